@@ -1,0 +1,221 @@
+#include <ostrel/primitives/record_form.hpp>
+
+#include <fmt/format.h>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+namespace ostrel::primitives {
+
+namespace {
+
+// Lays out the shortest round-trip digits of a finite, non-zero value. `scientific` is the
+// text std::to_chars gives in scientific form ("-1.2345e+06"): a mantissa with at most one
+// digit before the point and a signed exponent.
+void lay_out(std::string& out, std::string_view scientific) {
+  bool negative = false;
+  if (!scientific.empty() && scientific.front() == '-') {
+    negative = true;
+    scientific.remove_prefix(1);
+  }
+  const auto e = scientific.find('e');
+  const std::string_view mantissa = scientific.substr(0, e);
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0),
+                  scientific.data() + scientific.size(), exponent);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') {
+      digits += c;
+    }
+  }
+  if (negative) {
+    out += '-';
+  }
+  // Plain notation from 0.0001 up to below 1e16, exponent form outside.
+  if (exponent < -4 || exponent >= 16) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'e';
+    out += fmt::format("{}", exponent);
+    return;
+  }
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+    return;
+  }
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) {
+    out += digits;
+    out.append(whole - digits.size(), '0');
+    out += ".0";
+    return;
+  }
+  out.append(digits, 0, whole);
+  out += '.';
+  out.append(digits, whole);
+}
+
+template <class F>
+void write_float(std::string& out, F value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+    return;
+  }
+  if (value == 0) {
+    out += std::signbit(value) ? "-0.0" : "0.0";
+    return;
+  }
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  lay_out(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+void write_code_point(std::string& out, char32_t c) {
+  switch (c) {
+    case U'"':
+      out += "\\\"";
+      return;
+    case U'\\':
+      out += "\\\\";
+      return;
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    case U'\0':
+      out += "\\0";
+      return;
+    default:
+      break;
+  }
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+    return;
+  }
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+void write_form(std::string& out, bool value) {
+  out += value ? "true" : "false";
+}
+
+void write_form(std::string& out, double value) {
+  write_float(out, value);
+}
+
+void write_form(std::string& out, float value) {
+  write_float(out, value);
+}
+
+void write_signed(std::string& out, std::int64_t value) {
+  out += fmt::format("{}", value);
+}
+
+void write_unsigned(std::string& out, std::uint64_t value) {
+  out += fmt::format("{}", value);
+}
+
+void write_form(std::string& out, std::string_view text) {
+  out += '"';
+  // UTF-8 in, escapes for control characters; a byte that is not valid UTF-8 prints as
+  // U+FFFD so the text stays one line of valid UTF-8.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t extra = lead < 0x80                   ? 0
+                              : lead >= 0xC2 && lead < 0xE0 ? 1
+                              : lead >= 0xE0 && lead < 0xF0 ? 2
+                              : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                            : 4;
+    char32_t c = 0xFFFD;
+    std::size_t length = 1;
+    if (extra == 0) {
+      c = lead;
+    } else if (extra < 4 && i + extra < text.size()) {
+      char32_t value = lead & (0x3F >> extra);
+      bool ok = true;
+      for (std::size_t k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        ok = ok && (b & 0xC0) == 0x80;
+        value = (value << 6) | (b & 0x3F);
+      }
+      const bool overlong = (extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000);
+      const bool surrogate = value >= 0xD800 && value < 0xE000;
+      if (ok && !overlong && !surrogate && value <= 0x10FFFF) {
+        c = value;
+        length = extra + 1;
+      }
+    }
+    write_code_point(out, c);
+    i += length;
+  }
+  out += '"';
+}
+
+void write_form(std::string& out, std::u16string_view text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    write_code_point(out, c);
+  }
+  out += '"';
+}
+
+std::string hex(std::uint64_t value, int digits) {
+  return fmt::format("0x{:0{}X}", value, digits);
+}
+
+void write_hex(std::string& out, std::uint64_t value, int digits) {
+  out += hex(value, digits);
+}
+
+RecordForm& RecordForm::raw_field(std::string_view name, std::string_view text) {
+  out_ += fields_ == 0 ? " { " : ", ";
+  ++fields_;
+  out_ += name;
+  out_ += ": ";
+  out_ += text;
+  return *this;
+}
+
+}  // namespace ostrel::primitives
