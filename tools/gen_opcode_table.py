@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes core/protocol/src/opcode_table.cpp from tools/opcode_rows.md.
+
+The rows file holds the master opcode table as Markdown table rows:
+
+    | 0x0003 | `Allegiance_AllegianceUpdateAborted` | - | UiQueue | 0 |
+
+opcode, name, send queue, receive queue ("-" for none) and direction
+(0 ServerToClient, 1 ClientToServer, 2 Both). The script checks the facts that the rest of
+the protocol library relies on (row count, order, uniqueness, the queue and direction
+counts, the name families) and refuses to write a table that breaks any of them.
+
+Usage: tools/gen_opcode_table.py [--check]
+  --check  compare the generated text with the committed file instead of writing it
+"""
+
+import collections
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+ROWS = ROOT / "tools" / "opcode_rows.md"
+OUTPUT = ROOT / "core" / "protocol" / "src" / "opcode_table.cpp"
+
+QUEUES = ["Control", "Weenie", "Logon", "ClientCache", "UiQueue", "WorldObjects"]
+DIRECTIONS = {0: "ServerToClient", 1: "ClientToServer", 2: "Both"}
+
+ROW = re.compile(
+    r"^\|\s*0x([0-9A-Fa-f]+)\s*\|\s*`([A-Za-z0-9_]+)`\s*\|\s*(\S+)\s*\|\s*(\S+)\s*\|\s*([012])\s*\|\s*$"
+)
+
+# What the table must hold; a transcription slip shows up as a failed check here.
+EXPECTED_ROWS = 354
+EXPECTED_DIRECTIONS = {"ServerToClient": 182, "ClientToServer": 162, "Both": 10}
+EXPECTED_SEND = {"Weenie": 158, "Logon": 6, "Control": 4, "ClientCache": 3, None: 183}
+EXPECTED_RECV = {"UiQueue": 169, "WorldObjects": 16, "ClientCache": 6, "Logon": 1, None: 162}
+EXPECTED_FAMILIES = {
+    "Qualities": 46, "Character": 38, "Allegiance": 31, "House": 30, "Communication": 28,
+    "Item": 20, "Trade": 16, "Combat": 15, "Inventory": 14, "Magic": 13, "Movement": 12,
+    "Login": 12, "Fellowship": 12, "Social": 11, "Game": 11, "Writing": 10, "Admin": 10,
+    "DDD": 8, "Train": 4, "Misc": 4, "Effects": 4, "Vendor": 3, "Object": 1, "Advocate": 1,
+}
+# The one ClientToServer row the client has no sender for.
+NO_QUEUE_ROW = 0x0220
+
+
+def fail(message):
+    sys.exit(f"gen_opcode_table: {message}")
+
+
+def parse_queue(text, line_number):
+    if text == "-":
+        return None
+    if text not in QUEUES:
+        fail(f"line {line_number}: unknown queue {text!r}")
+    return text
+
+
+def read_rows():
+    rows = []
+    for line_number, line in enumerate(ROWS.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        match = ROW.match(line)
+        if not match:
+            fail(f"line {line_number}: not a table row: {line!r}")
+        code, name, send, recv, direction = match.groups()
+        rows.append(
+            {
+                "opcode": int(code, 16),
+                "name": name,
+                "send": parse_queue(send, line_number),
+                "recv": parse_queue(recv, line_number),
+                "direction": DIRECTIONS[int(direction)],
+            }
+        )
+    return rows
+
+
+def expect_counts(what, counter, expected):
+    if dict(counter) != expected:
+        fail(f"{what} counts {dict(counter)} differ from {expected}")
+
+
+def check(rows):
+    if len(rows) != EXPECTED_ROWS:
+        fail(f"{len(rows)} rows, expected {EXPECTED_ROWS}")
+    codes = [row["opcode"] for row in rows]
+    for before, after in zip(codes, codes[1:]):
+        if before >= after:
+            fail(f"rows out of order or repeated at 0x{before:04X}, 0x{after:04X}")
+    if len({row["name"] for row in rows}) != len(rows):
+        fail("a name occurs twice")
+    if codes[0] != 0x0003 or codes[-1] != 0xF7EB:
+        fail("codes do not run from 0x0003 to 0xF7EB")
+    expect_counts("direction", collections.Counter(r["direction"] for r in rows), EXPECTED_DIRECTIONS)
+    expect_counts("send queue", collections.Counter(r["send"] for r in rows), EXPECTED_SEND)
+    expect_counts("receive queue", collections.Counter(r["recv"] for r in rows), EXPECTED_RECV)
+    families = collections.Counter(r["name"].split("_", 1)[0] for r in rows)
+    expect_counts("family", families, EXPECTED_FAMILIES)
+    for row in rows:
+        where = f"row 0x{row['opcode']:04X} {row['name']}"
+        if row["direction"] == "ServerToClient":
+            if row["send"] is not None or row["recv"] is None:
+                fail(f"{where}: a ServerToClient row has a receive queue and no send queue")
+        elif row["direction"] == "ClientToServer":
+            if row["opcode"] == NO_QUEUE_ROW:
+                if row["send"] is not None or row["recv"] is not None:
+                    fail(f"{where}: expected to have no queues")
+            elif row["send"] is None or row["recv"] is not None:
+                fail(f"{where}: a ClientToServer row has a send queue and no receive queue")
+        elif row["send"] is None or row["recv"] is None:
+            fail(f"{where}: a Both row has both queues")
+
+
+def queue_text(queue):
+    return "std::nullopt" if queue is None else f"NetQueue::{queue}"
+
+
+def render(rows):
+    lines = [
+        "// Generated by tools/gen_opcode_table.py from tools/opcode_rows.md; do not edit by hand.",
+        "",
+        "#include <ostrel/protocol/opcodes.hpp>",
+        "",
+        "namespace ostrel::protocol {",
+        "",
+        "using primitives::NetQueue;",
+        "",
+        "// Sorted by opcode: Opcode::info searches it by halves.",
+        "// clang-format off",
+        "constexpr std::array<OpcodeInfo, kOpcodeCount> OPCODES = {{",
+    ]
+    for row in rows:
+        lines.append(
+            f'    {{"{row["name"]}", 0x{row["opcode"]:04X}, {queue_text(row["send"])}, '
+            f'{queue_text(row["recv"])}, Direction::{row["direction"]}}},'
+        )
+    lines += [
+        "}};",
+        "// clang-format on",
+        "",
+        "// A hand edit that breaks the order would break every lookup; refuse to build it.",
+        "static_assert([] {",
+        "  for (std::size_t i = 1; i < OPCODES.size(); ++i) {",
+        "    if (OPCODES[i - 1].opcode >= OPCODES[i].opcode) {",
+        "      return false;",
+        "    }",
+        "  }",
+        "  return true;",
+        "}());",
+        "",
+        "}  // namespace ostrel::protocol",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def main(argv):
+    rows = read_rows()
+    check(rows)
+    text = render(rows)
+    if "--check" in argv:
+        if not OUTPUT.exists() or OUTPUT.read_text(encoding="utf-8") != text:
+            fail(f"{OUTPUT.relative_to(ROOT)} is not what the rows give; run the script")
+        return
+    OUTPUT.write_text(text, encoding="utf-8")
+    print(f"wrote {OUTPUT.relative_to(ROOT)} ({len(rows)} rows)")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
