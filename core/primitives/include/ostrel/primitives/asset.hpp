@@ -1,0 +1,102 @@
+#pragma once
+
+// The interface through which every decoder reads the game's data files, and its error.
+// The data-file store implements `AssetSource` over the real containers; `MemoryAssetSource`
+// serves tests and tools from records held in memory.
+
+#include <ostrel/primitives/ids.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace ostrel::primitives {
+
+// The layout of the data containers: the older portal and cell containers, or the later set
+// with local-language and high-resolution containers.
+enum class ContainerEra : std::uint8_t { Classic = 0, Modern = 1 };
+
+void write_form(std::string& out, ContainerEra era);
+
+// A failed read from an `AssetSource`. The data-file store converts its own errors into
+// this one.
+struct AssetError {
+  enum class Kind : std::uint8_t { NotFound, Malformed, Io };
+
+  Kind kind = Kind::NotFound;
+  DataId id;
+  std::string reason;     // Malformed: why the record could not be used
+  std::error_code error;  // Io: the operating system's error
+
+  static AssetError not_found(DataId id) { return AssetError{Kind::NotFound, id, {}, {}}; }
+  static AssetError malformed(DataId id, std::string reason) {
+    return AssetError{Kind::Malformed, id, std::move(reason), {}};
+  }
+  static AssetError io(DataId id, std::error_code error) {
+    return AssetError{Kind::Io, id, {}, error};
+  }
+
+  // "no such object: 0x06020027", "object 0x06020027 is malformed: <reason>",
+  // "i/o error reading 0x06020027: <system text>".
+  std::string message() const;
+
+  friend bool operator==(const AssetError&, const AssetError&) = default;
+};
+
+// Diagnostic form: NotFound(DataId(0x06020027)),
+// Malformed { id: DataId(0x06020027), reason: "..." }, Io { id: DataId(...), error: "..." }.
+void write_form(std::string& out, const AssetError& error);
+
+// The kind of a data record, as the data-file store numbers its record types.
+using RecordKind = std::uint32_t;
+
+class AssetSource {
+ public:
+  virtual ~AssetSource() = default;
+
+  // The record's bytes as the container stores them; NotFound when no container of the
+  // data set holds the id.
+  virtual std::expected<std::vector<std::uint8_t>, AssetError> read(DataId id) const = 0;
+  // True exactly when `read` would not answer NotFound.
+  virtual bool exists(DataId id) const = 0;
+  // Every id of that kind in the data set, in ascending numeric order.
+  virtual std::vector<DataId> iter_type(RecordKind kind) const = 0;
+  // The layout of the data set's main container.
+  virtual ContainerEra container_era() const = 0;
+  // The layout of the container holding the id; the main container's when no container
+  // holds it.
+  virtual ContainerEra container_era_of(DataId id) const = 0;
+};
+
+// An `AssetSource` over records held in memory.
+class MemoryAssetSource final : public AssetSource {
+ public:
+  explicit MemoryAssetSource(ContainerEra main_era = ContainerEra::Classic) : main_era_(main_era) {}
+
+  // Adds or replaces a record; `era` is the layout of the container it is said to be in.
+  void add(DataId id, RecordKind kind, std::vector<std::uint8_t> bytes);
+  void add(DataId id, RecordKind kind, std::vector<std::uint8_t> bytes, ContainerEra era);
+  // Makes every later read of the id fail with this error (an unreadable record).
+  void fail(DataId id, RecordKind kind, AssetError error);
+
+  std::expected<std::vector<std::uint8_t>, AssetError> read(DataId id) const override;
+  bool exists(DataId id) const override;
+  std::vector<DataId> iter_type(RecordKind kind) const override;
+  ContainerEra container_era() const override { return main_era_; }
+  ContainerEra container_era_of(DataId id) const override;
+
+ private:
+  struct Entry {
+    RecordKind kind = 0;
+    ContainerEra era = ContainerEra::Classic;
+    std::expected<std::vector<std::uint8_t>, AssetError> bytes;
+  };
+
+  ContainerEra main_era_;
+  std::map<DataId, Entry> entries_;
+};
+
+}  // namespace ostrel::primitives
