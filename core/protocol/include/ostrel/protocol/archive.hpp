@@ -1,0 +1,543 @@
+#pragma once
+
+// The message archive: the byte-level codec every field of the game protocol goes through.
+// A Reader takes fields off the bytes of one message; a Writer appends fields to the bytes
+// of one message. Numbers are little-endian; no field carries a type tag.
+//
+// Offsets count from the first byte of the message's 32-bit opcode. `base` is the offset of
+// the first byte a reader or writer holds: 4 for a body after its opcode, 12 for a game
+// action body, 16 for a game event body, 0 for a whole message or a file. Four-byte
+// alignment and every reported error offset use base + position.
+//
+//   Reader reader(body, 4);
+//   auto count = reader.u32();
+//   if (!count) return std::unexpected(count.error());
+//   auto names = reader.packed_list([](Reader& r) { return r.pstring(); });
+//
+//   Writer writer;                      // base 0: the opcode is the first field
+//   writer.u32(0xF7B1);
+//   if (auto done = writer.pstring("abc"); !done) return std::unexpected(done.error());
+//   std::vector<std::uint8_t> blob = std::move(writer).finish();
+
+#include <ostrel/primitives/record_form.hpp>
+#include <ostrel/protocol/error.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace ostrel::protocol {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+template <class T>
+using Result = std::expected<T, MessageError>;
+
+// The most bucket indexes the game's hash tables use (0 to 22).
+inline constexpr std::uint8_t kMaxBucketIndex = 22;
+// The largest delta plus one that packed_data_id writes in its 2-byte form.
+inline constexpr std::uint32_t kShortIdLimit = 0x4000;
+// The most a compressed_u32 carries: its 4-byte form keeps 30 bits.
+inline constexpr std::uint32_t kCompressedU32Max = 0x3FFFFFFF;
+
+// The decoded form of a packed hash table. The entries are a plain list in wire order:
+// duplicate keys stay separate entries and are written back in the same order.
+template <class K, class V>
+struct PackedHash {
+  std::uint32_t table_size = 0;
+  std::vector<std::pair<K, V>> entries;
+
+  bool operator==(const PackedHash&) const = default;
+};
+
+// The decoded form of a PHash table; `bucket_index` is kept as a number (0 to 22).
+template <class K, class V>
+struct PHash {
+  std::uint8_t bucket_index = 0;
+  std::vector<std::pair<K, V>> entries;
+
+  bool operator==(const PHash&) const = default;
+};
+
+struct PackedHashHeader {
+  std::uint32_t table_size = 0;
+  std::uint32_t count = 0;
+
+  bool operator==(const PackedHashHeader&) const = default;
+};
+
+struct IntrusiveHashHeader {
+  std::uint32_t count = 0;
+  std::uint8_t bucket_index = 0;
+
+  bool operator==(const IntrusiveHashHeader&) const = default;
+};
+
+class Reader;
+class Writer;
+
+// How a hash table key travels: u32 and id keys as 4-byte numbers, text keys as pstring.
+// Any 4-byte trivially copyable type that can be made from a u32 (an id wrapper such as
+// ObjectId) travels as its 4-byte number; other key types may specialise this template.
+template <class K>
+struct ArchiveKey;
+
+// The smallest number of wire bytes one element can occupy, used to bound the room a
+// collection reserves before reading. Element readers whose records are larger may pass
+// their own size to the collection readers.
+template <class T>
+constexpr std::size_t min_wire_size() {
+  if constexpr (std::is_arithmetic_v<T>) {
+    return sizeof(T);
+  } else if constexpr (std::same_as<T, std::string>) {
+    return 2;  // a pstring's length; an astring's is 1, but pstrings are the list form in use
+  } else {
+    return 1;
+  }
+}
+
+class Reader {
+ public:
+  Reader() = default;
+  explicit Reader(ByteView data, std::size_t base = 0) : data_(data), base_(base) {}
+
+  ByteView data() const { return data_; }
+  std::size_t pos() const { return pos_; }
+  std::size_t base() const { return base_; }
+  // Offset of the next byte within the whole message.
+  std::size_t offset() const { return base_ + pos_; }
+  std::size_t remaining() const { return data_.size() - pos_; }
+  bool at_end() const { return pos_ == data_.size(); }
+
+  Result<std::uint8_t> u8() { return fixed<std::uint8_t>(); }
+  Result<std::uint16_t> u16() { return fixed<std::uint16_t>(); }
+  Result<std::uint32_t> u32() { return fixed<std::uint32_t>(); }
+  Result<std::uint64_t> u64() { return fixed<std::uint64_t>(); }
+  Result<std::int32_t> i32() { return fixed<std::int32_t>(); }
+  Result<std::int64_t> i64() { return fixed<std::int64_t>(); }
+  Result<float> f32() { return fixed<float>(); }
+  Result<double> f64() { return fixed<double>(); }
+
+  // A view of the next n bytes, not copied.
+  Result<ByteView> bytes(std::size_t n);
+  // Every remaining byte; never fails.
+  ByteView rest();
+  // Skips 0 to 3 bytes, up to the next message offset that is a multiple of 4.
+  Result<void> align4();
+
+  Result<std::uint32_t> compressed_u32();
+  Result<std::uint32_t> packed_data_id(std::uint32_t known_type);
+  Result<std::string> pstring();
+  Result<std::string> astring();
+
+  Result<PackedHashHeader> packed_hash_header();
+  Result<IntrusiveHashHeader> intrusive_hash_header();
+
+  // A u32 count, then that many elements read by `read_element(Reader&) -> Result<T>`.
+  // `element_size` is the fewest wire bytes one element occupies.
+  template <class F>
+  auto packed_list(F&& read_element, std::size_t element_size = 0)
+      -> Result<std::vector<typename std::invoke_result_t<F&, Reader&>::value_type>>;
+
+  // A packed hash table with keys of type K; values read by `read_value(Reader&)`.
+  template <class K, class F>
+  auto packed_hash(F&& read_value, std::size_t entry_size = 0)
+      -> Result<PackedHash<K, typename std::invoke_result_t<F&, Reader&>::value_type>>;
+
+  // A PHash table with keys of type K; values read by `read_value(Reader&)`.
+  template <class K, class F>
+  auto phash(F&& read_value, std::size_t entry_size = 0)
+      -> Result<PHash<K, typename std::invoke_result_t<F&, Reader&>::value_type>>;
+
+  // The failure a read of `needed` bytes at the current position reports.
+  MessageError eof(std::size_t needed) const;
+
+ private:
+  template <class T>
+  Result<T> fixed() {
+    if (data_.size() - pos_ < sizeof(T)) [[unlikely]] {
+      return std::unexpected(eof(sizeof(T)));
+    }
+    T value;
+    std::memcpy(&value, data_.data() + pos_, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
+      using Raw =
+          std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                             std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+      value = std::bit_cast<T>(std::byteswap(std::bit_cast<Raw>(value)));
+    }
+    pos_ += sizeof(T);
+    return value;
+  }
+
+  // Room to reserve for `count` elements of `element_size` wire bytes each, never more than
+  // the bytes left can carry and never more than a bounded amount of memory up front.
+  template <class T>
+  std::size_t reserve_for(std::uint32_t count, std::size_t element_size) const;
+
+  ByteView data_;
+  std::size_t pos_ = 0;
+  std::size_t base_ = 0;
+};
+
+class Writer {
+ public:
+  explicit Writer(std::size_t base = 0) : base_(base) {}
+
+  // The largest delta plus one that packed_data_id writes in its 2-byte form.
+  std::uint32_t short_id_limit = kShortIdLimit;
+
+  const Bytes& buf() const { return buf_; }
+  std::size_t base() const { return base_; }
+  // Offset of the next byte within the whole message.
+  std::size_t offset() const { return base_ + buf_.size(); }
+  std::size_t size() const { return buf_.size(); }
+
+  void u8(std::uint8_t value) { buf_.push_back(value); }
+  void u16(std::uint16_t value) { fixed(value); }
+  void u32(std::uint32_t value) { fixed(value); }
+  void u64(std::uint64_t value) { fixed(value); }
+  void i32(std::int32_t value) { fixed(value); }
+  void i64(std::int64_t value) { fixed(value); }
+  void f32(float value) { fixed(value); }
+  void f64(double value) { fixed(value); }
+  void bytes(ByteView run) { buf_.insert(buf_.end(), run.begin(), run.end()); }
+  void align4();
+
+  // Shortest form. Values above 0x3FFFFFFF do not fit the 4-byte form and are refused with
+  // Unencodable (field "compressed u32") rather than written corrupt.
+  Result<void> compressed_u32(std::uint32_t value);
+  Result<void> packed_data_id(std::uint32_t known_type, std::uint32_t id);
+  Result<void> pstring(std::string_view text);
+  Result<void> astring(std::string_view text);
+
+  // A u32 count, then each element written by `write_element(Writer&, const T&)`, which
+  // returns Result<void> or nothing.
+  template <class T, class F>
+  Result<void> packed_list(std::span<const T> items, F&& write_element);
+  template <class T, class A, class F>
+  Result<void> packed_list(const std::vector<T, A>& items, F&& write_element) {
+    return packed_list(std::span<const T>(items), std::forward<F>(write_element));
+  }
+
+  template <class K, class V, class F>
+  Result<void> packed_hash(const PackedHash<K, V>& table, F&& write_value);
+
+  // As packed_hash, with the entries put in bucket order: by key_hash(key) modulo the table
+  // size, a stable sort, so entries of one bucket keep their stored order.
+  template <class K, class V, class H, class F>
+  Result<void> packed_hash_in_bucket_order(const PackedHash<K, V>& table, H&& key_hash,
+                                           F&& write_value);
+
+  template <class K, class V, class F>
+  Result<void> phash(const PHash<K, V>& table, F&& write_value);
+
+  // Hands the bytes over as the message blob.
+  Bytes finish() && { return std::move(buf_); }
+  Bytes finish() const& { return buf_; }
+
+ private:
+  template <class T>
+  void fixed(T value) {
+    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
+      using Raw =
+          std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                             std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+      value = std::bit_cast<T>(std::byteswap(std::bit_cast<Raw>(value)));
+    }
+    const std::size_t at = buf_.size();
+    buf_.resize(at + sizeof(T));
+    std::memcpy(buf_.data() + at, &value, sizeof(T));
+  }
+
+  template <class K, class V, class F>
+  Result<void> hash_entries(const PackedHash<K, V>& table, std::span<const std::size_t> order,
+                            F& write_value);
+
+  Bytes buf_;
+  std::size_t base_ = 0;
+};
+
+// The key hash the game uses to place text keys in buckets: the ELF string hash over the
+// Windows-1252 bytes of the key (cp1252::encode_lossy), each byte taken as signed.
+std::uint32_t elf_key_hash(std::string_view key);
+std::uint32_t elf_hash(ByteView bytes);
+
+// ---------------------------------------------------------------------------------------
+// Keys.
+
+template <>
+struct ArchiveKey<std::uint32_t> {
+  static constexpr std::size_t wire_size = 4;
+  static Result<std::uint32_t> read(Reader& reader) { return reader.u32(); }
+  static Result<void> write(Writer& writer, std::uint32_t key) {
+    writer.u32(key);
+    return {};
+  }
+};
+
+template <>
+struct ArchiveKey<std::string> {
+  static constexpr std::size_t wire_size = 2;
+  static Result<std::string> read(Reader& reader) { return reader.pstring(); }
+  static Result<void> write(Writer& writer, const std::string& key) { return writer.pstring(key); }
+};
+
+template <class K>
+  requires(!std::same_as<K, std::uint32_t> && sizeof(K) == 4 && std::is_trivially_copyable_v<K> &&
+           std::is_constructible_v<K, std::uint32_t>)
+struct ArchiveKey<K> {
+  static constexpr std::size_t wire_size = 4;
+  static Result<K> read(Reader& reader) {
+    auto raw = reader.u32();
+    if (!raw) {
+      return std::unexpected(raw.error());
+    }
+    return K(*raw);
+  }
+  static Result<void> write(Writer& writer, const K& key) {
+    writer.u32(std::bit_cast<std::uint32_t>(key));
+    return {};
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Template definitions.
+
+namespace archive_detail {
+
+// Up-front reservations never exceed this many bytes of memory, whatever a count says; a
+// longer list grows as its elements arrive.
+inline constexpr std::size_t kMaxReserveBytes = std::size_t{1} << 20;
+
+template <class R>
+Result<void> as_result(R&& result) {
+  if constexpr (std::is_void_v<std::remove_cvref_t<R>>) {
+    return {};
+  } else {
+    return std::forward<R>(result);
+  }
+}
+
+// Calls a writer callback that returns Result<void> or nothing.
+template <class F, class... Args>
+Result<void> call_writer(F& write, Args&&... args) {
+  using R = std::invoke_result_t<F&, Args...>;
+  if constexpr (std::is_void_v<R>) {
+    std::invoke(write, std::forward<Args>(args)...);
+    return {};
+  } else {
+    return Result<void>(std::invoke(write, std::forward<Args>(args)...));
+  }
+}
+
+}  // namespace archive_detail
+
+template <class T>
+std::size_t Reader::reserve_for(std::uint32_t count, std::size_t element_size) const {
+  const std::size_t size = element_size == 0 ? min_wire_size<T>() : element_size;
+  std::size_t room = std::min<std::size_t>(count, remaining() / size);
+  room = std::min(room, archive_detail::kMaxReserveBytes / std::max<std::size_t>(sizeof(T), 1));
+  return room;
+}
+
+template <class F>
+auto Reader::packed_list(F&& read_element, std::size_t element_size)
+    -> Result<std::vector<typename std::invoke_result_t<F&, Reader&>::value_type>> {
+  using T = typename std::invoke_result_t<F&, Reader&>::value_type;
+  auto count = u32();
+  if (!count) {
+    return std::unexpected(count.error());
+  }
+  if (*count > remaining()) {
+    return std::unexpected(MessageError::length_overrun("list count", *count, remaining()));
+  }
+  std::vector<T> items;
+  items.reserve(reserve_for<T>(*count, element_size));
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    auto item = std::invoke(read_element, *this);
+    if (!item) {
+      return std::unexpected(std::move(item).error());
+    }
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+template <class K, class F>
+auto Reader::packed_hash(F&& read_value, std::size_t entry_size)
+    -> Result<PackedHash<K, typename std::invoke_result_t<F&, Reader&>::value_type>> {
+  using V = typename std::invoke_result_t<F&, Reader&>::value_type;
+  auto header = packed_hash_header();
+  if (!header) {
+    return std::unexpected(header.error());
+  }
+  PackedHash<K, V> table;
+  table.table_size = header->table_size;
+  const std::size_t size =
+      entry_size != 0 ? entry_size : ArchiveKey<K>::wire_size + min_wire_size<V>();
+  table.entries.reserve(reserve_for<std::pair<K, V>>(header->count, size));
+  for (std::uint32_t i = 0; i < header->count; ++i) {
+    auto key = ArchiveKey<K>::read(*this);
+    if (!key) {
+      return std::unexpected(std::move(key).error());
+    }
+    auto value = std::invoke(read_value, *this);
+    if (!value) {
+      return std::unexpected(std::move(value).error());
+    }
+    table.entries.emplace_back(std::move(*key), std::move(*value));
+  }
+  return table;
+}
+
+template <class K, class F>
+auto Reader::phash(F&& read_value, std::size_t entry_size)
+    -> Result<PHash<K, typename std::invoke_result_t<F&, Reader&>::value_type>> {
+  using V = typename std::invoke_result_t<F&, Reader&>::value_type;
+  auto header = u32();
+  if (!header) {
+    return std::unexpected(header.error());
+  }
+  const std::uint32_t count = *header & 0x00FFFFFFu;
+  if (count > remaining()) {
+    return std::unexpected(MessageError::length_overrun("PHashTable::count", count, remaining()));
+  }
+  PHash<K, V> table;
+  table.bucket_index = std::min(static_cast<std::uint8_t>(*header >> 24),
+                                static_cast<std::uint8_t>(kMaxBucketIndex));
+  const std::size_t size =
+      entry_size != 0 ? entry_size : ArchiveKey<K>::wire_size + min_wire_size<V>();
+  table.entries.reserve(reserve_for<std::pair<K, V>>(count, size));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto key = ArchiveKey<K>::read(*this);
+    if (!key) {
+      return std::unexpected(std::move(key).error());
+    }
+    auto value = std::invoke(read_value, *this);
+    if (!value) {
+      return std::unexpected(std::move(value).error());
+    }
+    table.entries.emplace_back(std::move(*key), std::move(*value));
+  }
+  return table;
+}
+
+template <class T, class F>
+Result<void> Writer::packed_list(std::span<const T> items, F&& write_element) {
+  if (items.size() > 0xFFFFFFFFu) {
+    return std::unexpected(MessageError::unencodable("list count", "more than 4 G elements"));
+  }
+  u32(static_cast<std::uint32_t>(items.size()));
+  for (const T& item : items) {
+    if (auto done = archive_detail::call_writer(write_element, *this, item); !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
+template <class K, class V, class F>
+Result<void> Writer::hash_entries(const PackedHash<K, V>& table, std::span<const std::size_t> order,
+                                  F& write_value) {
+  const std::size_t count = table.entries.size();
+  if (count > 0xFFFFFFFFu) {
+    return std::unexpected(MessageError::unencodable("hash-table count", "more than 4 G entries"));
+  }
+  if (count > 0xFFFF || table.table_size > 0xFFFF) {
+    return std::unexpected(
+        MessageError::unencodable("hash table", "count or table size exceeds 0xFFFF"));
+  }
+  u32(static_cast<std::uint32_t>(count) | (table.table_size << 16));
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& entry = table.entries[order.empty() ? i : order[i]];
+    if (auto done = ArchiveKey<K>::write(*this, entry.first); !done) {
+      return done;
+    }
+    if (auto done = archive_detail::call_writer(write_value, *this, entry.second); !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
+template <class K, class V, class F>
+Result<void> Writer::packed_hash(const PackedHash<K, V>& table, F&& write_value) {
+  return hash_entries(table, {}, write_value);
+}
+
+template <class K, class V, class H, class F>
+Result<void> Writer::packed_hash_in_bucket_order(const PackedHash<K, V>& table, H&& key_hash,
+                                                 F&& write_value) {
+  std::vector<std::size_t> order;
+  if (table.table_size != 0 && table.entries.size() <= 0xFFFF) {
+    std::vector<std::uint32_t> buckets;
+    buckets.reserve(table.entries.size());
+    order.reserve(table.entries.size());
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+      buckets.push_back(static_cast<std::uint32_t>(std::invoke(key_hash, table.entries[i].first)) %
+                        table.table_size);
+      order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return buckets[a] < buckets[b]; });
+  }
+  return hash_entries(table, order, write_value);
+}
+
+template <class K, class V, class F>
+Result<void> Writer::phash(const PHash<K, V>& table, F&& write_value) {
+  const std::size_t count = table.entries.size();
+  if (count > 0xFFFFFFFFu) {
+    return std::unexpected(MessageError::unencodable("PHashTable::count", "more than 4 G entries"));
+  }
+  if (count >= 0x1000000) {
+    return std::unexpected(
+        MessageError::unencodable("PHashTable::count", "count does not fit in 24 bits"));
+  }
+  u32((static_cast<std::uint32_t>(table.bucket_index) << 24) | static_cast<std::uint32_t>(count));
+  for (const auto& entry : table.entries) {
+    if (auto done = ArchiveKey<K>::write(*this, entry.first); !done) {
+      return done;
+    }
+    if (auto done = archive_detail::call_writer(write_value, *this, entry.second); !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
+// "PackedHash { table_size: 64, entries: [(1, 2), (3, 4)] }"
+template <class K, class V>
+void write_form(std::string& out, const PackedHash<K, V>& table) {
+  primitives::RecordForm(out, "PackedHash")
+      .field("table_size", table.table_size)
+      .field("entries", table.entries)
+      .end();
+}
+
+// "PHash { bucket_index: 22, entries: [(1, 2)] }"
+template <class K, class V>
+void write_form(std::string& out, const PHash<K, V>& table) {
+  primitives::RecordForm(out, "PHash")
+      .field("bucket_index", table.bucket_index)
+      .field("entries", table.entries)
+      .end();
+}
+
+void write_form(std::string& out, const PackedHashHeader& header);
+void write_form(std::string& out, const IntrusiveHashHeader& header);
+
+}  // namespace ostrel::protocol

@@ -1,0 +1,281 @@
+#include <ostrel/protocol/archive.hpp>
+
+#include <ostrel/primitives/cp1252.hpp>
+
+namespace ostrel::protocol {
+
+namespace cp1252 = primitives::cp1252;
+
+namespace {
+
+// Padding from a message offset up to the next multiple of 4.
+constexpr std::size_t padding_at(std::size_t offset) {
+  return (0 - offset) & 3;
+}
+
+constexpr std::string_view kStringLength = "string byte length";
+constexpr std::string_view kByteString = "byte string";
+constexpr std::string_view kNoWindows1252 = "character has no windows-1252 representation";
+constexpr std::string_view kOver4GiB = "string longer than 4 GiB";
+
+}  // namespace
+
+MessageError Reader::eof(std::size_t needed) const {
+  return MessageError::unexpected_eof(offset(), needed, remaining());
+}
+
+Result<ByteView> Reader::bytes(std::size_t n) {
+  if (n > remaining()) {
+    return std::unexpected(eof(n));
+  }
+  ByteView view = data_.subspan(pos_, n);
+  pos_ += n;
+  return view;
+}
+
+ByteView Reader::rest() {
+  ByteView view = data_.subspan(pos_);
+  pos_ = data_.size();
+  return view;
+}
+
+Result<void> Reader::align4() {
+  const std::size_t padding = padding_at(offset());
+  if (padding > remaining()) {
+    return std::unexpected(eof(padding));
+  }
+  pos_ += padding;
+  return {};
+}
+
+Result<std::uint32_t> Reader::compressed_u32() {
+  auto b0 = u8();
+  if (!b0) {
+    return std::unexpected(b0.error());
+  }
+  if (*b0 < 0x80) {
+    return *b0;
+  }
+  auto b1 = u8();
+  if (!b1) {
+    return std::unexpected(b1.error());
+  }
+  if (*b0 < 0xC0) {
+    return (static_cast<std::uint32_t>(*b0 & 0x3F) << 8) | *b1;
+  }
+  // The 4-byte form keeps its upper half most significant byte first and its lower half
+  // as a little-endian u16.
+  auto low = u16();
+  if (!low) {
+    return std::unexpected(low.error());
+  }
+  return (static_cast<std::uint32_t>(*b0 & 0x3F) << 24) | (static_cast<std::uint32_t>(*b1) << 16) |
+         *low;
+}
+
+Result<std::uint32_t> Reader::packed_data_id(std::uint32_t known_type) {
+  auto w0 = u16();
+  if (!w0) {
+    return std::unexpected(w0.error());
+  }
+  if ((*w0 & 0x8000) == 0) {
+    return known_type + *w0;
+  }
+  auto w1 = u16();
+  if (!w1) {
+    return std::unexpected(w1.error());
+  }
+  // Bit 14 of the first word carries nothing; the reader ignores it.
+  return known_type + (static_cast<std::uint32_t>(*w0 & 0x3FFF) << 16) + *w1;
+}
+
+Result<std::string> Reader::pstring() {
+  auto short_length = u16();
+  if (!short_length) {
+    return std::unexpected(short_length.error());
+  }
+  std::size_t length = *short_length;
+  if (length == 0xFFFF) {
+    auto long_length = u32();
+    if (!long_length) {
+      return std::unexpected(long_length.error());
+    }
+    length = *long_length;
+  }
+  if (length > remaining()) {
+    return std::unexpected(MessageError::length_overrun(kStringLength, length, remaining()));
+  }
+  ByteView text = data_.subspan(pos_, length);
+  pos_ += length;
+  // Strings are often stored with their terminator counted in the length: drop one
+  // trailing zero byte, keep any earlier ones.
+  if (!text.empty() && text.back() == 0) {
+    text = text.first(text.size() - 1);
+  }
+  std::string decoded = cp1252::decode(text);
+  if (auto aligned = align4(); !aligned) {
+    return std::unexpected(aligned.error());
+  }
+  return decoded;
+}
+
+Result<std::string> Reader::astring() {
+  auto length = compressed_u32();
+  if (!length) {
+    return std::unexpected(length.error());
+  }
+  if (*length > remaining()) {
+    return std::unexpected(MessageError::length_overrun(kStringLength, *length, remaining()));
+  }
+  ByteView text = data_.subspan(pos_, *length);
+  pos_ += *length;
+  return cp1252::decode(text);
+}
+
+Result<PackedHashHeader> Reader::packed_hash_header() {
+  auto header = u32();
+  if (!header) {
+    return std::unexpected(header.error());
+  }
+  PackedHashHeader result{.table_size = *header >> 16, .count = *header & 0xFFFF};
+  if (result.table_size == 0 && result.count != 0) {
+    return std::unexpected(MessageError::invalid_value("hash-table size", 0));
+  }
+  if (result.count > remaining()) {
+    return std::unexpected(
+        MessageError::length_overrun("hash-table count", result.count, remaining()));
+  }
+  return result;
+}
+
+Result<IntrusiveHashHeader> Reader::intrusive_hash_header() {
+  auto bucket_index = u8();
+  if (!bucket_index) {
+    return std::unexpected(bucket_index.error());
+  }
+  if (*bucket_index > kMaxBucketIndex) {
+    return std::unexpected(
+        MessageError::invalid_value("SerializeIntrusiveHashTable::bucket_index", *bucket_index));
+  }
+  auto count = compressed_u32();
+  if (!count) {
+    return std::unexpected(count.error());
+  }
+  if (*count > remaining()) {
+    return std::unexpected(
+        MessageError::length_overrun("SerializeIntrusiveHashTable::count", *count, remaining()));
+  }
+  return IntrusiveHashHeader{.count = *count, .bucket_index = *bucket_index};
+}
+
+void Writer::align4() {
+  buf_.resize(buf_.size() + padding_at(offset()), 0);
+}
+
+Result<void> Writer::compressed_u32(std::uint32_t value) {
+  if (value < 0x80) {
+    u8(static_cast<std::uint8_t>(value));
+  } else if (value < 0x4000) {
+    u8(static_cast<std::uint8_t>((value >> 8) | 0x80));
+    u8(static_cast<std::uint8_t>(value & 0xFF));
+  } else if (value <= kCompressedU32Max) {
+    u8(static_cast<std::uint8_t>((value >> 24) | 0xC0));
+    u8(static_cast<std::uint8_t>((value >> 16) & 0xFF));
+    u16(static_cast<std::uint16_t>(value & 0xFFFF));
+  } else {
+    return std::unexpected(MessageError::unencodable("compressed u32", "value exceeds 0x3FFFFFFF"));
+  }
+  return {};
+}
+
+Result<void> Writer::packed_data_id(std::uint32_t known_type, std::uint32_t id) {
+  const std::uint32_t delta = id == 0 ? 0 : id - known_type;
+  if (delta < short_id_limit && delta <= 0x7FFF) {
+    u16(static_cast<std::uint16_t>(delta));
+    return {};
+  }
+  if (delta >= 0x40000000) {
+    return std::unexpected(MessageError::unencodable(
+        "packed data id", "delta from the known type exceeds 0x3FFFFFFF"));
+  }
+  u16(static_cast<std::uint16_t>((delta >> 16) | 0x8000));
+  u16(static_cast<std::uint16_t>(delta & 0xFFFF));
+  return {};
+}
+
+Result<void> Writer::pstring(std::string_view text) {
+  auto encoded = cp1252::encode(text);
+  if (!encoded) {
+    return std::unexpected(MessageError::unencodable(kByteString, kNoWindows1252));
+  }
+  const std::size_t length = encoded->size();
+  if (length > 0xFFFFFFFFu) {
+    return std::unexpected(MessageError::unencodable(kByteString, kOver4GiB));
+  }
+  buf_.reserve(buf_.size() + length + 10);
+  if (length <= 0xFFFE) {
+    u16(static_cast<std::uint16_t>(length));
+  } else {
+    u16(0xFFFF);
+    u32(static_cast<std::uint32_t>(length));
+  }
+  bytes(*encoded);
+  align4();
+  return {};
+}
+
+Result<void> Writer::astring(std::string_view text) {
+  auto encoded = cp1252::encode(text);
+  if (!encoded) {
+    return std::unexpected(MessageError::unencodable(kByteString, kNoWindows1252));
+  }
+  const std::size_t length = encoded->size();
+  if (length > 0xFFFFFFFFu) {
+    return std::unexpected(MessageError::unencodable(kByteString, kOver4GiB));
+  }
+  // The compressed count carries at most 30 bits; a longer text would go out with a
+  // corrupt length, so it is refused whole.
+  if (length > kCompressedU32Max) {
+    return std::unexpected(
+        MessageError::unencodable(kByteString, "string longer than 0x3FFFFFFF bytes"));
+  }
+  buf_.reserve(buf_.size() + length + 4);
+  if (auto done = compressed_u32(static_cast<std::uint32_t>(length)); !done) {
+    return done;
+  }
+  bytes(*encoded);
+  return {};
+}
+
+std::uint32_t elf_hash(ByteView bytes) {
+  std::uint32_t h = 0;
+  for (std::uint8_t byte : bytes) {
+    // The game hashes its text as signed chars: 0xE9 counts as -23.
+    const auto s =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
+    const std::uint32_t t = s + (h << 4);
+    const std::uint32_t high = t & 0xF0000000u;
+    h = high != 0 ? (t & 0x0FFFFFFFu) ^ (high >> 24) : t;
+  }
+  return h;
+}
+
+std::uint32_t elf_key_hash(std::string_view key) {
+  return elf_hash(cp1252::encode_lossy(key));
+}
+
+void write_form(std::string& out, const PackedHashHeader& header) {
+  primitives::RecordForm(out, "PackedHashHeader")
+      .field("table_size", header.table_size)
+      .field("count", header.count)
+      .end();
+}
+
+void write_form(std::string& out, const IntrusiveHashHeader& header) {
+  primitives::RecordForm(out, "IntrusiveHashHeader")
+      .field("count", header.count)
+      .field("bucket_index", header.bucket_index)
+      .end();
+}
+
+}  // namespace ostrel::protocol
