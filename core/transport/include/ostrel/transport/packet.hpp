@@ -1,0 +1,92 @@
+#pragma once
+
+// A whole datagram: parsed from the wire (ParsedPacket) or under construction for sending
+// (OutPacket).
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <ostrel/transport/error.hpp>
+#include <ostrel/transport/frag.hpp>
+#include <ostrel/transport/header.hpp>
+
+namespace ostrel::transport {
+
+using Bytes = std::vector<std::uint8_t>;
+using Sections = std::map<std::uint32_t, Bytes>;
+
+inline constexpr std::size_t kMaxSections = 32;
+inline constexpr std::size_t kMaxFragmentsPerPacket = 29;
+
+struct ParsedPacket {
+  ProtoHeader header;
+  Sections sections;  // by bit, ascending
+  std::vector<Fragment> fragments;
+  std::uint32_t header_hash = 0;
+  std::uint32_t payload_hash = 0;
+
+  const Bytes* section(std::uint32_t bit) const {
+    auto it = sections.find(bit);
+    return it == sections.end() ? nullptr : &it->second;
+  }
+
+  // The checksum the packet should carry, given the key word when it is encrypted.
+  std::uint32_t expected_checksum(std::uint32_t key) const;
+
+  // Parses one datagram; `verify` is the header check (ProtoHeader::verify by default),
+  // called with the header after the length check and before anything else.
+  template <class Check>
+  static std::expected<ParsedPacket, WireError> parse_with(std::span<const std::uint8_t> datagram,
+                                                           Check&& verify) {
+    if (datagram.size() < kHeaderSize) {
+      return std::unexpected(WireError::datagram_too_short(datagram.size()));
+    }
+    const auto header = ProtoHeader::from_bytes(datagram.first<kHeaderSize>());
+    if (auto checked = verify(header); !checked) {
+      return std::unexpected(checked.error());
+    }
+    return parse_after_check(header, datagram);
+  }
+
+  static std::expected<ParsedPacket, WireError> parse(std::span<const std::uint8_t> datagram) {
+    return parse_with(datagram, ProtoHeader::verify);
+  }
+
+ private:
+  static std::expected<ParsedPacket, WireError> parse_after_check(
+      const ProtoHeader& header, std::span<const std::uint8_t> datagram);
+};
+
+struct OutPacket {
+  std::vector<Fragment> fragments;  // in sending order
+  Sections sections;
+  // Of header_ only the Retransmission bit is kept; serialize writes the rest.
+  ProtoHeader header;
+  bool encrypted = false;  // the choice of the last serialisation
+  std::uint32_t key = 0;   // the key word of the last serialisation
+  bool serialized = false;
+  bool time_sensitive = false;
+  bool needs_encryption = false;
+
+  // Adds or replaces the section under `bit`; a 33rd distinct section is refused and the
+  // packet stays as it was.
+  std::expected<void, WireError> add_optional_header(std::uint32_t bit, Bytes bytes);
+  // Appends a fragment; fragments are reliable content, so the packet becomes encrypted.
+  void add_fragment(Fragment fragment);
+
+  std::uint32_t computed_flags() const;
+  std::size_t payload_len() const;
+
+  // The datagram bytes. Fails, leaving the packet unchanged, when the encryption choice
+  // disagrees with the content, an encrypted packet has sequence 0, or the payload does not
+  // fit the 16-bit length field.
+  std::expected<Bytes, WireError> serialize(bool encrypted, std::uint32_t key);
+};
+
+void write_form(std::string& out, const ParsedPacket& packet);
+
+}  // namespace ostrel::transport

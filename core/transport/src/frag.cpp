@@ -1,0 +1,63 @@
+#include <ostrel/transport/frag.hpp>
+
+#include <ostrel/primitives/record_form.hpp>
+#include <ostrel/transport/bytes.hpp>
+
+namespace ostrel::transport {
+
+FragmentHeader FragmentHeader::from_bytes(std::span<const std::uint8_t, kFragmentHeaderSize> b) {
+  FragmentHeader h;
+  h.id = bytes::u64_at(b, 0);
+  h.count = bytes::u16_at(b, 8);
+  h.size = bytes::u16_at(b, 10);
+  h.index = bytes::u16_at(b, 12);
+  h.queue = bytes::u16_at(b, 14);
+  return h;
+}
+
+std::array<std::uint8_t, kFragmentHeaderSize> FragmentHeader::to_bytes() const {
+  std::array<std::uint8_t, kFragmentHeaderSize> b{};
+  bytes::put_u64(&b[0], id);
+  bytes::put_u16(&b[8], count);
+  bytes::put_u16(&b[10], size);
+  bytes::put_u16(&b[12], index);
+  bytes::put_u16(&b[14], queue);
+  return b;
+}
+
+std::expected<Fragment::Read, WireError> Fragment::from_bytes(std::span<const std::uint8_t> b) {
+  if (b.size() < kFragmentHeaderSize) {
+    return std::unexpected(WireError::fragment_truncated(kFragmentHeaderSize, b.size()));
+  }
+  const auto header = FragmentHeader::from_bytes(b.first<kFragmentHeaderSize>());
+  if (header.size < kFragmentHeaderSize || header.size > kFragmentHeaderSize + kMaxFragmentData) {
+    return std::unexpected(WireError::fragment_size(header.size));
+  }
+  if (b.size() < header.size) {
+    return std::unexpected(WireError::fragment_truncated(header.size, b.size()));
+  }
+  Read read;
+  read.fragment.header = header;
+  read.fragment.data.assign(b.begin() + kFragmentHeaderSize, b.begin() + header.size);
+  read.consumed = header.size;
+  return read;
+}
+
+void write_form(std::string& out, const FragmentHeader& h) {
+  primitives::RecordForm(out, "FragmentHeader")
+      .raw_field("id", primitives::hex(h.id, 16))
+      .field("count", h.count)
+      .field("size", h.size)
+      .field("index", h.index)
+      .field("queue", h.queue)
+      .end();
+}
+
+void write_form(std::string& out, const Fragment& f) {
+  primitives::RecordForm(out, "Fragment")
+      .field("header", f.header)
+      .field("data_len", f.data.size())
+      .end();
+}
+
+}  // namespace ostrel::transport

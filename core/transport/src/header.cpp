@@ -1,0 +1,67 @@
+#include <ostrel/transport/header.hpp>
+
+#include <ostrel/primitives/record_form.hpp>
+#include <ostrel/transport/bytes.hpp>
+#include <ostrel/transport/crc.hpp>
+
+namespace ostrel::transport {
+
+ProtoHeader ProtoHeader::from_bytes(std::span<const std::uint8_t, kHeaderSize> b) {
+  ProtoHeader h;
+  h.seq_ = bytes::u32_at(b, 0);
+  h.header_ = bytes::u32_at(b, 4);
+  h.checksum_ = bytes::u32_at(b, 8);
+  h.recipient_ = bytes::u16_at(b, 12);
+  h.interval_ = bytes::u16_at(b, 14);
+  h.datalen_ = bytes::u16_at(b, 16);
+  h.iteration_ = bytes::u16_at(b, 18);
+  return h;
+}
+
+std::array<std::uint8_t, kHeaderSize> ProtoHeader::to_bytes() const {
+  std::array<std::uint8_t, kHeaderSize> b{};
+  bytes::put_u32(&b[0], seq_);
+  bytes::put_u32(&b[4], header_);
+  bytes::put_u32(&b[8], checksum_);
+  bytes::put_u16(&b[12], recipient_);
+  bytes::put_u16(&b[14], interval_);
+  bytes::put_u16(&b[16], datalen_);
+  bytes::put_u16(&b[18], iteration_);
+  return b;
+}
+
+std::expected<void, WireError> ProtoHeader::verify(const ProtoHeader& header) {
+  if (header.datalen_ >= 0xFFE1) {
+    return std::unexpected(WireError::datalen_rejected(header.datalen_));
+  }
+  if (header.recipient_ >= 256) {
+    return std::unexpected(WireError::recipient_too_large(header.recipient_));
+  }
+  if ((header.header_ & flag::kUndefined) != 0) {
+    return std::unexpected(WireError::undefined_bits(header.header_ & flag::kUndefined));
+  }
+  return {};
+}
+
+std::uint32_t ProtoHeader::hash() const {
+  // Equal to hash32 over the 20 bytes with the placeholder in place of the checksum: the
+  // five words plus the length term 20 << 16.
+  return seq_ + header_ + kChecksumPlaceholder +
+         (static_cast<std::uint32_t>(recipient_) | static_cast<std::uint32_t>(interval_) << 16) +
+         (static_cast<std::uint32_t>(datalen_) | static_cast<std::uint32_t>(iteration_) << 16) +
+         (static_cast<std::uint32_t>(kHeaderSize) << 16);
+}
+
+void write_form(std::string& out, const ProtoHeader& h) {
+  primitives::RecordForm(out, "ProtoHeader")
+      .field("seq_", h.seq_)
+      .raw_field("header_", primitives::hex(h.header_, 8))
+      .raw_field("checksum_", primitives::hex(h.checksum_, 8))
+      .field("recipient_", h.recipient_)
+      .field("interval_", h.interval_)
+      .field("datalen_", h.datalen_)
+      .field("iteration_", h.iteration_)
+      .end();
+}
+
+}  // namespace ostrel::transport

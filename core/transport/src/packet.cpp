@@ -1,0 +1,192 @@
+#include <ostrel/transport/packet.hpp>
+
+#include <bit>
+
+#include <ostrel/primitives/record_form.hpp>
+#include <ostrel/transport/crc.hpp>
+#include <ostrel/transport/optional.hpp>
+
+namespace ostrel::transport {
+
+std::uint32_t ParsedPacket::expected_checksum(std::uint32_t key) const {
+  return combine_checksum(header_hash, payload_hash,
+                          header.has(flag::EncryptedChecksum) ? key : 0u);
+}
+
+std::expected<ParsedPacket, WireError> ParsedPacket::parse_after_check(
+    const ProtoHeader& header, std::span<const std::uint8_t> datagram) {
+  const std::size_t following = datagram.size() - kHeaderSize;
+  if (header.datalen_ != following) {
+    return std::unexpected(WireError::datalen_mismatch(header.datalen_, following));
+  }
+  ParsedPacket packet;
+  packet.header = header;
+  std::span<const std::uint8_t> rest = datagram.subspan(kHeaderSize);
+  bool needs_encryption = false;
+  std::uint32_t exclusive_bit = 0;
+  std::uint32_t payload_hash = 0;
+
+  std::uint32_t bits = header.header_ & flag::kOptionalHeaders;
+  while (bits != 0) {
+    const std::uint32_t bit = bits & (~bits + 1);
+    bits &= bits - 1;
+    auto len = section_len(bit, rest);
+    if (!len) {
+      return std::unexpected(len.error());
+    }
+    const auto body = rest.first(*len);
+    payload_hash += hash32(body);
+    packet.sections.emplace_hint(packet.sections.end(), bit, Bytes(body.begin(), body.end()));
+    const SectionInfo* info = section_info(bit);
+    if (!info->disposable) {
+      needs_encryption = true;
+    }
+    if (info->exclusive) {
+      exclusive_bit = bit;
+    }
+    rest = rest.subspan(*len);
+  }
+
+  if (header.has(flag::BlobFragments)) {
+    needs_encryption = true;
+    // A packet holds at most 0xFFE0 payload bytes, so this bounds the fragment list.
+    while (rest.size() > kFragmentHeaderSize) {
+      auto read = Fragment::from_bytes(rest);
+      if (!read) {
+        return std::unexpected(read.error());
+      }
+      const auto head = rest.first(kFragmentHeaderSize);
+      payload_hash += hash32(head) + hash32(read->fragment.data);
+      packet.fragments.push_back(std::move(read->fragment));
+      rest = rest.subspan(read->consumed);
+    }
+  }
+
+  if (!rest.empty()) {
+    return std::unexpected(WireError::leftover_bytes(rest.size()));
+  }
+  if (exclusive_bit != 0 && (packet.sections.size() > 1 || !packet.fragments.empty())) {
+    return std::unexpected(WireError::exclusive_violated(exclusive_bit));
+  }
+  const bool encrypted = header.has(flag::EncryptedChecksum);
+  if (encrypted != needs_encryption) {
+    return std::unexpected(WireError::encryption_mismatch(encrypted, needs_encryption));
+  }
+  if (encrypted && header.seq_ == 0) {
+    return std::unexpected(WireError::zero_sequence());
+  }
+  packet.header_hash = header.hash();
+  packet.payload_hash = payload_hash;
+  return packet;
+}
+
+std::expected<void, WireError> OutPacket::add_optional_header(std::uint32_t bit, Bytes bytes) {
+  if (sections.size() >= kMaxSections && !sections.contains(bit)) {
+    return std::unexpected(WireError::too_many_sections());
+  }
+  const SectionInfo* info = section_info(bit);
+  if (info == nullptr || !info->disposable) {
+    needs_encryption = true;
+  }
+  if (info != nullptr && info->time_sensitive) {
+    time_sensitive = true;
+  }
+  serialized = false;
+  sections[bit] = std::move(bytes);
+  return {};
+}
+
+void OutPacket::add_fragment(Fragment fragment) {
+  fragments.push_back(std::move(fragment));
+  needs_encryption = true;
+  serialized = false;
+}
+
+std::uint32_t OutPacket::computed_flags() const {
+  std::uint32_t flags = header.header_ & flag::Retransmission;
+  if (!fragments.empty()) {
+    flags |= flag::BlobFragments;
+  }
+  for (const auto& [bit, body] : sections) {
+    flags |= bit;
+  }
+  if (needs_encryption) {
+    flags |= flag::EncryptedChecksum;
+  }
+  return flags;
+}
+
+std::size_t OutPacket::payload_len() const {
+  std::size_t len = 0;
+  for (const auto& [bit, body] : sections) {
+    len += body.size();
+  }
+  for (const auto& f : fragments) {
+    len += kFragmentHeaderSize + f.data.size();
+  }
+  return len;
+}
+
+std::expected<Bytes, WireError> OutPacket::serialize(bool encrypt, std::uint32_t key_word) {
+  if (encrypt != needs_encryption) {
+    return std::unexpected(WireError::encryption_mismatch(encrypt, needs_encryption));
+  }
+  if (encrypt && header.seq_ == 0) {
+    return std::unexpected(WireError::zero_sequence());
+  }
+  const std::size_t payload = payload_len();
+  if (payload > 0xFFFF) {
+    return std::unexpected(WireError::payload_too_long(payload));
+  }
+
+  std::uint32_t flags = header.header_ & flag::Retransmission;
+  if (!fragments.empty()) {
+    flags |= flag::BlobFragments;
+  }
+  std::uint32_t payload_hash = 0;
+  for (const auto& [bit, body] : sections) {
+    flags |= bit;
+    payload_hash += hash32(body);
+  }
+  for (const auto& f : fragments) {
+    payload_hash += hash32(f.header.to_bytes()) + hash32(f.data);
+  }
+  if (encrypt) {
+    flags |= flag::EncryptedChecksum;
+  }
+  header.header_ = flags;
+  header.datalen_ = static_cast<std::uint16_t>(payload);
+  header.checksum_ = combine_checksum(header.hash(), payload_hash, encrypt ? key_word : 0u);
+  encrypted = encrypt;
+  key = key_word;
+  serialized = true;
+
+  Bytes out;
+  out.reserve(kHeaderSize + payload);
+  const auto head = header.to_bytes();
+  out.insert(out.end(), head.begin(), head.end());
+  for (const auto& [bit, body] : sections) {
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  for (const auto& f : fragments) {
+    const auto fh = f.header.to_bytes();
+    out.insert(out.end(), fh.begin(), fh.end());
+    out.insert(out.end(), f.data.begin(), f.data.end());
+  }
+  return out;
+}
+
+void write_form(std::string& out, const ParsedPacket& p) {
+  std::vector<std::string> bits;
+  for (const auto& [bit, body] : p.sections) {
+    const SectionInfo* info = section_info(bit);
+    bits.emplace_back(info != nullptr ? info->name : primitives::hex(bit, 8));
+  }
+  primitives::RecordForm(out, "ParsedPacket")
+      .field("header", p.header)
+      .field("sections", bits)
+      .field("fragments", p.fragments)
+      .end();
+}
+
+}  // namespace ostrel::transport
