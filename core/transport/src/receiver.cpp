@@ -1,0 +1,61 @@
+#include <ostrel/transport/receiver.hpp>
+
+#include <ostrel/transport/bytes.hpp>
+#include <ostrel/transport/optional.hpp>
+
+namespace ostrel::transport {
+
+std::expected<Accepted, RejectReason> ReceiverData::accept(const ParsedPacket& packet) {
+  const ProtoHeader& header = packet.header;
+  const bool encrypted = header.has(flag::EncryptedChecksum);
+  SeqClaim claim;
+  if (header.seq_ != 0) {
+    if (recipient == 0) {
+      return std::unexpected(RejectReason::NoConnection);
+    }
+    auto claimed = window.process_new_seq_num(header, incoming);
+    if (!claimed) {
+      return std::unexpected(claimed.error());
+    }
+    claim = *claimed;
+  } else if (encrypted) {
+    return std::unexpected(RejectReason::EncryptedWithoutSequence);
+  }
+  if (packet.expected_checksum(claim.key.value_or(0)) != header.checksum_) {
+    // Nothing was taken from the window, so an old number keeps its word for a resend and
+    // a number ahead keeps the word drawn for it in the look-ahead cache.
+    return std::unexpected(RejectReason::ChecksumMismatch);
+  }
+  window.commit(header, incoming);
+  return Accepted{claim.key};
+}
+
+std::optional<FlowReport> ReceiverData::account_datagram(std::uint16_t interval,
+                                                         std::uint32_t length) {
+  if (flow_interval == 0) {
+    flow_interval = interval;
+    flow_bytes = length;
+    return std::nullopt;
+  }
+  if (!seq16_newer(interval, flow_interval)) {
+    flow_bytes += length;
+    return std::nullopt;
+  }
+  FlowReport report{flow_bytes, flow_interval};
+  flow_interval = interval;
+  flow_bytes = length;
+  return report;
+}
+
+std::vector<std::uint32_t> ReceiverData::get_naks() const {
+  return window.naks(kMaxSequenceIds);
+}
+
+Bytes flow_body(const FlowReport& report) {
+  Bytes body;
+  bytes::append_u32(body, report.bytes);
+  bytes::append_u16(body, report.interval);
+  return body;
+}
+
+}  // namespace ostrel::transport
