@@ -161,6 +161,13 @@ class Reader {
   auto phash(F&& read_value, std::size_t entry_size = 0)
       -> Result<PHash<K, typename std::invoke_result_t<F&, Reader&>::value_type>>;
 
+  // The room a collection of `count` elements of type T reserves before reading: never
+  // more elements than the bytes left can carry at `element_size` wire bytes each (0: the
+  // smallest wire size of T), and never more than 1 MiB of memory up front, whatever the
+  // count says. A longer collection grows as its elements arrive.
+  template <class T>
+  std::size_t reservation(std::uint32_t count, std::size_t element_size = 0) const;
+
   // The failure a read of `needed` bytes at the current position reports.
   MessageError eof(std::size_t needed) const;
 
@@ -181,11 +188,6 @@ class Reader {
     pos_ += sizeof(T);
     return value;
   }
-
-  // Room to reserve for `count` elements of `element_size` wire bytes each, never more than
-  // the bytes left can carry and never more than a bounded amount of memory up front.
-  template <class T>
-  std::size_t reserve_for(std::uint32_t count, std::size_t element_size) const;
 
   ByteView data_;
   std::size_t pos_ = 0;
@@ -346,7 +348,7 @@ Result<void> call_writer(F& write, Args&&... args) {
 }  // namespace archive_detail
 
 template <class T>
-std::size_t Reader::reserve_for(std::uint32_t count, std::size_t element_size) const {
+std::size_t Reader::reservation(std::uint32_t count, std::size_t element_size) const {
   const std::size_t size = element_size == 0 ? min_wire_size<T>() : element_size;
   std::size_t room = std::min<std::size_t>(count, remaining() / size);
   room = std::min(room, archive_detail::kMaxReserveBytes / std::max<std::size_t>(sizeof(T), 1));
@@ -365,7 +367,7 @@ auto Reader::packed_list(F&& read_element, std::size_t element_size)
     return std::unexpected(MessageError::length_overrun("list count", *count, remaining()));
   }
   std::vector<T> items;
-  items.reserve(reserve_for<T>(*count, element_size));
+  items.reserve(reservation<T>(*count, element_size));
   for (std::uint32_t i = 0; i < *count; ++i) {
     auto item = std::invoke(read_element, *this);
     if (!item) {
@@ -388,7 +390,7 @@ auto Reader::packed_hash(F&& read_value, std::size_t entry_size)
   table.table_size = header->table_size;
   const std::size_t size =
       entry_size != 0 ? entry_size : ArchiveKey<K>::wire_size + min_wire_size<V>();
-  table.entries.reserve(reserve_for<std::pair<K, V>>(header->count, size));
+  table.entries.reserve(reservation<std::pair<K, V>>(header->count, size));
   for (std::uint32_t i = 0; i < header->count; ++i) {
     auto key = ArchiveKey<K>::read(*this);
     if (!key) {
@@ -420,7 +422,7 @@ auto Reader::phash(F&& read_value, std::size_t entry_size)
                                 static_cast<std::uint8_t>(kMaxBucketIndex));
   const std::size_t size =
       entry_size != 0 ? entry_size : ArchiveKey<K>::wire_size + min_wire_size<V>();
-  table.entries.reserve(reserve_for<std::pair<K, V>>(count, size));
+  table.entries.reserve(reservation<std::pair<K, V>>(count, size));
   for (std::uint32_t i = 0; i < count; ++i) {
     auto key = ArchiveKey<K>::read(*this);
     if (!key) {
