@@ -175,7 +175,7 @@ std::uint32_t mode6_texel_error(Texels texels, int texel, const Mode6& m, int in
   return error;
 }
 
-Mode6 mode6_quantised(Texels texels, const FloatEndpoints<4>& floats) {
+Mode6 bc7_quantised(Texels texels, const FloatEndpoints<4>& floats) {
   Mode6 m;
   m.endpoints[0] = quantise_mode6_endpoint(floats.start);
   m.endpoints[1] = quantise_mode6_endpoint(floats.end);
@@ -222,7 +222,7 @@ Mode6 mode6_quantised(Texels texels, const FloatEndpoints<4>& floats) {
 }
 
 Mode6 mode6_fit(Texels texels) {
-  Mode6 best = mode6_quantised(texels, principal_axis<4>(texels));
+  Mode6 best = bc7_quantised(texels, principal_axis<4>(texels));
   for (int pass = 0; pass < 2 && best.error > 0; ++pass) {
     const auto floats = least_squares<4, 0>(
         texels, [&](int i) { return static_cast<float>(kWeights4[best.indices[i]]) / 64.0f; });
@@ -234,7 +234,7 @@ Mode6 mode6_fit(Texels texels) {
       clamped.start[c] = std::clamp(clamped.start[c], 0.0f, 255.0f);
       clamped.end[c] = std::clamp(clamped.end[c], 0.0f, 255.0f);
     }
-    const Mode6 next = mode6_quantised(texels, clamped);
+    const Mode6 next = bc7_quantised(texels, clamped);
     if (!(next.error < best.error)) {
       break;
     }

@@ -372,6 +372,63 @@ TEST(Bc7, OneColourWithVaryingAlphaTakesTheSingleColourSearch) {
   EXPECT_EQ(decode_bc7_block(block), texels);
 }
 
+TEST(Bc7, TwoGreysOnTheAxisAreExactModeSixWithTheAnchorBelowEight) {
+  // Half black, half (254, 254, 254, 254): the axis is the grey diagonal and the endpoints
+  // land on 0 and 254 exactly, both even.
+  for (const bool white_first : {false, true}) {
+    BlockTexels texels{};
+    for (int i = 0; i < 16; ++i) {
+      const bool white = ((i % 3) == 0) == white_first;
+      for (int c = 0; c < 4; ++c) {
+        texels[4 * i + c] = white ? 254 : 0;
+      }
+    }
+    Mode6Fields f{};
+    // With texel 0 white its index would be 15, so the endpoints change places.
+    f.e0.fill(white_first ? 127 : 0);
+    f.e1.fill(white_first ? 0 : 127);
+    f.p0 = 0;
+    f.p1 = 0;
+    for (int i = 0; i < 16; ++i) {
+      const bool white = ((i % 3) == 0) == white_first;
+      f.indices[i] = (white == white_first) ? 0 : 15;
+    }
+    const Bc7Candidate six = bc7_mode6(texels);
+    EXPECT_EQ(six.error, 0U);
+    EXPECT_EQ(six.block, pack6(f)) << white_first;
+    EXPECT_EQ(bc7_block(texels), six.block);
+  }
+}
+
+TEST(Bc7, BlackAndWhiteWithCrossingAlphaIsExactModeFiveWithBothAnchorsSwapped) {
+  // Colour by column, alpha by row: no single line through RGBA holds the four corners, but
+  // mode 5's separate alpha does. Texel 0 is white and opaque, so both index sets begin at
+  // the top entry and are turned round.
+  BlockTexels texels{};
+  for (int i = 0; i < 16; ++i) {
+    const std::uint8_t colour = (i % 4) < 2 ? 255 : 0;
+    for (int c = 0; c < 3; ++c) {
+      texels[4 * i + c] = colour;
+    }
+    texels[4 * i + 3] = (i / 4) < 2 ? 255 : 0;
+  }
+  EXPECT_GT(bc7_mode6(texels).error, 0U);
+  Mode5Fields f{};
+  f.rotation = 0;
+  f.c0 = {127, 127, 127};
+  f.c1 = {0, 0, 0};
+  f.a0 = 255;
+  f.a1 = 0;
+  for (int i = 0; i < 16; ++i) {
+    f.colour[i] = (i % 4) < 2 ? 0 : 3;
+    f.alpha[i] = (i / 4) < 2 ? 0 : 3;
+  }
+  const Bc7Candidate five = bc7_mode5(texels);
+  EXPECT_EQ(five.error, 0U);
+  EXPECT_EQ(five.block, pack5(f));
+  EXPECT_EQ(bc7_block(texels), five.block);
+}
+
 TEST(Bc7, CandidateErrorsAreTheErrorsOfTheirDecodedBlocks) {
   // This holds only when the anchors were made to fit their shorter index fields.
   for (const BlockTexels& texels : sample_blocks()) {
