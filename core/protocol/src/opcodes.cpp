@@ -34,6 +34,22 @@ std::optional<std::string_view> Opcode::name() const {
   return std::nullopt;
 }
 
+const OpcodeInfo* opcode_by_name(std::string_view name) {
+  for (const OpcodeInfo& row : OPCODES) {
+    if (row.name == name) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+std::string opcode_label(std::uint32_t code) {
+  if (const OpcodeInfo* row = opcode_info(code)) {
+    return std::string(row->name);
+  }
+  return primitives::hex(code, 4);
+}
+
 void write_form(std::string& out, Opcode opcode) {
   out += "Opcode(";
   primitives::write_hex(out, opcode.code, 4);

@@ -84,6 +84,38 @@ TEST(UnpackAction, ShortOrForeignHeadersFailInOrder) {
   EXPECT_EQ(unpack_action(event).error().message(), "bad magic: expected 0xF7B1, found 0x0000F7B0");
 }
 
+TEST(UnpackAction, EveryPrefixOfAPackedActionFailsAtItsBoundary) {
+  const Bytes packed = *pack_action(5, TrainSkill{0x10, 0x20});
+  for (std::size_t length = 0; length <= packed.size(); ++length) {
+    const ByteView prefix = ByteView(packed).first(length);
+    auto unpacked = unpack_action(prefix);
+    if (length < 12) {
+      const std::size_t field = length < 4 ? 0 : length < 8 ? 4 : 8;
+      ASSERT_FALSE(unpacked) << length;
+      EXPECT_EQ(unpacked.error(), MessageError::unexpected_eof(field, 4, length - field)) << length;
+      continue;
+    }
+    ASSERT_TRUE(unpacked) << length;
+    EXPECT_EQ(unpacked->body.remaining(), length - 12);
+    // The header unpacks whatever the body holds; the body's own read judges it.
+    auto record = read_body<TrainSkill>(unpacked->body);
+    if (length == packed.size()) {
+      EXPECT_EQ(record, (TrainSkill{0x10, 0x20}));
+    } else {
+      const std::size_t field = length < 16 ? 12 : 16;
+      EXPECT_EQ(record, std::unexpected(MessageError::unexpected_eof(field, 4, length - field)))
+          << length;
+    }
+  }
+  // Over-long: the header does not look past itself; the exact read counts the rest.
+  Bytes longer = packed;
+  longer.insert(longer.end(), {0, 0, 0, 0, 0});
+  auto unpacked = unpack_action(longer);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(read_body<TrainSkill>(unpacked->body),
+            std::unexpected(MessageError::trailing_bytes(5)));
+}
+
 TEST(UnpackAction, TwelveBytesGiveAnEmptyBodyAtOffsetTwelve) {
   const Bytes message = {0xB1, 0xF7, 0, 0, 9, 0, 0, 0, 0xE9, 0x01, 0, 0};
   auto unpacked = unpack_action(message);

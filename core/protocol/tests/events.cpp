@@ -120,6 +120,41 @@ TEST(SplitUiBlob, TooShortForTheTypeFails) {
   EXPECT_EQ(four->body.remaining(), 0u);
 }
 
+TEST(SplitUiBlob, EveryPrefixOfAPackedEventSplitsOrFailsAtItsBoundary) {
+  const Bytes packed = *pack_event(42, 2, TrainSkill{0x10, 0x20});
+  for (std::size_t length = 0; length <= packed.size(); ++length) {
+    const ByteView prefix = ByteView(packed).first(length);
+    auto split = split_ui_blob(prefix);
+    if (length < 4) {
+      ASSERT_FALSE(split) << length;
+      EXPECT_EQ(split.error(), MessageError::unexpected_eof(0, 4, length));
+    } else if (length < 12) {
+      // Too short for a whole header: a bare message of the wrapper's own code.
+      ASSERT_TRUE(split) << length;
+      EXPECT_EQ(split->type, kGameEventOpcode);
+      EXPECT_EQ(split->header, std::nullopt);
+      EXPECT_EQ(split->body.base(), 4u);
+      EXPECT_EQ(split->body.remaining(), length - 4);
+    } else if (length < 16) {
+      ASSERT_FALSE(split) << length;
+      EXPECT_EQ(split.error(), MessageError::unexpected_eof(12, 4, length - 12));
+    } else {
+      ASSERT_TRUE(split) << length;
+      EXPECT_EQ(split->type, TrainSkill::OPCODE);
+      EXPECT_EQ(split->header, (OrderedEventHeader{42, 2}));
+      EXPECT_EQ(split->body.base(), 16u);
+      auto record = read_body<TrainSkill>(split->body);
+      if (length == packed.size()) {
+        EXPECT_EQ(record, (TrainSkill{0x10, 0x20}));
+      } else {
+        const std::size_t field = length < 20 ? 16 : 20;
+        EXPECT_EQ(record, std::unexpected(MessageError::unexpected_eof(field, 4, length - field)))
+            << length;
+      }
+    }
+  }
+}
+
 TEST(SplitUiBlob, ReadsBackWhatPackEventMade) {
   const Talk record{"well met"};
   auto packed = pack_event(0x50000002, 0xFFFFFFFF, record);

@@ -2,6 +2,7 @@
 
 #include <ostrel/primitives/record_form.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -147,6 +148,27 @@ TEST(Opcode, TextFormNamesTheRowWhenThereIsOne) {
   EXPECT_EQ(to_string(Opcode(0xF7B1)), "Opcode(0xF7B1)");
   EXPECT_EQ(to_string(Opcode(0x10000)), "Opcode(0x10000)");
   EXPECT_EQ(primitives::to_form(Opcode(0xF7DE)), "Opcode(0xF7DE Communication_QuentarChat)");
+}
+
+TEST(Opcode, FormatsThroughFmtAsItsTextForm) {
+  EXPECT_EQ(fmt::format("sent {}", Opcode(0x0046)), "sent Opcode(0x0046 Train_TrainSkill)");
+  EXPECT_EQ(fmt::format("{}", Opcode(0xF7F8)), "Opcode(0xF7F8)");
+}
+
+TEST(Opcode, LabelIsTheNameOrTheHexCode) {
+  EXPECT_EQ(opcode_label(0x0013), "Login_PlayerDescription");
+  EXPECT_EQ(opcode_label(0xF7F8), "0xF7F8");
+  EXPECT_EQ(opcode_label(0x0002), "0x0002");
+  EXPECT_EQ(opcode_label(0x12345), "0x12345");
+}
+
+TEST(Opcode, ByNameFindsTheRow) {
+  const OpcodeInfo* row = opcode_by_name("Communication_QuentarChat");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->opcode, 0xF7DEu);
+  EXPECT_EQ(opcode_by_name("DDD_EndDDDMessage"), &OPCODES.back());
+  EXPECT_EQ(opcode_by_name("Communication"), nullptr);
+  EXPECT_EQ(opcode_by_name(""), nullptr);
 }
 
 TEST(Opcode, RowTextFormIsTheRecordForm) {

@@ -8,6 +8,8 @@
 
 #include <ostrel/primitives/transport.hpp>
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,13 @@ struct Opcode {
 // The table row for a code, or null; the same as Opcode(code).info().
 const OpcodeInfo* opcode_info(std::uint32_t code);
 
+// The row with this exact name, or null; a walk over every row, not for hot paths.
+const OpcodeInfo* opcode_by_name(std::string_view name);
+
+// The table's name for a code, or "0x" and the code in upper-case hexadecimal with at
+// least four digits when the table lacks it ("0xF7F8"): how message events are named.
+std::string opcode_label(std::uint32_t code);
+
 // "Opcode(0x0003 Allegiance_AllegianceUpdateAborted)"; a code the table lacks prints
 // without a name: "Opcode(0xF7B1)", "Opcode(0x10000)".
 void write_form(std::string& out, Opcode opcode);
@@ -71,3 +80,13 @@ void write_form(std::string& out, Direction direction);
 void write_form(std::string& out, const OpcodeInfo& info);
 
 }  // namespace ostrel::protocol
+
+// fmt::format("{}", opcode) gives the text form: "Opcode(0x0013 Login_PlayerDescription)".
+template <>
+struct fmt::formatter<ostrel::protocol::Opcode> : fmt::formatter<std::string_view> {
+  template <class FormatContext>
+  auto format(ostrel::protocol::Opcode opcode, FormatContext& context) const {
+    const std::string text = ostrel::protocol::to_string(opcode);
+    return fmt::formatter<std::string_view>::format(std::string_view(text), context);
+  }
+};
