@@ -43,24 +43,23 @@ class BitWriter {
 
 class BitReader {
  public:
-  BitReader(std::span<const std::uint8_t, 16> bytes, int position)
-      : bytes_(bytes), position_(position) {}
-  // Reads `count` bits; past bit 127 the reader yields zeros (never reached by the fixed
-  // layouts, which fill exactly 128 bits).
-  std::uint32_t get(int count) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-      if (position_ < 128 &&
-          ((bytes_[static_cast<std::size_t>(position_ >> 3)] >> (position_ & 7)) & 1U)) {
-        value |= 1U << i;
-      }
-      ++position_;
+  BitReader(std::span<const std::uint8_t, 16> bytes, int position) : position_(position) {
+    for (int i = 15; i >= 0; --i) {
+      bits_ = (bits_ << 8) | bytes[static_cast<std::size_t>(i)];
     }
+  }
+  // Reads `count` (at most 8) bits; past bit 127 the reader yields zeros (never reached by
+  // the fixed layouts, which fill exactly 128 bits).
+  std::uint32_t get(int count) {
+    const std::uint32_t value =
+        position_ >= 128 ? 0U
+                         : static_cast<std::uint32_t>(bits_ >> position_) & ((1U << count) - 1U);
+    position_ += count;
     return value;
   }
 
  private:
-  std::span<const std::uint8_t, 16> bytes_;
+  unsigned __int128 bits_ = 0;
   int position_;
 };
 
