@@ -1,0 +1,177 @@
+// Speed of the message archive against memcpy of the same bytes, measured in the same run
+// so that the ratio holds on a noisy machine. Reading fixed-size fields should stay within
+// 4x of memcpy's time (see the ratio counter of FixedU32ReadVersusMemcpy).
+
+#include <ostrel/protocol/archive.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel::protocol;
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// 1 MiB of u32 fields.
+Bytes fixed_buffer() {
+  Writer writer(4);
+  for (std::uint32_t i = 0; writer.size() < kBufferSize; ++i) {
+    writer.u32(i * 2654435761u);
+  }
+  return std::move(writer).finish();
+}
+
+// One typical record: a u32, a compressed count, a name and a short list of ids.
+struct Record {
+  std::uint32_t id;
+  std::uint32_t amount;
+  std::string name;
+  std::vector<std::uint32_t> items;
+};
+
+std::vector<Record> typical_records() {
+  std::vector<Record> records;
+  std::size_t size = 0;
+  for (std::uint32_t i = 0; size < kBufferSize; ++i) {
+    Record record{.id = 0x50000000u + i,
+                  .amount = (i * 37) % 0x5000,
+                  .name = "Pyreal Mote " + std::to_string(i % 1000),
+                  .items = {i, i + 1, i + 2, i * 3}};
+    size += 4 + (record.amount < 0x80 ? 1 : 2) + 2 + record.name.size() + 3 + 4 + 16;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+void write_records(Writer& writer, const std::vector<Record>& records) {
+  for (const Record& record : records) {
+    writer.u32(record.id);
+    (void)writer.compressed_u32(record.amount);
+    (void)writer.pstring(record.name);
+    (void)writer.packed_list(record.items, [](Writer& w, std::uint32_t v) { w.u32(v); });
+  }
+}
+
+Bytes typical_buffer() {
+  Writer writer(4);
+  write_records(writer, typical_records());
+  return std::move(writer).finish();
+}
+
+void Memcpy(benchmark::State& state) {
+  const Bytes source = typical_buffer();
+  Bytes target(source.size());
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), source.size());
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(Memcpy);
+
+void ReadFixedU32(benchmark::State& state) {
+  const Bytes source = fixed_buffer();
+  for (auto _ : state) {
+    Reader reader(source, 4);
+    std::uint32_t sum = 0;
+    while (auto value = reader.u32()) {
+      sum += *value;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(ReadFixedU32);
+
+void ReadTypicalFields(benchmark::State& state) {
+  const Bytes source = typical_buffer();
+  for (auto _ : state) {
+    Reader reader(source, 4);
+    std::size_t total = 0;
+    while (!reader.at_end()) {
+      auto id = reader.u32();
+      auto amount = reader.compressed_u32();
+      auto name = reader.pstring();
+      auto items = reader.packed_list([](Reader& r) { return r.u32(); });
+      if (!id || !amount || !name || !items) {
+        state.SkipWithError("the typical buffer did not read back");
+        break;
+      }
+      total += *id + *amount + name->size() + items->size();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(ReadTypicalFields);
+
+void WriteFixedU32(benchmark::State& state) {
+  for (auto _ : state) {
+    Writer writer(4);
+    for (std::uint32_t i = 0; i < kBufferSize / 4; ++i) {
+      writer.u32(i);
+    }
+    benchmark::DoNotOptimize(writer.buf().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferSize));
+}
+BENCHMARK(WriteFixedU32);
+
+void WriteTypicalFields(benchmark::State& state) {
+  const std::vector<Record> records = typical_records();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    Writer writer(4);
+    write_records(writer, records);
+    size = writer.size();
+    benchmark::DoNotOptimize(writer.buf().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(WriteTypicalFields);
+
+// Times memcpy and the fixed-field read of the same 1 MiB one after the other in every
+// iteration and reports their ratio.
+void FixedU32ReadVersusMemcpy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Bytes source = fixed_buffer();
+  Bytes target(source.size());
+  Clock::duration copy_time{};
+  Clock::duration read_time{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    std::memcpy(target.data(), source.data(), source.size());
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+    const auto copied = Clock::now();
+    Reader reader(source, 4);
+    std::uint32_t sum = 0;
+    while (auto value = reader.u32()) {
+      sum += *value;
+    }
+    benchmark::DoNotOptimize(sum);
+    const auto read = Clock::now();
+    copy_time += copied - start;
+    read_time += read - copied;
+  }
+  state.counters["memcpy_us"] =
+      benchmark::Counter(std::chrono::duration<double, std::micro>(copy_time).count() /
+                         static_cast<double>(state.iterations()));
+  state.counters["read_us"] =
+      benchmark::Counter(std::chrono::duration<double, std::micro>(read_time).count() /
+                         static_cast<double>(state.iterations()));
+  state.counters["ratio_to_memcpy"] = benchmark::Counter(static_cast<double>(read_time.count()) /
+                                                         static_cast<double>(copy_time.count()));
+}
+BENCHMARK(FixedU32ReadVersusMemcpy);
+
+}  // namespace
+
+BENCHMARK_MAIN();
