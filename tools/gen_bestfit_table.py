@@ -78,12 +78,14 @@ def main():
         "",
         "namespace {",
         "",
+        "// clang-format off",
         f"constexpr std::array<BestFitEntry, {len(kept)}> kBestFit = {{{{",
     ]
     for unit, byte in kept:
         lines.append(f"    {{0x{unit:04X}, 0x{byte:02X}}},")
     lines += [
         "}};",
+        "// clang-format on",
         "",
         "constexpr bool sorted_by_unit() {",
         "  for (std::size_t i = 1; i < kBestFit.size(); ++i) {",
