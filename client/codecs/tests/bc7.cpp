@@ -429,6 +429,21 @@ TEST(Bc7, BlackAndWhiteWithCrossingAlphaIsExactModeFiveWithBothAnchorsSwapped) {
   EXPECT_EQ(bc7_block(texels), five.block);
 }
 
+TEST(Bc7, EverySingleColourEncodesExactly) {
+  // Mode 6 where the four parities agree, the single-colour search of mode 5 otherwise.
+  for (int v = 0; v < 256; ++v) {
+    const auto b = static_cast<std::uint8_t>(v);
+    const auto other = static_cast<std::uint8_t>((v * 37 + 11) % 256);
+    const BlockTexels colours[] = {uniform(b, other, 200, 255), uniform(7, b, other, 128),
+                                   uniform(other, 64, b, 3), uniform(b, b ^ 1, other, b)};
+    for (const BlockTexels& texels : colours) {
+      EXPECT_EQ(decode_bc7_block(bc7_block(texels)), texels)
+          << static_cast<int>(texels[0]) << "," << static_cast<int>(texels[1]) << ","
+          << static_cast<int>(texels[2]) << "," << static_cast<int>(texels[3]);
+    }
+  }
+}
+
 TEST(Bc7, CandidateErrorsAreTheErrorsOfTheirDecodedBlocks) {
   // This holds only when the anchors were made to fit their shorter index fields.
   for (const BlockTexels& texels : sample_blocks()) {

@@ -164,6 +164,30 @@ TEST(BlockCodec, TooLittleDataIsAnErrorNotACrash) {
   EXPECT_FALSE(decode(BlockFormat::Bc7, 0xFFFFFFFF, 0xFFFFFFFF, data).has_value());
 }
 
+TEST(BlockCodec, AnyBytesDecodeWhenLongEnoughAndAreRefusedOtherwise) {
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 300; ++trial) {
+    const auto format = static_cast<BlockFormat>(trial % 3);
+    const std::uint32_t width = random() % 23;
+    const std::uint32_t height = random() % 23;
+    const std::uint64_t needed = len(format, width, height);
+    const auto size = static_cast<std::size_t>(std::max<std::int64_t>(
+        static_cast<std::int64_t>(needed) + static_cast<std::int64_t>(random() % 40) - 20, 0));
+    std::vector<std::uint8_t> data(size);
+    for (auto& b : data) {
+      b = static_cast<std::uint8_t>(random());
+    }
+    const auto pixels = decode(format, width, height, data);
+    if (size < needed) {
+      ASSERT_FALSE(pixels.has_value()) << trial;
+      EXPECT_EQ(pixels.error().needed, needed);
+    } else {
+      ASSERT_TRUE(pixels.has_value()) << trial;
+      EXPECT_EQ(pixels->size(), std::size_t{std::max(width, 1U)} * std::max(height, 1U) * 4);
+    }
+  }
+}
+
 TEST(BlockCodec, OutputSizesAndExtraBytesIgnored) {
   const Picture p = gradient(6, 5);
   std::vector<std::uint8_t> longer = p.rgba;
