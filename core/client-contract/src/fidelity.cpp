@@ -2,46 +2,25 @@
 #include <array>
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-contract/fidelity.hpp>
+#include <ostrel/client-contract/options_sheet.hpp>
 
 namespace ostrel::client_contract {
 
 namespace {
 
+// Help texts come from the options page's table.
 constexpr std::array<EffectRow, 11> kEffects{{
-    {"Fidelity.Shadows", "Sun Shadows",
-     "Casts soft shadows from the sun across the land, buildings, trees and scenery.", 0, false,
-     true},
-    {"Fidelity.GlobalIllumination", "Global Illumination",
-     "Bounces sunlight off nearby surfaces to fill outdoor shadows with soft, coloured light.", 0,
-     false, true},
-    {"Fidelity.AmbientOcclusion", "Ambient Occlusion",
-     "Darkens creases, corners and the ground under objects, where less light reaches.", 0, false,
-     true},
-    {"Fidelity.Weather", "Weather Effects",
-     "Draws rain or snow on the game's rainy days, with wet ground, puddles and lightning.", 0,
-     false, true},
-    {"Fidelity.NoAntiAliasing", "Anti-Aliasing",
-     "Smooths jagged, shimmering edges by blending recent frames. It is always on when Render "
-     "Scale is below 100%.",
-     0, true, false},
-    {"Fidelity.VSync", "VSync",
-     "Shows each frame in step with the display's refresh, which stops tearing and caps the "
-     "frame rate. It adds a little delay to your input.",
-     0, false, true},
-    {"Fidelity.Hdr", "HDR Output",
-     "Lets lamps, portals and sun glints shine brighter than white on an HDR display.", 0, false,
-     false},
-    {"Fidelity.NoWind", "Foliage Wind", "Trees and plants sway in the wind.", 0, true, false},
-    {"Fidelity.NoFlameFlicker", "Flame Flicker",
-     "Makes torch, brazier and candle light flicker and their shadows sway. Turn it off if "
-     "flickering light bothers you.",
-     0, true, false},
-    {"Fidelity.NoSilkCobwebs", "Silk Cobwebs", "Draws dungeon cobwebs as fine, drifting silk.", 0,
-     true, false},
-    {"Fidelity.NoHighResTextures", "High-Res Textures",
-     "Draws the sharper textures from client_highres.dat when it is installed. Takes effect at "
-     "the next start.",
-     0, true, false},
+    {"Fidelity.Shadows", "Sun Shadows", {}, 0, false, true},
+    {"Fidelity.GlobalIllumination", "Global Illumination", {}, 0, false, true},
+    {"Fidelity.AmbientOcclusion", "Ambient Occlusion", {}, 0, false, true},
+    {"Fidelity.Weather", "Weather Effects", {}, 0, false, true},
+    {"Fidelity.NoAntiAliasing", "Anti-Aliasing", {}, 0, true, false},
+    {"Fidelity.VSync", "VSync", {}, 0, false, true},
+    {"Fidelity.Hdr", "HDR Output", {}, 0, false, false},
+    {"Fidelity.NoWind", "Foliage Wind", {}, 0, true, false},
+    {"Fidelity.NoFlameFlicker", "Flame Flicker", {}, 0, true, false},
+    {"Fidelity.NoSilkCobwebs", "Silk Cobwebs", {}, 0, true, false},
+    {"Fidelity.NoHighResTextures", "High-Res Textures", {}, 0, true, false},
 }};
 
 constexpr std::array<std::string_view, 14> kMenus{
@@ -183,7 +162,9 @@ std::size_t register_preferences() {
 std::optional<EffectRow> find(std::string_view key) {
   for (const auto& effect : kEffects) {
     if (equals_ignoring_ascii_case(effect.key, key)) {
-      return effect;
+      EffectRow row = effect;
+      row.help = client_help(effect.key).value_or("");
+      return row;
     }
   }
   return std::nullopt;
