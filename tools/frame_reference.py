@@ -5,8 +5,10 @@ An independent model of the frame maths: every single-precision operation is don
 Python's double and rounded once to single (exact for +, -, *, / and sqrt, since a double
 holds more than twice a single's digits), and the elementary functions are evaluated with
 mpmath at 120 bits and rounded once to the wanted precision, which is what the client's
-correctly rounded maths gives (the classic-library sine, cosine and arc sine agree with it on
-these inputs after the rounding to single that every use here applies).
+correctly rounded maths gives. The double sine, cosine and arc sine are the classic library's,
+which may differ from the correctly rounded value by one unit in the last place; every use
+here rounds them to single, and `robust` checks that a neighbouring double would round to the
+same single, so the expected bits hold for either.
 
 Run: python3 tools/frame_reference.py > core/primitives/tests/frame_bits.inc
 """
@@ -180,16 +182,25 @@ def get_heading(frame):
 def look_along(frame, vx, vy, vz):
     heading = heading_of(vx, vy)
     yaw = f32(heading * -RAD)
-    p = asin(vz)
-    pitch = f32(p * DEG * RAD)
+    pitch = robust(asin(vz), lambda p: f32(p * DEG * RAD))
     return euler(frame, pitch, 0.0, yaw)
+
+
+def robust(value, to_single):
+    """to_single(value), asserting that both neighbouring doubles give the same single."""
+    result = to_single(value)
+    if value == 0:  # sin(0) and asin(0) are exact in every library
+        return result
+    for neighbour in (math.nextafter(value, -math.inf), math.nextafter(value, math.inf)):
+        assert bits(to_single(neighbour)) == bits(result), (value, result)
+    return result
 
 
 def set_heading(frame, h):
     w, x, y, z = frame[1]
     fz = add(mul(w, add(x, x)), mul(y, add(z, z)))
     r = h * RAD
-    s, c = f32(sin(r)), f32(cos(r))
+    s, c = robust(sin(r), f32), robust(cos(r), f32)
     n = sqrt(add(add(mul(s, s), mul(c, c)), mul(fz, fz)))
     if n < f32(0.0002):
         return frame
