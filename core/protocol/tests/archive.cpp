@@ -1,3 +1,4 @@
+#include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/archive.hpp>
 
@@ -771,6 +772,25 @@ TEST(Archive, PHashRoundTripsAndClampsTheBucketIndex) {
   Writer back(4);
   ASSERT_TRUE(back.phash(*read, write_u32).has_value());
   EXPECT_EQ(back.buf(), hex("01000016 09000000 0A000000"));
+}
+
+TEST(Archive, ObjectIdKeysTravelAsFourByteNumbers) {
+  using ostrel::primitives::ObjectId;
+  const PHash<ObjectId, std::uint32_t> table{.bucket_index = 1,
+                                             .entries = {{ObjectId{0x50000001}, 3}}};
+  Writer writer(4);
+  ASSERT_TRUE(writer.phash(table, write_u32).has_value());
+  EXPECT_EQ(writer.buf(), hex("01000001 01000050 03000000"));
+  Reader reader(writer.buf(), 4);
+  EXPECT_EQ(reader.phash<ObjectId>(read_u32), table);
+  EXPECT_EQ(to_form(table), "PHash { bucket_index: 1, entries: [(ObjectId(0x50000001), 3)] }");
+
+  const PackedHash<ObjectId, std::uint32_t> hash{.table_size = 8, .entries = {{ObjectId{7}, 9}}};
+  Writer hash_writer(4);
+  ASSERT_TRUE(hash_writer.packed_hash(hash, write_u32).has_value());
+  EXPECT_EQ(hash_writer.buf(), hex("01000800 07000000 09000000"));
+  Reader hash_reader(hash_writer.buf(), 4);
+  EXPECT_EQ(hash_reader.packed_hash<ObjectId>(read_u32), hash);
 }
 
 TEST(Archive, PHashMalformedInputs) {
