@@ -41,6 +41,7 @@ TEST(EraId, TextAndDiagnosticForms) {
   EXPECT_EQ(to_form(EraId(EraId::Launch)), "Launch");
   EXPECT_EQ(to_form(EraId(EraId::Infiltration)), "Infiltration");
   EXPECT_EQ(to_form(EraId(EraId::Eor)), "Eor");
+  EXPECT_EQ(EraId{}, EraId(EraId::Launch));
   EXPECT_EQ(to_form(VitaeRecovery::EndOfRetail), "EndOfRetail");
   EXPECT_EQ(to_form(VitaeRecovery::BeforeCorvessa), "BeforeCorvessa");
   for (auto era : {EraId::Launch, EraId::Infiltration, EraId::Eor}) {

@@ -24,6 +24,8 @@ class EraId {
  public:
   enum Value : std::uint8_t { Launch = 0, Infiltration = 1, Eor = 2 };
 
+  // The zero value, as for an enumeration: Launch.
+  constexpr EraId() = default;
   constexpr EraId(Value value) : value_(value) {}  // NOLINT: converts like an enumerator
 
   constexpr Value value() const { return value_; }
@@ -44,7 +46,7 @@ class EraId {
   friend constexpr bool operator==(EraId, EraId) = default;
 
  private:
-  Value value_;
+  Value value_ = Launch;
 };
 
 // Diagnostic form: "Launch", "Infiltration", "Eor".

@@ -76,6 +76,8 @@ class TextKey {
   };
   static constexpr std::size_t kCount = 15;
 
+  // The zero value, as for an enumeration: AppraisalShieldUnknown.
+  constexpr TextKey() = default;
   constexpr TextKey(Value value) : value_(value) {}  // NOLINT: converts like an enumerator
 
   constexpr Value value() const { return value_; }
@@ -90,7 +92,7 @@ class TextKey {
   friend constexpr auto operator<=>(TextKey, TextKey) = default;
 
  private:
-  Value value_;
+  Value value_ = AppraisalShieldUnknown;
 };
 
 // The variant name: "HouseBuyConfirmation".
