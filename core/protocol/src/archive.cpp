@@ -2,6 +2,9 @@
 
 #include <ostrel/primitives/cp1252.hpp>
 
+#include <algorithm>
+#include <optional>
+
 namespace ostrel::protocol {
 
 namespace cp1252 = primitives::cp1252;
@@ -11,6 +14,44 @@ namespace {
 // Padding from a message offset up to the next multiple of 4.
 constexpr std::size_t padding_at(std::size_t offset) {
   return (0 - offset) & 3;
+}
+
+// Room for `extra` more bytes, growing geometrically: reserving the exact size before each
+// text would copy the whole buffer on every field.
+void make_room(Bytes& buf, std::size_t extra) {
+  if (buf.capacity() - buf.size() < extra) {
+    buf.reserve(std::max(buf.capacity() * 2, buf.size() + extra));
+  }
+}
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The text's Windows-1252 bytes. ASCII text, most protocol strings, is its own encoding
+// and is viewed rather than copied.
+struct EncodedText {
+  std::optional<cp1252::Bytes> owned;
+  ByteView view;
+};
+
+std::optional<EncodedText> encode_text(std::string_view text) {
+  EncodedText encoded;
+  if (is_ascii(text)) {
+    encoded.view = ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return encoded;
+  }
+  encoded.owned = cp1252::encode(text);
+  if (!encoded.owned) {
+    return std::nullopt;
+  }
+  encoded.view = *encoded.owned;
+  return encoded;
 }
 
 constexpr std::string_view kStringLength = "string byte length";
@@ -204,32 +245,32 @@ Result<void> Writer::packed_data_id(std::uint32_t known_type, std::uint32_t id) 
 }
 
 Result<void> Writer::pstring(std::string_view text) {
-  auto encoded = cp1252::encode(text);
+  auto encoded = encode_text(text);
   if (!encoded) {
     return std::unexpected(MessageError::unencodable(kByteString, kNoWindows1252));
   }
-  const std::size_t length = encoded->size();
+  const std::size_t length = encoded->view.size();
   if (length > 0xFFFFFFFFu) {
     return std::unexpected(MessageError::unencodable(kByteString, kOver4GiB));
   }
-  buf_.reserve(buf_.size() + length + 10);
+  make_room(buf_, length + 9);
   if (length <= 0xFFFE) {
     u16(static_cast<std::uint16_t>(length));
   } else {
     u16(0xFFFF);
     u32(static_cast<std::uint32_t>(length));
   }
-  bytes(*encoded);
+  bytes(encoded->view);
   align4();
   return {};
 }
 
 Result<void> Writer::astring(std::string_view text) {
-  auto encoded = cp1252::encode(text);
+  auto encoded = encode_text(text);
   if (!encoded) {
     return std::unexpected(MessageError::unencodable(kByteString, kNoWindows1252));
   }
-  const std::size_t length = encoded->size();
+  const std::size_t length = encoded->view.size();
   if (length > 0xFFFFFFFFu) {
     return std::unexpected(MessageError::unencodable(kByteString, kOver4GiB));
   }
@@ -239,11 +280,11 @@ Result<void> Writer::astring(std::string_view text) {
     return std::unexpected(
         MessageError::unencodable(kByteString, "string longer than 0x3FFFFFFF bytes"));
   }
-  buf_.reserve(buf_.size() + length + 4);
+  make_room(buf_, length + 4);
   if (auto done = compressed_u32(static_cast<std::uint32_t>(length)); !done) {
     return done;
   }
-  bytes(*encoded);
+  bytes(encoded->view);
   return {};
 }
 
