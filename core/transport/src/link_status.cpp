@@ -1,0 +1,26 @@
+#include <ostrel/transport/link_status.hpp>
+
+namespace ostrel::transport {
+
+void LinkStatusAverages::add_snapshot(const LinkSnapshot& snapshot, primitives::LocalTime now) {
+  float interval = 1.0f;
+  if (have_last_) {
+    const double elapsed = now.value - last_time_.value;
+    if (elapsed > 0.0) {
+      interval = static_cast<float>(elapsed);
+    }
+  }
+  last_ = snapshot;
+  last_time_ = now;
+  have_last_ = true;
+  packets_sent.add(snapshot.packets_sent);
+  packets_resent.add(snapshot.packets_resent);
+  packets_received.add(snapshot.packets_received);
+  resend_requests.add(snapshot.resend_requests);
+  bytes_sent.add(snapshot.bytes_sent);
+  bytes_received.add(snapshot.bytes_received);
+  snapshot_interval.add(interval);
+  partial_blobs_expired_ += snapshot.partial_blobs_expired;
+}
+
+}  // namespace ostrel::transport
