@@ -959,6 +959,43 @@ TEST(Archive, EveryTruncationOfAMessageFailsWithinItsBytes) {
   }
 }
 
+TEST(Archive, CorruptedBytesAtEveryPositionNeverReadOutOfBounds) {
+  Sample sample{.opcode = 0xF7B1,
+                .count = 0x80,
+                .data_id = 0x06004000,
+                .name = "Sho",
+                .note = "\u00E9t\u00E9",
+                .list = {7},
+                .table = {.table_size = 4, .entries = {{"lock", 3}}},
+                .phash = {.bucket_index = 22, .entries = {{1, 2}}},
+                .stamp = 1,
+                .intrusive = {.count = 1, .bucket_index = 3}};
+  Writer writer;
+  ASSERT_TRUE(write_sample(writer, sample).has_value());
+  const Bytes whole = writer.buf();
+  // Values that turn a length, count or header into its largest or oddest form.
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    for (std::uint8_t value : {0x00, 0x01, 0x16, 0x17, 0x7F, 0x80, 0xBF, 0xC0, 0xFE, 0xFF}) {
+      auto copy = std::make_unique<std::uint8_t[]>(whole.size());
+      std::copy(whole.begin(), whole.end(), copy.get());
+      copy[at] = value;
+      Reader reader(ByteView(copy.get(), whole.size()));
+      auto result = read_sample(reader);
+      EXPECT_LE(reader.pos(), whole.size());
+      if (!result) {
+        const MessageError& error = result.error();
+        EXPECT_TRUE(error.kind == MessageError::Kind::UnexpectedEof ||
+                    error.kind == MessageError::Kind::LengthOverrun ||
+                    error.kind == MessageError::Kind::InvalidValue)
+            << at << ": " << error.message();
+        if (error.kind == MessageError::Kind::UnexpectedEof) {
+          EXPECT_EQ(error.at + error.available, whole.size()) << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(Archive, OversizedCountsAndBadHeadersInOneTable) {
   // Every collection header with a count that the bytes cannot carry, and the headers the
   // archive refuses outright; each answers its own error before touching the elements.
