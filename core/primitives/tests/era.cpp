@@ -419,5 +419,80 @@ TEST(EraFeatureOverrides, AllOfThenApplyGivesTheSetBack) {
   }
 }
 
+// Texts in roughly the right shape with odd bytes mixed in: whatever a parse accepts must
+// write back to a text that parses to the same value, and nothing may crash or read out of
+// bounds on the way.
+class TextSweep {
+ public:
+  std::uint32_t next() {
+    state_ = state_ * 1664525U + 1013904223U;
+    return state_ >> 8;
+  }
+  template <std::size_t N>
+  std::string_view pick(const std::string_view (&pieces)[N]) {
+    return pieces[next() % N];
+  }
+  // Now and then one odd piece: white space of all kinds, broken UTF-8, controls, quotes.
+  std::string noise() {
+    static constexpr std::string_view kOdd[] = {
+        " ",    "\t",   "\xC2\xA0", "\xE3\x80\x80",
+        "\xFF", "\x80", "\xC2",     "\xF0\x9F\x98",
+        "\"",   "\\",   "\n",       ":",
+        "=",    ",",    "x",        std::string_view("\0", 1),
+    };
+    return next() % 4 == 0 ? std::string(pick(kOdd)) : std::string();
+  }
+
+ private:
+  std::uint32_t state_ = 12345;
+};
+
+TEST(EraTexts, ShapedTextsWithNoiseParseToValuesThatRoundTrip) {
+  static constexpr std::string_view kVersions[] = {"6",     "1",     "3",  "7", "0",
+                                                   "65535", "70000", "06", ""};
+  static constexpr std::string_view kHex[] = {"ff", "00", "A0", "5f", "f2", "0d", "zz", "7"};
+  static constexpr std::string_view kNames[] = {"housing", "Chess",           " apartments ", "FOO",
+                                                "",        "heritage_undead", "spell_charge"};
+  static constexpr std::string_view kValues[] = {"on", "OFF", "1", "0", "True", "false", "yes", ""};
+  TextSweep sweep;
+  int bits_accepted = 0;
+  int overrides_accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string packed = sweep.noise() + std::string(sweep.pick(kVersions)) + sweep.noise() + ":";
+    for (std::uint32_t i = sweep.next() % 10; i > 0; --i) {
+      packed += sweep.pick(kHex);
+      packed += sweep.next() % 8 == 0 ? sweep.noise() : "";
+    }
+    std::string items;
+    for (std::uint32_t i = sweep.next() % 5; i > 0; --i) {
+      items += std::string(sweep.pick(kNames)) + sweep.noise() + "=" +
+               std::string(sweep.pick(kValues)) + sweep.noise() + ",";
+    }
+    for (const std::string& text : {packed, items}) {
+      (void)EraId::parse(text);
+      if (const auto bits = EraFeatureBits::parse(text)) {
+        const auto again = EraFeatureBits::parse(bits->text());
+        ASSERT_TRUE(again) << to_form(text);
+        EXPECT_EQ(*again, *bits) << to_form(text);
+        EXPECT_GE(bits->table_version, 1);
+        EXPECT_LE(bits->bits.size(), 255U);
+        bits_accepted += 1;
+      } else {
+        EXPECT_TRUE(bits.error().message().starts_with(to_form(text))) << to_form(text);
+      }
+      if (const auto parsed = EraFeatureOverrides::parse(text)) {
+        const auto again = EraFeatureOverrides::parse(parsed->overrides.text());
+        ASSERT_TRUE(again) << to_form(text);
+        EXPECT_EQ(again->overrides, parsed->overrides) << to_form(text);
+        EXPECT_TRUE(again->unrecognised.empty());
+        overrides_accepted += parsed->overrides.is_empty() ? 0 : 1;
+      }
+    }
+  }
+  // The sweep must reach the accepting paths, not only the failures.
+  EXPECT_GT(bits_accepted, 1000);
+  EXPECT_GT(overrides_accepted, 1000);
+}
+
 }  // namespace
 }  // namespace ostrel::primitives
