@@ -1,0 +1,72 @@
+#pragma once
+
+// The error of every picture codec: data-file pictures, JPEG, DXT and the block codecs.
+
+#include <ostrel/codecs/pixel_format.hpp>
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace ostrel::codecs {
+
+struct RenderError {
+  // "unsupported pixel format {format}"
+  struct UnsupportedPixelFormat {
+    PixelFormatId format;
+    friend bool operator==(const UnsupportedPixelFormat&, const UnsupportedPixelFormat&) = default;
+  };
+  // "source data is {have} bytes; {needed} are needed for {width}x{height} {format}"
+  struct ShortSource {
+    PixelFormatId format;
+    std::uint64_t needed;
+    std::uint64_t have;
+    std::uint32_t width;
+    std::uint32_t height;
+    friend bool operator==(const ShortSource&, const ShortSource&) = default;
+  };
+  // "bad dimensions {width}x{height}: {reason}"
+  struct BadDimensions {
+    std::string reason;
+    std::uint32_t width;
+    std::uint32_t height;
+    friend bool operator==(const BadDimensions&, const BadDimensions&) = default;
+  };
+  // "jpeg decode failed: {text}"
+  struct Jpeg {
+    std::string text;
+    friend bool operator==(const Jpeg&, const Jpeg&) = default;
+  };
+  // "unsupported: {text}"
+  struct UnsupportedTexture {
+    std::string text;
+    friend bool operator==(const UnsupportedTexture&, const UnsupportedTexture&) = default;
+  };
+
+  std::variant<UnsupportedPixelFormat, ShortSource, BadDimensions, Jpeg, UnsupportedTexture> value;
+
+  static RenderError unsupported_pixel_format(PixelFormatId format) {
+    return {UnsupportedPixelFormat{format}};
+  }
+  static RenderError short_source(PixelFormatId format, std::uint64_t needed, std::uint64_t have,
+                                  std::uint32_t width, std::uint32_t height) {
+    return {ShortSource{format, needed, have, width, height}};
+  }
+  static RenderError bad_dimensions(std::string reason, std::uint32_t width, std::uint32_t height) {
+    return {BadDimensions{std::move(reason), width, height}};
+  }
+  static RenderError jpeg(std::string text) { return {Jpeg{std::move(text)}}; }
+  static RenderError unsupported_texture(std::string text) {
+    return {UnsupportedTexture{std::move(text)}};
+  }
+
+  // The plain-sentence display text.
+  std::string message() const;
+
+  friend bool operator==(const RenderError&, const RenderError&) = default;
+};
+
+// Diagnostic form, e.g. ShortSource { format: Dxt1, needed: 32, have: 31, width: 5, ... }.
+void write_form(std::string& out, const RenderError& error);
+
+}  // namespace ostrel::codecs

@@ -1,0 +1,333 @@
+#include <ostrel/codecs/d3dx_bc.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace ostrel::codecs::d3dx_bc {
+
+namespace {
+
+constexpr double kK31 = std::bit_cast<double>(std::uint64_t{0x3FA0842100000000});
+constexpr double kK63 = std::bit_cast<double>(std::uint64_t{0x3F90410420000000});
+constexpr double kK15 = std::bit_cast<double>(std::uint64_t{0x3FB1111120000000});
+constexpr double kK255 = std::bit_cast<double>(std::uint64_t{0x3F70101020000000});
+constexpr double kK7 = std::bit_cast<double>(std::uint64_t{0x3FC24924A0000000});
+constexpr double kK5 = std::bit_cast<double>(std::uint64_t{0x3FC99999A0000000});
+constexpr double kThird = static_cast<double>(std::bit_cast<float>(std::uint32_t{0x3EAAAAAB}));
+constexpr double kTwoThirds = static_cast<double>(std::bit_cast<float>(std::uint32_t{0x3F2AAAAB}));
+
+std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+std::array<float, 3> widen565(std::uint16_t word) {
+  return {static_cast<float>(static_cast<double>(word >> 11) * kK31),
+          static_cast<float>(static_cast<double>((word >> 5) & 63) * kK63),
+          static_cast<float>(static_cast<double>(word & 31) * kK31)};
+}
+
+float to_nearest(double v) {
+  return static_cast<float>(v);
+}
+
+}  // namespace
+
+TexelBlock decode_bc1(std::span<const std::uint8_t, 8> block) {
+  const std::uint16_t c0 = u16_at(block, 0);
+  const std::uint16_t c1 = u16_at(block, 2);
+  const std::uint32_t indices =
+      static_cast<std::uint32_t>(block[4]) | (static_cast<std::uint32_t>(block[5]) << 8) |
+      (static_cast<std::uint32_t>(block[6]) << 16) | (static_cast<std::uint32_t>(block[7]) << 24);
+  const auto e0 = widen565(c0);
+  const auto e1 = widen565(c1);
+  std::array<Texel, 4> palette{};
+  palette[0] = {e0[0], e0[1], e0[2], 1.0f};
+  palette[1] = {e1[0], e1[1], e1[2], 1.0f};
+  if (c0 > c1) {
+    for (int c = 0; c < 3; ++c) {
+      const double from = e0[c];
+      palette[2][c] = to_nearest(from + (static_cast<double>(e1[c]) - from) * kThird);
+    }
+    // The reference decoder takes red's difference in double and green's and blue's in
+    // single; the two give different colours for some endpoints.
+    palette[3][0] =
+        to_nearest(static_cast<double>(e0[0]) + (static_cast<double>(e1[0]) - e0[0]) * kTwoThirds);
+    for (int c = 1; c < 3; ++c) {
+      const float difference = e1[c] - e0[c];
+      palette[3][c] =
+          to_nearest(static_cast<double>(e0[c]) + static_cast<double>(difference) * kTwoThirds);
+    }
+    palette[2][3] = 1.0f;
+    palette[3][3] = 1.0f;
+  } else {
+    for (int c = 0; c < 3; ++c) {
+      const double from = e0[c];
+      palette[2][c] = to_nearest(from + (static_cast<double>(e1[c]) - from) * 0.5);
+    }
+    palette[2][3] = 1.0f;
+    palette[3] = {0.0f, 0.0f, 0.0f, 0.0f};
+  }
+  TexelBlock out{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    out[i] = palette[(indices >> (2 * i)) & 3];
+  }
+  return out;
+}
+
+TexelBlock decode_bc2(std::span<const std::uint8_t, 16> block) {
+  TexelBlock out = decode_bc1(block.subspan<8, 8>());
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::uint8_t pair = block[i / 2];
+    const unsigned n = (i % 2 == 0) ? (pair & 0x0F) : (pair >> 4);
+    out[i][3] = to_nearest(n * kK15);
+  }
+  return out;
+}
+
+TexelBlock decode_bc3(std::span<const std::uint8_t, 16> block) {
+  TexelBlock out = decode_bc1(block.subspan<8, 8>());
+  const float a0 = to_nearest(block[0] * kK255);
+  const float a1 = to_nearest(block[1] * kK255);
+  std::array<float, 8> values{};
+  values[0] = a0;
+  values[1] = a1;
+  if (block[0] > block[1]) {
+    for (int k = 1; k <= 6; ++k) {
+      values[1 + k] =
+          to_nearest(((7 - k) * static_cast<double>(a0) + k * static_cast<double>(a1)) * kK7);
+    }
+  } else {
+    for (int k = 1; k <= 4; ++k) {
+      values[1 + k] =
+          to_nearest(((5 - k) * static_cast<double>(a0) + k * static_cast<double>(a1)) * kK5);
+    }
+    values[6] = 0.0f;
+    values[7] = 1.0f;
+  }
+  std::uint64_t bits = 0;
+  for (std::size_t b = 0; b < 6; ++b) {
+    bits |= static_cast<std::uint64_t>(block[2 + b]) << (8 * b);
+  }
+  for (std::size_t i = 0; i < 16; ++i) {
+    out[i][3] = values[(bits >> (3 * i)) & 7];
+  }
+  return out;
+}
+
+namespace {
+
+TexelBlock unpremultiply(TexelBlock block) {
+  for (auto& texel : block) {
+    const float a = texel[3];
+    if (a == 0.0f) {
+      texel[0] = texel[1] = texel[2] = 0.0f;
+    } else if (a < 1.0f) {
+      const double inv = 1.0 / static_cast<double>(a);
+      for (int c = 0; c < 3; ++c) {
+        texel[c] = texel[c] < a ? to_nearest(texel[c] * inv) : 1.0f;
+      }
+    }
+  }
+  return block;
+}
+
+}  // namespace
+
+TexelBlock decode_bc2_premultiplied(std::span<const std::uint8_t, 16> block) {
+  return unpremultiply(decode_bc2(block));
+}
+
+TexelBlock decode_bc3_premultiplied(std::span<const std::uint8_t, 16> block) {
+  return unpremultiply(decode_bc3(block));
+}
+
+std::size_t half_step_threads() {
+  const unsigned available = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(available == 0 ? 1 : available, 1, kHalfStepThreads);
+}
+
+RowSplit split_rows(std::uint32_t rows, std::size_t thread_limit, std::size_t min_rows_per_thread) {
+  const auto minimum = static_cast<std::uint32_t>(std::min<std::size_t>(
+      std::max<std::size_t>(min_rows_per_thread, 1), std::numeric_limits<std::uint32_t>::max()));
+  const std::size_t threads = std::min<std::size_t>(rows / minimum, thread_limit);
+  if (threads < 2) {
+    return {1, rows};
+  }
+  return {threads, (rows + threads - 1) / threads};
+}
+
+void par_rows(std::span<std::uint8_t> output, std::size_t row_bytes, std::uint32_t rows,
+              std::size_t thread_limit, std::size_t min_rows_per_thread, const RowJob& job) {
+  const RowSplit split = split_rows(rows, thread_limit, min_rows_per_thread);
+  const std::size_t piece_bytes = split.rows_per_piece * row_bytes;
+  if (split.threads < 2 || piece_bytes == 0) {
+    job(0, output);
+    return;
+  }
+  std::vector<std::span<std::uint8_t>> pieces;
+  for (std::size_t start = 0; start < output.size(); start += piece_bytes) {
+    pieces.push_back(output.subspan(start, std::min(piece_bytes, output.size() - start)));
+  }
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(pieces.size());
+    for (std::size_t p = 1; p < pieces.size(); ++p) {
+      const auto first_row = static_cast<std::uint32_t>(p * split.rows_per_piece);
+      try {
+        workers.emplace_back([&job, first_row, piece = pieces[p]] { job(first_row, piece); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the piece is done here instead; the result is the same.
+        job(first_row, pieces[p]);
+      }
+    }
+    if (!pieces.empty()) {
+      job(0, pieces[0]);
+    }
+  }  // the workers join here
+}
+
+namespace {
+
+constexpr std::uint64_t kTexelLimit = (std::uint64_t{1} << 59) - 1;
+
+template <std::size_t BlockBytes, class Decode, class Encode>
+std::expected<std::vector<std::uint8_t>, RenderError> half_step(
+    std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height,
+    PixelFormatId format, Decode decode, Encode encode, std::size_t threads) {
+  if (width == 0 || height == 0) {
+    return std::unexpected(
+        RenderError::bad_dimensions("BC system source must have non-zero extents", width, height));
+  }
+  const std::uint64_t across = (std::uint64_t{width} + 3) / 4;
+  const std::uint64_t down = (std::uint64_t{height} + 3) / 4;
+  const std::uint32_t half_width = std::max<std::uint32_t>(width / 2, 1);
+  const std::uint32_t half_height = std::max<std::uint32_t>(height / 2, 1);
+  const std::uint64_t texels = std::uint64_t{width} * height;
+  const std::uint64_t half_texels = std::uint64_t{half_width} * half_height;
+  if (texels > kTexelLimit || half_texels > kTexelLimit) {
+    return std::unexpected(RenderError::bad_dimensions(
+        "BC system dimensions exceed addressable storage", width, height));
+  }
+  const std::uint64_t source_bytes = across * down * BlockBytes;
+  if (data.size() < source_bytes) {
+    return std::unexpected(
+        RenderError::short_source(format, source_bytes, data.size(), width, height));
+  }
+
+  std::vector<Texel> picture;
+  std::vector<Texel> half;
+  try {
+    picture.resize(static_cast<std::size_t>(texels));
+    half.resize(static_cast<std::size_t>(half_texels));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(RenderError::bad_dimensions(
+        "BC system workspace allocation unavailable for these dimensions", width, height));
+  } catch (const std::length_error&) {
+    return std::unexpected(RenderError::bad_dimensions(
+        "BC system workspace allocation unavailable for these dimensions", width, height));
+  }
+
+  for (std::uint64_t row = 0; row < down; ++row) {
+    for (std::uint64_t column = 0; column < across; ++column) {
+      const std::size_t at = static_cast<std::size_t>((row * across + column) * BlockBytes);
+      const TexelBlock block = decode(data.subspan(at).template first<BlockBytes>());
+      for (std::uint64_t y = 0; y < 4; ++y) {
+        const std::uint64_t py = 4 * row + y;
+        if (py >= height) {
+          break;
+        }
+        for (std::uint64_t x = 0; x < 4; ++x) {
+          const std::uint64_t px = 4 * column + x;
+          if (px >= width) {
+            break;
+          }
+          picture[static_cast<std::size_t>(py * width + px)] = block[4 * y + x];
+        }
+      }
+    }
+  }
+
+  for (std::uint64_t y = 0; y < half_height; ++y) {
+    const std::uint64_t top = 2 * y;
+    const std::uint64_t bottom = std::min<std::uint64_t>(2 * y + 1, height - 1);
+    for (std::uint64_t x = 0; x < half_width; ++x) {
+      const std::uint64_t left = 2 * x;
+      const std::uint64_t right = std::min<std::uint64_t>(2 * x + 1, width - 1);
+      const Texel& tl = picture[static_cast<std::size_t>(top * width + left)];
+      const Texel& tr = picture[static_cast<std::size_t>(top * width + right)];
+      const Texel& bl = picture[static_cast<std::size_t>(bottom * width + left)];
+      const Texel& br = picture[static_cast<std::size_t>(bottom * width + right)];
+      Texel& out = half[static_cast<std::size_t>(y * half_width + x)];
+      for (int c = 0; c < 4; ++c) {
+        const double sum = ((static_cast<double>(tr[c]) + tl[c]) + bl[c]) + br[c];
+        out[c] = static_cast<float>(sum * 0.25);
+      }
+    }
+  }
+  picture = {};
+
+  const std::uint32_t out_across = (half_width + 3) / 4;
+  const std::uint32_t out_down = (half_height + 3) / 4;
+  const std::size_t row_bytes = std::size_t{out_across} * BlockBytes;
+  std::vector<std::uint8_t> output(row_bytes * out_down, 0);
+  const std::size_t min_rows = (32 + out_across - 1) / out_across;
+
+  // Texels past the half picture's right or bottom edge repeat texels of the block itself:
+  // column c (row r) takes column (row) kFill[c] of the same block.
+  static constexpr std::array<std::uint32_t, 4> kFill = {0, 0, 0, 1};
+  const auto encode_rows = [&](std::uint32_t first_row, std::span<std::uint8_t> piece) {
+    const std::size_t piece_rows = piece.size() / row_bytes;
+    for (std::size_t r = 0; r < piece_rows; ++r) {
+      const std::uint32_t block_row = first_row + static_cast<std::uint32_t>(r);
+      for (std::uint32_t block_column = 0; block_column < out_across; ++block_column) {
+        const std::uint32_t x0 = 4 * block_column;
+        const std::uint32_t y0 = 4 * block_row;
+        const std::uint32_t columns = std::min<std::uint32_t>(4, half_width - x0);
+        const std::uint32_t rows_here = std::min<std::uint32_t>(4, half_height - y0);
+        TexelBlock block{};
+        for (std::uint32_t y = 0; y < rows_here; ++y) {
+          for (std::uint32_t x = 0; x < columns; ++x) {
+            block[4 * y + x] = half[(std::size_t{y0} + y) * half_width + x0 + x];
+          }
+          for (std::uint32_t x = columns; x < 4; ++x) {
+            block[4 * y + x] = block[4 * y + kFill[x]];
+          }
+        }
+        for (std::uint32_t y = rows_here; y < 4; ++y) {
+          for (std::uint32_t x = 0; x < 4; ++x) {
+            block[4 * y + x] = block[4 * kFill[y] + x];
+          }
+        }
+        const auto bytes = encode(block);
+        std::copy(bytes.begin(), bytes.end(),
+                  piece.begin() + static_cast<std::ptrdiff_t>(
+                                      r * row_bytes + std::size_t{block_column} * BlockBytes));
+      }
+    }
+  };
+  par_rows(output, row_bytes, out_down, threads, min_rows, encode_rows);
+  return output;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, RenderError> half_bc1(std::span<const std::uint8_t> data,
+                                                               std::uint32_t width,
+                                                               std::uint32_t height) {
+  return half_step<8>(
+      data, width, height, PixelFormatId::Dxt1,
+      [](std::span<const std::uint8_t, 8> block) { return decode_bc1(block); },
+      [](const TexelBlock& block) { return encode_bc1(block); }, half_step_threads());
+}
+
+std::expected<std::vector<std::uint8_t>, RenderError> half_bc_with(
+    std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height,
+    PixelFormatId format, DecodeBlock16 decode, EncodeBlock16 encode, std::size_t threads) {
+  return half_step<16>(data, width, height, format, decode, encode, threads);
+}
+
+}  // namespace ostrel::codecs::d3dx_bc

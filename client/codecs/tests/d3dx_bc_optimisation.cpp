@@ -1,0 +1,136 @@
+// The encoders' blocks must not depend on how the compiler optimises them. This test
+// compiles the encoders' own source text twice more, at -O0 and at -O2 (through GCC's
+// optimize pragma), and holds both against each other and against the library's build
+// over many blocks, on top of running them on several threads at once.
+
+#include <ostrel/codecs/d3dx_bc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#pragma GCC push_options
+#pragma GCC optimize("O0")
+namespace at_o0 {
+#include <ostrel/codecs/reference_arith.inc>
+
+#include "../src/d3dx_bc_encode.inc"
+}  // namespace at_o0
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC optimize("O2")
+namespace at_o2 {
+#include <ostrel/codecs/reference_arith.inc>
+
+#include "../src/d3dx_bc_encode.inc"
+}  // namespace at_o2
+#pragma GCC pop_options
+
+namespace ostrel::codecs::d3dx_bc {
+namespace {
+
+// Blocks of several shapes: uniformly random, smooth gradients, near-flat blocks (which
+// reach the early exits), mostly transparent blocks, and values just outside [0, 1].
+std::vector<TexelBlock> sample_blocks(std::size_t count) {
+  std::mt19937 random(20240611);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<TexelBlock> blocks;
+  blocks.reserve(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    TexelBlock block{};
+    const int shape = static_cast<int>(n % 5);
+    const Texel from = {unit(random), unit(random), unit(random), unit(random)};
+    const Texel to = {unit(random), unit(random), unit(random), unit(random)};
+    for (std::size_t i = 0; i < 16; ++i) {
+      Texel& t = block[i];
+      switch (shape) {
+        case 0:
+          t = {unit(random), unit(random), unit(random), unit(random)};
+          break;
+        case 1: {
+          const float s = static_cast<float>(i) / 15.0f;
+          for (int c = 0; c < 4; ++c) {
+            t[c] = from[c] + (to[c] - from[c]) * s;
+          }
+          break;
+        }
+        case 2:
+          for (int c = 0; c < 4; ++c) {
+            t[c] = std::clamp(from[c] + (unit(random) - 0.5f) * 0.01f, 0.0f, 1.0f);
+          }
+          break;
+        case 3:
+          t = {unit(random), unit(random), unit(random), unit(random) < 0.8f ? 0.1f : 1.0f};
+          break;
+        default:
+          t = {unit(random) * 1.2f - 0.1f, unit(random) * 1.2f - 0.1f, unit(random) * 1.2f - 0.1f,
+               unit(random) < 0.3f ? (unit(random) < 0.5f ? 0.0f : 1.0f) : unit(random)};
+          break;
+      }
+    }
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+std::array<float, 16> alphas(const TexelBlock& block) {
+  std::array<float, 16> out{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    out[i] = block[i][3];
+  }
+  return out;
+}
+
+TEST(EncoderOptimisation, SameBlocksAtO0O2AndInTheLibrary) {
+  const auto blocks = sample_blocks(5000);
+  std::size_t index = 0;
+  for (const TexelBlock& block : blocks) {
+    for (const bool transparent : {false, true}) {
+      const auto library = encode_rgb(block, transparent);
+      ASSERT_EQ(at_o0::encode_rgb_reference(block, transparent), library) << index;
+      ASSERT_EQ(at_o2::encode_rgb_reference(block, transparent), library) << index;
+    }
+    const auto a = alphas(block);
+    const auto library_alpha = encode_alpha(a);
+    ASSERT_EQ(at_o0::encode_alpha_reference(a), library_alpha) << index;
+    ASSERT_EQ(at_o2::encode_alpha_reference(a), library_alpha) << index;
+    ASSERT_EQ(at_o0::encode_explicit_alpha_reference(a), at_o2::encode_explicit_alpha_reference(a))
+        << index;
+    ++index;
+  }
+}
+
+TEST(EncoderOptimisation, SameBlocksOnEveryThread) {
+  const auto blocks = sample_blocks(2000);
+  std::vector<Block16> expected;
+  for (const auto& block : blocks) {
+    expected.push_back(encode_bc3(block));
+  }
+  std::vector<std::vector<Block16>> results(4);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+      threads.emplace_back([&, t] {
+        for (const auto& block : blocks) {
+          results[t].push_back(encode_bc3(block));
+        }
+      });
+    }
+  }
+  for (const auto& result : results) {
+    EXPECT_EQ(result, expected);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::codecs::d3dx_bc
