@@ -2,9 +2,13 @@
 // so that the ratio holds on a noisy machine. Reading fixed-size fields should stay within
 // 4x of memcpy's time (see the ratio counter of FixedU32ReadVersusMemcpy).
 
+#include <ostrel/protocol/actions.hpp>
 #include <ostrel/protocol/archive.hpp>
+#include <ostrel/protocol/opcodes.hpp>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <array>
 
 #include <chrono>
 #include <cstdint>
@@ -171,6 +175,101 @@ void FixedU32ReadVersusMemcpy(benchmark::State& state) {
                                                          static_cast<double>(copy_time.count()));
 }
 BENCHMARK(FixedU32ReadVersusMemcpy);
+
+// Opcode lookup and game-action packing, each beside a reference measured in the same run.
+// Every code of the table, then as many codes it lacks, so both answers are timed.
+std::vector<std::uint32_t> lookup_codes() {
+  std::vector<std::uint32_t> codes;
+  for (const OpcodeInfo& row : OPCODES) {
+    codes.push_back(row.opcode);
+    codes.push_back(row.opcode + 0x10000);
+  }
+  return codes;
+}
+
+void BM_OpcodeInfoEveryCode(benchmark::State& state) {
+  const std::vector<std::uint32_t> codes = lookup_codes();
+  for (auto _ : state) {
+    for (std::uint32_t code : codes) {
+      benchmark::DoNotOptimize(Opcode(code).info());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(codes.size()));
+}
+BENCHMARK(BM_OpcodeInfoEveryCode);
+
+// Reference: std::lower_bound over a plain sorted array of the bare codes.
+void BM_LowerBoundPlainCodes(benchmark::State& state) {
+  const std::vector<std::uint32_t> codes = lookup_codes();
+  std::array<std::uint32_t, kOpcodeCount> plain{};
+  std::transform(OPCODES.begin(), OPCODES.end(), plain.begin(),
+                 [](const OpcodeInfo& row) { return row.opcode; });
+  for (auto _ : state) {
+    for (std::uint32_t code : codes) {
+      auto it = std::lower_bound(plain.begin(), plain.end(), code);
+      benchmark::DoNotOptimize(it != plain.end() && *it == code);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(codes.size()));
+}
+BENCHMARK(BM_LowerBoundPlainCodes);
+
+// A typical small action: three numbers.
+struct UseWithTarget {
+  static constexpr std::uint32_t OPCODE = 0x0035;
+  std::uint32_t object = 0x50000001;
+  std::uint32_t target = 0x50000002;
+  std::uint32_t flags = 0;
+
+  static Result<UseWithTarget> read(Reader& reader) {
+    UseWithTarget record;
+    for (std::uint32_t* field : {&record.object, &record.target, &record.flags}) {
+      auto value = reader.u32();
+      if (!value) {
+        return std::unexpected(value.error());
+      }
+      *field = *value;
+    }
+    return record;
+  }
+  void write(Writer& writer) const {
+    writer.u32(object);
+    writer.u32(target);
+    writer.u32(flags);
+  }
+};
+void write_form(std::string& out, const UseWithTarget&) {
+  out += "UseWithTarget";
+}
+
+void BM_PackAction(benchmark::State& state) {
+  const UseWithTarget record;
+  std::uint32_t sequence = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pack_action(++sequence, record));
+  }
+}
+BENCHMARK(BM_PackAction);
+
+void BM_UnpackAndReadAction(benchmark::State& state) {
+  const Bytes packed = *pack_action(1, UseWithTarget{});
+  for (auto _ : state) {
+    auto unpacked = unpack_action(packed);
+    benchmark::DoNotOptimize(read_body<UseWithTarget>(unpacked->body));
+  }
+}
+BENCHMARK(BM_UnpackAndReadAction);
+
+// Reference: building the same 24 bytes with memcpy into a fresh vector.
+void BM_MemcpyActionBytes(benchmark::State& state) {
+  const Bytes packed = *pack_action(1, UseWithTarget{});
+  for (auto _ : state) {
+    Bytes copy(packed.size());
+    std::memcpy(copy.data(), packed.data(), packed.size());
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_MemcpyActionBytes);
 
 }  // namespace
 
