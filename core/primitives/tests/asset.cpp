@@ -30,6 +30,15 @@ TEST(ContainerEra, DiagnosticFormAndValues) {
   EXPECT_EQ(static_cast<int>(ContainerEra::Modern), 1);
 }
 
+TEST(AssetKind, NumbersTheTwentyTwoFamilies) {
+  EXPECT_EQ(record_kind(AssetKind::Models), 0U);
+  EXPECT_EQ(record_kind(AssetKind::Surfaces), 6U);
+  EXPECT_EQ(record_kind(AssetKind::PhysicsScriptTables), 18U);
+  EXPECT_EQ(record_kind(AssetKind::Landblocks), 19U);
+  EXPECT_EQ(record_kind(AssetKind::Cells), 21U);
+  EXPECT_EQ(kAssetKindCount, 22U);
+}
+
 TEST(MemoryAssetSource, ReadsExistsAndIteratesInAscendingOrder) {
   MemoryAssetSource source(ContainerEra::Modern);
   source.add(DataId{0x06000002}, 6, {2});
@@ -45,6 +54,9 @@ TEST(MemoryAssetSource, ReadsExistsAndIteratesInAscendingOrder) {
 
   const std::vector<DataId> sixes{DataId{0x06000001}, DataId{0x06000002}, DataId{0x06000003}};
   EXPECT_EQ(source.iter_type(6), sixes);
+  EXPECT_EQ(source.iter_type(AssetKind::Surfaces), sixes);
+  const AssetSource& shared = source;
+  EXPECT_EQ(shared.iter_type(AssetKind::Surfaces), sixes);
   EXPECT_TRUE(source.iter_type(7).empty());
 
   EXPECT_EQ(source.container_era(), ContainerEra::Modern);

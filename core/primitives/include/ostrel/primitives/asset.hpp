@@ -6,6 +6,7 @@
 
 #include <ostrel/primitives/ids.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -50,9 +51,44 @@ struct AssetError {
 // Malformed { id: DataId(0x06020027), reason: "..." }, Io { id: DataId(...), error: "..." }.
 void write_form(std::string& out, const AssetError& error);
 
-// The kind of a data record, as the data-file store numbers its record types.
+// The record family `iter_type` asks for, as a number; the values are those of AssetKind.
 using RecordKind = std::uint32_t;
 
+// The record families, numbered as `iter_type` takes them; the store maps each to one kind
+// of record.
+enum class AssetKind : RecordKind {
+  Models = 0,
+  Setups = 1,
+  Animations = 2,
+  Palettes = 3,
+  SurfaceTextures = 4,
+  RenderSurfaces = 5,
+  Surfaces = 6,
+  MotionTables = 7,
+  Waves = 8,
+  Environments = 9,
+  PaletteSets = 10,
+  ClothingTables = 11,
+  DegradeTables = 12,
+  Scenes = 13,
+  Regions = 14,
+  SoundTables = 15,
+  ParticleEmitters = 16,
+  PhysicsScripts = 17,
+  PhysicsScriptTables = 18,
+  Landblocks = 19,
+  LandblockInfos = 20,
+  Cells = 21,
+};
+
+inline constexpr std::size_t kAssetKindCount = 22;
+
+constexpr RecordKind record_kind(AssetKind kind) {
+  return static_cast<RecordKind>(kind);
+}
+
+// Holders share one source and call it from any thread, so implementations must be safe
+// to call concurrently.
 class AssetSource {
  public:
   virtual ~AssetSource() = default;
@@ -64,6 +100,9 @@ class AssetSource {
   virtual bool exists(DataId id) const = 0;
   // Every id of that kind in the data set, in ascending numeric order.
   virtual std::vector<DataId> iter_type(RecordKind kind) const = 0;
+  // The same by family. (A class that overrides iter_type hides this overload; call it
+  // through AssetSource& or add `using AssetSource::iter_type;`.)
+  std::vector<DataId> iter_type(AssetKind kind) const { return iter_type(record_kind(kind)); }
   // The layout of the data set's main container.
   virtual ContainerEra container_era() const = 0;
   // The layout of the container holding the id; the main container's when no container
@@ -84,6 +123,7 @@ class MemoryAssetSource final : public AssetSource {
 
   std::expected<std::vector<std::uint8_t>, AssetError> read(DataId id) const override;
   bool exists(DataId id) const override;
+  using AssetSource::iter_type;
   std::vector<DataId> iter_type(RecordKind kind) const override;
   ContainerEra container_era() const override { return main_era_; }
   ContainerEra container_era_of(DataId id) const override;

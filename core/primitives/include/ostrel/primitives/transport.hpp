@@ -164,7 +164,7 @@ template <class T>
 concept Transport =
     requires(T& link, NetQueue queue, SendAs kind, std::span<const std::uint8_t> bytes) {
       { link.poll() } -> std::same_as<std::optional<IncomingMessage>>;
-      { link.send(queue, kind, bytes) } -> std::same_as<void>;
+      link.send(queue, kind, bytes);
     };
 
 // A transport in memory for tests and headless runs: messages pushed with `deliver` come
