@@ -94,6 +94,22 @@ TEST(FlowQueue, NineHundredByteBlobFillsTwoPacketsAndSharesTheThird) {
   EXPECT_EQ(packets[2].fragments[1].header.id, 0x0300000200000002u);
 }
 
+TEST(FlowQueue, LaterSmallFragmentFillsAnEarlierPacket) {
+  // Each fragment takes the first packet with room, so within one send a short message can
+  // travel ahead of a longer one queued before it.
+  Sender s;
+  s.blob(449, 1);
+  s.blob(448, 2);
+  s.blob(5, 3);
+  auto packets = s.send(0.0);
+  ASSERT_EQ(packets.size(), 3u);
+  EXPECT_EQ(fragment_sizes(packets[0]), std::vector<std::size_t>{448});
+  EXPECT_EQ(fragment_sizes(packets[1]), (std::vector<std::size_t>{1, 5}));
+  EXPECT_EQ(packets[1].fragments[1].header.id, 3u);
+  EXPECT_EQ(fragment_sizes(packets[2]), std::vector<std::size_t>{448});
+  EXPECT_EQ(packets[2].fragments[0].header.id, 2u);
+}
+
 TEST(FlowQueue, SameBitTwiceGoesIntoTwoPackets) {
   Sender s;
   s.flow.enqueue_optional_header(flag::AckSequence, u32_body(1));

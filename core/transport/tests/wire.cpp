@@ -190,6 +190,14 @@ TEST(ParsedPacket, EveryRejectionByNameAndText) {
   }
 }
 
+TEST(WireError, DiagnosticForm) {
+  EXPECT_EQ(primitives::to_form(WireError::section_too_short(0x4000, 4, 2)),
+            "SectionTooShort { bit: 0x00004000, needed: 4, left: 2 }");
+  EXPECT_EQ(primitives::to_form(WireError::encryption_mismatch(true, false)),
+            "EncryptionMismatch { encrypted: true, needs_encryption: false }");
+  EXPECT_EQ(primitives::to_form(WireError::zero_sequence()), "ZeroSequence");
+}
+
 TEST(ParsedPacket, LoginRequestSectionLengths) {
   auto login = [](const Bytes& body) {
     Datagram d;
