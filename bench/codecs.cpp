@@ -1,170 +1,209 @@
-// Picture codec speed. Rates are in megapixels per second ("Mpx", shown per second); each
-// block-codec run also reports the PSNR of its round trip on the same picture ("psnr_db", over the
-// channels the format keeps). The memcpy of the picture's RGBA bytes is the reference for the
-// machine.
+// Picture codec speed in megapixels per second, each next to libsquish measured in the same
+// run: DXT1 and DXT5 decoding, and the BC1 reference encoder against libsquish's encoders,
+// with the quality of each (PSNR of the decoded colours against the source, in dB) as a
+// counter. The pictures are made here: a smooth photograph-like picture and one of hard
+// edges and flat areas.
+
+#include <ostrel/codecs/d3dx_bc.hpp>
+#include <ostrel/codecs/dxt.hpp>
 
 #include <benchmark/benchmark.h>
+#include <squish.h>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <random>
 #include <vector>
 
-#include <ostrel/codecs/block_bc.hpp>
-
 namespace {
 
-using ostrel::codecs::BlockFormat;
-namespace block_codec = ostrel::codecs::block_codec;
+using ostrel::codecs::PixelFormatId;
+namespace d3dx_bc = ostrel::codecs::d3dx_bc;
+namespace dxt = ostrel::codecs::dxt;
 
-constexpr std::uint32_t kSide = 512;
+constexpr int kSide = 512;
 
-struct Picture {
-  std::uint32_t width;
-  std::uint32_t height;
-  std::vector<std::uint8_t> rgba;
-};
+enum class Scene { Smooth, Edges };
 
-std::uint8_t clamp_byte(double v) {
-  return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-}
-
-// 0: smooth colour ramps with a soft alpha; 1: ramps with grain, hard-edged shapes and a
-// cut-out alpha, closer to painted game art.
-std::array<Picture, 2> make_pictures() {
-  Picture smooth{kSide, kSide, std::vector<std::uint8_t>(std::size_t{kSide} * kSide * 4)};
-  Picture detailed = smooth;
-  std::mt19937 random(5);
-  for (std::uint32_t y = 0; y < kSide; ++y) {
-    for (std::uint32_t x = 0; x < kSide; ++x) {
-      const std::size_t at = (std::size_t{y} * kSide + x) * 4;
-      const double u = x / double(kSide);
-      const double v = y / double(kSide);
-      const std::uint8_t base[4] = {clamp_byte(255 * u), clamp_byte(255 * v),
-                                    clamp_byte(128 + 120 * std::sin(9 * (u + v))),
-                                    clamp_byte(255 * (1 - 0.5 * u * v))};
-      std::copy(base, base + 4, smooth.rgba.begin() + static_cast<std::ptrdiff_t>(at));
-      const bool inside = std::hypot(u - 0.5, v - 0.5) < 0.3 || ((x / 24 + y / 24) % 5 == 0);
-      for (int c = 0; c < 3; ++c) {
-        const double grain = static_cast<double>(random() % 25) - 12.0;
-        const double value = inside ? 255.0 - base[c] : base[c];
-        detailed.rgba[at + c] = clamp_byte(value + grain);
+// RGBA pixels, kSide x kSide.
+std::vector<std::uint8_t> make_picture(Scene scene) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4);
+  std::mt19937 random(scene == Scene::Smooth ? 1 : 2);
+  std::uniform_int_distribution<int> noise(-6, 6);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * kSide + x) * 4;
+      double r = 0;
+      double g = 0;
+      double b = 0;
+      double a = 255;
+      if (scene == Scene::Smooth) {
+        r = 128 + 100 * std::sin(x * 0.021) * std::cos(y * 0.013);
+        g = 128 + 90 * std::sin((x + y) * 0.011);
+        b = 100 + 80 * std::cos(x * 0.007 - y * 0.017);
+        a = 128 + 127 * std::sin(x * 0.005 + y * 0.009);
+        r += noise(random);
+        g += noise(random);
+        b += noise(random);
+      } else {
+        const bool square = ((x / 24) + (y / 40)) % 2 == 0;
+        const bool ring =
+            std::hypot(x - 256.0, y - 256.0) < 150.0 && std::hypot(x - 256.0, y - 256.0) > 110.0;
+        r = square ? 230 : 20;
+        g = ring ? 200 : 60;
+        b = (x * 255) / kSide;
+        a = ring ? 255 : (square ? 0 : 180);
       }
-      detailed.rgba[at + 3] = ((x / 16) % 7 == 3) ? 0 : 255;
+      const auto clamp = [](double v) {
+        return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
+      };
+      p[0] = clamp(r);
+      p[1] = clamp(g);
+      p[2] = clamp(b);
+      p[3] = clamp(a);
     }
   }
-  return {smooth, detailed};
+  return rgba;
 }
 
-const Picture& picture(int kind) {
-  static const std::array<Picture, 2> pictures = make_pictures();
-  return pictures[static_cast<std::size_t>(kind)];
+const std::vector<std::uint8_t>& picture(Scene scene) {
+  static const std::vector<std::uint8_t> smooth = make_picture(Scene::Smooth);
+  static const std::vector<std::uint8_t> edges = make_picture(Scene::Edges);
+  return scene == Scene::Smooth ? smooth : edges;
 }
 
-double psnr(const std::vector<std::uint8_t>& original, const std::vector<std::uint8_t>& decoded,
-            int channels) {
-  double total = 0.0;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < original.size(); i += 4) {
-    for (int c = 0; c < channels; ++c) {
-      const double d = double(original[i + c]) - decoded[i + c];
-      total += d * d;
-      ++count;
+std::vector<std::uint8_t> squish_blocks(Scene scene, int flags) {
+  const int size = squish::GetStorageRequirements(kSide, kSide, flags);
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(size));
+  squish::CompressImage(picture(scene).data(), kSide, kSide, blocks.data(), flags);
+  return blocks;
+}
+
+void set_rate(benchmark::State& state) {
+  state.counters["MP/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kSide * kSide / 1e6, benchmark::Counter::kIsRate);
+}
+
+// PSNR over red, green and blue of BGRA `decoded` against RGBA `source`.
+double psnr(const std::vector<std::uint8_t>& source, const std::vector<std::uint8_t>& bgra) {
+  double squared = 0;
+  const std::size_t n = source.size() / 4;
+  for (std::size_t k = 0; k < n; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      const double d = static_cast<double>(source[4 * k + c]) - bgra[4 * k + 2 - c];
+      squared += d * d;
     }
   }
-  if (total == 0.0) {
-    return std::numeric_limits<double>::infinity();
-  }
-  return 10.0 * std::log10(255.0 * 255.0 / (total / double(count)));
+  const double mse = squared / (3.0 * static_cast<double>(n));
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-int kept_channels(BlockFormat format) {
-  switch (format) {
-    case BlockFormat::Bc4:
-      return 1;
-    case BlockFormat::Bc5:
-      return 2;
-    case BlockFormat::Bc7:
-      return 4;
-  }
-  return 4;
-}
-
-void set_rate(benchmark::State& state, const Picture& p) {
-  const double megapixels = double(p.width) * p.height / 1e6;
-  state.counters["Mpx"] =
-      benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void set_psnr(benchmark::State& state, BlockFormat format, const Picture& p) {
-  const auto blocks = block_codec::encode(format, p.width, p.height, p.rgba);
-  const auto decoded = block_codec::decode(format, p.width, p.height, *blocks);
-  state.counters["psnr_db"] = psnr(p.rgba, *decoded, kept_channels(format));
-}
-
-void reference_memcpy(benchmark::State& state) {
-  const Picture& p = picture(static_cast<int>(state.range(0)));
-  std::vector<std::uint8_t> copy(p.rgba.size());
+void decode_ours(benchmark::State& state, PixelFormatId format, int squish_flags, Scene scene) {
+  const auto blocks = squish_blocks(scene, squish_flags);
   for (auto _ : state) {
-    std::memcpy(copy.data(), p.rgba.data(), p.rgba.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-  set_rate(state, p);
-}
-
-template <BlockFormat Format>
-void encode(benchmark::State& state) {
-  const Picture& p = picture(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto blocks = block_codec::encode(Format, p.width, p.height, p.rgba);
-    benchmark::DoNotOptimize(blocks);
-  }
-  set_rate(state, p);
-  set_psnr(state, Format, p);
-}
-
-// Encoding on the calling thread alone, to compare with the threaded split above.
-template <BlockFormat Format>
-void encode_one_thread(benchmark::State& state) {
-  const Picture& p = picture(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto blocks = block_codec::encode_with_processors(Format, p.width, p.height, p.rgba, 1);
-    benchmark::DoNotOptimize(blocks);
-  }
-  set_rate(state, p);
-}
-
-template <BlockFormat Format>
-void decode(benchmark::State& state) {
-  const Picture& p = picture(static_cast<int>(state.range(0)));
-  const auto blocks = block_codec::encode(Format, p.width, p.height, p.rgba);
-  for (auto _ : state) {
-    auto pixels = block_codec::decode(Format, p.width, p.height, *blocks);
+    auto pixels = dxt::decode(format, blocks, kSide, kSide);
     benchmark::DoNotOptimize(pixels);
   }
-  set_rate(state, p);
-  set_psnr(state, Format, p);
+  set_rate(state);
 }
 
-// Argument 0 is the smooth picture, 1 the detailed one.
-BENCHMARK(reference_memcpy)->Arg(0)->Arg(1);
-BENCHMARK(encode<BlockFormat::Bc7>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(encode_one_thread<BlockFormat::Bc7>)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(decode<BlockFormat::Bc7>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(encode<BlockFormat::Bc4>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(encode<BlockFormat::Bc5>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(decode<BlockFormat::Bc4>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(decode<BlockFormat::Bc5>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void decode_squish(benchmark::State& state, int squish_flags, Scene scene) {
+  const auto blocks = squish_blocks(scene, squish_flags);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4);
+  for (auto _ : state) {
+    squish::DecompressImage(rgba.data(), kSide, kSide, blocks.data(), squish_flags);
+    benchmark::DoNotOptimize(rgba.data());
+    benchmark::ClobberMemory();
+  }
+  set_rate(state);
+}
+
+std::vector<std::uint8_t> encode_bc1_picture(const std::vector<std::uint8_t>& rgba) {
+  constexpr int across = kSide / 4;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(across) * across * 8);
+  for (int by = 0; by < across; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      d3dx_bc::TexelBlock block{};
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+          const std::uint8_t* p =
+              rgba.data() + (static_cast<std::size_t>(4 * by + y) * kSide + 4 * bx + x) * 4;
+          block[4 * y + x] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+        }
+      }
+      const auto bytes = d3dx_bc::encode_bc1(block);
+      std::copy(bytes.begin(), bytes.end(),
+                out.begin() + (static_cast<std::ptrdiff_t>(by) * across + bx) * 8);
+    }
+  }
+  return out;
+}
+
+// Colour quality is measured on the opaque picture: BC1's one-bit alpha would otherwise
+// turn transparent texels black and the score would measure the alpha, not the colours.
+std::vector<std::uint8_t> opaque(Scene scene) {
+  auto rgba = picture(scene);
+  for (std::size_t k = 3; k < rgba.size(); k += 4) {
+    rgba[k] = 255;
+  }
+  return rgba;
+}
+
+void encode_ours(benchmark::State& state, Scene scene) {
+  const auto rgba = opaque(scene);
+  std::vector<std::uint8_t> blocks;
+  for (auto _ : state) {
+    blocks = encode_bc1_picture(rgba);
+    benchmark::DoNotOptimize(blocks.data());
+  }
+  set_rate(state);
+  state.counters["psnr"] = psnr(rgba, *dxt::decode(PixelFormatId::Dxt1, blocks, kSide, kSide));
+}
+
+void encode_squish(benchmark::State& state, int fit, Scene scene) {
+  const auto rgba = opaque(scene);
+  const int flags = squish::kDxt1 | fit;
+  std::vector<std::uint8_t> blocks(
+      static_cast<std::size_t>(squish::GetStorageRequirements(kSide, kSide, flags)));
+  for (auto _ : state) {
+    squish::CompressImage(rgba.data(), kSide, kSide, blocks.data(), flags);
+    benchmark::DoNotOptimize(blocks.data());
+    benchmark::ClobberMemory();
+  }
+  set_rate(state);
+  state.counters["psnr"] = psnr(rgba, *dxt::decode(PixelFormatId::Dxt1, blocks, kSide, kSide));
+}
+
+// The half-size mip step on the machine's threads (at most four).
+void half_step_bc1(benchmark::State& state, Scene scene) {
+  const auto blocks = encode_bc1_picture(opaque(scene));
+  for (auto _ : state) {
+    auto half = d3dx_bc::half_bc1(blocks, kSide, kSide);
+    benchmark::DoNotOptimize(half);
+  }
+  set_rate(state);
+}
 
 }  // namespace
+
+BENCHMARK_CAPTURE(decode_ours, dxt1_smooth, PixelFormatId::Dxt1, squish::kDxt1, Scene::Smooth);
+BENCHMARK_CAPTURE(decode_squish, dxt1_smooth, squish::kDxt1, Scene::Smooth);
+BENCHMARK_CAPTURE(decode_ours, dxt1_edges, PixelFormatId::Dxt1, squish::kDxt1, Scene::Edges);
+BENCHMARK_CAPTURE(decode_squish, dxt1_edges, squish::kDxt1, Scene::Edges);
+BENCHMARK_CAPTURE(decode_ours, dxt5_smooth, PixelFormatId::Dxt5, squish::kDxt5, Scene::Smooth);
+BENCHMARK_CAPTURE(decode_squish, dxt5_smooth, squish::kDxt5, Scene::Smooth);
+BENCHMARK_CAPTURE(decode_ours, dxt5_edges, PixelFormatId::Dxt5, squish::kDxt5, Scene::Edges);
+BENCHMARK_CAPTURE(decode_squish, dxt5_edges, squish::kDxt5, Scene::Edges);
+BENCHMARK_CAPTURE(encode_ours, bc1_smooth, Scene::Smooth)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode_squish, bc1_range_fit_smooth, squish::kColourRangeFit, Scene::Smooth)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode_squish, bc1_cluster_fit_smooth, squish::kColourClusterFit, Scene::Smooth)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode_ours, bc1_edges, Scene::Edges)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode_squish, bc1_range_fit_edges, squish::kColourRangeFit, Scene::Edges)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode_squish, bc1_cluster_fit_edges, squish::kColourClusterFit, Scene::Edges)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(half_step_bc1, smooth, Scene::Smooth)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
