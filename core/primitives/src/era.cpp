@@ -170,6 +170,11 @@ std::string_view EraId::name() const {
   return kEraNames[value_];
 }
 
+std::string_view EraId::display_name() const {
+  constexpr std::string_view kDisplayNames[] = {"1999", "February 2005", "End of Retail"};
+  return kDisplayNames[value_];
+}
+
 std::optional<EraId> EraId::parse(std::string_view text) {
   const std::string_view trimmed = trim(text);
   for (std::uint8_t i = 0; i < 3; ++i) {

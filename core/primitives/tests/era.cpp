@@ -42,6 +42,9 @@ TEST(EraId, TextAndDiagnosticForms) {
   EXPECT_EQ(to_form(EraId(EraId::Infiltration)), "Infiltration");
   EXPECT_EQ(to_form(EraId(EraId::Eor)), "Eor");
   EXPECT_EQ(EraId{}, EraId(EraId::Launch));
+  EXPECT_EQ(EraId(EraId::Launch).display_name(), "1999");
+  EXPECT_EQ(EraId(EraId::Infiltration).display_name(), "February 2005");
+  EXPECT_EQ(EraId(EraId::Eor).display_name(), "End of Retail");
   EXPECT_EQ(to_form(VitaeRecovery::EndOfRetail), "EndOfRetail");
   EXPECT_EQ(to_form(VitaeRecovery::BeforeCorvessa), "BeforeCorvessa");
   for (auto era : {EraId::Launch, EraId::Infiltration, EraId::Eor}) {

@@ -20,5 +20,15 @@ TEST(Shape, DiagnosticForms) {
             "Quat { w: 0.70710677, x: 0.0, y: 0.0, z: -0.70710677 }");
 }
 
+TEST(Vec3, ArithmeticRoundsEachStep) {
+  EXPECT_EQ((Vec3{1, 2, 3} + Vec3{0.5F, -2, 1}), (Vec3{1.5F, 0, 4}));
+  EXPECT_EQ((Vec3{1, 2, 3} - Vec3{0.5F, -2, 1}), (Vec3{0.5F, 4, 2}));
+  EXPECT_EQ((Vec3{1, 2, 3} * 2.0F), (Vec3{2, 4, 6}));
+  EXPECT_EQ(dot(Vec3{1, 2, 3}, Vec3{4, 5, 6}), 32.0F);
+  EXPECT_EQ(length(Vec3{3, 4, 12}), 13.0F);
+  // Left to right: 1e8 + 1 is lost before the -1e8 comes in.
+  EXPECT_EQ(dot(Vec3{1e8F, 1, -1e8F}, Vec3{1, 1, 1}), 0.0F);
+}
+
 }  // namespace
 }  // namespace ostrel::primitives

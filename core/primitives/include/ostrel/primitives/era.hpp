@@ -33,6 +33,9 @@ class EraId {
   // The text name: "launch", "infiltration", "eor".
   std::string_view name() const;
 
+  // The name shown to people: "1999", "February 2005", "End of Retail".
+  std::string_view display_name() const;
+
   // The text name, after trimming white space, with ASCII letters in either case; any other
   // form (an abbreviation, a number, a full stop) gives no era.
   static std::optional<EraId> parse(std::string_view text);
