@@ -361,9 +361,37 @@ def frame_bits(frame):
     return hexs(frame[0] + frame[1])
 
 
+STRUCTS = """\
+// Each case gives bit patterns of the inputs and of what the operation must give for them.
+struct FrameCase { std::uint32_t b[7]; };  // origin x, y, z, rotation w, x, y, z
+struct L2gCase { std::uint32_t m[9]; };
+struct SetRotateCase { int frame; std::uint32_t q[4]; std::uint32_t result[7]; };
+struct EulerCase { int frame; std::uint32_t angles[3]; std::uint32_t result[7]; };
+struct HeadingCase { int frame; std::uint32_t heading; std::uint32_t forward[3]; };
+struct SetHeadingCase {
+  int frame; std::uint32_t heading; std::uint32_t result[7]; std::uint32_t heading_after;
+};
+struct DirectionCase {
+  int frame; std::uint32_t direction[3]; std::uint32_t heading; std::uint32_t result[7];
+};
+struct PointCase {
+  int frame; std::uint32_t point[3]; std::uint32_t global[3]; std::uint32_t local[3];
+};
+struct RotateCase {
+  int frame; std::uint32_t v[3]; std::uint32_t rotated[7]; std::uint32_t grotated[7];
+};
+struct CombineCase { int a; int b; std::uint32_t result[7]; };
+struct DistanceCase {
+  std::uint32_t cell_a; std::uint32_t origin_a[3]; std::uint32_t cell_b;
+  std::uint32_t origin_b[3]; std::uint32_t distance; std::uint32_t cylinder;
+};
+"""
+
+
 def main():
     print("// Written by tools/frame_reference.py; do not edit by hand.")
     print("// clang-format off")
+    print(STRUCTS)
     print("constexpr FrameCase kFrames[] = {")
     for f in FRAMES:
         print("    {%s}," % frame_bits(f))

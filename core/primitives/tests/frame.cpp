@@ -14,65 +14,6 @@ namespace {
 // Bit patterns of fixed inputs and of what each frame operation must give for them, from an
 // independent model of the same arithmetic (tools/frame_reference.py). A single differing
 // bit means an operation's order of evaluation, a contraction or a maths function changed.
-struct FrameCase {
-  std::uint32_t b[7];
-};
-struct L2gCase {
-  std::uint32_t m[9];
-};
-struct SetRotateCase {
-  int frame;
-  std::uint32_t q[4];
-  std::uint32_t result[7];
-};
-struct EulerCase {
-  int frame;
-  std::uint32_t angles[3];
-  std::uint32_t result[7];
-};
-struct HeadingCase {
-  int frame;
-  std::uint32_t heading;
-  std::uint32_t forward[3];
-};
-struct SetHeadingCase {
-  int frame;
-  std::uint32_t heading;
-  std::uint32_t result[7];
-  std::uint32_t heading_after;
-};
-struct DirectionCase {
-  int frame;
-  std::uint32_t direction[3];
-  std::uint32_t heading;
-  std::uint32_t result[7];
-};
-struct PointCase {
-  int frame;
-  std::uint32_t point[3];
-  std::uint32_t global[3];
-  std::uint32_t local[3];
-};
-struct RotateCase {
-  int frame;
-  std::uint32_t v[3];
-  std::uint32_t rotated[7];
-  std::uint32_t grotated[7];
-};
-struct CombineCase {
-  int a;
-  int b;
-  std::uint32_t result[7];
-};
-struct DistanceCase {
-  std::uint32_t cell_a;
-  std::uint32_t origin_a[3];
-  std::uint32_t cell_b;
-  std::uint32_t origin_b[3];
-  std::uint32_t distance;
-  std::uint32_t cylinder;
-};
-
 #include "frame_bits.inc"
 
 float f(std::uint32_t bits) {
