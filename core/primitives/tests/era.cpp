@@ -42,6 +42,10 @@ TEST(EraId, TextAndDiagnosticForms) {
   EXPECT_EQ(to_form(EraId(EraId::Infiltration)), "Infiltration");
   EXPECT_EQ(to_form(EraId(EraId::Eor)), "Eor");
   EXPECT_EQ(EraId{}, EraId(EraId::Launch));
+  EXPECT_EQ(EraId::from_value(0), EraId(EraId::Launch));
+  EXPECT_EQ(EraId::from_value(2), EraId(EraId::Eor));
+  EXPECT_EQ(EraId::from_value(3), std::nullopt);
+  EXPECT_EQ(EraId::from_value(255), std::nullopt);
   EXPECT_EQ(EraId(EraId::Launch).display_name(), "1999");
   EXPECT_EQ(EraId(EraId::Infiltration).display_name(), "February 2005");
   EXPECT_EQ(EraId(EraId::Eor).display_name(), "End of Retail");

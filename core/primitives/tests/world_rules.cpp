@@ -40,6 +40,9 @@ TEST(TextKey, EveryKeyTextParsesBackToItsKey) {
     EXPECT_EQ(TextKey::parse(text), TextKey(key));
   }
   EXPECT_EQ(to_form(TextKey(TextKey::AppraisalUnenchantableNote)), "AppraisalUnenchantableNote");
+  EXPECT_EQ(TextKey::from_value(12), TextKey(TextKey::HouseBuyConfirmation));
+  EXPECT_EQ(TextKey::from_value(14), TextKey(TextKey::FailurePkLiteCommand));
+  EXPECT_EQ(TextKey::from_value(15), std::nullopt);
   EXPECT_EQ(to_form(TextKey(TextKey::FailurePkLiteCommand)), "FailurePkLiteCommand");
 }
 
@@ -107,6 +110,12 @@ TEST(VitaeCurve, FormsAndRecoveryPerEra) {
             VitaeRecovery::EndOfRetail);
   EXPECT_EQ(VitaeCurve::era().fixed_recovery(), std::nullopt);
   EXPECT_NE(VitaeCurve::era(), VitaeCurve::fixed(VitaeRecovery::EndOfRetail));
+  EXPECT_EQ(VitaeCurve::fixed(VitaeRecovery::EndOfRetail).byte(), 0);
+  EXPECT_EQ(VitaeCurve::fixed(VitaeRecovery::BeforeCorvessa).byte(), 1);
+  EXPECT_EQ(VitaeCurve::era().byte(), 2);
+  EXPECT_EQ(VitaeCurve::from_byte(1), VitaeCurve::fixed(VitaeRecovery::BeforeCorvessa));
+  EXPECT_EQ(VitaeCurve::from_byte(2), VitaeCurve::era());
+  EXPECT_EQ(VitaeCurve::from_byte(3), std::nullopt);
 }
 
 }  // namespace

@@ -30,6 +30,14 @@ class EraId {
 
   constexpr Value value() const { return value_; }
 
+  // The era stored as its one-byte value; none above 2.
+  static constexpr std::optional<EraId> from_value(std::uint8_t value) {
+    if (value > Eor) {
+      return std::nullopt;
+    }
+    return EraId(static_cast<Value>(value));
+  }
+
   // The text name: "launch", "infiltration", "eor".
   std::string_view name() const;
 

@@ -24,6 +24,15 @@ class VitaeCurve {
     return VitaeCurve(static_cast<std::uint8_t>(recovery));
   }
 
+  // The one-byte form: 0 Fixed(EndOfRetail), 1 Fixed(BeforeCorvessa), 2 Era; none above.
+  static constexpr std::optional<VitaeCurve> from_byte(std::uint8_t code) {
+    if (code > kEra) {
+      return std::nullopt;
+    }
+    return VitaeCurve(code);
+  }
+  constexpr std::uint8_t byte() const { return code_; }
+
   constexpr bool is_era() const { return code_ == kEra; }
   // The fixed recovery; none for `Era`.
   constexpr std::optional<VitaeRecovery> fixed_recovery() const {
@@ -81,6 +90,14 @@ class TextKey {
   constexpr TextKey(Value value) : value_(value) {}  // NOLINT: converts like an enumerator
 
   constexpr Value value() const { return value_; }
+
+  // The key of that number; none from 15 up.
+  static constexpr std::optional<TextKey> from_value(std::uint8_t value) {
+    if (value >= kCount) {
+      return std::nullopt;
+    }
+    return TextKey(static_cast<Value>(value));
+  }
 
   // The key text that names it in profiles (after "text."): "housing.buy_confirmation".
   std::string_view key_text() const;
