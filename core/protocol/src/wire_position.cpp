@@ -1,0 +1,109 @@
+#include <ostrel/protocol/wire_position.hpp>
+
+#include "payload_io.hpp"
+
+namespace ostrel::protocol {
+
+using primitives::RecordForm;
+
+Result<Vec3> Vec3::read(Reader& reader) {
+  Vec3 value;
+  OSTREL_READ(value.x, reader.f32());
+  OSTREL_READ(value.y, reader.f32());
+  OSTREL_READ(value.z, reader.f32());
+  return value;
+}
+
+void Vec3::write(Writer& writer) const {
+  writer.f32(x);
+  writer.f32(y);
+  writer.f32(z);
+}
+
+Result<Quat> Quat::read(Reader& reader) {
+  Quat value;
+  OSTREL_READ(value.w, reader.f32());
+  OSTREL_READ(value.x, reader.f32());
+  OSTREL_READ(value.y, reader.f32());
+  OSTREL_READ(value.z, reader.f32());
+  return value;
+}
+
+void Quat::write(Writer& writer) const {
+  writer.f32(w);
+  writer.f32(x);
+  writer.f32(y);
+  writer.f32(z);
+}
+
+Result<Frame> Frame::read(Reader& reader) {
+  Frame value;
+  OSTREL_READ(value.origin, Vec3::read(reader));
+  OSTREL_READ(value.orientation, Quat::read(reader));
+  return value;
+}
+
+void Frame::write(Writer& writer) const {
+  origin.write(writer);
+  orientation.write(writer);
+}
+
+Result<PositionWire> PositionWire::read(Reader& reader) {
+  PositionWire value;
+  OSTREL_READ(value.objcell_id, reader.u32());
+  OSTREL_READ(value.frame, Frame::read(reader));
+  return value;
+}
+
+void PositionWire::write(Writer& writer) const {
+  writer.u32(objcell_id);
+  frame.write(writer);
+}
+
+Result<Origin> Origin::read(Reader& reader) {
+  Origin value;
+  OSTREL_READ(value.objcell_id, reader.u32());
+  OSTREL_READ(value.origin, Vec3::read(reader));
+  return value;
+}
+
+void Origin::write(Writer& writer) const {
+  writer.u32(objcell_id);
+  origin.write(writer);
+}
+
+void write_form(std::string& out, const Vec3& value) {
+  RecordForm(out, "Vec3").field("x", value.x).field("y", value.y).field("z", value.z).end();
+}
+
+void write_form(std::string& out, const Quat& value) {
+  RecordForm(out, "Quat")
+      .field("w", value.w)
+      .field("x", value.x)
+      .field("y", value.y)
+      .field("z", value.z)
+      .end();
+}
+
+void write_form(std::string& out, const Frame& value) {
+  RecordForm(out, "Frame")
+      .field("origin", value.origin)
+      .field("orientation", value.orientation)
+      .end();
+}
+
+void write_form(std::string& out, const PositionWire& value) {
+  RecordForm(out, "PositionWire")
+      .field("objcell_id", value.objcell_id)
+      .field("frame", value.frame)
+      .end();
+}
+
+void write_form(std::string& out, const Origin& value) {
+  RecordForm(out, "Origin")
+      .field("objcell_id", value.objcell_id)
+      .field("origin", value.origin)
+      .end();
+}
+
+}  // namespace ostrel::protocol
