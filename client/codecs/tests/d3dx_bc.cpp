@@ -232,6 +232,35 @@ TEST(EncodeRgb, FourColourBlocksOrderTheirWordsAndCompressWell) {
   }
 }
 
+TEST(EncodeRgb, ThreeColourBlocksKeepTheirWordsInOrder) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int n = 0; n < 500; ++n) {
+    TexelBlock block{};
+    for (auto& texel : block) {
+      texel = {unit(random), unit(random), unit(random), unit(random) < 0.25f ? 0.1f : 1.0f};
+    }
+    block[0][3] = 0.0f;  // at least one transparent texel
+    block[1][3] = 1.0f;  // and one opaque
+    const Block8 encoded = encode_bc1(block);
+    ASSERT_LE(word_at(encoded, 0), word_at(encoded, 2)) << n;
+    const TexelBlock decoded = decode_bc1(encoded);
+    for (std::size_t i = 0; i < 16; ++i) {
+      // Transparent texels and only they decode transparent.
+      ASSERT_EQ(decoded[i][3] == 0.0f, block[i][3] < 0.5f) << n << " texel " << i;
+    }
+  }
+}
+
+TEST(EncodeRgb, OutOfRangeValuesAreClampedOnlyInTheEndpointWords) {
+  // The quantised points are not clamped, so a block brighter than white spans from the
+  // box's white corner to itself; both endpoint words clamp to white.
+  EXPECT_EQ(encode_rgb(uniform(1.5f, 1.5f, 1.5f, 1.0f), false),
+            (Block8{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+  EXPECT_EQ(encode_rgb(uniform(-0.5f, -0.5f, -0.5f, 1.0f), false),
+            (Block8{0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(EncodeAlpha, FixedCasesAndModes) {
   std::array<float, 16> opaque{};
   opaque.fill(1.0f);

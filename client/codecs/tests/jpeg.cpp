@@ -3,6 +3,10 @@
 
 #include <turbojpeg.h>
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -100,6 +104,50 @@ TEST(Jpeg, BrokenStreamsAreErrors) {
   if (truncated) {
     EXPECT_EQ(truncated->pixels.size(), 64u * 64 * 3);
   }
+}
+
+// A progressive stream with one scan per component and coefficient: 1 DC scan and 3 x 63
+// AC scans, each legal on its own.
+Bytes make_many_scan_jpeg() {
+  constexpr int kSide = 16;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = kSide;
+  info.image_height = kSide;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back(jpeg_scan_info{3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int component = 0; component < 3; ++component) {
+    for (int k = 1; k < 64; ++k) {
+      scans.push_back(jpeg_scan_info{1, {component, 0, 0, 0}, k, k, 0, 0});
+    }
+  }
+  info.scan_info = scans.data();
+  info.num_scans = static_cast<int>(scans.size());
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row(kSide * 3, 128);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes stream(out, out + size);
+  std::free(out);
+  return stream;
+}
+
+TEST(Jpeg, RefusesStreamsWithTooManyScans) {
+  const auto picture = jpeg::decode(make_many_scan_jpeg());
+  ASSERT_FALSE(picture);
+  EXPECT_EQ(picture.error().message(), "jpeg decode failed: stream has more than 100 scans");
 }
 
 TEST(Jpeg, SurfaceTakesTheStreamSizeUnlessTheHeaderDisagrees) {
