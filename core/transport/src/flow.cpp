@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/primitives/record_form.hpp>
 #include <ostrel/transport/bytes.hpp>
 #include <ostrel/transport/optional.hpp>
 #include <ostrel/transport/window.hpp>
@@ -370,6 +371,13 @@ void FlowQueue::flush_sent_packets(std::uint32_t ack_point) {
                                  [&](std::uint32_t seq) { return !seq_newer(ack_point, seq); });
   resend_list_.erase(resend_list_.begin(), first_kept);
   history_.flush(ack_point);
+}
+
+void write_form(std::string& out, const IntervalEvents& e) {
+  primitives::RecordForm(out, "IntervalEvents")
+      .field("time_probe", e.time_probe)
+      .field("command", e.command)
+      .end();
 }
 
 }  // namespace ostrel::transport

@@ -1,5 +1,7 @@
 #include <ostrel/transport/link_status.hpp>
 
+#include <ostrel/primitives/record_form.hpp>
+
 namespace ostrel::transport {
 
 void LinkStatusAverages::add_snapshot(const LinkSnapshot& snapshot, primitives::LocalTime now) {
@@ -21,6 +23,21 @@ void LinkStatusAverages::add_snapshot(const LinkSnapshot& snapshot, primitives::
   bytes_received.add(snapshot.bytes_received);
   snapshot_interval.add(interval);
   partial_blobs_expired_ += snapshot.partial_blobs_expired;
+}
+
+void write_form(std::string& out, const LinkSnapshot& s) {
+  primitives::RecordForm(out, "LinkSnapshot")
+      .field("ping", s.ping)
+      .field("bytes_sent", s.bytes_sent)
+      .field("bytes_received", s.bytes_received)
+      .field("since_last_receive", s.since_last_receive)
+      .field("since_last_snapshot", s.since_last_snapshot)
+      .field("packets_sent", s.packets_sent)
+      .field("packets_resent", s.packets_resent)
+      .field("packets_received", s.packets_received)
+      .field("resend_requests", s.resend_requests)
+      .field("partial_blobs_expired", s.partial_blobs_expired)
+      .end();
 }
 
 }  // namespace ostrel::transport

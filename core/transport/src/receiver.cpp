@@ -1,5 +1,6 @@
 #include <ostrel/transport/receiver.hpp>
 
+#include <ostrel/primitives/record_form.hpp>
 #include <ostrel/transport/bytes.hpp>
 #include <ostrel/transport/optional.hpp>
 
@@ -56,6 +57,17 @@ Bytes flow_body(const FlowReport& report) {
   bytes::append_u32(body, report.bytes);
   bytes::append_u16(body, report.interval);
   return body;
+}
+
+void write_form(std::string& out, const Accepted& a) {
+  primitives::RecordForm(out, "Accepted").field("key", a.key).end();
+}
+
+void write_form(std::string& out, const FlowReport& r) {
+  primitives::RecordForm(out, "FlowReport")
+      .field("bytes", r.bytes)
+      .field("interval", r.interval)
+      .end();
 }
 
 }  // namespace ostrel::transport

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -136,5 +137,7 @@ class FlowQueue {
   std::uint16_t client_id_ = 0;
   std::uint16_t iteration_ = 0;
 };
+
+void write_form(std::string& out, const IntervalEvents& events);
 
 }  // namespace ostrel::transport

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include <ostrel/primitives/time.hpp>
@@ -94,5 +95,7 @@ class LinkStatusAverages {
   bool have_last_ = false;
   std::uint64_t partial_blobs_expired_ = 0;
 };
+
+void write_form(std::string& out, const LinkSnapshot& snapshot);
 
 }  // namespace ostrel::transport

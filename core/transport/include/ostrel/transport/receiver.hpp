@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,5 +69,8 @@ struct ReceiverData {
 
 // The body of a Flow section: u32 bytes, u16 interval.
 Bytes flow_body(const FlowReport& report);
+
+void write_form(std::string& out, const Accepted& accepted);
+void write_form(std::string& out, const FlowReport& report);
 
 }  // namespace ostrel::transport
