@@ -3,6 +3,7 @@
 #include <ostrel/primitives/record_form.hpp>
 
 #include <mutex>
+#include <optional>
 
 namespace ostrel::dat {
 
@@ -112,6 +113,50 @@ bool within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
+// The path with every link resolved, dangling ones included (a file created through a
+// dangling link lands where the link points), and "." and ".." applied after resolving.
+// Steps that do not exist yet are taken as they stand. None when a step cannot be examined
+// or the links nest too deep.
+std::optional<fs::path> resolve_whole(const fs::path& path, int depth) {
+  if (depth > 40) {
+    return std::nullopt;
+  }
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) {
+    return std::nullopt;
+  }
+  fs::path current = absolute.root_path();
+  for (const auto& step : absolute.relative_path()) {
+    if (step.empty() || step == ".") {
+      continue;
+    }
+    if (step == "..") {
+      current = current.parent_path();
+      continue;
+    }
+    const fs::path next = current / step;
+    const auto status = fs::symlink_status(next, error);
+    if (error && status.type() != fs::file_type::not_found) {
+      return std::nullopt;
+    }
+    if (status.type() == fs::file_type::symlink) {
+      const fs::path target = fs::read_symlink(next, error);
+      if (error) {
+        return std::nullopt;
+      }
+      auto resolved = resolve_whole(target.is_absolute() ? target : current / target, depth + 1);
+      if (!resolved) {
+        return std::nullopt;
+      }
+      current = std::move(*resolved);
+      continue;
+    }
+    current = next;
+  }
+  return current;
+}
+
 }  // namespace
 
 bool holds_modern_dats(const fs::path& folder) {
@@ -156,19 +201,13 @@ bool is_protected(const fs::path& path) {
       return false;
     }
   }
-  std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
-  if (error) {
-    return true;
-  }
-  // The existing part resolved with its links, the rest (not yet created) normalised.
-  const fs::path resolved = fs::weakly_canonical(absolute, error);
-  if (error) {
+  const auto resolved = resolve_whole(path, 0);
+  if (!resolved) {
     return true;
   }
   const std::lock_guard guard(list.lock);
   for (const auto& folder : list.folders) {
-    if (within(resolved, folder)) {
+    if (within(*resolved, folder)) {
       return true;
     }
   }
