@@ -110,6 +110,37 @@ TEST(EncoderOptimisation, SameBlocksAtO0O2AndInTheLibrary) {
   }
 }
 
+// A step number below 0 (a point well before the first endpoint, or a NaN dot product)
+// would index the weight tables before their start; it is clamped to the first step.
+TEST(EncoderOptimisation, StepNumbersStayInsideTheTables) {
+  EXPECT_EQ(at_o2::clamp_step(-1, 4), 0);
+  EXPECT_EQ(at_o2::clamp_step(std::numeric_limits<std::int32_t>::min(), 3), 0);
+  EXPECT_EQ(at_o2::clamp_step(4, 4), 3);
+  EXPECT_EQ(at_o2::clamp_step(2, 3), 2);
+
+  // Values no decoder produces reach those paths; the encoders still finish in bounds and
+  // agree at both levels.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float odd : {nan, inf, -inf, 1e30f, -1e30f}) {
+    TexelBlock block{};
+    for (std::size_t i = 0; i < 16; ++i) {
+      const float v = static_cast<float>(i) / 15.0f;
+      block[i] = {v, 1.0f - v, v * 0.5f, i % 3 == 0 ? 0.0f : 1.0f};
+    }
+    block[5] = {odd, 0.5f, odd, odd};
+    block[9][1] = odd;
+    for (const bool transparent : {false, true}) {
+      EXPECT_EQ(at_o0::encode_rgb_reference(block, transparent),
+                at_o2::encode_rgb_reference(block, transparent));
+    }
+    const auto a = alphas(block);
+    EXPECT_EQ(at_o0::encode_alpha_reference(a), at_o2::encode_alpha_reference(a));
+    const auto explicit_alpha = at_o2::encode_explicit_alpha_reference(a);
+    EXPECT_EQ(explicit_alpha, at_o0::encode_explicit_alpha_reference(a));
+  }
+}
+
 TEST(EncoderOptimisation, SameBlocksOnEveryThread) {
   const auto blocks = sample_blocks(2000);
   std::vector<Block16> expected;
