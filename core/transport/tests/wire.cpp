@@ -291,6 +291,22 @@ TEST(ParsedPacket, SectionsAndFragmentsWithTheirHashes) {
   EXPECT_NE(p->expected_checksum(0xCAFEBABF), d.checksum());
 }
 
+TEST(Fragment, FromBytesReportsWhatItOccupies) {
+  EXPECT_EQ(Fragment::from_bytes(Bytes(15)).error(), WireError::fragment_truncated(16, 15));
+  Frag f{.id = 0x0102030405060708, .count = 3, .index = 2, .queue = 10, .data = filled(20)};
+  Bytes bytes = f.header_bytes();
+  const Bytes data = filled(20);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  bytes.push_back(0xEE);  // the next fragment's first byte
+  auto read = Fragment::from_bytes(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->consumed, 36u);
+  EXPECT_EQ(read->fragment.header, (FragmentHeader{0x0102030405060708, 3, 36, 2, 10}));
+  EXPECT_EQ(read->fragment.data, data);
+  const auto head = read->fragment.header.to_bytes();
+  EXPECT_EQ(Bytes(head.begin(), head.end()), f.header_bytes());
+}
+
 TEST(SeqIds, TakesOnlyTheIdsPresentAndAtMost114) {
   EXPECT_TRUE(seq_ids(Bytes{1, 0}).empty());
   Bytes three = id_list({5, 6, 7});
