@@ -14,9 +14,9 @@
 
 #include "datagram.hpp"
 
-// Two ends of a connection built from the packet layer's pieces, one playing the server,
+// Two ends of a connection built from the packet layer's building blocks, one playing the server,
 // exchanging messages over an in-memory link that loses, duplicates and reorders datagrams.
-// The ends do what a network driver does with the pieces: check each datagram, take its
+// The ends do what a network driver does with them: check each datagram, take its
 // acknowledgements and resend requests, reassemble its fragments; and once a step, ask for
 // what is missing, acknowledge, resend what was asked for and send what is queued.
 
