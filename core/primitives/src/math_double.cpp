@@ -44,6 +44,8 @@ struct Tables {
   std::array<DD, 6> exp_coefficients;                  // 1/n! for n = 0..5
   std::array<DD, 8> log1p_coefficients;                // (-1)^(n+1)/n for n = 1..7 (index 0 unused)
   DD ln2;
+  double ln2_head;  // ln2 with 42 bits, so that m * it is exact for every binary exponent m
+  double ln2_tail;
   DD inv_ln2;
   DD inv_ln10;
   double ln2_64_1;  // ln2/64 in three pieces, the first with 36 bits so that k * it is exact
@@ -98,6 +100,12 @@ Tables build_tables() {
   }
   mpfr_const_log2(v, MPFR_RNDN);
   t.ln2 = to_dd(v, s);
+  mpfr_set(s, v, MPFR_RNDN);
+  mpfr_prec_round(s, 42, MPFR_RNDN);
+  t.ln2_head = mpfr_get_d(s, MPFR_RNDN);
+  mpfr_set_prec(s, 256);
+  mpfr_sub_d(s, v, t.ln2_head, MPFR_RNDN);
+  t.ln2_tail = mpfr_get_d(s, MPFR_RNDN);
   mpfr_ui_div(s, 1, v, MPFR_RNDN);
   {
     mpfr_t w;
@@ -171,6 +179,78 @@ DD exp_dd(DD a, int& m) {
   const int j = k & 63;
   m = (k - j) / 64;
   return mul(t.exp2_sixty_fourths[static_cast<std::size_t>(j)], s);
+}
+
+// A first, cheaper e^x for |x| <= 709: about 66 good bits, as a double-double mantissa times
+// 2^m. Its error is below 2^-64 of the result.
+DD exp_quick(double x, int& m) {
+  const Tables& t = tables();
+  const double kd = x * 92.332482616893656768 + kToInt - kToInt;
+  const int k = static_cast<int>(kd);
+  const double r1 = x - kd * t.ln2_64_1;  // exact but for a few k = +-1 corner cases
+  const double k2 = kd * t.ln2_64_2;
+  const DD r = two_sum(r1, -k2);
+  const double y = r.hi;
+  // e^r - 1 - r, |r| <= 2^-7.5, to within 2^-68.
+  double q = 1.0 / 5040.0;
+  q = q * y + 1.0 / 720.0;
+  q = q * y + 1.0 / 120.0;
+  q = q * y + 1.0 / 24.0;
+  q = q * y + 1.0 / 6.0;
+  q = q * y + 0.5;
+  q = q * (y * y);
+  const int j = k & 63;
+  m = (k - j) / 64;
+  const DD& tj = t.exp2_sixty_fourths[static_cast<std::size_t>(j)];
+  // tj (1 + r + q) with the large products taken exactly.
+  const DD p = two_prod(tj.hi, y);
+  const DD s = two_sum(tj.hi, p.hi);
+  const double lo = s.lo + (p.lo + (tj.lo + tj.hi * (r.lo + q) + tj.lo * y));
+  return fast_two_sum(s.hi, lo);
+}
+
+// A first, cheaper log(x) for a positive normal x, with an absolute error below 2^-66 plus
+// 2^-62 of the result.
+DD log_quick(double x) {
+  const Tables& t = tables();
+  const std::uint64_t u = bits(x);
+  int m = static_cast<int>(u >> 52) - 1023;
+  double f = from_bits((u & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u);
+  if (f >= 1.5) {
+    f *= 0.5;
+    m += 1;
+  }
+  const int i = static_cast<int>((f - 0.75) * 256.0 + 0.5);
+  const double rc = t.log_reciprocal[static_cast<std::size_t>(i)];
+  const DD p = two_prod(f, rc);
+  const DD v = fast_two_sum(p.hi - 1.0, p.lo);
+  // log1p(v) - v, |v| < 2^-8.5, to within 2^-70.
+  const double y = v.hi;
+  double w = -1.0 / 8.0;
+  w = w * y + 1.0 / 7.0;
+  w = w * y - 1.0 / 6.0;
+  w = w * y + 1.0 / 5.0;
+  w = w * y - 0.25;
+  w = w * y + 1.0 / 3.0;
+  w = w * y - 0.5;
+  w = w * (y * y);
+  const double dm = m;
+  const DD& lr = t.minus_log_reciprocal[static_cast<std::size_t>(i)];
+  const DD s1 = two_sum(dm * t.ln2_head, lr.hi);
+  const DD s2 = two_sum(s1.hi, y);
+  const double lo = s1.lo + s2.lo + (dm * t.ln2_tail + lr.lo + v.lo + w);
+  return fast_two_sum(s2.hi, lo);
+}
+
+bool quick_log_rounds(DD r, double& out) {
+  const double e = 0x1p-66 + abs(r.hi) * 0x1p-62;
+  const double a = r.hi + (r.lo - e);
+  const double b = r.hi + (r.lo + e);
+  if (a == b) {
+    out = a;
+    return true;
+  }
+  return false;
 }
 
 // log(x) for a positive finite x, as a double-double.
@@ -294,8 +374,12 @@ double exp(double x) {
   }
   if (x < 709.0) {
     int m = 0;
-    const DD r = detail::exp_dd({x, 0.0}, m);
     double out;
+    const DD quick = detail::exp_quick(x, m);
+    if (m > -1021 && detail::rounds_to_one_double(quick, 0x1p-63, out)) {
+      return detail::scale_by_power_of_two(out, m);
+    }
+    const DD r = detail::exp_dd({x, 0.0}, m);
     if (m > -1021 && detail::rounds_to_one_double(r, detail::kFastBound, out)) {
       return detail::scale_by_power_of_two(out, m);
     }
@@ -309,6 +393,9 @@ double log(double x) {
   }
   if (detail::positive_finite(x)) {
     double out;
+    if (x >= 0x1p-1022 && detail::quick_log_rounds(detail::log_quick(x), out)) {
+      return out;
+    }
     if (detail::rounds_to_one_double(detail::log_dd(x), detail::kFastBound, out)) {
       return out;
     }
@@ -319,6 +406,11 @@ double log(double x) {
 double log2(double x) {
   if (detail::positive_finite(x)) {
     double out;
+    if (x >= 0x1p-1022 && x != 1.0 &&
+        detail::quick_log_rounds(detail::mul(detail::log_quick(x), detail::tables().inv_ln2),
+                                 out)) {
+      return out;
+    }
     const DD r = detail::mul(detail::log_dd(x), detail::tables().inv_ln2);
     if (r.hi == 0.0) {
       return 0.0;
@@ -333,6 +425,11 @@ double log2(double x) {
 double log10(double x) {
   if (detail::positive_finite(x)) {
     double out;
+    if (x >= 0x1p-1022 && x != 1.0 &&
+        detail::quick_log_rounds(detail::mul(detail::log_quick(x), detail::tables().inv_ln10),
+                                 out)) {
+      return out;
+    }
     const DD r = detail::mul(detail::log_dd(x), detail::tables().inv_ln10);
     if (r.hi == 0.0) {
       return 0.0;

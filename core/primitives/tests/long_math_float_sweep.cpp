@@ -1,6 +1,8 @@
 // Every float input of each single-precision univariate function against MPFR, and a large
 // random sample of the binary ones. Long: run with -DOSTREL_LONG_TESTS=ON, best in a release
-// build (about ten minutes per function on eight cores).
+// build; the whole sweep of one function takes tens of minutes on eight idle cores (the
+// reference's huge-argument sines the longest). OSTREL_SWEEP_STRIDE=n checks every n-th bit
+// pattern instead, for a quicker pass over the same range.
 
 #include <ostrel/primitives/math.hpp>
 
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <string>
@@ -28,6 +31,12 @@ unsigned thread_count() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+std::uint64_t stride() {
+  const char* text = std::getenv("OSTREL_SWEEP_STRIDE");
+  const long value = text == nullptr ? 1 : std::strtol(text, nullptr, 10);
+  return value < 1 ? 1 : static_cast<std::uint64_t>(value);
+}
+
 struct Findings {
   std::atomic<std::uint64_t> mismatches{0};
   std::mutex mutex;
@@ -45,11 +54,13 @@ void sweep_unary(float (*f)(float), Oracle::Fn1 reference, const char* name) {
   ASSERT_NE(mpfr_buildopt_tls_p(), 0) << "MPFR without per-thread state cannot run in parallel";
   Findings findings;
   const unsigned threads = thread_count();
+  const std::uint64_t step = stride() * threads;
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
+    workers.emplace_back([&, t, step] {
       Oracle oracle(Precision::F32);
-      for (std::uint64_t b = t; b <= 0xFFFFFFFFu; b += threads) {
+      // With an odd stride the visited patterns still meet every low-bit combination.
+      for (std::uint64_t b = t * stride(); b <= 0xFFFFFFFFu; b += step) {
         const float x = std::bit_cast<float>(static_cast<std::uint32_t>(b));
         const float got = f(x);
         const float want = oracle.f32(reference, x);
