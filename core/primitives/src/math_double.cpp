@@ -300,13 +300,12 @@ int exponent_of(double x) {
   return static_cast<int>(bits(x) >> 52) - 1023;
 }
 
-// atan2(y, x) for finite non-zero arguments whose quotient stays far from underflow, as a
-// double-double; false where the fast path does not apply.
-bool atan2_dd(double y, double x, DD& out) {
-  const Tables& t = tables();
+// num / den for 0 < num <= den, both scaled so that den lies in [1, 2), as a double-double;
+// false when the quotient is near or in the subnormal range.
+bool atan2_quotient(double y, double x, DD& q, bool& swapped) {
   double num = abs(y);
   double den = abs(x);
-  const bool swapped = num > den;
+  swapped = num > den;
   if (swapped) {
     const double tmp = num;
     num = den;
@@ -317,18 +316,62 @@ bool atan2_dd(double y, double x, DD& out) {
     den *= 0x1p600;
   }
   if (num < 0x1p-1020 || exponent_of(den) - exponent_of(num) > 1000) {
-    return false;  // the quotient is near or in the subnormal range
+    return false;
   }
   // Bring den near 1 so that the splits in the products cannot overflow; num stays normal.
   const int e = exponent_of(den);
   num = scale_by_power_of_two(num, -e);
   den = scale_by_power_of_two(den, -e);
-  // q = num / den in double-double: the remainder of the first quotient is exact.
+  // The remainder of the first quotient is exact.
   const double q1 = num / den;
   const DD p = two_prod(q1, den);
   const double q2 = ((num - p.hi) - p.lo) / den;
-  const DD q = fast_two_sum(q1, q2);
-  // atan(q) = atan(c) + atan((q - c) / (1 + q c)) with c the nearest sixty-fourth.
+  q = fast_two_sum(q1, q2);
+  return true;
+}
+
+// The quadrant: from atan(num/den) to atan2(y, x).
+DD atan2_quadrant(DD a, double y, double x, bool swapped) {
+  const Tables& t = tables();
+  if (swapped) {
+    a = add(t.pi_2, neg(a));
+  }
+  if (x < 0.0) {
+    a = add(t.pi, neg(a));
+  }
+  return y < 0.0 ? neg(a) : a;
+}
+
+// atan(q) for 0 <= q <= 1 to about 66 bits: atan(c) + atan((q - c) / (1 + q c)) with c the
+// nearest sixty-fourth, the small part's series in double.
+DD atan_quick(DD q) {
+  const Tables& t = tables();
+  const int j = static_cast<int>(q.hi * 64.0 + 0.5);
+  const double c = j / 64.0;
+  DD u = add(q, -c);
+  if (j != 0) {
+    // (q - c) / (1 + q c) with the denominator and the quotient's remainder in double-double.
+    const DD d = add(mul(q, c), 1.0);
+    const double u1 = u.hi / d.hi;
+    const DD p = two_prod(u1, d.hi);
+    const double u2 = (((u.hi - p.hi) - p.lo) + u.lo - u1 * d.lo) / d.hi;
+    u = {u1, u2};
+  }
+  const double z = u.hi * u.hi;
+  double r = -1.0 / 11.0;
+  r = r * z + 1.0 / 9.0;
+  r = r * z - 1.0 / 7.0;
+  r = r * z + 1.0 / 5.0;
+  r = r * z - 1.0 / 3.0;
+  const double tail = u.hi * (z * r);
+  const DD& aj = t.atan_sixty_fourths[static_cast<std::size_t>(j)];
+  const DD s = two_sum(aj.hi, u.hi);
+  return fast_two_sum(s.hi, s.lo + (aj.lo + (u.lo + tail)));
+}
+
+// atan(q) for 0 <= q <= 1 in full double-double.
+DD atan_dd(DD q) {
+  const Tables& t = tables();
   const int j = static_cast<int>(q.hi * 64.0 + 0.5);
   const double c = j / 64.0;
   DD u = add(q, -c);
@@ -346,15 +389,7 @@ bool atan2_dd(double y, double x, DD& out) {
   for (int k = 3; k >= 0; --k) {
     s = add(mul(s, z), t.atan_coefficients[static_cast<std::size_t>(k)]);
   }
-  DD a = add(t.atan_sixty_fourths[static_cast<std::size_t>(j)], mul(s, u));
-  if (swapped) {
-    a = add(t.pi_2, neg(a));
-  }
-  if (x < 0.0) {
-    a = add(t.pi, neg(a));
-  }
-  out = y < 0.0 ? neg(a) : a;
-  return true;
+  return add(t.atan_sixty_fourths[static_cast<std::size_t>(j)], mul(s, u));
 }
 
 bool positive_finite(double x) {
@@ -444,10 +479,18 @@ double log10(double x) {
 double atan2(double y, double x) {
   constexpr double kMax = 0x1.fffffffffffffp1023;
   if (y != 0.0 && x != 0.0 && detail::abs(y) <= kMax && detail::abs(x) <= kMax) {
-    DD r;
-    double out;
-    if (detail::atan2_dd(y, x, r) && detail::rounds_to_one_double(r, detail::kFastBound, out)) {
-      return out;
+    DD q;
+    bool swapped = false;
+    if (detail::atan2_quotient(y, x, q, swapped)) {
+      double out;
+      const DD quick = detail::atan2_quadrant(detail::atan_quick(q), y, x, swapped);
+      if (detail::rounds_to_one_double(quick, 0x1p-62, out)) {
+        return out;
+      }
+      const DD full = detail::atan2_quadrant(detail::atan_dd(q), y, x, swapped);
+      if (detail::rounds_to_one_double(full, detail::kFastBound, out)) {
+        return out;
+      }
     }
   }
   return detail::exact_round(detail::Function2::Atan2, y, x);
