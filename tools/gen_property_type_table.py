@@ -72,11 +72,12 @@ def render(rows):
         "namespace ostrel::protocol {",
         "",
         "// Sorted by name, no duplicates: property_type searches it by halving.",
+        "// clang-format off",
         f"const std::array<PropertyTypeRow, {len(rows)}> kPropertyTypeTable = {{{{",
     ]
     for name, kind in rows:
         out.append(f"    {{0x{name:08X}, {kind}}},")
-    out += ["}};", "", "}  // namespace ostrel::protocol", ""]
+    out += ["}};", "// clang-format on", "", "}  // namespace ostrel::protocol", ""]
     return "\n".join(out)
 
 
