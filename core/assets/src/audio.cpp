@@ -1,0 +1,150 @@
+#include <ostrel/assets/audio.hpp>
+
+#include "read.hpp"
+
+#include <ostrel/primitives/record_form.hpp>
+
+namespace ostrel::assets {
+
+using primitives::RecordForm;
+
+namespace {
+
+std::uint16_t le16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+AssetResult<SoundEntry> read_sound_entry(dat::Cursor& cursor) {
+  SoundEntry entry;
+  TRY(entry.sound_id, cursor.data_id());
+  TRY(entry.priority, cursor.f32());
+  TRY(entry.probability, cursor.f32());
+  TRY(entry.volume, cursor.f32());
+  return entry;
+}
+
+constexpr std::uint32_t kNoParent = 0xFFFFFFFF;
+
+// Children still to be read for one parent.
+struct PendingChildren {
+  std::uint32_t parent = kNoParent;
+  std::uint64_t count = 0;
+};
+
+}  // namespace
+
+AssetResult<Wave> Wave::decode(dat::Cursor& cursor) {
+  Wave wave;
+  TRY(wave.id, cursor.data_id());
+  TRY(wave.header_size, cursor.u32());
+  TRY(wave.data_size, cursor.u32());
+  TRY(auto header, cursor.bytes(wave.header_size));
+  wave.header.assign(header.begin(), header.end());
+  if (wave.header_size >= 16) {
+    WaveFormat format;
+    format.format_tag = le16(wave.header, 0);
+    format.channels = le16(wave.header, 2);
+    format.samples_per_sec = le32(wave.header, 4);
+    format.avg_bytes_per_sec = le32(wave.header, 8);
+    format.block_align = le16(wave.header, 12);
+    format.bits_per_sample = le16(wave.header, 14);
+    if (wave.header_size >= 18) {
+      format.cb_size = le16(wave.header, 16);
+    }
+    wave.format = format;
+  }
+  wave.data_offset = cursor.pos;
+  TRY_VOID(cursor.skip(wave.data_size));
+  return wave;
+}
+
+AssetResult<SoundTable> SoundTable::decode(dat::Cursor& cursor) {
+  SoundTable table;
+  TRY(table.id, cursor.data_id());
+  // Children waiting to be read are kept as (parent, count) runs, and every announced child
+  // must still fit in the bytes left at the smallest node size together with all those
+  // already waiting: checking each count alone would let a few bytes of nested counts
+  // announce billions of nodes.
+  std::vector<PendingChildren> pending{{kNoParent, 1}};
+  std::uint64_t waiting = 1;
+  while (!pending.empty()) {
+    PendingChildren& top = pending.back();
+    const std::uint32_t parent = top.parent;
+    if (--top.count == 0) {
+      pending.pop_back();
+    }
+    --waiting;
+    SoundTableNode node;
+    TRY(node.key, cursor.u32());
+    TRY(auto entry_count, cursor.u32());
+    TRY(node.data, detail::read_list(cursor, entry_count, read_sound_entry));
+    TRY(auto child_count, cursor.u32());
+    const auto index = static_cast<std::uint32_t>(table.nodes.size());
+    table.nodes.push_back(std::move(node));
+    if (parent != kNoParent) {
+      table.nodes[parent].children.push_back(index);
+    }
+    const std::uint64_t needed = (waiting + child_count) * kSoundTableNodeMinBytes;
+    if (needed > cursor.remaining()) {
+      return std::unexpected(dat::DatError::overrun(needed - cursor.remaining()));
+    }
+    if (child_count != 0) {
+      pending.push_back({index, child_count});
+      waiting += child_count;
+    }
+  }
+  cursor.align4();
+  return table;
+}
+
+void write_form(std::string& out, const WaveFormat& value) {
+  RecordForm(out, "WaveFormat")
+      .field("format_tag", value.format_tag)
+      .field("channels", value.channels)
+      .field("samples_per_sec", value.samples_per_sec)
+      .field("avg_bytes_per_sec", value.avg_bytes_per_sec)
+      .field("block_align", value.block_align)
+      .field("bits_per_sample", value.bits_per_sample)
+      .field("cb_size", value.cb_size)
+      .end();
+}
+
+void write_form(std::string& out, const Wave& value) {
+  RecordForm(out, "Wave")
+      .field("id", value.id)
+      .field("header_size", value.header_size)
+      .field("data_size", value.data_size)
+      .field("header", value.header)
+      .field("data_offset", value.data_offset)
+      .field("format", value.format)
+      .end();
+}
+
+void write_form(std::string& out, const SoundEntry& value) {
+  RecordForm(out, "SoundEntry")
+      .field("sound_id", value.sound_id)
+      .field("priority", value.priority)
+      .field("probability", value.probability)
+      .field("volume", value.volume)
+      .end();
+}
+
+void write_form(std::string& out, const SoundTableNode& value) {
+  RecordForm(out, "SoundTableNode")
+      .field("key", value.key)
+      .field("data", value.data)
+      .field("children", value.children)
+      .end();
+}
+
+void write_form(std::string& out, const SoundTable& value) {
+  RecordForm(out, "SoundTable").field("id", value.id).field("nodes", value.nodes).end();
+}
+
+}  // namespace ostrel::assets

@@ -1,0 +1,227 @@
+#include <ostrel/assets/hook.hpp>
+
+#include "read.hpp"
+
+#include <ostrel/primitives/record_form.hpp>
+
+#include <array>
+
+namespace ostrel::assets {
+
+namespace {
+
+// The GfxObj range: a replaced part is stored as an offset from it.
+constexpr DataId kGfxObjBase{0x01000000};
+
+AssetResult<HookData> read_payload(dat::Cursor& cursor, std::uint32_t type) {
+  using namespace records::hook;
+  switch (type) {
+    case 0:
+    case 4:
+    case 17:
+      return hook_data::None{};
+    case 1: {
+      TRY(auto id, cursor.data_id());
+      return hook_data::Sound{id};
+    }
+    case 2: {
+      TRY(auto sound_type, cursor.u32());
+      return hook_data::SoundTable{sound_type};
+    }
+    case 3: {
+      AttackCone cone;
+      TRY(cone.part_index, cursor.u32());
+      TRY(cone.left[0], cursor.f32());
+      TRY(cone.left[1], cursor.f32());
+      TRY(cone.right[0], cursor.f32());
+      TRY(cone.right[1], cursor.f32());
+      TRY(cone.radius, cursor.f32());
+      TRY(cone.height, cursor.f32());
+      return cone;
+    }
+    case 5: {
+      hook_data::ReplaceObject replace;
+      TRY(replace.part_index, cursor.u8());
+      TRY(replace.part_id, cursor.data_id_of_known_type(kGfxObjBase));
+      return replace;
+    }
+    case 6: {
+      TRY(auto ethereal, cursor.i32());
+      return hook_data::Ethereal{ethereal};
+    }
+    case 7:
+    case 9:
+    case 11: {
+      HookPartRamp ramp;
+      TRY(ramp.part, cursor.u32());
+      TRY(ramp.start, cursor.f32());
+      TRY(ramp.end, cursor.f32());
+      TRY(ramp.time, cursor.f32());
+      return ramp;
+    }
+    case 8:
+    case 10:
+    case 20: {
+      HookRamp ramp;
+      TRY(ramp.start, cursor.f32());
+      TRY(ramp.end, cursor.f32());
+      TRY(ramp.time, cursor.f32());
+      return ramp;
+    }
+    case 12: {
+      HookScale scale;
+      TRY(scale.end, cursor.f32());
+      TRY(scale.time, cursor.f32());
+      return scale;
+    }
+    case 13:
+    case 26: {
+      HookCreateParticle particle;
+      TRY(particle.emitter_info_id, cursor.data_id());
+      TRY(particle.part_index, cursor.u32());
+      TRY(particle.offset, cursor.placed_frame());
+      TRY(particle.emitter_id, cursor.u32());
+      return particle;
+    }
+    case 14:
+    case 15: {
+      TRY(auto emitter, cursor.u32());
+      return hook_data::Particle{emitter};
+    }
+    case 16: {
+      TRY(auto nodraw, cursor.u32());
+      return hook_data::NoDraw{nodraw};
+    }
+    case 18: {
+      TRY(auto part, cursor.u32());
+      return hook_data::DefaultScriptPart{part};
+    }
+    case 19: {
+      HookCallPes call;
+      TRY(call.pes, cursor.data_id());
+      TRY(call.pause, cursor.f32());
+      return call;
+    }
+    case 21: {
+      HookSoundTweaked sound;
+      TRY(sound.sound_id, cursor.data_id());
+      TRY(sound.probability, cursor.f32());
+      TRY(sound.priority, cursor.f32());
+      TRY(sound.volume, cursor.f32());
+      return sound;
+    }
+    case 22: {
+      TRY(auto axis, cursor.vec3());
+      return hook_data::SetOmega{axis};
+    }
+    case 23: {
+      HookTextureVelocity velocity;
+      TRY(velocity.u_speed, cursor.f32());
+      TRY(velocity.v_speed, cursor.f32());
+      return velocity;
+    }
+    case 24: {
+      HookTextureVelocityPart velocity;
+      TRY(velocity.part_index, cursor.u32());
+      TRY(velocity.u_speed, cursor.f32());
+      TRY(velocity.v_speed, cursor.f32());
+      return velocity;
+    }
+    case 25: {
+      TRY(auto on, cursor.i32());
+      return hook_data::SetLight{on};
+    }
+    default:
+      return std::unexpected(AssetError::unknown_tag("animation hook", type));
+  }
+}
+
+}  // namespace
+
+AssetResult<AnimHook> AnimHook::decode(dat::Cursor& cursor) {
+  AnimHook hook;
+  TRY(hook.hook_type, cursor.u32());
+  TRY(hook.direction, cursor.i32());
+  if (hook.hook_type > kMaxHookType) {
+    return std::unexpected(AssetError::unknown_tag("animation hook", hook.hook_type));
+  }
+  TRY(hook.data, read_payload(cursor, hook.hook_type));
+  cursor.align4();
+  return hook;
+}
+
+AssetResult<std::vector<AnimHook>> read_hooks(dat::Cursor& cursor) {
+  TRY(auto count, cursor.u32());
+  return detail::read_list(cursor, count, AnimHook::decode);
+}
+
+std::string_view hook_case_name(const HookData& data) {
+  static constexpr std::array<std::string_view, 19> kNames = {"None",
+                                                              "Sound",
+                                                              "SoundTable",
+                                                              "Attack",
+                                                              "ReplaceObject",
+                                                              "Ethereal",
+                                                              "PartRamp",
+                                                              "Ramp",
+                                                              "Scale",
+                                                              "CreateParticle",
+                                                              "Particle",
+                                                              "NoDraw",
+                                                              "DefaultScriptPart",
+                                                              "CallPes",
+                                                              "SoundTweaked",
+                                                              "SetOmega",
+                                                              "TextureVelocity",
+                                                              "TextureVelocityPart",
+                                                              "SetLight"};
+  return kNames[data.index()];
+}
+
+void write_form(std::string& out, const HookData& value) {
+  const std::string_view name = hook_case_name(value);
+  std::visit(
+      [&](const auto& payload) {
+        using T = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<T, hook_data::None>) {
+          out += name;
+        } else if constexpr (std::is_same_v<T, hook_data::Sound>) {
+          primitives::write_wrapped(out, name, payload.sound_id);
+        } else if constexpr (std::is_same_v<T, hook_data::SoundTable>) {
+          primitives::write_wrapped(out, name, payload.sound_type);
+        } else if constexpr (std::is_same_v<T, hook_data::ReplaceObject>) {
+          primitives::RecordForm(out, name)
+              .field("part_index", payload.part_index)
+              .field("part_id", payload.part_id)
+              .end();
+        } else if constexpr (std::is_same_v<T, hook_data::Ethereal>) {
+          primitives::write_wrapped(out, name, payload.ethereal);
+        } else if constexpr (std::is_same_v<T, hook_data::Particle>) {
+          primitives::write_wrapped(out, name, payload.emitter_id);
+        } else if constexpr (std::is_same_v<T, hook_data::NoDraw>) {
+          primitives::write_wrapped(out, name, payload.nodraw);
+        } else if constexpr (std::is_same_v<T, hook_data::DefaultScriptPart>) {
+          primitives::write_wrapped(out, name, payload.part_index);
+        } else if constexpr (std::is_same_v<T, hook_data::SetOmega>) {
+          primitives::write_wrapped(out, name, payload.axis);
+        } else if constexpr (std::is_same_v<T, hook_data::SetLight>) {
+          primitives::write_wrapped(out, name, payload.lights_on);
+        } else {
+          primitives::write_wrapped(out, name, payload);
+        }
+      },
+      value);
+}
+
+void write_form(std::string& out, const AnimHook& value) {
+  // The payload variant is found by no argument-dependent lookup, so it is written here.
+  std::string data;
+  write_form(data, value.data);
+  primitives::RecordForm(out, "AnimHook")
+      .field("hook_type", value.hook_type)
+      .field("direction", value.direction)
+      .raw_field("data", data)
+      .end();
+}
+
+}  // namespace ostrel::assets
