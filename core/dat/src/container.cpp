@@ -307,7 +307,7 @@ DatResult<std::vector<std::uint8_t>> DatFile::read_chain(DataId id, std::uint32_
       if (!block_in_file(pointer)) {
         return std::unexpected(DatError::block_outside(pointer));
       }
-      const bool contiguous = pointer == cur + block;
+      const bool contiguous = pointer == static_cast<std::uint64_t>(cur) + block;
       cur = pointer;
       if (!contiguous) {
         break;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "print.hpp"
+
 #include <memory>
 
 #include "dat_builder.hpp"
@@ -125,74 +127,79 @@ TEST(Container, RecognisesTheEraByMagic) {
 
 // One damaged container per row: each is refused with its error, never read out of bounds.
 TEST(Container, RefusesDamagedContainers) {
+  using Expect = std::function<DatError(const RawDat&)>;
   struct Case {
     const char* name;
     Era era;
     std::function<void(RawDat&)> damage;
-    DatError expected;
+    Expect expected;        // computed from the damaged file, whose offsets the builder chose
     std::uint32_t read_id;  // 0: the open fails; else the open works and reading this id fails
+  };
+  auto first_block = [](const RawDat& d) { return d.records[0].offset; };
+  auto only_entry = [](const RawDat& d, std::uint32_t size, std::uint32_t bits = 0) {
+    return std::vector<dattest::RawEntry>{{0x01000001, d.records[0].offset, size, bits}};
   };
   const auto record = dattest::pattern(3000, 9);
   const std::vector<Case> cases = {
       {"root listed as its own child", Era::Modern,
-       [](RawDat& d) {
-         d.rewrite_node(d.root, {{0x01000001, d.records[0].offset, d.records[0].size}},
-                        {d.root, d.root});
-       },
-       DatError::node_loop(0), 0},
+       [&](RawDat& d) { d.rewrite_node(d.root, only_entry(d, 3000), {d.root, d.root}); },
+       [](const RawDat& d) { return DatError::node_loop(d.root); }, 0},
       {"child node in the prologue", Era::Modern,
-       [](RawDat& d) {
-         d.rewrite_node(d.root, {{0x01000001, d.records[0].offset, d.records[0].size}},
-                        {0x200, 0x200});
-       },
-       DatError::block_outside(0x200), 0},
+       [&](RawDat& d) { d.rewrite_node(d.root, only_entry(d, 3000), {0x200, 0x200}); },
+       [](const RawDat&) { return DatError::block_outside(0x200); }, 0},
       {"child node off a block boundary", Era::Classic,
-       [](RawDat& d) {
-         d.rewrite_node(d.root, {{0x01000001, d.records[0].offset, d.records[0].size}},
-                        {0x400 + 2, 0x400 + 2});
-       },
-       DatError::block_outside(0x402), 0},
+       [&](RawDat& d) { d.rewrite_node(d.root, only_entry(d, 3000), {0x402, 0x402}); },
+       [](const RawDat&) { return DatError::block_outside(0x402); }, 0},
       {"root past the end of the file", Era::Modern,
-       [](RawDat& d) { d.put(d.root_field(), 0x7FFFFF00); }, DatError::block_outside(0x7FFFFF00),
-       0},
+       [](RawDat& d) { d.put(d.root_field(), 0x7FFFFF00); },
+       [](const RawDat&) { return DatError::block_outside(0x7FFFFF00); }, 0},
       {"over-full node", Era::Modern,
-       [](RawDat& d) {
-         d.rewrite_node(d.root, {{0x01000001, d.records[0].offset, d.records[0].size}}, {}, 62);
-       },
-       DatError::node_overfull(0, 62), 0},
+       [&](RawDat& d) { d.rewrite_node(d.root, only_entry(d, 3000), {}, 62); },
+       [](const RawDat& d) { return DatError::node_overfull(d.root, 62); }, 0},
+      {"over-full node with a huge count", Era::Classic,
+       [&](RawDat& d) { d.rewrite_node(d.root, only_entry(d, 3000), {}, 0xFFFFFFFF); },
+       [](const RawDat& d) { return DatError::node_overfull(d.root, 0xFFFFFFFF); }, 0},
+      {"block size beyond the file", Era::Classic,
+       [](RawDat& d) { d.put(d.header_at() + 4, 0x40000000); },
+       [](const RawDat& d) { return DatError::block_outside(d.root); }, 0},
       {"huge record size", Era::Modern,
-       [](RawDat& d) {
-         d.rewrite_node(d.root, {{0x01000001, d.records[0].offset, 0xFFFFFFF0}}, {});
-       },
-       DatError::too_large(0xFFFFFFF0, DataId{0x01000001}), 0x01000001},
+       [&](RawDat& d) { d.rewrite_node(d.root, only_entry(d, 0xFFFFFFF0), {}); },
+       [](const RawDat&) { return DatError::too_large(0xFFFFFFF0, DataId{0x01000001}); },
+       0x01000001},
       {"huge size behind a header claiming a huge file", Era::Modern,
-       [](RawDat& d) {
+       [&](RawDat& d) {
          d.put(d.file_size_field(), 0xFFFFFC00);
-         d.rewrite_node(d.root, {{0x01000001, d.records[0].offset, 0x40000000}}, {});
+         d.rewrite_node(d.root, only_entry(d, 0x40000000), {});
        },
-       DatError::too_large(0x40000000, DataId{0x01000001}), 0x01000001},
+       [](const RawDat&) { return DatError::too_large(0x40000000, DataId{0x01000001}); },
+       0x01000001},
       {"free block inside a chain", Era::Modern,
        [](RawDat& d) {
          const std::uint32_t second = d.next_of(d.records[0].offset);
          d.put(second, d.next_of(second) | 0x80000000);
        },
-       DatError::free_block_in_chain(DataId{0x01000001}, 0), 0x01000001},
-      {"chain pointer into the prologue", Era::Classic,
-       [](RawDat& d) { d.put(d.records[0].offset, 0x100); }, DatError::block_outside(0x100),
+       [](const RawDat& d) {
+         return DatError::free_block_in_chain(DataId{0x01000001}, d.next_of(d.records[0].offset));
+       },
        0x01000001},
+      {"chain pointer into the prologue", Era::Classic,
+       [](RawDat& d) { d.put(d.records[0].offset, 0x100); },
+       [](const RawDat&) { return DatError::block_outside(0x100); }, 0x01000001},
       {"chain pointer past the end", Era::Modern,
        [](RawDat& d) { d.put(d.records[0].offset, static_cast<std::uint32_t>(d.bytes.size())); },
-       DatError::block_outside(0), 0x01000001},
+       [](const RawDat& d) {
+         return DatError::block_outside(static_cast<std::uint32_t>(d.bytes.size()));
+       },
+       0x01000001},
       {"chain pointer off a block boundary", Era::Modern,
        [](RawDat& d) { d.put(d.records[0].offset, d.records[0].offset + 4); },
-       DatError::block_outside(0), 0x01000001},
+       [=](const RawDat& d) { return DatError::block_outside(first_block(d) + 4); }, 0x01000001},
       {"chain ends early", Era::Modern, [](RawDat& d) { d.put(d.next_of(d.records[0].offset), 0); },
-       DatError::chain_short(3000 - 2 * 252, DataId{0x01000001}), 0x01000001},
+       [](const RawDat&) { return DatError::chain_short(3000 - 2 * 252, DataId{0x01000001}); },
+       0x01000001},
       {"record stored compressed", Era::Modern,
-       [](RawDat& d) {
-         d.rewrite_node(d.root, {{0x01000001, d.records[0].offset, d.records[0].size, 1}}, {});
-       },
-       DatError::compressed(DataId{0x01000001}), 0x01000001},
+       [&](RawDat& d) { d.rewrite_node(d.root, only_entry(d, 3000, 1), {}); },
+       [](const RawDat&) { return DatError::compressed(DataId{0x01000001}); }, 0x01000001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,19 +207,8 @@ TEST(Container, RefusesDamagedContainers) {
     dat.add(0x01000001, record);
     dat.finish();
     c.damage(dat);
+    const DatError expected = c.expected(dat);
     auto file = open_bytes(dat.bytes);
-    DatError expected = c.expected;
-    // Offsets that depend on where the builder put things are taken from the file.
-    if (expected.kind == DatError::Kind::NodeLoop ||
-        expected.kind == DatError::Kind::NodeOverfull) {
-      expected.value = dat.root;
-    }
-    if (expected.kind == DatError::Kind::FreeBlockInChain) {
-      expected.value = dat.next_of(dat.records[0].offset);
-    }
-    if (expected.kind == DatError::Kind::BlockOutside && expected.value == 0) {
-      expected.value = dat.get(dat.records[0].offset);
-    }
     if (c.read_id == 0) {
       ASSERT_FALSE(file.has_value());
       EXPECT_EQ(file.error(), expected) << file.error().message();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "print.hpp"
+
 #include <bit>
 #include <cmath>
 #include <vector>

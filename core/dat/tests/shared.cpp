@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "print.hpp"
+
 #include "dat_builder.hpp"
 #include "temp_folder.hpp"
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "print.hpp"
+
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "dat_builder.hpp"
 #include "temp_folder.hpp"
@@ -218,6 +222,36 @@ TEST(Store, ModernStoreWithClassicCompanions) {
   auto modern_portal = store::shared::open(f.modern / "client_portal.dat").value();
   auto refused = RetailDatStore::open_dir(f.modern).value().beside_classic(modern_portal, nullptr);
   EXPECT_EQ(refused.error().kind, DatError::Kind::WrongEra);
+}
+
+TEST(Store, ThreadsReadWhileOneGrantsTheHighResolutionContainer) {
+  Folders f;
+  const auto store = RetailDatStore::open_dir(f.modern).value();
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        if (t == 0 && i == 50) {
+          if (!store.grant_highres().value_or(false)) {
+            ++wrong;
+          }
+        }
+        const auto text = read_text(store, 0x06000001);
+        if (text != "client_portal.dat:100663297" && text != "client_highres.dat:100663297") {
+          ++wrong;
+        }
+        if (read_text(store, 0xA9B4FFFF) != "client_cell_1.dat:2847211519") {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(read_text(store, 0x06000001), "client_highres.dat:100663297");
 }
 
 TEST(Store, OpeningTwiceSharesTheContainers) {
