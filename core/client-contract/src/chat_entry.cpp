@@ -32,7 +32,7 @@ void write_form(std::string& out, const NameSources& sources) {
       .end();
 }
 
-void write_form(std::string& out, const EntryAction& action) {
+void entry_action::write_form(std::string& out, const EntryAction& action) {
   std::visit(
       [&out](const auto& arm) {
         using T = std::decay_t<decltype(arm)>;

@@ -69,6 +69,10 @@ using EntryAction =
                  entry_action::RecallLast, entry_action::Reply, entry_action::ExpandAlias,
                  entry_action::StartTell, entry_action::Complete>;
 
+namespace entry_action {
+// Declared here so that argument-dependent lookup finds it from a variant of these arms.
 void write_form(std::string& out, const EntryAction& action);
+}  // namespace entry_action
+using entry_action::write_form;
 
 }  // namespace ostrel::client_contract
