@@ -183,13 +183,15 @@ DD exp_dd(DD a, int& m) {
 
 // A first, cheaper e^x for |x| <= 709: about 66 good bits, as a double-double mantissa times
 // 2^m. Its error is below 2^-64 of the result.
-DD exp_quick(double x, int& m) {
+DD exp_quick(DD a, int& m) {
   const Tables& t = tables();
+  const double x = a.hi;
   const double kd = x * 92.332482616893656768 + kToInt - kToInt;
   const int k = static_cast<int>(kd);
   const double r1 = x - kd * t.ln2_64_1;  // exact but for a few k = +-1 corner cases
   const double k2 = kd * t.ln2_64_2;
-  const DD r = two_sum(r1, -k2);
+  DD r = two_sum(r1, -k2);
+  r = two_sum(r.hi, r.lo + a.lo);  // keep the tail small: the series uses the head alone
   const double y = r.hi;
   // e^r - 1 - r, |r| <= 2^-7.5, to within 2^-68.
   double q = 1.0 / 5040.0;
@@ -410,7 +412,7 @@ double exp(double x) {
   if (x < 709.0) {
     int m = 0;
     double out;
-    const DD quick = detail::exp_quick(x, m);
+    const DD quick = detail::exp_quick({x, 0.0}, m);
     if (m > -1021 && detail::rounds_to_one_double(quick, 0x1p-63, out)) {
       return detail::scale_by_power_of_two(out, m);
     }
@@ -542,6 +544,20 @@ namespace {
 // |x|^y for x with a clear sign bit: e^(y log x) in double-double where that is safe.
 double pow_positive(double x, double y) {
   if (detail::positive_finite(x) && x != 1.0 && y != 0.0 && detail::abs(y) < 0x1p1000) {
+    if (x >= 0x1p-1022) {
+      // First the cheaper logarithm: its absolute error, below 2^-70 plus 2^-62 of itself,
+      // grows by |y| in the exponent, and the exponential adds its own 2^-64.
+      const DD e = detail::mul(detail::log_quick(x), y);
+      if (e.hi > -708.0 && e.hi < 709.0) {
+        int m = 0;
+        const DD r = detail::exp_quick(e, m);
+        const double bound = detail::abs(y) * 0x1p-68 + detail::abs(e.hi) * 0x1p-60 + 0x1p-62;
+        double out;
+        if (m > -1021 && detail::rounds_to_one_double(r, bound, out)) {
+          return detail::scale_by_power_of_two(out, m);
+        }
+      }
+    }
     const DD e = detail::mul(detail::log_dd(x), y);
     if (e.hi > -708.0 && e.hi < 709.0) {
       int m = 0;
