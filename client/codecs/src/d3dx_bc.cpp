@@ -9,140 +9,28 @@
 
 namespace ostrel::codecs::d3dx_bc {
 
-namespace {
-
-constexpr double kK31 = std::bit_cast<double>(std::uint64_t{0x3FA0842100000000});
-constexpr double kK63 = std::bit_cast<double>(std::uint64_t{0x3F90410420000000});
-constexpr double kK15 = std::bit_cast<double>(std::uint64_t{0x3FB1111120000000});
-constexpr double kK255 = std::bit_cast<double>(std::uint64_t{0x3F70101020000000});
-constexpr double kK7 = std::bit_cast<double>(std::uint64_t{0x3FC24924A0000000});
-constexpr double kK5 = std::bit_cast<double>(std::uint64_t{0x3FC99999A0000000});
-constexpr double kThird = static_cast<double>(std::bit_cast<float>(std::uint32_t{0x3EAAAAAB}));
-constexpr double kTwoThirds = static_cast<double>(std::bit_cast<float>(std::uint32_t{0x3F2AAAAB}));
-
-std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-std::array<float, 3> widen565(std::uint16_t word) {
-  return {static_cast<float>(static_cast<double>(word >> 11) * kK31),
-          static_cast<float>(static_cast<double>((word >> 5) & 63) * kK63),
-          static_cast<float>(static_cast<double>(word & 31) * kK31)};
-}
-
-float to_nearest(double v) {
-  return static_cast<float>(v);
-}
-
-}  // namespace
+namespace detail {
+#include "d3dx_bc_decode.inc"
+}  // namespace detail
 
 TexelBlock decode_bc1(std::span<const std::uint8_t, 8> block) {
-  const std::uint16_t c0 = u16_at(block, 0);
-  const std::uint16_t c1 = u16_at(block, 2);
-  const std::uint32_t indices =
-      static_cast<std::uint32_t>(block[4]) | (static_cast<std::uint32_t>(block[5]) << 8) |
-      (static_cast<std::uint32_t>(block[6]) << 16) | (static_cast<std::uint32_t>(block[7]) << 24);
-  const auto e0 = widen565(c0);
-  const auto e1 = widen565(c1);
-  std::array<Texel, 4> palette{};
-  palette[0] = {e0[0], e0[1], e0[2], 1.0f};
-  palette[1] = {e1[0], e1[1], e1[2], 1.0f};
-  if (c0 > c1) {
-    for (int c = 0; c < 3; ++c) {
-      const double from = e0[c];
-      palette[2][c] = to_nearest(from + (static_cast<double>(e1[c]) - from) * kThird);
-    }
-    // The reference decoder takes red's difference in double and green's and blue's in
-    // single; the two give different colours for some endpoints.
-    palette[3][0] =
-        to_nearest(static_cast<double>(e0[0]) + (static_cast<double>(e1[0]) - e0[0]) * kTwoThirds);
-    for (int c = 1; c < 3; ++c) {
-      const float difference = e1[c] - e0[c];
-      palette[3][c] =
-          to_nearest(static_cast<double>(e0[c]) + static_cast<double>(difference) * kTwoThirds);
-    }
-    palette[2][3] = 1.0f;
-    palette[3][3] = 1.0f;
-  } else {
-    for (int c = 0; c < 3; ++c) {
-      const double from = e0[c];
-      palette[2][c] = to_nearest(from + (static_cast<double>(e1[c]) - from) * 0.5);
-    }
-    palette[2][3] = 1.0f;
-    palette[3] = {0.0f, 0.0f, 0.0f, 0.0f};
-  }
-  TexelBlock out{};
-  for (std::size_t i = 0; i < 16; ++i) {
-    out[i] = palette[(indices >> (2 * i)) & 3];
-  }
-  return out;
+  return detail::decode_bc1_reference(block.data());
 }
 
 TexelBlock decode_bc2(std::span<const std::uint8_t, 16> block) {
-  TexelBlock out = decode_bc1(block.subspan<8, 8>());
-  for (std::size_t i = 0; i < 16; ++i) {
-    const std::uint8_t pair = block[i / 2];
-    const unsigned n = (i % 2 == 0) ? (pair & 0x0F) : (pair >> 4);
-    out[i][3] = to_nearest(n * kK15);
-  }
-  return out;
+  return detail::decode_bc2_reference(block.data());
 }
 
 TexelBlock decode_bc3(std::span<const std::uint8_t, 16> block) {
-  TexelBlock out = decode_bc1(block.subspan<8, 8>());
-  const float a0 = to_nearest(block[0] * kK255);
-  const float a1 = to_nearest(block[1] * kK255);
-  std::array<float, 8> values{};
-  values[0] = a0;
-  values[1] = a1;
-  if (block[0] > block[1]) {
-    for (int k = 1; k <= 6; ++k) {
-      values[1 + k] =
-          to_nearest(((7 - k) * static_cast<double>(a0) + k * static_cast<double>(a1)) * kK7);
-    }
-  } else {
-    for (int k = 1; k <= 4; ++k) {
-      values[1 + k] =
-          to_nearest(((5 - k) * static_cast<double>(a0) + k * static_cast<double>(a1)) * kK5);
-    }
-    values[6] = 0.0f;
-    values[7] = 1.0f;
-  }
-  std::uint64_t bits = 0;
-  for (std::size_t b = 0; b < 6; ++b) {
-    bits |= static_cast<std::uint64_t>(block[2 + b]) << (8 * b);
-  }
-  for (std::size_t i = 0; i < 16; ++i) {
-    out[i][3] = values[(bits >> (3 * i)) & 7];
-  }
-  return out;
+  return detail::decode_bc3_reference(block.data());
 }
-
-namespace {
-
-TexelBlock unpremultiply(TexelBlock block) {
-  for (auto& texel : block) {
-    const float a = texel[3];
-    if (a == 0.0f) {
-      texel[0] = texel[1] = texel[2] = 0.0f;
-    } else if (a < 1.0f) {
-      const double inv = 1.0 / static_cast<double>(a);
-      for (int c = 0; c < 3; ++c) {
-        texel[c] = texel[c] < a ? to_nearest(texel[c] * inv) : 1.0f;
-      }
-    }
-  }
-  return block;
-}
-
-}  // namespace
 
 TexelBlock decode_bc2_premultiplied(std::span<const std::uint8_t, 16> block) {
-  return unpremultiply(decode_bc2(block));
+  return detail::unpremultiply_reference(detail::decode_bc2_reference(block.data()));
 }
 
 TexelBlock decode_bc3_premultiplied(std::span<const std::uint8_t, 16> block) {
-  return unpremultiply(decode_bc3(block));
+  return detail::unpremultiply_reference(detail::decode_bc3_reference(block.data()));
 }
 
 std::size_t half_step_threads() {
@@ -261,11 +149,7 @@ std::expected<std::vector<std::uint8_t>, RenderError> half_step(
       const Texel& tr = picture[static_cast<std::size_t>(top * width + right)];
       const Texel& bl = picture[static_cast<std::size_t>(bottom * width + left)];
       const Texel& br = picture[static_cast<std::size_t>(bottom * width + right)];
-      Texel& out = half[static_cast<std::size_t>(y * half_width + x)];
-      for (int c = 0; c < 4; ++c) {
-        const double sum = ((static_cast<double>(tr[c]) + tl[c]) + bl[c]) + br[c];
-        out[c] = static_cast<float>(sum * 0.25);
-      }
+      half[static_cast<std::size_t>(y * half_width + x)] = detail::filter_reference(tl, tr, bl, br);
     }
   }
   picture = {};

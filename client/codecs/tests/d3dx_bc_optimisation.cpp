@@ -1,7 +1,9 @@
-// The encoders' blocks must not depend on how the compiler optimises them. This test
-// compiles the encoders' own source text twice more, at -O0 and at -O2 (through GCC's
-// optimize pragma), and holds both against each other and against the library's build
-// over many blocks, on top of running them on several threads at once.
+// The codec's results must not depend on how the compiler optimises it. This test compiles
+// the decoders' and encoders' own source text three more times, at -O0, -O2 and -O3
+// (through GCC's optimize pragma), and holds them against each other and against the
+// library's build over many blocks, on top of running them on several threads at once.
+// The sanitisers' instrumentation keeps GCC from vectorising, so the vectoriser's faults
+// show in an unsanitised (Release) build of this test.
 
 #include <ostrel/codecs/d3dx_bc.hpp>
 
@@ -23,6 +25,7 @@
 namespace at_o0 {
 #include <ostrel/codecs/reference_arith.inc>
 
+#include "../src/d3dx_bc_decode.inc"
 #include "../src/d3dx_bc_encode.inc"
 }  // namespace at_o0
 #pragma GCC pop_options
@@ -32,8 +35,19 @@ namespace at_o0 {
 namespace at_o2 {
 #include <ostrel/codecs/reference_arith.inc>
 
+#include "../src/d3dx_bc_decode.inc"
 #include "../src/d3dx_bc_encode.inc"
 }  // namespace at_o2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+namespace at_o3 {
+#include <ostrel/codecs/reference_arith.inc>
+
+#include "../src/d3dx_bc_decode.inc"
+#include "../src/d3dx_bc_encode.inc"
+}  // namespace at_o3
 #pragma GCC pop_options
 
 namespace ostrel::codecs::d3dx_bc {
@@ -91,7 +105,7 @@ std::array<float, 16> alphas(const TexelBlock& block) {
   return out;
 }
 
-TEST(EncoderOptimisation, SameBlocksAtO0O2AndInTheLibrary) {
+TEST(EncoderOptimisation, SameBlocksAtO0O2O3AndInTheLibrary) {
   const auto blocks = sample_blocks(5000);
   std::size_t index = 0;
   for (const TexelBlock& block : blocks) {
@@ -99,14 +113,69 @@ TEST(EncoderOptimisation, SameBlocksAtO0O2AndInTheLibrary) {
       const auto library = encode_rgb(block, transparent);
       ASSERT_EQ(at_o0::encode_rgb_reference(block, transparent), library) << index;
       ASSERT_EQ(at_o2::encode_rgb_reference(block, transparent), library) << index;
+      ASSERT_EQ(at_o3::encode_rgb_reference(block, transparent), library) << index;
     }
     const auto a = alphas(block);
     const auto library_alpha = encode_alpha(a);
     ASSERT_EQ(at_o0::encode_alpha_reference(a), library_alpha) << index;
     ASSERT_EQ(at_o2::encode_alpha_reference(a), library_alpha) << index;
-    ASSERT_EQ(at_o0::encode_explicit_alpha_reference(a), at_o2::encode_explicit_alpha_reference(a))
-        << index;
+    ASSERT_EQ(at_o3::encode_alpha_reference(a), library_alpha) << index;
+    const auto explicit_alpha = at_o0::encode_explicit_alpha_reference(a);
+    ASSERT_EQ(at_o2::encode_explicit_alpha_reference(a), explicit_alpha) << index;
+    ASSERT_EQ(at_o3::encode_explicit_alpha_reference(a), explicit_alpha) << index;
     ++index;
+  }
+}
+
+// Bit patterns compared, so that a NaN would count as equal to itself.
+std::vector<std::uint32_t> bits_of(const TexelBlock& block) {
+  std::vector<std::uint32_t> bits;
+  for (const auto& texel : block) {
+    for (const float v : texel) {
+      bits.push_back(std::bit_cast<std::uint32_t>(v));
+    }
+  }
+  return bits;
+}
+
+TEST(DecoderOptimisation, SameTexelsAtO0O2O3AndInTheLibrary) {
+  std::mt19937 random(77);
+  for (int n = 0; n < 20000; ++n) {
+    Block16 block{};
+    for (auto& byte : block) {
+      byte = static_cast<std::uint8_t>(random());
+    }
+    // Every third block with c0 <= c1 for the three-colour mode; some with white and black
+    // endpoints, whose thirds sit next to a rounding boundary.
+    if (n % 3 == 0) {
+      std::swap(block[8], block[10]);
+      std::swap(block[9], block[11]);
+      if (block[9] > block[11]) {
+        std::swap(block[9], block[11]);
+      }
+    }
+    if (n % 7 == 0) {
+      block[8] = block[9] = 0xFF;
+      block[10] = block[11] = 0x00;
+    }
+    const auto colour = std::span<const std::uint8_t, 16>(block).subspan<8, 8>();
+    const auto bc1 = bits_of(decode_bc1(colour));
+    ASSERT_EQ(bits_of(at_o0::decode_bc1_reference(colour.data())), bc1) << n;
+    ASSERT_EQ(bits_of(at_o2::decode_bc1_reference(colour.data())), bc1) << n;
+    ASSERT_EQ(bits_of(at_o3::decode_bc1_reference(colour.data())), bc1) << n;
+    const auto bc2 = bits_of(decode_bc2(block));
+    ASSERT_EQ(bits_of(at_o0::decode_bc2_reference(block.data())), bc2) << n;
+    ASSERT_EQ(bits_of(at_o3::decode_bc2_reference(block.data())), bc2) << n;
+    const auto bc3 = bits_of(decode_bc3(block));
+    ASSERT_EQ(bits_of(at_o0::decode_bc3_reference(block.data())), bc3) << n;
+    ASSERT_EQ(bits_of(at_o3::decode_bc3_reference(block.data())), bc3) << n;
+    const auto premultiplied = bits_of(decode_bc3_premultiplied(block));
+    ASSERT_EQ(bits_of(at_o0::unpremultiply_reference(at_o0::decode_bc3_reference(block.data()))),
+              premultiplied)
+        << n;
+    ASSERT_EQ(bits_of(at_o3::unpremultiply_reference(at_o3::decode_bc3_reference(block.data()))),
+              premultiplied)
+        << n;
   }
 }
 
