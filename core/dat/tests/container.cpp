@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dat_builder.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -413,6 +414,42 @@ TEST(Container, IterationsOfRefusesLargeRecordsAndEndlessWalks) {
   chain.write_header();
   auto walk = DatFile::header_only("w.dat", std::make_shared<MemoryFile>(chain.bytes));
   EXPECT_EQ(DatFile::iterations_of(*walk).error(), DatError::walk_cycle(nodes[16]));
+}
+
+TEST(Container, ReadIterationsFromAFileWithoutItsDirectory) {
+  dattest::TempFolder folder;
+  RawDat dat(Era::Modern, 256);
+  dat.data_set = 2;
+  dat.add(0xFFFF0001, dattest::iteration_record(2, {3, 8}));
+  dat.finish();
+  dat.save(folder / "client_cell_1.dat");
+  EXPECT_EQ(DatFile::read_iterations(folder / "client_cell_1.dat").value(),
+            (IterationSummary{2, 0, 2, 8, ContainerEra::Modern}));
+  EXPECT_EQ(DatFile::read_iterations(folder / "missing.dat").error().kind, DatError::Kind::Io);
+  auto opened = DatFile::open(folder / "client_cell_1.dat");
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->iteration_list().value(), (std::vector<std::int32_t>{3, 8}));
+  EXPECT_EQ(opened->path(), folder / "client_cell_1.dat");
+}
+
+TEST(Container, DigestCellsAreFilledOnceAndSharedByCopies) {
+  RawDat dat(Era::Modern, 256);
+  auto file = open_bytes(dat.finish()).value();
+  const DatFile copy = file.base();
+  int computed = 0;
+  auto compute = [&]() -> DatResult<Digest> {
+    ++computed;
+    Digest digest{};
+    digest[0] = 7;
+    return digest;
+  };
+  EXPECT_EQ(copy.identity().layout.get(), std::nullopt);
+  auto failing = [&]() -> DatResult<Digest> { return std::unexpected(DatError::overrun(1)); };
+  EXPECT_FALSE(file.identity().layout.get_or_fill(failing).has_value());
+  EXPECT_EQ(file.identity().layout.get_or_fill(compute).value()[0], 7);
+  EXPECT_EQ(copy.identity().layout.get_or_fill(compute).value()[0], 7);
+  EXPECT_EQ(computed, 1);
+  EXPECT_EQ(copy.identity().records.get(), std::nullopt);
 }
 
 TEST(Container, ConvertsToTheDataSourceError) {
