@@ -85,6 +85,9 @@ DatResult<DatFile> DatFile::from_storage(std::filesystem::path path,
   if (auto loaded = file->load_directory(); !loaded) {
     return std::unexpected(loaded.error());
   }
+  primitives::log::debug("ostrel::dat", "opened {}: {} records in {} directory nodes",
+                         file->path_.string(), file->dir_->entries.size(),
+                         file->node_offsets_->size());
   return file;
 }
 
