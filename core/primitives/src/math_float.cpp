@@ -130,6 +130,11 @@ float expf(float x) {
   if (x < -104.0f) {
     return 0.0f;  // below ln(2^-150) = -103.972..., rounds to zero
   }
+  float out;
+  const double quick = detail::exp_for_float(x);
+  if (rounds_to_one_float(quick, quick * 0x1p-48, out)) {
+    return out;
+  }
   return decide(detail::fd_exp(x), kClassicBound, Function1::Exp, x);
 }
 
@@ -142,6 +147,11 @@ float logf(float x) {
   }
   if (x == __builtin_inff()) {
     return x;
+  }
+  float out;
+  const double quick = detail::log_for_float(x);
+  if (rounds_to_one_float(quick, abs(quick) * 0x1p-42, out)) {
+    return out;
   }
   return decide(detail::fd_log(x), kClassicBound, Function1::Log, x);
 }
@@ -199,8 +209,24 @@ float pow_positive(float x, float y) {
   if (abs(y) == kInf) {
     return (x < 1.0f) == (y < 0.0f) ? kInf : 0.0f;
   }
-  // x^y = e^(y ln x). The logarithm is within one unit of 2^-52 relative, the product within
-  // half of one, so the exponent is off by at most |E| 2^-51; the exponential adds one unit.
+  // x^y = e^(y ln x). First with the table-driven logarithm (within 2^-44 of itself) and
+  // exponential (within 2^-50).
+  {
+    const double e = static_cast<double>(y) * detail::log_for_float(x);
+    if (e > 89.0) {
+      return kInf;
+    }
+    if (e < -104.0) {
+      return 0.0f;
+    }
+    const double r = detail::exp_for_float(e);
+    float out;
+    if (rounds_to_one_float(r, r * (abs(e) * 0x1p-42 + 0x1p-48), out)) {
+      return out;
+    }
+  }
+  // Then the classic logarithm, within one unit of 2^-52 relative, the product within half of
+  // one, so the exponent is off by at most |E| 2^-51; the exponential adds one unit.
   const double e = static_cast<double>(y) * detail::fd_log(x);
   if (e > 89.0) {
     return kInf;
