@@ -1,4 +1,5 @@
 #include <ostrel/codecs/d3dx_bc.hpp>
+#include <ostrel/codecs/dxt.hpp>
 #include <ostrel/codecs/reference_arith.hpp>
 
 #include <atomic>
@@ -135,6 +136,51 @@ TEST(DecodeBc2AndBc3, ColourHalfAllowsThreeColourMode) {
   EXPECT_EQ(three[1][3], 0.0f);
   EXPECT_EQ(three[2][3], static_cast<float>((6 * static_cast<double>(a0)) * k7));
   EXPECT_EQ(three[0][2], 0.0f);  // colour index 3: black
+}
+
+// The float decoders and the integer DXT decoder read the same layouts; their colours
+// agree to within two steps of 8 bits (the integer decoder widens by bit replication and
+// rounds its thirds down). (The 16-byte formats differ on purpose when c0 <= c1,
+// so those blocks are kept four-colour here.)
+TEST(DecodeBc, AgreesWithTheIntegerDecoderWithinRounding) {
+  std::mt19937 random(3);
+  for (int n = 0; n < 2000; ++n) {
+    Block16 block{};
+    for (auto& byte : block) {
+      byte = static_cast<std::uint8_t>(random());
+    }
+    const bool bc1_three = (n % 2) == 0;
+    const auto c0 = static_cast<unsigned>(block[8] | (block[9] << 8));
+    const auto c1 = static_cast<unsigned>(block[10] | (block[11] << 8));
+    if ((c0 <= c1) != bc1_three) {
+      std::swap(block[8], block[10]);
+      std::swap(block[9], block[11]);
+    }
+    const auto colour = std::span<const std::uint8_t, 16>(block).subspan<8, 8>();
+    struct Pair {
+      PixelFormatId format;
+      TexelBlock texels;
+      std::span<const std::uint8_t> bytes;
+    };
+    std::vector<Pair> pairs = {{PixelFormatId::Dxt1, decode_bc1(colour), colour}};
+    if (!bc1_three || c0 == c1) {
+      pairs.push_back({PixelFormatId::Dxt3, decode_bc2(block), block});
+      pairs.push_back({PixelFormatId::Dxt5, decode_bc3(block), block});
+    }
+    for (const auto& pair : pairs) {
+      const auto pixels = dxt::decode(pair.format, pair.bytes, 4, 4);
+      ASSERT_TRUE(pixels);
+      for (std::size_t t = 0; t < 16; ++t) {
+        const int bgra_order[4] = {2, 1, 0, 3};
+        for (int c = 0; c < 4; ++c) {
+          const double ours = pair.texels[t][c] * 255.0;
+          const int theirs = (*pixels)[4 * t + bgra_order[c]];
+          ASSERT_NEAR(ours, theirs, 2.0)
+              << display(pair.format) << " block " << n << " texel " << t << " channel " << c;
+        }
+      }
+    }
+  }
 }
 
 TEST(DecodePremultiplied, DividesByAlpha) {
