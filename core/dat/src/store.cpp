@@ -60,7 +60,7 @@ namespace {
 
 struct AssetKindRow {
   DbType kind;
-  std::uint8_t asset_kind;
+  primitives::RecordKind asset_kind;
 };
 
 // In this order, each record kind with the `AssetKind` family that lists it.
@@ -80,10 +80,10 @@ constexpr std::array<AssetKindRow, 22> kAssetKinds{{
 
 }  // namespace
 
-std::vector<DbType> db_types_for(std::uint8_t asset_kind) {
+std::vector<DbType> db_types_for(primitives::AssetKind asset_kind) {
   std::vector<DbType> out;
   for (const auto& row : kAssetKinds) {
-    if (row.asset_kind == asset_kind) {
+    if (row.asset_kind == primitives::record_kind(asset_kind)) {
       out.push_back(row.kind);
     }
   }
@@ -492,7 +492,7 @@ std::vector<DataId> RetailDatStore::ids_of(DbType kind) const {
   return out;
 }
 
-std::vector<DataId> RetailDatStore::ids_of_asset_kind(std::uint8_t asset_kind) const {
+std::vector<DataId> RetailDatStore::ids_of_asset_kind(primitives::AssetKind asset_kind) const {
   std::vector<DataId> out;
   for (DbType kind : store::db_types_for(asset_kind)) {
     auto ids = ids_of(kind);
@@ -573,7 +573,7 @@ bool RetailDatStore::exists(DataId id) const {
 }
 
 std::vector<DataId> RetailDatStore::iter_type(primitives::RecordKind kind) const {
-  return ids_of(static_cast<DbType>(kind));
+  return ids_of_asset_kind(static_cast<primitives::AssetKind>(kind));
 }
 
 ContainerEra RetailDatStore::container_era() const {

@@ -98,15 +98,27 @@ TEST(Store, ListsIdsByKind) {
   Folders f;
   auto store = RetailDatStore::open_dir(f.modern).value();
   const std::vector<DataId> landblocks{DataId{0x0000FFFF}, DataId{0x0101FFFF}, DataId{0xA9B4FFFF}};
-  EXPECT_EQ(store.iter_type(static_cast<std::uint32_t>(DbType::LandBlock)), landblocks);
-  EXPECT_EQ(store.ids_of_asset_kind(19), landblocks);
+  using ostrel::primitives::AssetKind;
+  EXPECT_EQ(store.iter_type(AssetKind::Landblocks), landblocks);
+  EXPECT_EQ(store.iter_type(19), landblocks);
+  const ostrel::primitives::AssetSource& source = store;
+  EXPECT_EQ(source.iter_type(AssetKind::Landblocks), landblocks);
+  EXPECT_EQ(store.iter_type(AssetKind::Models),
+            (std::vector<DataId>{DataId{0x01000001}, DataId{0x01000002}}));
+  EXPECT_EQ(store.iter_type(AssetKind::Cells), (std::vector<DataId>{DataId{0xA9B40100}}));
+  EXPECT_TRUE(store.iter_type(22).empty());
   EXPECT_EQ(store.ids_of(DbType::GfxObj),
             (std::vector<DataId>{DataId{0x01000001}, DataId{0x01000002}}));
   EXPECT_EQ(store.ids_of(DbType::StringTable), (std::vector<DataId>{DataId{0x23000001}}));
   EXPECT_EQ(store.ids_of(DbType::Cell), (std::vector<DataId>{DataId{0xA9B40100}}));
-  EXPECT_EQ(store::db_types_for(12), (std::vector<DbType>{DbType::DegradeInfo}));
-  EXPECT_EQ(store::db_types_for(21), (std::vector<DbType>{DbType::Cell}));
-  EXPECT_TRUE(store::db_types_for(22).empty());
+  EXPECT_EQ(store::db_types_for(AssetKind::DegradeTables),
+            (std::vector<DbType>{DbType::DegradeInfo}));
+  EXPECT_EQ(store::db_types_for(AssetKind::SoundTables), (std::vector<DbType>{DbType::STable}));
+  EXPECT_EQ(store::db_types_for(AssetKind::Cells), (std::vector<DbType>{DbType::Cell}));
+  for (std::uint32_t kind = 0; kind < ostrel::primitives::kAssetKindCount; ++kind) {
+    EXPECT_EQ(store::db_types_for(static_cast<AssetKind>(kind)).size(), 1U) << kind;
+  }
+  EXPECT_TRUE(store::db_types_for(static_cast<AssetKind>(22)).empty());
 }
 
 TEST(Store, HighResolutionContainerAnswersFirstOnceGranted) {

@@ -44,8 +44,8 @@ KindFamily family_of(DbType kind);
 DbType cell_kind(DataId id);
 
 namespace store {
-// The 22 record families `AssetKind` numbers (0 models … 21 cells) as record kinds.
-std::vector<DbType> db_types_for(std::uint8_t asset_kind);
+// The record kinds of one `AssetKind` family (exactly one for each of the 22 values).
+std::vector<DbType> db_types_for(primitives::AssetKind asset_kind);
 }  // namespace store
 
 class RetailDatStore final : public primitives::AssetSource {
@@ -85,8 +85,8 @@ class RetailDatStore final : public primitives::AssetSource {
   ContainerEra era_of(DataId id) const;
   // Ascending, without duplicates.
   std::vector<DataId> ids_of(DbType kind) const;
-  // The ids of one `AssetKind` family (0 to 21), ascending.
-  std::vector<DataId> ids_of_asset_kind(std::uint8_t asset_kind) const;
+  // The ids of one `AssetKind` family, ascending.
+  std::vector<DataId> ids_of_asset_kind(primitives::AssetKind asset_kind) const;
 
   std::optional<RetailDatStore> modern_files() const;
   std::optional<RetailDatStore> modern_companion_files() const;
@@ -99,9 +99,10 @@ class RetailDatStore final : public primitives::AssetSource {
   const DatCompanions& companions() const { return companions_; }
   const std::optional<std::filesystem::path>& client_dir() const { return client_dir_; }
 
-  // AssetSource. `iter_type` takes the kind as the store numbers record kinds (`DbType`).
+  // AssetSource. `iter_type` takes an `AssetKind` value.
   std::expected<std::vector<std::uint8_t>, primitives::AssetError> read(DataId id) const override;
   bool exists(DataId id) const override;
+  using AssetSource::iter_type;
   std::vector<DataId> iter_type(primitives::RecordKind kind) const override;
   ContainerEra container_era() const override;
   ContainerEra container_era_of(DataId id) const override;
