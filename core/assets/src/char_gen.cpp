@@ -45,11 +45,6 @@ AssetResult<std::vector<HeritageSkill>> read_skills(dat::Cursor& cursor, Counts 
   });
 }
 
-AssetResult<DataId> read_did(dat::Cursor& cursor) {
-  TRY(auto id, cursor.data_id());
-  return id;
-}
-
 AssetResult<std::array<std::uint32_t, 6>> read_attributes(dat::Cursor& cursor) {
   std::array<std::uint32_t, 6> attributes{};
   for (auto& attribute : attributes) {
@@ -255,8 +250,8 @@ AssetResult<std::pair<CharGenTemplate, TemplatePresentation>> classic_template(
         AssetError::unsupported("character-generation template profile count", profiles));
   }
   if (!third.empty()) {
-    return std::unexpected(AssetError::unsupported(
-        "character-generation template third skill list", static_cast<std::uint32_t>(third.size())));
+    return std::unexpected(AssetError::unsupported("character-generation template third skill list",
+                                                   static_cast<std::uint32_t>(third.size())));
   }
   presentation.icon = templ.icon;
   presentation.description = nonzero(description);
@@ -470,8 +465,8 @@ AssetResult<CharGen> CharGen::decode_classic(dat::Cursor& cursor) {
   return table;
 }
 
-std::optional<TemplatePresentation> HeritageGroup::template_presentation(
-    std::uint32_t sex_key, std::size_t index) const {
+std::optional<TemplatePresentation> HeritageGroup::template_presentation(std::uint32_t sex_key,
+                                                                         std::size_t index) const {
   if (!sexes.contains(sex_key)) {
     return std::nullopt;
   }
