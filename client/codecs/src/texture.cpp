@@ -71,6 +71,13 @@ Result decode_masked(const surface::Masked& source, std::uint32_t width, std::ui
     return std::unexpected(RenderError::unsupported_pixel_format(source.format));
   }
   const std::uint64_t row = (std::uint64_t{width} * desc->bits_per_pixel + 7) / 8;
+  // Rows that overlap would let a few bytes stand for a picture of any height, and the
+  // output is sized by the height.
+  if (source.stride != 0 && source.stride < row) {
+    return std::unexpected(RenderError::bad_dimensions(
+        fmt::format("a stride of {} bytes is shorter than a row of {}", source.stride, row), width,
+        height));
+  }
   const std::uint64_t pitch = source.stride == 0 ? row : source.stride;
   const std::uint64_t needed = saturating_add(row, saturating_mul(pitch, height - 1));
   if (source.data.size() < needed) {

@@ -130,6 +130,16 @@ TEST(DecodeSurface, MaskedStrideNeedsOnlyTheLastRowsOwnBytes) {
   EXPECT_EQ(pixel_of(*texture, 8), (Bytes{0, 0, 0, 0}));
 }
 
+TEST(DecodeSurface, MaskedRefusesAStrideShorterThanARow) {
+  const Bytes data(4096, 0);
+  const auto overlapping =
+      texture::decode_surface(surface::Masked{15, data, PixelFormatId::A8R8G8B8}, 4, 200);
+  ASSERT_FALSE(overlapping);
+  EXPECT_EQ(overlapping.error().message(),
+            "bad dimensions 4x200: a stride of 15 bytes is shorter than a row of 16");
+  EXPECT_TRUE(texture::decode_surface(surface::Masked{16, data, PixelFormatId::A8R8G8B8}, 4, 200));
+}
+
 TEST(DecodeSurface, ZeroExtentFailsForEveryKindButJpeg) {
   const Bytes data(16, 0);
   const ExpandedPalette palette = numbered_palette();
