@@ -135,6 +135,7 @@ Tables build_tables() {
     mpfr_set(w, v, MPFR_RNDN);
     mpfr_prec_round(w, 36, MPFR_RNDN);
     t.ln2_64_1 = mpfr_get_d(w, MPFR_RNDN);
+    mpfr_set_prec(w, 256);  // back to full precision: w is the scratch of what follows
     mpfr_sub_d(v, v, t.ln2_64_1, MPFR_RNDN);
     t.ln2_64_2 = mpfr_get_d(v, MPFR_RNDN);
     mpfr_sub_d(v, v, t.ln2_64_2, MPFR_RNDN);
