@@ -1,0 +1,558 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <ostrel/transport/net.hpp>
+
+#include "datagram.hpp"
+#include "server_peer.hpp"
+
+// The driver over an in-memory exchange: datagrams handed to feed with a source address,
+// datagrams taken from its outgoing list, every time given by the test.
+
+namespace ostrel::transport {
+namespace {
+
+using primitives::LocalTime;
+using testing::Bytes;
+using testing::Datagram;
+
+const SocketAddress kServer = SocketAddress::v4(0x0A000005, 9000);
+constexpr std::uint16_t kServerId = 7;
+constexpr std::uint16_t kClientId = 0x42;
+constexpr std::uint16_t kIteration = 3;
+const ConnectRequest kRequest{0x1122334455667788ull, 0x00010042, 0x12345678, 0x9ABCDEF0};
+
+LocalTime at(double t) {
+  return LocalTime{t};
+}
+
+std::vector<ParsedPacket> parse_all(const std::vector<OutgoingDatagram>& out) {
+  std::vector<ParsedPacket> packets;
+  for (const auto& d : out) {
+    auto p = ParsedPacket::parse(d.bytes);
+    EXPECT_TRUE(p) << "the driver wrote an unreadable datagram";
+    if (p) {
+      packets.push_back(std::move(*p));
+    }
+  }
+  return packets;
+}
+
+std::size_t count_with(const std::vector<ParsedPacket>& packets, std::uint32_t bit) {
+  std::size_t n = 0;
+  for (const auto& p : packets) {
+    n += p.header.has(bit) ? 1 : 0;
+  }
+  return n;
+}
+
+// A driver signed in to kServer with the server's end ready.
+class Signed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(net.sign_in(kServer, ConnectionAuthenticator::account_password("a", "pw")));
+    net.take_outgoing();
+    SocketAddress from = kServer;
+    from.port = 9001;  // servers answer from another port of the same host
+    ASSERT_EQ(
+        net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest), from, at(0.0)),
+        255);
+    ASSERT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+    net.tick(at(0.0));
+    net.take_outgoing();
+  }
+
+  // The server sends what it has queued; the client takes it all.
+  void server_to_client(double now) {
+    for (auto& d : server.tick(now)) {
+      ASSERT_EQ(net.feed(d, kServer, at(now)), 255);
+    }
+  }
+
+  // The client ticks and the server takes everything it sent.
+  std::vector<ParsedPacket> client_to_server(double now) {
+    net.tick(at(now));
+    auto out = net.take_outgoing();
+    for (const auto& d : out) {
+      server.feed(d.bytes, now);
+    }
+    return parse_all(out);
+  }
+
+  void connect() {
+    server.section(flag::TimeSync, Bytes(8, 0));
+    server_to_client(0.1);
+    ASSERT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  }
+
+  Net net;
+  testing::ServerEnd server{kServerId, kClientId, kIteration, kRequest};
+};
+
+TEST(NetFeed, ResultCodes) {
+  Net net;
+  net.add_connection_at(5, kClientId, 10, 1, 2, kServer, at(0.0));
+  SocketAddress other_port = kServer;
+  other_port.port = 1;
+  const SocketAddress other_host = SocketAddress::v4(0x0A000006, 9000);
+
+  struct Case {
+    const char* what;
+    Datagram d;
+    std::optional<SocketAddress> from;
+    std::uint8_t code;
+  };
+  auto with = [](auto f) {
+    Datagram d;
+    d.recipient = 5;
+    d.iteration = 10;
+    d.flags = 0x00004000;  // AckSequence
+    d.section(testing::u32_body(0));
+    f(d);
+    return d;
+  };
+  const std::vector<Case> cases = {
+      {"accepted", with([](Datagram&) {}), kServer, 255},
+      {"same host, other port", with([](Datagram&) {}), other_port, 255},
+      {"no source address known", with([](Datagram&) {}), std::nullopt, 255},
+      {"recipient 256", with([](Datagram& d) { d.recipient = 256; }), kServer, 0},
+      {"unknown recipient with sequence", with([](Datagram& d) {
+         d.recipient = 6;
+         d.seq = 1;
+       }),
+       kServer, 1},
+      {"unknown recipient, unsequenced", with([](Datagram& d) { d.recipient = 6; }), kServer, 255},
+      {"undefined flag bit", with([](Datagram& d) { d.flags |= 0x10000000; }), kServer, 1},
+      {"other host", with([](Datagram&) {}), other_host, 2},
+      {"older iteration", with([](Datagram& d) { d.iteration = 9; }), kServer, 3},
+      {"newer iteration", with([](Datagram& d) { d.iteration = 11; }), kServer, 4},
+      {"datalen above 0xFFE0", with([](Datagram& d) { d.datalen_override = 0xFFE1; }), kServer, 5},
+      {"too far ahead", with([](Datagram& d) { d.seq = 0x8001; }), kServer, 6},
+      // The parser already refuses it, before the connection's own check could.
+      {"encrypted without sequence", with([](Datagram& d) { d.flags |= 0x2; }), kServer, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(net.feed(c.d.bytes(), c.from, at(1.0)), c.code) << c.what;
+  }
+  // A checksum one off, for a connection and for an unknown recipient.
+  Datagram good = with([](Datagram&) {});
+  EXPECT_EQ(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0)), 10);
+  good.recipient = 6;
+  EXPECT_EQ(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0)), 10);
+  EXPECT_EQ(net.feed(Bytes(19, 0), kServer, at(1.0)), 1);
+  // None of it made a connection.
+  EXPECT_EQ(net.connections().size(), 1u);
+}
+
+TEST(NetFeed, UnknownRecipientPacketChangesNothing) {
+  Net net;
+  Datagram d;
+  d.recipient = 9;
+  EXPECT_EQ(net.feed(d.bytes(), kServer, at(0.0)), 255);
+  EXPECT_TRUE(net.connections().empty());
+  EXPECT_EQ(net.counters().packets_received, 0);
+}
+
+TEST(NetSignIn, LoginDatagramIsSecretAndAddressedToTheServer) {
+  Net net;
+  ASSERT_TRUE(net.sign_in(kServer, ConnectionAuthenticator::account_password("Acc", "pw")));
+  ASSERT_EQ(net.outgoing().size(), 1u);
+  const auto& d = net.outgoing().front();
+  EXPECT_TRUE(d.secret);
+  EXPECT_EQ(d.to, kServer);
+  auto p = ParsedPacket::parse(d.bytes);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->header.header_, flag::LoginRequest);
+  EXPECT_TRUE(net.login_pending());
+}
+
+TEST(NetSignIn, RefusesPortsWithoutACommandPortAbove) {
+  Net net;
+  SocketAddress last = kServer;
+  last.port = 0xFFFF;
+  auto r = net.sign_in(last, ConnectionAuthenticator::account_only("a"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, NetErrorKind::BadHost);
+  EXPECT_EQ(r.error().message(),
+            "bad host specification \"10.0.0.5:65535\": port 65535 leaves no port for the "
+            "command channel");
+  EXPECT_TRUE(net.outgoing().empty());
+}
+
+TEST(NetSignIn, ConnectRequestFromAnotherHostOrWithoutLoginIsIgnored) {
+  const Bytes request = testing::connect_request_datagram(kServerId, kIteration, kRequest);
+  {
+    Net net;  // no login at all
+    EXPECT_EQ(net.feed(request, kServer, at(0.0)), 255);
+    EXPECT_TRUE(net.connections().empty());
+    EXPECT_EQ(net.connect_requests_ignored(), 1u);
+  }
+  Net net;
+  ASSERT_TRUE(net.sign_in(kServer, ConnectionAuthenticator::account_only("a")));
+  net.take_outgoing();
+  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000006, 9000), at(0.0)), 255);
+  EXPECT_EQ(net.feed(request, std::nullopt, at(0.0)), 255);
+  EXPECT_TRUE(net.connections().empty());
+  EXPECT_EQ(net.connect_requests_ignored(), 2u);
+  EXPECT_TRUE(net.login_pending());
+  // The real server still gets through afterwards.
+  EXPECT_EQ(net.feed(request, kServer, at(0.0)), 255);
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_FALSE(net.login_pending());
+  // And a second server cannot open another connection now that the login is done.
+  EXPECT_EQ(net.feed(testing::connect_request_datagram(8, 1, kRequest), kServer, at(0.0)), 255);
+  EXPECT_EQ(net.connection_state(8), 0u);
+}
+
+TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
+  EXPECT_EQ(net.logon_recipient(), kServerId);
+  EXPECT_EQ(net.world_recipient(), kServerId);
+  const ReceiverData* r = net.receiver_mut(kServerId);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->client_id, kClientId);
+  EXPECT_EQ(r->iteration, kIteration);
+  EXPECT_EQ(r->referral_cookie, kRequest.cookie);
+  EXPECT_EQ(net.connection(kServerId)->address.port, 9001);
+
+  // A repeated request (our response was lost) is answered again; the state stays 4.
+  ASSERT_EQ(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest), kServer,
+                     at(0.2)),
+            255);
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  net.tick(at(0.2));
+  auto out = net.take_outgoing();
+  auto packets = parse_all(out);
+  ASSERT_EQ(count_with(packets, flag::ConnectResponse), 1u);
+  for (const auto& p : packets) {
+    if (p.header.has(flag::ConnectResponse)) {
+      EXPECT_EQ(p.header.recipient_, kClientId);
+      EXPECT_EQ(p.header.iteration_, kIteration);
+      EXPECT_EQ(p.header.seq_, 0u);
+      EXPECT_EQ(*p.section(flag::ConnectResponse), cookie_body(kRequest.cookie));
+    }
+  }
+  connect();
+  EXPECT_EQ(net.server_time(), 1000.0);
+}
+
+TEST_F(Signed, KeyedMessagesBothWaysAndPollOrder) {
+  connect();
+  server.send(9, Bytes{0xB0, 0xF7, 0, 0, 1});  // UiQueue
+  server.send(4, Bytes{1, 2, 3});              // Logon, shorter than an opcode
+  server.send(4, Bytes{0x58, 0xF6, 0, 0, 9, 9});
+  server_to_client(0.2);
+  auto first = net.poll();
+  ASSERT_TRUE(first);
+  // Logon is polled before UiQueue; the 3-byte blob is skipped.
+  EXPECT_EQ(first->opcode, 0xF658u);
+  EXPECT_EQ(first->body, (Bytes{9, 9}));
+  EXPECT_EQ(first->queue, NetQueue::Logon);
+  EXPECT_EQ(first->fragment_word, kServerId);
+  auto second = net.poll();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->opcode, 0xF7B0u);
+  EXPECT_EQ(second->queue, NetQueue::UiQueue);
+  EXPECT_FALSE(net.poll());
+
+  Bytes big(2000);
+  for (std::size_t i = 0; i < big.size(); ++i) {
+    big[i] = static_cast<std::uint8_t>(i * 13);
+  }
+  ASSERT_TRUE(net.send(NetQueue::Weenie, SendAs::GameAction, big));
+  ASSERT_TRUE(net.send(NetQueue::Logon, SendAs::Message, Bytes{0xC8, 0xF7, 0, 0}));
+  client_to_server(0.3);
+  std::vector<CompletedBlob> got;
+  while (auto b = server.next_message()) {
+    got.push_back(std::move(*b));
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].queue, 3);
+  EXPECT_EQ(got[0].payload, big);
+  EXPECT_EQ(got[0].id, 0x0300000100000001ull);
+  EXPECT_EQ(got[1].queue, 4);
+  EXPECT_EQ(got[1].id, 0x2300000200000002ull);
+}
+
+TEST_F(Signed, SendRefusals) {
+  Net fresh;
+  EXPECT_FALSE(fresh.send(NetQueue::UiQueue, SendAs::Message, Bytes{1, 2, 3, 4}));
+  EXPECT_FALSE(net.send(NetQueue::other(12), SendAs::Message, Bytes{1, 2, 3, 4}));
+  EXPECT_FALSE(net.send(NetQueue::other(0), SendAs::Message, Bytes{1, 2, 3, 4}));
+  EXPECT_TRUE(net.send(NetQueue::other(8), SendAs::Message, Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(net.connection(kServerId)->flow.blobs().back().id >> 56, 0x23u);
+  EXPECT_TRUE(net.send(NetQueue::other(11), SendAs::Message, Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(net.connection(kServerId)->flow.blobs().back().id >> 56, 0x03u);
+}
+
+TEST(NetSend, BlobIdsFromSequenceCounterAndOptions) {
+  NetConfig config;
+  config.first_blob_sequence = 0xFFFFFFFF;
+  Net net(config);
+  net.add_connection_at(1, 2, 1, 1, 2, kServer, at(0.0));
+  ASSERT_TRUE(net.send(NetQueue::Logon, SendAs::Message, Bytes{1, 2, 3, 4}));
+  // The sequence carries from bit 31 into bit 48.
+  EXPECT_EQ(net.blob_sequence(), 0x0001000000000000ull);
+  ASSERT_TRUE(net.send_blob(NetQueue::UiQueue, SendOptions{0x7777, 0x80}, Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(net.message_counter(), 2);  // options leave the counter alone
+  ASSERT_TRUE(net.send(NetQueue::UiQueue, SendAs::Message, Bytes{1, 2, 3, 4}));
+  const auto& blobs = net.connection(1)->flow.blobs();
+  ASSERT_EQ(blobs.size(), 3u);
+  EXPECT_EQ(blobs[0].id, 0x23000001FFFFFFFFull);
+  EXPECT_EQ(blobs[1].id, 0x8001777700000000ull);
+  EXPECT_EQ(blobs[2].id, 0x0301000200000001ull);
+  EXPECT_EQ(blobs[0].count, 1u);
+}
+
+TEST_F(Signed, AcknowledgementsEveryTwoSecondsAndResendRequestsEverySixTenths) {
+  connect();
+  // No gaps: an AckSequence once two seconds have passed since the last one.
+  EXPECT_EQ(count_with(client_to_server(1.0), flag::AckSequence), 0u);
+  EXPECT_EQ(count_with(client_to_server(2.0), flag::AckSequence), 1u);
+  EXPECT_EQ(count_with(client_to_server(3.9), flag::AckSequence), 0u);
+  EXPECT_EQ(count_with(client_to_server(4.0), flag::AckSequence), 1u);
+
+  // A gap: the server's next two keyed packets, the first lost.
+  server.send(10, Bytes(4, 1));
+  auto lost = server.tick(4.1);
+  server.send(10, Bytes(4, 2));
+  server_to_client(4.2);
+  ASSERT_FALSE(lost.empty());
+  EXPECT_FALSE(net.connection(kServerId)->receiver.window.outstanding().empty());
+  auto p = client_to_server(4.3);
+  EXPECT_EQ(count_with(p, flag::RequestRetransmit), 0u);  // 0.3 s since the last
+  p = client_to_server(4.61);
+  EXPECT_EQ(count_with(p, flag::RequestRetransmit), 1u);
+  EXPECT_EQ(count_with(p, flag::AckSequence), 0u);
+  EXPECT_EQ(count_with(client_to_server(5.0), flag::RequestRetransmit), 0u);
+  EXPECT_EQ(count_with(client_to_server(6.7), flag::RequestRetransmit), 1u);
+  // The resend fills the gap; both messages come out.
+  server_to_client(6.8);
+  EXPECT_TRUE(net.connection(kServerId)->receiver.window.outstanding().empty());
+  int got = 0;
+  while (net.poll()) {
+    ++got;
+  }
+  EXPECT_EQ(got, 2);
+}
+
+TEST_F(Signed, AckPointFromRequestsAndAcknowledgements) {
+  connect();
+  server.section(flag::RequestRetransmit, testing::id_list({5, 7}));
+  server_to_client(0.2);
+  EXPECT_EQ(net.connection(kServerId)->ack_point, 5u);
+  server.section(flag::AckSequence, testing::u32_body(0));
+  server_to_client(0.2);
+  EXPECT_EQ(net.connection(kServerId)->ack_point, 5u);
+  server.section(flag::RequestRetransmit, testing::id_list({3}));
+  server_to_client(0.2);
+  EXPECT_EQ(net.connection(kServerId)->ack_point, 5u);  // 3 is older
+  server.section(flag::AckSequence, testing::u32_body(6));
+  server_to_client(0.2);
+  EXPECT_EQ(net.connection(kServerId)->ack_point, 6u);
+  EXPECT_EQ(net.counters().resend_requests, 3);
+}
+
+TEST_F(Signed, EchoResponseGivesThePing) {
+  connect();
+  Bytes echo;
+  testing::le32(echo, std::bit_cast<std::uint32_t>(10.0f));
+  testing::le32(echo, std::bit_cast<std::uint32_t>(0.25f));
+  server.section(flag::EchoResponse, echo);
+  server_to_client(10.5);
+  EXPECT_FLOAT_EQ(net.connection(kServerId)->last_ping, 0.25f);
+  EXPECT_FLOAT_EQ(net.counters().ping, 0.25f);
+  EXPECT_EQ(net.link_status().ping.held(), 1u);
+}
+
+TEST_F(Signed, SnapshotEveryTwoSecondsForTheWorldConnection) {
+  connect();
+  net.process_connections(at(1.9));
+  EXPECT_FALSE(net.stats_ready);
+  net.count_sent(100);
+  net.process_connections(at(2.0));
+  EXPECT_TRUE(net.stats_ready);
+  const LinkSnapshot& s = net.link_status().last_snapshot();
+  EXPECT_EQ(s.packets_received, 1);
+  EXPECT_EQ(s.packets_sent, 1);
+  EXPECT_EQ(s.bytes_sent, 100u);
+  EXPECT_FLOAT_EQ(s.since_last_receive, 1.9f);
+  EXPECT_FLOAT_EQ(s.since_last_snapshot, 2.0f);
+  EXPECT_EQ(net.counters().packets_received, 0);
+}
+
+TEST_F(Signed, ServerErrorDisconnectEndsWithOurOwnGoodbye) {
+  connect();
+  server.section(flag::NetErrorDisconnect, pack(NetErrorCode::ServerClosedConnection));
+  server_to_client(1.0);
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Disconnecting);
+  EXPECT_EQ(net.last_server_error(), NetErrorCode::ServerClosedConnection);
+  EXPECT_FALSE(net.send(NetQueue::Logon, SendAs::Message, Bytes{1, 2, 3, 4}));
+  auto p = client_to_server(1.1);  // queues the goodbye
+  EXPECT_EQ(count_with(p, flag::NetErrorDisconnect), 0u);
+  p = client_to_server(1.2);  // sends it
+  ASSERT_EQ(count_with(p, flag::NetErrorDisconnect), 1u);
+  for (const auto& packet : p) {
+    if (packet.header.has(flag::NetErrorDisconnect)) {
+      EXPECT_EQ(unpack_net_error(*packet.section(flag::NetErrorDisconnect)), NetErrorCode::None);
+      EXPECT_TRUE(packet.header.has(flag::EncryptedChecksum));
+    }
+  }
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Closed);
+  net.process_connections(at(1.3));
+  EXPECT_EQ(net.connection_state(kServerId), 0u);
+  EXPECT_TRUE(net.connection_lost);
+  EXPECT_TRUE(net.closed());
+  EXPECT_EQ(net.logon_recipient(), 0);
+}
+
+TEST_F(Signed, SilentConnectionTimesOutAndIsReferredBackToTheSameServer) {
+  connect();
+  net.process_connections(at(140.2));
+  // Timed out, it went to state 6, and the referral to the same server that it queued
+  // removed it at once: the link says the connection is lost.
+  EXPECT_EQ(net.connection_state(kServerId), 0u);
+  EXPECT_TRUE(net.connection_lost);
+  ASSERT_EQ(net.referrals().size(), 1u);
+  EXPECT_EQ(net.referrals()[0].cookie, kRequest.cookie);
+  EXPECT_EQ(net.referrals()[0].recipient, kServerId);
+  EXPECT_EQ(net.referrals()[0].to.v4_value(), kServer.v4_value());
+  EXPECT_EQ(net.referrals()[0].to.port, 9001);
+}
+
+TEST_F(Signed, ConnectingStateTimesOutToo) {
+  net.process_connections(at(140.0));
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  net.process_connections(at(140.01));
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Disconnecting);
+  EXPECT_TRUE(net.referrals().empty());  // it never connected: no referral
+}
+
+TEST_F(Signed, ServerSwitchesMoveTheRecipients) {
+  connect();
+  net.add_connection_at(9, 0x43, 1, 5, 6, kServer, at(0.0));
+  net.handle_server_switch(ServerSwitch{1, 0}, 9);
+  EXPECT_EQ(net.world_recipient(), 9);
+  EXPECT_EQ(net.logon_recipient(), kServerId);
+  net.handle_server_switch(ServerSwitch{4, 1}, 9);
+  EXPECT_EQ(net.logon_recipient(), 9);
+  net.handle_server_switch(ServerSwitch{4, 1}, kServerId);  // same sequence: ignored
+  EXPECT_EQ(net.logon_recipient(), 9);
+  net.set_in_world(true);
+  net.handle_server_switch(ServerSwitch{5, 1}, kServerId);
+  EXPECT_EQ(net.logon_recipient(), kServerId);
+  EXPECT_EQ(net.world_recipient(), 9);  // in the world, a logon switch leaves it alone
+  net.handle_server_switch(ServerSwitch{6, 2}, kServerId);
+  EXPECT_EQ(net.world_recipient(), 9);
+}
+
+TEST_F(Signed, ReferralForALiveConnectionOnlyUpdatesItsCookie) {
+  connect();
+  net.handle_referral(Referral{0xAB, 9100, kServer.v4_value(), kServerId}, at(1.0));
+  EXPECT_EQ(net.receiver_mut(kServerId)->referral_cookie, 0xABu);
+  EXPECT_TRUE(net.referrals().empty());
+  EXPECT_TRUE(net.outgoing().empty());
+}
+
+TEST(NetReferral, WorldLoginRequestsAtAThirdOfASecondUntilGivenUp) {
+  Net net;
+  net.handle_referral(Referral{0xC0FFEE, 9100, 0x0A000007, 12}, at(0.0));
+  net.handle_referral(Referral{0xC0FFEE, 9100, 0x0A000007, 12}, at(0.0));  // already queued
+  net.handle_referral(Referral{1, 9100, 0x0A000007, 300}, at(0.0));        // above 255
+  net.handle_referral(Referral{1, 0xFFFF, 0x0A000007, 13}, at(0.0));       // no command port
+  ASSERT_EQ(net.referrals().size(), 1u);
+  auto out = net.take_outgoing();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].to, SocketAddress::v4(0x0A000007, 9100));
+  auto p = ParsedPacket::parse(out[0].bytes);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->header.header_, flag::WorldLoginRequest);
+  EXPECT_EQ(*p->section(flag::WorldLoginRequest), cookie_body(0xC0FFEE));
+
+  net.process_referral_queue(at(0.3));
+  EXPECT_TRUE(net.take_outgoing().empty());
+  net.process_referral_queue(at(0.34));
+  EXPECT_EQ(net.take_outgoing().size(), 1u);
+  double t = 0.34;
+  std::size_t sends = 2;
+  while (!net.referrals().empty() && sends < 2000) {
+    t += 0.34;
+    net.process_referral_queue(at(t));
+    sends += net.take_outgoing().size();
+  }
+  EXPECT_EQ(sends, 841u);
+  EXPECT_TRUE(net.referral_failed);
+}
+
+TEST(NetReferral, NewServersConnectRequestEndsTheEntry) {
+  Net net;
+  net.handle_referral(Referral{0xC0FFEE, 9100, 0x0A000007, 12}, at(0.0));
+  net.take_outgoing();
+  // The same recipient from another host is not the server referred to.
+  const Bytes request = testing::connect_request_datagram(12, 1, kRequest);
+  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000008, 9100), at(0.1)), 255);
+  EXPECT_EQ(net.connection_state(12), 0u);
+  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000007, 9101), at(0.1)), 255);
+  EXPECT_EQ(net.connection_state(12), conn_state::Connecting);
+  EXPECT_TRUE(net.referrals().empty());
+}
+
+TEST_F(Signed, GoodbyeAndLogOff) {
+  connect();
+  EXPECT_EQ(net.exit_world_disconnect(), 0u);  // only the logon connection
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  net.log_off_server();
+  EXPECT_TRUE(net.closed());
+  auto out = net.take_outgoing();
+  ASSERT_EQ(out.size(), 1u);
+  testing::Datagram expected;
+  expected.flags = flag::Disconnect;
+  expected.recipient = kClientId;
+  expected.iteration = kIteration;
+  EXPECT_EQ(out[0].bytes, expected.bytes());
+  EXPECT_EQ(out[0].to.port, 9001);
+  EXPECT_TRUE(net.connections().empty());
+  net.tick(at(5.0));
+  EXPECT_TRUE(net.outgoing().empty());
+}
+
+TEST_F(Signed, RemovingTheWorldConnectionClosesTheLink) {
+  connect();
+  net.add_connection_at(9, 0x43, 1, 5, 6, kServer, at(0.0));
+  EXPECT_FALSE(net.remove_connection(9));  // neither world nor logon
+  net.add_connection_at(9, 0x43, 1, 5, 6, kServer, at(0.0));
+  net.handle_server_switch(ServerSwitch{1, 0}, 9);
+  EXPECT_TRUE(net.remove_connection(9));
+  EXPECT_TRUE(net.closed());
+  EXPECT_TRUE(net.connections().empty());
+  EXPECT_EQ(net.take_outgoing().size(), 1u);  // goodbye to the logon connection
+}
+
+TEST_F(Signed, CommandPacketOnePortAboveEvery220Intervals) {
+  connect();
+  std::vector<OutgoingDatagram> commands;
+  for (int i = 1; i <= 240; ++i) {
+    const double now = 0.1 + 0.5 * i;
+    server.section(flag::AckSequence, testing::u32_body(0));
+    server_to_client(now);
+    net.tick(at(now));
+    for (auto& d : net.take_outgoing()) {
+      auto p = ParsedPacket::parse(d.bytes);
+      if (p && p->header.has(flag::CICMDCommand)) {
+        commands.push_back(std::move(d));
+      }
+    }
+  }
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].to.port, 9002);
+  testing::Datagram expected;
+  expected.flags = flag::CICMDCommand;
+  Bytes one;
+  testing::le64(one, 1);
+  expected.section(one);
+  EXPECT_EQ(commands[0].bytes, expected.bytes());
+}
+
+}  // namespace
+}  // namespace ostrel::transport
