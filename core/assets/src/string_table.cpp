@@ -1,0 +1,264 @@
+#include <ostrel/assets/string_table.hpp>
+#include <ostrel/dat/archive.hpp>
+
+#include "read.hpp"
+
+#include <ostrel/primitives/record_form.hpp>
+
+namespace ostrel::assets {
+
+using primitives::RecordForm;
+
+namespace {
+
+AssetResult<std::vector<std::string>> read_wstrings(dat::Cursor& cursor) {
+  TRY(auto count, cursor.u32());
+  return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<std::string> {
+    TRY(auto text, c.archive_wstring());
+    return text;
+  });
+}
+
+}  // namespace
+
+AssetResult<StringTable> StringTable::decode(dat::Cursor& cursor) {
+  StringTable table;
+  TRY(table.id, cursor.data_id());
+  TRY(table.version, cursor.u32());
+  TRY(auto header, dat::archive::intrusive_hash_table_header(cursor));
+  table.bucket_index = header.bucket_size_index.value_or(0);
+  for (std::uint32_t i = 0; i < header.count; ++i) {
+    TRY(auto string_id, cursor.u32());
+    StringTableEntry entry;
+    TRY(entry.table, cursor.data_id());
+    TRY(entry.strings, read_wstrings(cursor));
+    TRY(auto variables, cursor.u32());
+    TRY(entry.variables,
+        detail::read_list(cursor, variables, [](dat::Cursor& c) -> AssetResult<std::uint32_t> {
+          TRY(auto value, c.u32());
+          return value;
+        }));
+    TRY(entry.has_var_names, cursor.u8());
+    if (entry.has_var_names != 0) {
+      TRY(entry.var_names, read_wstrings(cursor));
+    }
+    table.strings.emplace_back(string_id, std::move(entry));
+  }
+  return table;
+}
+
+AssetResult<std::string> char_list(dat::Cursor& cursor) {
+  TRY(auto count, cursor.u8());
+  TRY(auto bytes, cursor.bytes(std::size_t{count} * 2));
+  std::u16string units;
+  for (std::size_t i = 0; i < count; ++i) {
+    units.push_back(static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  }
+  return dat::utf16_to_utf8(units);
+}
+
+AssetResult<LanguageInfo> LanguageInfo::decode(dat::Cursor& cursor) {
+  LanguageInfo info;
+  TRY(info.version, cursor.i32());
+  TRY(info.base, cursor.i16());
+  TRY(info.num_decimal_digits, cursor.i16());
+  TRY(info.leading_zero, cursor.u8());
+  TRY(info.grouping_size, cursor.i16());
+  TRY(info.numerals, char_list(cursor));
+  TRY(info.decimal_separator, char_list(cursor));
+  TRY(info.grouping_separator, char_list(cursor));
+  TRY(info.negative_number_format, char_list(cursor));
+  TRY(info.is_zero_singular, cursor.u8());
+  TRY(info.is_one_singular, cursor.u8());
+  TRY(info.is_negative_one_singular, cursor.u8());
+  TRY(info.is_two_or_more_singular, cursor.u8());
+  TRY(info.is_negative_two_or_less_singular, cursor.u8());
+  cursor.align4();
+  TRY(info.treasure_prefix_letters, char_list(cursor));
+  TRY(info.treasure_middle_letters, char_list(cursor));
+  TRY(info.treasure_suffix_letters, char_list(cursor));
+  TRY(info.male_player_letters, char_list(cursor));
+  TRY(info.female_player_letters, char_list(cursor));
+  for (auto& value : info.ime) {
+    TRY(value, cursor.u32());
+  }
+  TRY(info.word_wrap_on_space, cursor.i32());
+  TRY(info.additional_settings, char_list(cursor));
+  TRY(info.additional_flags, cursor.u32());
+  return info;
+}
+
+AssetResult<LanguageString> LanguageString::decode(dat::Cursor& cursor) {
+  LanguageString string;
+  TRY(string.id, cursor.data_id());
+  TRY(string.text, cursor.archive_string());
+  return string;
+}
+
+AssetResult<LanguageString> LanguageString::decode_classic(dat::Cursor& cursor) {
+  LanguageString string;
+  TRY(string.id, cursor.data_id());
+  TRY(string.text, cursor.packobj_string());
+  return string;
+}
+
+AssetResult<Font> Font::decode(dat::Cursor& cursor) {
+  Font font;
+  TRY(font.id, cursor.data_id());
+  TRY(font.max_char_height, cursor.u32());
+  TRY(font.max_char_width, cursor.u32());
+  TRY(auto count, cursor.u32());
+  TRY(font.chars, detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<FontChar> {
+        FontChar glyph;
+        TRY(glyph.unicode, c.u16());
+        TRY(glyph.offset_x, c.u16());
+        TRY(glyph.offset_y, c.u16());
+        TRY(glyph.width, c.u8());
+        TRY(glyph.height, c.u8());
+        TRY(glyph.h_offset_before, c.u8());
+        TRY(glyph.h_offset_after, c.u8());
+        TRY(glyph.v_offset_before, c.u8());
+        return glyph;
+      }));
+  TRY(font.num_dizozoztal_border_pixels, cursor.u32());
+  TRY(font.num_vertical_border_pixels, cursor.u32());
+  TRY(font.baseline_offset, cursor.u32());
+  TRY(font.foreground_surface, cursor.data_id());
+  TRY(font.background_surface, cursor.data_id());
+  return font;
+}
+
+namespace escape {
+
+namespace {
+
+// The character an escape pair stands for, or 0 when the pair is no escape.
+char escaped(char c) {
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '{':
+    case '|':
+    case '}':
+      return c;
+    case 'n':
+      return '\n';
+    case 'q':
+      return '"';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string unescape(std::string text) {
+  if (text.find('\\') == std::string::npos) {
+    return text;
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      if (const char c = escaped(text[i + 1]); c != 0) {
+        out += c;
+        ++i;
+        continue;
+      }
+    }
+    // A lone backslash stays, and what follows it is read as ordinary text.
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace escape
+
+void write_form(std::string& out, const StringTableEntry& value) {
+  RecordForm(out, "StringTableEntry")
+      .field("table", value.table)
+      .field("strings", value.strings)
+      .field("variables", value.variables)
+      .field("has_var_names", value.has_var_names)
+      .field("var_names", value.var_names)
+      .end();
+}
+
+void write_form(std::string& out, const StringTable& value) {
+  RecordForm(out, "StringTable")
+      .field("id", value.id)
+      .field("version", value.version)
+      .field("bucket_index", value.bucket_index)
+      .field("strings", value.strings)
+      .end();
+}
+
+void write_form(std::string& out, const LanguageInfo& value) {
+  RecordForm(out, "LanguageInfo")
+      .field("version", value.version)
+      .field("base", value.base)
+      .field("num_decimal_digits", value.num_decimal_digits)
+      .field("leading_zero", value.leading_zero)
+      .field("grouping_size", value.grouping_size)
+      .field("numerals", value.numerals)
+      .field("decimal_separator", value.decimal_separator)
+      .field("grouping_separator", value.grouping_separator)
+      .field("negative_number_format", value.negative_number_format)
+      .field("is_zero_singular", value.is_zero_singular)
+      .field("is_one_singular", value.is_one_singular)
+      .field("is_negative_one_singular", value.is_negative_one_singular)
+      .field("is_two_or_more_singular", value.is_two_or_more_singular)
+      .field("is_negative_two_or_less_singular", value.is_negative_two_or_less_singular)
+      .field("treasure_prefix_letters", value.treasure_prefix_letters)
+      .field("treasure_middle_letters", value.treasure_middle_letters)
+      .field("treasure_suffix_letters", value.treasure_suffix_letters)
+      .field("male_player_letters", value.male_player_letters)
+      .field("female_player_letters", value.female_player_letters)
+      .field("ime", value.ime)
+      .field("word_wrap_on_space", value.word_wrap_on_space)
+      .field("additional_settings", value.additional_settings)
+      .field("additional_flags", value.additional_flags)
+      .end();
+}
+
+void write_form(std::string& out, const LanguageString& value) {
+  RecordForm(out, "LanguageString").field("id", value.id).field("text", value.text).end();
+}
+
+void write_form(std::string& out, const FontChar& value) {
+  RecordForm(out, "FontChar")
+      .field("unicode", value.unicode)
+      .field("offset_x", value.offset_x)
+      .field("offset_y", value.offset_y)
+      .field("width", value.width)
+      .field("height", value.height)
+      .field("h_offset_before", value.h_offset_before)
+      .field("h_offset_after", value.h_offset_after)
+      .field("v_offset_before", value.v_offset_before)
+      .end();
+}
+
+void write_form(std::string& out, const Font& value) {
+  RecordForm(out, "Font")
+      .field("id", value.id)
+      .field("max_char_height", value.max_char_height)
+      .field("max_char_width", value.max_char_width)
+      .field("chars", value.chars)
+      .field("num_dizozoztal_border_pixels", value.num_dizozoztal_border_pixels)
+      .field("num_vertical_border_pixels", value.num_vertical_border_pixels)
+      .field("baseline_offset", value.baseline_offset)
+      .field("foreground_surface", value.foreground_surface)
+      .field("background_surface", value.background_surface)
+      .end();
+}
+
+}  // namespace ostrel::assets
