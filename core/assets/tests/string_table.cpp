@@ -51,16 +51,18 @@ TEST(CharList, CountedUnitsWithoutAlignment) {
   EXPECT_EQ(cursor.pos, 1U);
   auto text = char_list(cursor);
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(*text,
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(cursor.pos, 8U);
 }
 
 Bytes language_info() {
   Bytes b;
   b.i32(2).u16(10).u16(2).u8(1).u16(3);
-  b.u8(0).u8(0).u8(0).u8(0);                       // four empty separators: 15 bytes
-  b.u8(0).u8(1).u8(0).u8(0).u8(0);                 // singular rules from byte 15
-  b.align4();                                      // letters from byte 20
+  b.u8(0).u8(0).u8(0).u8(0);        // four empty separators: 15 bytes
+  b.u8(0).u8(1).u8(0).u8(0).u8(0);  // singular rules from byte 15
+  b.align4();                       // letters from byte 20
   b.u8(2).u16('q').u16('x').u8(0).u8(0).u8(0).u8(0);
   for (std::uint32_t i = 0; i < 17; ++i) {
     b.u32(i);
@@ -88,20 +90,21 @@ TEST(LanguageInfo, LayoutWithEmptySeparators) {
 TEST(LanguageString, EraChoosesTheStringForm) {
   Bytes modern;
   modern.u32(0x31000001).archive_string("Hi");
-  auto a = LanguageString::decode_payload_in(ContainerEra::Modern, DataId{0x31000001}, modern.span());
+  auto a =
+      LanguageString::decode_payload_in(ContainerEra::Modern, DataId{0x31000001}, modern.span());
   ASSERT_TRUE(a) << a.error().message();
   EXPECT_EQ(a->text, "Hi");
 
   Bytes classic;
   classic.u32(0x31000001).u16(3).raw("Hi").u8(0).align4();
-  auto b = LanguageString::decode_payload_in(ContainerEra::Classic, DataId{0x31000001},
-                                             classic.span());
+  auto b =
+      LanguageString::decode_payload_in(ContainerEra::Classic, DataId{0x31000001}, classic.span());
   ASSERT_TRUE(b) << b.error().message();
   // The one trailing zero byte is dropped.
   EXPECT_EQ(b->text, "Hi");
 
-  auto short_payload = LanguageString::decode_payload_in(ContainerEra::Classic,
-                                                         DataId{0x31000001}, classic.span().first(3));
+  auto short_payload = LanguageString::decode_payload_in(ContainerEra::Classic, DataId{0x31000001},
+                                                         classic.span().first(3));
   ASSERT_FALSE(short_payload);
   EXPECT_EQ(short_payload.error().message(), "decoder read 1 bytes past the end of the payload");
 }
