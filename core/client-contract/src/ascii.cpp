@@ -1,5 +1,6 @@
 #include <limits>
 #include <ostrel/client-contract/ascii.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 namespace ostrel::client_contract {
 
@@ -17,23 +18,8 @@ bool is_white(char32_t c) {
 
 // Length of the white-space character that starts at text[i], or 0.
 std::size_t white_at(std::string_view text, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) {
-    return is_white(b0) ? 1 : 0;
-  }
-  std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (length == 0 || i + length > text.size()) {
-    return 0;
-  }
-  char32_t c = b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      return 0;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  return is_white(c) ? length : 0;
+  const auto decoded = primitives::utf8::decode_at(text, i);
+  return decoded.code && is_white(*decoded.code) ? decoded.length : 0;
 }
 
 // Start of the UTF-8 character that ends at text[end - 1].

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostrel/client-contract/chat_link.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 #include "link_chars.hpp"
 
@@ -10,55 +11,9 @@ namespace ostrel::client_contract::links {
 
 namespace {
 
-// One decoded character: its code point and its length in bytes. A byte that does not start
-// a valid UTF-8 sequence (stray continuation, overlong form, surrogate, beyond U+10FFFF,
-// truncated) is a one-byte character with no code point.
-struct Decoded {
-  std::optional<char32_t> code;
-  std::size_t length = 1;
-};
+using primitives::utf8::decode_at;
+using primitives::utf8::Decoded;
 
-Decoded decode_at(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) {
-    return {lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-    least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-    least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-    least = 0x10000;
-  } else {
-    return {};
-  }
-  if (text.size() - at < length) {
-    return {};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(at + i);
-    if ((next & 0xC0) != 0x80) {
-      return {};
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return {};
-  }
-  return {code, length};
-}
-
-// The character that ends just before `at` (which is > 0).
 Decoded decode_before(std::string_view text, std::size_t at) {
   for (std::size_t back = 1; back <= 4 && back <= at; ++back) {
     const auto lead = static_cast<unsigned char>(text[at - back]);

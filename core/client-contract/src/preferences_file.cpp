@@ -2,6 +2,7 @@
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-contract/preferences_file.hpp>
 #include <ostrel/primitives/cp1252.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 namespace ostrel::client_contract {
 
@@ -10,42 +11,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_utf8(std::span<const std::uint8_t> bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t b0 = bytes[i];
-    std::size_t extra = 0;
-    std::uint32_t c = 0;
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    } else if (b0 >= 0xC2 && b0 < 0xE0) {
-      extra = 1;
-      c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 < 0xF0) {
-      extra = 2;
-      c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 < 0xF5) {
-      extra = 3;
-      c = b0 & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= bytes.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) {
-        return false;
-      }
-      c = (c << 6) | (bytes[i + k] & 0x3F);
-    }
-    if ((extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000) || c > 0x10FFFF ||
-        (c >= 0xD800 && c < 0xE000)) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
+  return primitives::utf8::is_valid(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // The line with leading byte-order marks skipped and white space trimmed.

@@ -1,46 +1,9 @@
 #include <ostrel/client-contract/text_case.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 namespace ostrel::client_contract {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes the first character; length 0 when the text does not start with valid UTF-8.
-char32_t first_character(std::string_view text, std::size_t& length) {
-  const auto b0 = static_cast<unsigned char>(text[0]);
-  length = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (length == 0 || length > text.size()) {
-    length = 0;
-    return 0;
-  }
-  char32_t c = length == 1 ? b0 : b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(text[k]);
-    if ((b & 0xC0) != 0x80) {
-      length = 0;
-      return 0;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  return c;
-}
 
 char32_t upper(char32_t c) {
   if (c >= U'a' && c <= U'z') {
@@ -83,16 +46,17 @@ std::string upper_first(std::string_view text) {
   if (text.empty()) {
     return "";
   }
-  std::size_t length = 0;
-  const char32_t c = first_character(text, length);
-  if (length == 0) {
+  const auto first = primitives::utf8::decode_at(text, 0);
+  if (!first.code) {
     return std::string(text);
   }
+  const char32_t c = *first.code;
+  const std::size_t length = first.length;
   std::string out;
   if (c == 0xDF) {
     out = "SS";
   } else {
-    append_utf8(out, upper(c));
+    primitives::utf8::append(out, upper(c));
   }
   out += text.substr(length);
   return out;

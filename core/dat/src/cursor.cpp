@@ -1,4 +1,5 @@
 #include <ostrel/dat/cursor.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 #include <ostrel/primitives/cp1252.hpp>
 
@@ -34,24 +35,6 @@ T load(const std::uint8_t* at) {
   }
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string utf16_to_utf8(std::span<const char16_t> units) {
@@ -60,13 +43,13 @@ std::string utf16_to_utf8(std::span<const char16_t> units) {
     const char16_t unit = units[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
         units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                           (static_cast<char32_t>(units[i + 1]) - 0xDC00));
+      primitives::utf8::append(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                        (static_cast<char32_t>(units[i + 1]) - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      append_utf8(out, 0xFFFD);
+      primitives::utf8::append(out, 0xFFFD);
     } else {
-      append_utf8(out, unit);
+      primitives::utf8::append(out, unit);
     }
   }
   return out;

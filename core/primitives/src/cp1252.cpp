@@ -1,4 +1,5 @@
 #include <ostrel/primitives/cp1252.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 #include "bestfit_table.hpp"
 
@@ -43,72 +44,14 @@ std::optional<std::uint8_t> find(std::span<const BestFitEntry> table, char16_t u
   return std::nullopt;
 }
 
-void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
 constexpr char32_t kMalformed = 0xFFFFFFFF;
 
 // Takes one code point off the UTF-8 text; a malformed sequence gives kMalformed and takes
 // one byte, so each bad byte counts once.
 char32_t next_code_point(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<std::uint8_t>(text[pos]);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  std::size_t length = 0;
-  char32_t code_point = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    ++pos;
-    return kMalformed;
-  }
-  if (text.size() - pos < length) {
-    ++pos;
-    return kMalformed;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return kMalformed;
-    }
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  if (code_point < minimum || code_point > 0x10FFFF ||
-      (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    ++pos;
-    return kMalformed;
-  }
-  pos += length;
-  return code_point;
+  const auto decoded = utf8::decode_at(text, pos);
+  pos += decoded.length;
+  return decoded.code.value_or(kMalformed);
 }
 
 }  // namespace
@@ -124,7 +67,7 @@ std::string decode(ByteView bytes) {
   std::string text;
   text.reserve(bytes.size());
   for (std::uint8_t byte : bytes) {
-    append_utf8(text, byte_to_unit(byte));
+    utf8::append(text, byte_to_unit(byte));
   }
   return text;
 }

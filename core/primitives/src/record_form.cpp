@@ -1,4 +1,5 @@
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 #include <fmt/format.h>
 #include <charconv>
@@ -109,21 +110,7 @@ void write_code_point(std::string& out, char32_t c) {
     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
     return;
   }
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  utf8::append(out, c);
 }
 
 }  // namespace
@@ -152,35 +139,10 @@ void write_form(std::string& out, std::string_view text) {
   out += '"';
   // UTF-8 in, escapes for control characters; a byte that is not valid UTF-8 prints as
   // U+FFFD so the text stays one line of valid UTF-8.
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t extra = lead < 0x80                   ? 0
-                              : lead >= 0xC2 && lead < 0xE0 ? 1
-                              : lead >= 0xE0 && lead < 0xF0 ? 2
-                              : lead >= 0xF0 && lead < 0xF5 ? 3
-                                                            : 4;
-    char32_t c = 0xFFFD;
-    std::size_t length = 1;
-    if (extra == 0) {
-      c = lead;
-    } else if (extra < 4 && i + extra < text.size()) {
-      char32_t value = lead & (0x3F >> extra);
-      bool ok = true;
-      for (std::size_t k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        ok = ok && (b & 0xC0) == 0x80;
-        value = (value << 6) | (b & 0x3F);
-      }
-      const bool overlong = (extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000);
-      const bool surrogate = value >= 0xD800 && value < 0xE000;
-      if (ok && !overlong && !surrogate && value <= 0x10FFFF) {
-        c = value;
-        length = extra + 1;
-      }
-    }
-    write_code_point(out, c);
-    i += length;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = utf8::decode_at(text, i);
+    write_code_point(out, decoded.code.value_or(0xFFFD));
+    i += decoded.length;
   }
   out += '"';
 }
