@@ -226,6 +226,17 @@ DatError DatError::compressed_too_large(std::uint64_t declared) {
   return e;
 }
 
+DatError DatError::free_list_damaged(std::uint32_t block) {
+  auto e = make(Kind::FreeListDamaged);
+  e.value = block;
+  return e;
+}
+DatError DatError::tree_shape(std::uint32_t node) {
+  auto e = make(Kind::TreeShape);
+  e.value = node;
+  return e;
+}
+
 std::string DatError::message() const {
   switch (kind) {
     case Kind::BadMagic:
@@ -324,22 +335,37 @@ std::string DatError::message() const {
                          size);
     case Kind::CompressedTooLarge:
       return fmt::format("a compressed record declares {} bytes, more than any record", size);
+    case Kind::FreeListDamaged:
+      return fmt::format(
+          "block 0x{:08X} on the free list is not marked free; the free list is damaged", value);
+    case Kind::TreeShape:
+      return fmt::format("b-tree node at 0x{:08X} does not match the depth of its siblings", value);
   }
   return "unknown container error";
 }
 
 std::string_view kind_name(DatError::Kind kind) {
   static constexpr std::string_view kNames[] = {
-      "BadMagic",           "BadBlockSize", "NotFound",          "IdMismatch",
-      "Trailing",           "Overrun",      "Compressed",        "FreeBlockInChain",
-      "ChainShort",         "BlockOutside", "NodeOverfull",      "NodeLoop",
-      "TooLarge",           "BucketIndex",  "HashCount",         "Io",
-      "WrongEra",           "LayoutMisfit", "ReadOnlyInstall",   "JournalPending",
-      "JournalMagic",       "Full",         "FreeListExhausted", "DoubleFree",
-      "BadFileSize",        "NodeBlocks",   "NotASplit",         "VersionZero",
-      "EmptyPayload",       "EntryIndex",   "MergeOverflow",     "DonorVanished",
-      "WalkCycle",          "Malformed",    "InflatedSize",      "CompressedShort",
-      "CompressedTooLarge",
+      "BadMagic",           "BadBlockSize",
+      "NotFound",           "IdMismatch",
+      "Trailing",           "Overrun",
+      "Compressed",         "FreeBlockInChain",
+      "ChainShort",         "BlockOutside",
+      "NodeOverfull",       "NodeLoop",
+      "TooLarge",           "BucketIndex",
+      "HashCount",          "Io",
+      "WrongEra",           "LayoutMisfit",
+      "ReadOnlyInstall",    "JournalPending",
+      "JournalMagic",       "Full",
+      "FreeListExhausted",  "DoubleFree",
+      "BadFileSize",        "NodeBlocks",
+      "NotASplit",          "VersionZero",
+      "EmptyPayload",       "EntryIndex",
+      "MergeOverflow",      "DonorVanished",
+      "WalkCycle",          "Malformed",
+      "InflatedSize",       "CompressedShort",
+      "CompressedTooLarge", "FreeListDamaged",
+      "TreeShape",
   };
   const auto index = static_cast<std::size_t>(kind);
   return index < std::size(kNames) ? kNames[index] : "Unknown";
@@ -363,6 +389,8 @@ void write_form(std::string& out, const DatError& error) {
     case Kind::DoubleFree:
     case Kind::DonorVanished:
     case Kind::WalkCycle:
+    case Kind::FreeListDamaged:
+    case Kind::TreeShape:
       primitives::RecordForm(out, name).raw_field("offset", hex(error.value, 8)).end();
       return;
     case Kind::BucketIndex:

@@ -58,6 +58,8 @@ struct DatError {
     InflatedSize,        // size: got, size2: declared
     CompressedShort,     // size: length
     CompressedTooLarge,  // size: declared
+    FreeListDamaged,     // value: block
+    TreeShape,           // value: node offset
   };
 
   Kind kind = Kind::NotFound;
@@ -109,6 +111,8 @@ struct DatError {
   static DatError inflated_size(std::uint64_t got, std::uint64_t declared);
   static DatError compressed_short(std::uint64_t length);
   static DatError compressed_too_large(std::uint64_t declared);
+  static DatError free_list_damaged(std::uint32_t block);
+  static DatError tree_shape(std::uint32_t node);
 
   // The plain-sentence text, e.g. "block chain for DataId(0x06000001) ended 10 bytes early".
   std::string message() const;

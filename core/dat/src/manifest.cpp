@@ -1,0 +1,286 @@
+#include <ostrel/dat/manifest.hpp>
+
+#include <ostrel/dat/layout.hpp>
+
+#include <ostrel/primitives/record_form.hpp>
+
+#include <algorithm>
+
+#include "le.hpp"
+
+namespace ostrel::dat {
+
+namespace {
+
+constexpr std::uint32_t kTombstoneBytes = 12;
+constexpr std::uint32_t kHashBytes = 36;
+
+// Bounds-checked reading; a field cut by the record's end is Overrun by the distance from
+// the record's end to the end of that field.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  DatResult<void> need(std::size_t count) const {
+    if (bytes_.size() - at_ < count) {
+      return std::unexpected(DatError::overrun(at_ + count - bytes_.size()));
+    }
+    return {};
+  }
+  DatResult<std::uint32_t> u32() {
+    if (auto ok = need(4); !ok) {
+      return std::unexpected(ok.error());
+    }
+    const std::uint32_t value = le::u32(bytes_, at_);
+    at_ += 4;
+    return value;
+  }
+  DatResult<std::uint16_t> u16() {
+    if (auto ok = need(2); !ok) {
+      return std::unexpected(ok.error());
+    }
+    const std::uint16_t value = le::u16(bytes_, at_);
+    at_ += 2;
+    return value;
+  }
+  DatResult<std::span<const std::uint8_t>> take(std::size_t count) {
+    if (auto ok = need(count); !ok) {
+      return std::unexpected(ok.error());
+    }
+    auto out = bytes_.subspan(at_, count);
+    at_ += count;
+    return out;
+  }
+  std::size_t left() const { return bytes_.size() - at_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value >> 16));
+  out.push_back(static_cast<std::uint8_t>(value >> 24));
+}
+
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+// Invalid UTF-8 becomes U+FFFD, so that a damaged name still compares (and fails to match)
+// rather than stopping the read.
+std::string lenient_utf8(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::uint8_t lead = bytes[i];
+    std::size_t length = 0;
+    std::uint32_t low = 0;
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      low = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = 0x10000;
+    }
+    bool valid = length != 0 && i + length <= bytes.size();
+    std::uint32_t code = 0;
+    if (valid) {
+      code = lead & (0x7F >> length);
+      for (std::size_t k = 1; k < length; ++k) {
+        if ((bytes[i + k] & 0xC0) != 0x80) {
+          valid = false;
+          break;
+        }
+        code = (code << 6) | (bytes[i + k] & 0x3F);
+      }
+      valid = valid && code >= low && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    }
+    if (valid) {
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), length);
+      i += length;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void write_form(std::string& out, const Tombstone& tombstone) {
+  primitives::RecordForm(out, "Tombstone")
+      .raw_field("id", primitives::hex(tombstone.id, 8))
+      .raw_field("mask", primitives::hex(tombstone.mask, 8))
+      .field("iter", tombstone.iter)
+      .end();
+}
+
+DatResult<std::vector<Tombstone>> decode_tombstones(std::span<const std::uint8_t> bytes) {
+  Reader reader(bytes);
+  auto count = reader.u32();
+  if (!count) {
+    return std::unexpected(count.error());
+  }
+  std::vector<Tombstone> out;
+  out.reserve(std::min<std::size_t>(*count, bytes.size() / kTombstoneBytes));
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    Tombstone marker;
+    auto id = reader.u32();
+    if (!id) {
+      return std::unexpected(id.error());
+    }
+    auto mask = reader.u32();
+    if (!mask) {
+      return std::unexpected(mask.error());
+    }
+    auto iter = reader.u32();
+    if (!iter) {
+      return std::unexpected(iter.error());
+    }
+    out.push_back({*id, *mask, *iter});
+  }
+  if (reader.left() != 0) {
+    return std::unexpected(DatError::trailing(reader.left()));
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> encode_tombstones(std::span<const Tombstone> tombstones) {
+  std::vector<std::uint8_t> out;
+  out.reserve(4 + kTombstoneBytes * tombstones.size());
+  put_u32(out, static_cast<std::uint32_t>(tombstones.size()));
+  for (const Tombstone& marker : tombstones) {
+    put_u32(out, marker.id);
+    put_u32(out, marker.mask);
+    put_u32(out, marker.iter);
+  }
+  return out;
+}
+
+DatResult<ContainerManifest> ContainerManifest::decode(std::span<const std::uint8_t> bytes) {
+  Reader reader(bytes);
+  auto magic = reader.take(4);
+  if (!magic) {
+    return std::unexpected(magic.error());
+  }
+  auto version = reader.u32();
+  if (!version) {
+    return std::unexpected(version.error());
+  }
+  const bool magic_ok = std::equal(magic->begin(), magic->end(), "VOVL");
+  if (!magic_ok || (*version != 1 && *version != 2)) {
+    return std::unexpected(DatError::not_found(kManifestId));
+  }
+  ContainerManifest manifest;
+  for (std::string* text : {&manifest.world_key, &manifest.base_name}) {
+    auto length = reader.u16();
+    if (!length) {
+      return std::unexpected(length.error());
+    }
+    auto raw = reader.take(*length);
+    if (!raw) {
+      return std::unexpected(raw.error());
+    }
+    *text = lenient_utf8(*raw);
+  }
+  auto fingerprint = reader.take(32);
+  if (!fingerprint) {
+    return std::unexpected(fingerprint.error());
+  }
+  std::copy(fingerprint->begin(), fingerprint->end(), manifest.base_fingerprint.begin());
+  auto base_iterations = reader.u32();
+  if (!base_iterations) {
+    return std::unexpected(base_iterations.error());
+  }
+  manifest.base_iterations = *base_iterations;
+  auto flags = reader.u32();
+  if (!flags) {
+    return std::unexpected(flags.error());
+  }
+  if (*version >= 2 && (*flags & 2) != 0) {
+    auto records = reader.take(32);
+    if (!records) {
+      return std::unexpected(records.error());
+    }
+    Digest digest;
+    std::copy(records->begin(), records->end(), digest.begin());
+    manifest.base_records = digest;
+  }
+  auto count = reader.u32();
+  if (!count) {
+    return std::unexpected(count.error());
+  }
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    auto id = reader.u32();
+    if (!id) {
+      return std::unexpected(id.error());
+    }
+    auto hash = reader.take(32);
+    if (!hash) {
+      return std::unexpected(hash.error());
+    }
+    Digest digest;
+    std::copy(hash->begin(), hash->end(), digest.begin());
+    manifest.hashes[*id] = digest;
+  }
+  if (reader.left() != 0) {
+    return std::unexpected(DatError::trailing(reader.left()));
+  }
+  manifest.exact_iterations = (*flags & 1) != 0;
+  return manifest;
+}
+
+DatResult<std::vector<std::uint8_t>> ContainerManifest::encode() const {
+  for (const std::string* text : {&world_key, &base_name}) {
+    if (text->size() > kManifestTextLimit) {
+      return std::unexpected(DatError::too_large(text->size(), kManifestId));
+    }
+  }
+  std::vector<std::uint8_t> out;
+  out.reserve(96 + world_key.size() + base_name.size() + kHashBytes * hashes.size());
+  out.insert(out.end(), {'V', 'O', 'V', 'L'});
+  put_u32(out, base_records ? 2 : 1);
+  for (const std::string* text : {&world_key, &base_name}) {
+    put_u16(out, static_cast<std::uint16_t>(text->size()));
+    out.insert(out.end(), text->begin(), text->end());
+  }
+  out.insert(out.end(), base_fingerprint.begin(), base_fingerprint.end());
+  put_u32(out, base_iterations);
+  put_u32(out, (exact_iterations ? 1U : 0U) | (base_records ? 2U : 0U));
+  if (base_records) {
+    out.insert(out.end(), base_records->begin(), base_records->end());
+  }
+  put_u32(out, static_cast<std::uint32_t>(hashes.size()));
+  for (const auto& [id, digest] : hashes) {
+    put_u32(out, id);
+    out.insert(out.end(), digest.begin(), digest.end());
+  }
+  return out;
+}
+
+void write_form(std::string& out, const ContainerManifest& manifest) {
+  primitives::RecordForm(out, "ContainerManifest")
+      .field("world_key", manifest.world_key)
+      .field("base_name", manifest.base_name)
+      .field("base_iterations", manifest.base_iterations)
+      .field("exact_iterations", manifest.exact_iterations)
+      .field("records", manifest.base_records.has_value())
+      .field("hashes", manifest.hashes.size())
+      .end();
+}
+
+}  // namespace ostrel::dat
