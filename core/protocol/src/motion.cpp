@@ -243,6 +243,15 @@ Result<MovementBody> MovementBody::read(Reader& reader) {
   return body;
 }
 
+Result<MovementBody> MovementBody::read_detached(ByteView bytes) {
+  Reader reader(bytes, 0);
+  Result<MovementBody> body = read(reader);
+  if (body && !reader.at_end()) {
+    return std::unexpected(MessageError::trailing_bytes(reader.remaining()));
+  }
+  return body;
+}
+
 Result<void> MovementBody::write(Writer& writer) const {
   writer.u8(movement_type);
   writer.u8(option_flags);

@@ -220,6 +220,18 @@ TEST(MovementBody, MoveToVariantsDecode) {
   EXPECT_EQ(turn_to.params.desired_heading, 90.0F);
 }
 
+TEST(MovementBody, DetachedBytesCountFromTheirOwnStartAndMustBeUsedUp) {
+  // At offset 0 a style-only state (4 + 2 bytes) pads to 8 counted from the body's start
+  // (4 + 6 = 10 -> 12), whatever its place in the message.
+  const Bytes bytes = hex_bytes("00 00 3D 00  01 00 00 00 3D 00  00 00");
+  auto body = MovementBody::read_detached(bytes);
+  ASSERT_TRUE(body) << body.error().message();
+  EXPECT_EQ(body->interpreted->current_style, 0x3D);
+  auto longer = MovementBody::read_detached(cat(bytes, hex_bytes("00 00 00 00")));
+  ASSERT_FALSE(longer);
+  EXPECT_EQ(longer.error(), MessageError::trailing_bytes(4));
+}
+
 TEST(MovementBody, UnknownTypeReadsButDoesNotDecode) {
   const MovementBody body = expect_round_trip<MovementBody>(hex_bytes("03 00 00 00 AA BB"));
   EXPECT_EQ(body.move_to_bytes, hex_bytes("AA BB"));

@@ -181,6 +181,10 @@ struct MovementBody {
   Bytes move_to_bytes;
 
   static Result<MovementBody> read(Reader& reader);
+  // The movement bytes a physics description carries: a body without the buffer's stamps,
+  // its offsets counted from its own first byte, which must use every byte (bytes left
+  // over are TrailingBytes).
+  static Result<MovementBody> read_detached(ByteView bytes);
   // Writes what the record holds: the interpreted state and sticky object when present,
   // then the move-to bytes.
   Result<void> write(Writer& writer) const;
