@@ -7,6 +7,7 @@ read from outside. Run from the repository root: tools/math_reduction_table.py
 """
 
 import pathlib
+import subprocess
 
 BITS = 24 * 80 + 64  # more digits than the tables need, plus guard bits
 
@@ -69,6 +70,7 @@ def main() -> None:
     lines.append("}  // namespace ostrel::primitives::math::detail")
     out = pathlib.Path("core/primitives/src/math_reduction_table.hpp")
     out.write_text("\n".join(lines) + "\n")
+    subprocess.run(["clang-format-19", "-i", str(out)], check=True)
 
 
 if __name__ == "__main__":

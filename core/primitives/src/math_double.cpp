@@ -470,7 +470,7 @@ using detail::DD;
 
 double exp(double x) {
   // Below the logarithm of the smallest normal double the results are subnormal, and there the
-  // game's client used the classic exponential.
+  // simulation expects the classic exponential's bits.
   if (x < -708.3964185322641) {
     return detail::fd_exp(x);
   }

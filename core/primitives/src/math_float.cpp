@@ -165,7 +165,7 @@ float hypotf(float x, float y) {
     ub = t;
   }
   if (ua >= 0x7F800000) {
-    // Unlike the IEEE rule, a NaN wins over an infinity: the game's client gave NaN here.
+    // Unlike the IEEE rule, a NaN wins over an infinity: the simulation expects NaN here.
     if (is_nan(x) || is_nan(y)) {
       return kCanonicalNanF32;
     }

@@ -6,8 +6,8 @@
 //
 // Two kinds of result:
 //   - cos, sin, acos, asin, atan (and exp below -708.3964185322641, where its results are
-//     subnormal) give the bits of the classic freely distributable maths library of 1993, the
-//     one the game's client was built with, evaluated with every operation rounded on its own;
+//     subnormal) give the bits of the classic freely distributable maths library, in the form
+//     its BSD descendants carry, evaluated with every operation rounded on its own;
 //   - every other function is correctly rounded: the exact value rounded to nearest, ties to
 //     even, which any correct implementation reproduces.
 //
