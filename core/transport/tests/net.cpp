@@ -382,6 +382,28 @@ TEST_F(Signed, SnapshotEveryTwoSecondsForTheWorldConnection) {
   EXPECT_EQ(net.counters().packets_received, 0);
 }
 
+TEST_F(Signed, SnapshotsCountPartialMessagesGivenUp) {
+  connect();
+  server.send(10, Bytes(600, 7));  // two fragments, two packets
+  auto both = server.tick(0.2);
+  ASSERT_EQ(both.size(), 2u);
+  ASSERT_EQ(net.feed(both[0], kServer, at(0.2)), 255);  // the second never arrives
+  EXPECT_EQ(net.connection(kServerId)->indicator.partial_blobs(), 1u);
+  for (int t = 1; t <= 170; ++t) {
+    if (t % 10 == 0) {
+      server.section(flag::AckSequence, testing::u32_body(0));
+      server_to_client(t);
+    }
+    net.tick(at(t));
+    net.take_outgoing();
+    net.process_connections(at(t));
+  }
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  EXPECT_EQ(net.connection(kServerId)->indicator.partial_blobs(), 0u);
+  EXPECT_EQ(net.link_status().partial_blobs_expired(), 1u);
+  EXPECT_FALSE(net.poll());
+}
+
 TEST_F(Signed, ServerErrorDisconnectEndsWithOurOwnGoodbye) {
   connect();
   server.section(flag::NetErrorDisconnect, pack(NetErrorCode::ServerClosedConnection));
