@@ -8,6 +8,8 @@
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/protocol/archive.hpp>
 
+#include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <expected>
@@ -79,6 +81,17 @@ inline Result<void> get(Reader& r, bool& v) {
     return std::unexpected(word.error());
   }
   v = *word != 0;
+  return {};
+}
+
+// A fixed run of bytes (digests, tokens).
+template <std::size_t N>
+Result<void> get(Reader& r, std::array<std::uint8_t, N>& v) {
+  auto run = r.bytes(N);
+  if (!run) {
+    return std::unexpected(run.error());
+  }
+  std::copy(run->begin(), run->end(), v.begin());
   return {};
 }
 
@@ -164,6 +177,12 @@ inline Result<void> put(Writer& w, primitives::ObjectId v) {
 // A flag travels as the word 1 or 0.
 inline Result<void> put(Writer& w, bool v) {
   return w.u32(v ? 1 : 0), Result<void>{};
+}
+
+template <std::size_t N>
+Result<void> put(Writer& w, const std::array<std::uint8_t, N>& v) {
+  w.bytes(v);
+  return {};
 }
 
 template <class T>
