@@ -135,6 +135,19 @@ TEST(LoginRequest, DiagnosticFormHidesThePassword) {
   EXPECT_NE(form.find("\"tester\""), std::string::npos);
 }
 
+TEST(LoginRequest, PacketDumpOfTheLoginDatagramHidesThePassword) {
+  const auto auth = ConnectionAuthenticator::account_password("tester", "hunter2");
+  auto section = build_login_request(auth);
+  ASSERT_TRUE(section);
+  auto parsed = ParsedPacket::parse(view_bytes(login_datagram(*section)));
+  ASSERT_TRUE(parsed);
+  const std::string form = primitives::to_form(*parsed);
+  EXPECT_NE(form.find("LoginRequest"), std::string::npos);
+  EXPECT_EQ(form.find("hunter2"), std::string::npos);
+  EXPECT_EQ(form.find("104, 117, 110"), std::string::npos);  // nor its bytes as numbers
+  EXPECT_EQ(primitives::to_form(*section), "<hidden 48 bytes>");
+}
+
 TEST(LoginRequest, SecretBufferIsWipedWhenReleased) {
   SecretBytes secret(4);
   ASSERT_TRUE(secret.append(Bytes{1, 2, 3, 4}));
