@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <ostrel/transport/net.hpp>
@@ -401,6 +402,43 @@ TEST_F(Signed, SnapshotsCountPartialMessagesGivenUp) {
   EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
   EXPECT_EQ(net.connection(kServerId)->indicator.partial_blobs(), 0u);
   EXPECT_EQ(net.link_status().partial_blobs_expired(), 1u);
+  EXPECT_FALSE(net.poll());
+}
+
+TEST_F(Signed, MutatedDatagramsAreDroppedWithAReasonAndLoseNothing) {
+  connect();
+  server.send(9, Bytes(900, 5));
+  const auto genuine = server.tick(0.2);
+  ASSERT_FALSE(genuine.empty());
+  std::mt19937 rng(7);
+  std::size_t dropped = 0;
+  for (int i = 0; i < 3000; ++i) {
+    Bytes d = genuine[static_cast<std::size_t>(i) % genuine.size()];
+    switch (i % 3) {
+      case 0:
+        d[rng() % d.size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+        break;
+      case 1:
+        d.resize(rng() % d.size());
+        break;
+      default:
+        d.insert(d.begin() + static_cast<long>(rng() % d.size()), static_cast<std::uint8_t>(rng()));
+        break;
+    }
+    const std::uint8_t code = net.feed(d, kServer, at(0.2));
+    if (code != 255) {
+      ++dropped;
+      EXPECT_LE(code, 10) << feed_result_text(code);
+    }
+  }
+  EXPECT_GT(dropped, 2900u);
+  // The genuine datagrams still go through, and their message is whole.
+  for (const auto& d : genuine) {
+    EXPECT_EQ(net.feed(d, kServer, at(0.3)), 255);
+  }
+  auto m = net.poll();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->body, Bytes(896, 5));
   EXPECT_FALSE(net.poll());
 }
 
