@@ -72,6 +72,29 @@ void Origin::write(Writer& writer) const {
   origin.write(writer);
 }
 
+primitives::Vec3 to_vec3(const Vec3& value) {
+  return primitives::Vec3{value.x, value.y, value.z};
+}
+
+Vec3 to_wire(const primitives::Vec3& value) {
+  return Vec3{value.x, value.y, value.z};
+}
+
+primitives::Position to_position(const PositionWire& value) {
+  const Quat& q = value.frame.orientation;
+  primitives::Position position;
+  position.cell = primitives::CellId{value.objcell_id};
+  position.frame.origin = to_vec3(value.frame.origin);
+  position.frame.rotation = primitives::Quat{q.w, q.x, q.y, q.z};
+  return position;
+}
+
+PositionWire to_wire(const primitives::Position& value) {
+  const primitives::Quat& q = value.frame.rotation;
+  return PositionWire{value.cell.value,
+                      Frame{to_wire(value.frame.origin), Quat{q.w, q.x, q.y, q.z}}};
+}
+
 void write_form(std::string& out, const Vec3& value) {
   RecordForm(out, "Vec3").field("x", value.x).field("y", value.y).field("z", value.z).end();
 }

@@ -58,6 +58,17 @@ TEST(WirePosition, OddFloatsAndCellsPassBitForBit) {
   }
 }
 
+TEST(WirePosition, ConvertsToAndFromTheInMemoryPosition) {
+  const PositionWire wire = *read_at<PositionWire>(kPosition);
+  const primitives::Position position = to_position(wire);
+  EXPECT_EQ(position.cell.value, 0xA9B40022u);
+  EXPECT_EQ(position.frame.origin.z, 3.0F);
+  EXPECT_EQ(position.frame.rotation.w, 1.0F);
+  EXPECT_EQ(position.frame.rotation.y, -0.5F);
+  EXPECT_EQ(position.frame.rotation.z, -1.0F);
+  EXPECT_EQ(to_wire(position), wire);
+}
+
 TEST(WirePosition, TextFormNamesEveryField) {
   EXPECT_EQ(form(Origin{7, Vec3{1, 0.5F, -2}}),
             "Origin { objcell_id: 7, origin: Vec3 { x: 1.0, y: 0.5, z: -2.0 } }");

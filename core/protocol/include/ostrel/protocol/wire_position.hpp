@@ -6,6 +6,7 @@
 // a cell id is any 32-bit number. The in-memory Position and Frame with their maths live in
 // ostrel::primitives; whoever consumes a message converts between the two.
 
+#include <ostrel/primitives/position.hpp>
 #include <ostrel/protocol/archive.hpp>
 
 #include <cstdint>
@@ -75,6 +76,12 @@ struct Origin {
 inline constexpr std::size_t kVec3WireSize = 12;
 inline constexpr std::size_t kPositionWireSize = 32;
 inline constexpr std::size_t kOriginWireSize = 16;
+
+// Conversions to and from the in-memory forms; every value is carried bit for bit.
+primitives::Vec3 to_vec3(const Vec3& value);
+Vec3 to_wire(const primitives::Vec3& value);
+primitives::Position to_position(const PositionWire& value);
+PositionWire to_wire(const primitives::Position& value);
 
 void write_form(std::string& out, const Vec3& value);
 void write_form(std::string& out, const Quat& value);
