@@ -159,6 +159,8 @@ Tables build_tables() {
   }
   mpfr_clear(v);
   mpfr_clear(s);
+  // The tables are built once, on whichever thread comes first; leave it no MPFR caches.
+  mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
   return t;
 }
 

@@ -20,10 +20,13 @@ struct Scratch {
     mpfr_init2(b, precision);
     mpfr_init2(r, precision);
   }
+  // Runs when the thread ends: MPFR keeps per-thread caches (of constants such as pi) that
+  // would otherwise be lost with the thread.
   ~Scratch() {
     mpfr_clear(a);
     mpfr_clear(b);
     mpfr_clear(r);
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;

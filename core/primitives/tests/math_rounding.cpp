@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -554,6 +555,46 @@ TEST(MathRounding, SpecialValues) {
   EXPECT_EQ(math::powf(4.0f, 0.5f), 2.0f);
   EXPECT_EQ(math::powf(2.0f, -149.0f), 0x1p-149f);
   EXPECT_EQ(math::powf(2.0f, -150.0f), 0.0f);  // the tie rounds to even, zero
+}
+
+TEST(MathRounding, MultiplePrecisionFallbackIsPerThread) {
+  // The fallback switches MPFR's exponent range around each call; that range must be the
+  // calling thread's own.
+  ASSERT_NE(mpfr_buildopt_tls_p(), 0);
+  // Exact midpoints: odd squares above 2^53 need 54 bits, so every one of these powers takes
+  // the multiple-precision path, and so do the float hypotenuses of the 3-4-5 family.
+  std::vector<double> bases;
+  for (int i = 0; i < 400; ++i) {
+    bases.push_back(94906267.0 + 2 * i);
+  }
+  std::vector<double> expected;
+  for (double b : bases) {
+    expected.push_back(math::pow(b, 2.0));
+  }
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        for (std::size_t i = 0; i < bases.size(); ++i) {
+          if (!test::same_bits(math::pow(bases[i], 2.0), expected[i])) {
+            ++failures[static_cast<std::size_t>(t)];
+          }
+          const float k = static_cast<float>(3355445 + 2 * (i % 50));
+          if (math::hypotf(3.0f * k, 4.0f * k) != static_cast<float>(5.0 * k)) {
+            ++failures[static_cast<std::size_t>(t)];
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) {
+    th.join();
+  }
+  EXPECT_EQ(failures, (std::vector<int>{0, 0, 0, 0}));
+  // The squares really are midpoints, rounded to even.
+  EXPECT_EQ(math::pow(94906267.0, 2.0), 9007199515875288.0);
+  EXPECT_EQ(expected[0], 9007199515875288.0);
 }
 
 TEST(MathRounding, NanResultsAreCanonical) {
