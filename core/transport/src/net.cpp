@@ -199,6 +199,15 @@ std::uint8_t Net::feed(std::span<const std::uint8_t> datagram, std::optional<Soc
   }
 
   const std::uint16_t recipient = parsed->header.recipient_;
+  if (parsed->header.iteration_ != conn->receiver.iteration) {
+    // Only a newer iteration with a ConnectRequest gets this far: the server started the
+    // connection afresh with new key streams, so the old state cannot read its packets.
+    if (parsed->expected_checksum(0) != parsed->header.checksum_) {
+      return feed_result::ChecksumMismatch;
+    }
+    restart_connection(*parsed, from.value_or(conn->address), now);
+    return feed_result::Accepted;
+  }
   auto accepted = conn->receiver.accept(*parsed);
   if (!accepted) {
     const auto code = static_cast<std::uint8_t>(accepted.error());
@@ -282,6 +291,23 @@ void Net::take_connect_request(const ParsedPacket& packet, const SocketAddress& 
                                                           cookie_body(request->cookie));
   log::info(kTarget, "connection {} opened to {} as client {}", recipient, from.to_string(),
             request->client_id & 0xFFFF);
+}
+
+void Net::restart_connection(const ParsedPacket& packet, const SocketAddress& from, LocalTime now) {
+  auto request = ConnectRequest::from_bytes(*packet.section(flag::ConnectRequest));
+  if (!request) {
+    log::debug(kTarget, "ignored a connect request: {}", request.error().message());
+    return;
+  }
+  const std::uint16_t recipient = packet.header.recipient_;
+  add_connection_at(recipient, static_cast<std::uint16_t>(request->client_id),
+                    packet.header.iteration_, request->incoming_seed, request->outgoing_seed, from,
+                    now);
+  set_referral_cookie(recipient, request->cookie);
+  connections_.at(recipient).flow.enqueue_optional_header(flag::ConnectResponse,
+                                                          cookie_body(request->cookie));
+  log::info(kTarget, "connection {} restarted by the server at iteration {}", recipient,
+            packet.header.iteration_);
 }
 
 void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedPacket& packet,

@@ -238,6 +238,33 @@ TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
   EXPECT_EQ(net.server_time(), 1000.0);
 }
 
+TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
+  connect();
+  const ConnectRequest again{0x99, 0x00010042, 0x0BADF00D, 0x600DF00D};
+  ASSERT_EQ(net.feed(testing::connect_request_datagram(kServerId, kIteration + 1, again), kServer,
+                     at(1.0)),
+            255);
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(net.receiver_mut(kServerId)->iteration, kIteration + 1);
+  EXPECT_EQ(net.receiver_mut(kServerId)->referral_cookie, 0x99u);
+  EXPECT_EQ(net.world_recipient(), kServerId);
+  net.tick(at(1.0));
+  EXPECT_EQ(count_with(parse_all(net.take_outgoing()), flag::ConnectResponse), 1u);
+  // The restarted server's keyed packets are read with the new streams.
+  testing::ServerEnd restarted(kServerId, kClientId, kIteration + 1, again);
+  restarted.send(4, Bytes{0x58, 0xF6, 0, 0});
+  for (auto& d : restarted.tick(1.1)) {
+    EXPECT_EQ(net.feed(d, kServer, at(1.1)), 255);
+  }
+  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  EXPECT_TRUE(net.poll());
+  // The old iteration is now refused.
+  server.send(4, Bytes{0x58, 0xF6, 0, 0});
+  for (auto& d : server.tick(1.2)) {
+    EXPECT_EQ(net.feed(d, kServer, at(1.2)), feed_result::OlderIteration);
+  }
+}
+
 TEST_F(Signed, KeyedMessagesBothWaysAndPollOrder) {
   connect();
   server.send(9, Bytes{0xB0, 0xF7, 0, 0, 1});  // UiQueue

@@ -222,6 +222,7 @@ class Net {
   std::uint8_t feed_unconnected(const ParsedPacket& packet, std::optional<SocketAddress> from,
                                 LocalTime now);
   void take_connect_request(const ParsedPacket& packet, const SocketAddress& from, LocalTime now);
+  void restart_connection(const ParsedPacket& packet, const SocketAddress& from, LocalTime now);
   void take_sections(Connection& conn, std::uint16_t recipient, const ParsedPacket& packet,
                      LocalTime now);
   void tick_connection(std::uint16_t recipient, Connection& conn, LocalTime now);
