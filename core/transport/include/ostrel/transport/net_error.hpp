@@ -1,7 +1,7 @@
 #pragma once
 
 // The network driver's error: a malformed packet, an operating-system socket failure, or a
-// server or interface specification that cannot be used.
+// server or interface address text that cannot be used.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ struct NetError {
   NetErrorKind kind = NetErrorKind::Wire;
   WireError wire;      // Wire
   int os_code = 0;     // Socket: the errno value, 0 when none applies
-  std::string text;    // Socket: the system's text; BadHost/BadInterface: the specification
+  std::string text;    // Socket: the system's text; BadHost/BadInterface: the address text
   std::string reason;  // BadHost/BadInterface
 
   static NetError from_wire(WireError error);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The client's non-blocking IPv4 UDP socket, behind an interface so that the driver's loop
-// can run over an in-memory socket in tests; and the server specification helpers: host and
+// can run over an in-memory socket in tests; and the server address helpers: host and
 // port from text, the bind port sequence, and name resolution (which blocks, so the
 // resolver runs it on a worker thread).
 
@@ -125,7 +125,7 @@ std::vector<std::uint16_t> compute_unique_port_sequence(std::uint32_t address);
 // Blocks on the resolver: never call it on the frame thread.
 std::optional<SocketAddress> resolve_sin_addr(const std::string& host, std::uint16_t port);
 
-// Turns a server specification into a numeric address on a worker thread; the frame thread
+// Turns a server's address text into a numeric address on a worker thread; the frame thread
 // polls for the answer and never waits. Abandoning a lookup is safe: the worker keeps its
 // own share of the result.
 class HostResolver {
@@ -135,7 +135,7 @@ class HostResolver {
   HostResolver& operator=(HostResolver&&) = default;
   ~HostResolver() = default;
 
-  // Parses the specification at once (an unusable port is reported here) and starts the
+  // Parses the address text at once (an unusable port is reported here) and starts the
   // lookup.
   std::expected<void, NetError> start(std::string_view spec, std::uint16_t default_port);
   // None while the lookup runs; then the address, or BadHost.
