@@ -17,22 +17,69 @@ AssetResult<DecodedAsset> wrap(ContainerEra era, DataId id, std::span<const std:
   return DecodedAsset{DecodedAsset::Value{std::in_place_type<T>, std::move(*record)}};
 }
 
+template <class T>
+AssetResult<DecodedAsset> wrap_boxed(ContainerEra era, DataId id,
+                                     std::span<const std::uint8_t> payload) {
+  auto record = T::decode_payload_in(era, id, payload);
+  if (!record) {
+    return std::unexpected(record.error());
+  }
+  return DecodedAsset{
+      DecodedAsset::Value{std::in_place_type<Boxed<T>>, Boxed<T>(std::move(*record))}};
+}
+
 }  // namespace
 
 std::string_view DecodedAsset::variant_name() const {
   static constexpr std::array<std::string_view, std::variant_size_v<Value>> kNames = {
-      "GfxObj",         "Setup",
-      "Animation",      "Palette",
-      "PaletteSet",     "Surface",
-      "SurfaceTexture", "RenderSurface",
-      "RenderTexture",  "Environment",
-      "MotionTable",    "Wave",
-      "SoundTable",     "DegradeInfo",
-      "ClothingTable",  "Scene",
-      "Region",         "ParticleEmitterInfo",
-      "PhysicsScript",  "PhysicsScriptTable",
-      "Landblock",      "LandblockInfo",
-      "EnvCell"};
+      "GfxObj",
+      "Setup",
+      "Animation",
+      "Palette",
+      "PaletteSet",
+      "Surface",
+      "SurfaceTexture",
+      "RenderSurface",
+      "RenderTexture",
+      "Environment",
+      "MotionTable",
+      "Wave",
+      "SoundTable",
+      "DegradeInfo",
+      "ClothingTable",
+      "Scene",
+      "Region",
+      "ParticleEmitterInfo",
+      "PhysicsScript",
+      "PhysicsScriptTable",
+      "Landblock",
+      "LandblockInfo",
+      "EnvCell",
+      "SpellTable",
+      "SpellComponentTable",
+      "SkillTable",
+      "XpTable",
+      "Attribute2ndTable",
+      "CharGen",
+      "ChatPoseTable",
+      "CombatManeuverTable",
+      "ContractTable",
+      "ObjectHierarchy",
+      "TabooTable",
+      "NameFilterTable",
+      "BadData",
+      "QualityFilter",
+      "QuestTable",
+      "EnumMapper",
+      "DidMapper",
+      "DualDidMapper",
+      "StringTable",
+      "LanguageString",
+      "LanguageInfo",
+      "Font",
+      "ActionMap",
+      "MasterInputMap",
+      "MasterProperty"};
   return kNames[value.index()];
 }
 
@@ -86,9 +133,57 @@ AssetResult<DecodedAsset> decode_any_in(ContainerEra era, dat::DbType kind, Data
       return wrap<PhysicsScript>(era, id, payload);
     case DbType::PhysicsScriptTable:
       return wrap<PhysicsScriptTable>(era, id, payload);
+    case DbType::ChatPoseTable:
+      return wrap<ChatPoseTable>(era, id, payload);
+    case DbType::ObjectHierarchy:
+      return wrap<ObjectHierarchy>(era, id, payload);
+    case DbType::BadData:
+      return wrap<BadData>(era, id, payload);
+    case DbType::TabooTable:
+      return wrap<TabooTable>(era, id, payload);
+    case DbType::NameFilterTable:
+      return wrap<NameFilterTable>(era, id, payload);
+    case DbType::Keymap:
+      return wrap<MasterInputMap>(era, id, payload);
+    case DbType::EnumMapper:
+      return wrap<EnumMapper>(era, id, payload);
+    case DbType::StringTable:
+      return wrap_boxed<StringTable>(era, id, payload);
+    case DbType::DidMapper:
+      return wrap<DidMapper>(era, id, payload);
+    case DbType::ActionMap:
+      return wrap<ActionMap>(era, id, payload);
+    case DbType::DualDidMapper:
+      return wrap<DualDidMapper>(era, id, payload);
+    case DbType::StringType:
+      return wrap<LanguageString>(era, id, payload);
+    case DbType::MasterProperty:
+      return wrap_boxed<MasterProperty>(era, id, payload);
+    case DbType::Font:
+      return wrap<Font>(era, id, payload);
+    case DbType::StringState:
+      return wrap_boxed<LanguageInfo>(era, id, payload);
+    case DbType::CharGen:
+      return wrap_boxed<CharGen>(era, id, payload);
+    case DbType::Attribute2ndTable:
+      return wrap<Attribute2ndTable>(era, id, payload);
+    case DbType::SkillTable:
+      return wrap<SkillTable>(era, id, payload);
+    case DbType::SpellTable:
+      return wrap_boxed<SpellTable>(era, id, payload);
+    case DbType::SpellComponentTable:
+      return wrap<SpellComponentTable>(era, id, payload);
+    case DbType::XpTable:
+      return wrap<XpTable>(era, id, payload);
+    case DbType::QuestDefDb:
+      return wrap<QuestTable>(era, id, payload);
+    case DbType::QualityFilter:
+      return wrap<QualityFilter>(era, id, payload);
+    case DbType::CombatTable:
+      return wrap<CombatManeuverTable>(era, id, payload);
+    case DbType::ContractTable:
+      return wrap_boxed<ContractTable>(era, id, payload);
     default:
-      // The table, rule and interface kinds are decoded elsewhere; until their decoders
-      // join this switch they are refused like the kinds that have none.
       return std::unexpected(AssetError::no_decoder(kind));
   }
 }
