@@ -63,7 +63,19 @@ void write_form(std::string& out, const IterationSummary& summary) {
 }
 
 bool Layer::hides(DataId id) const {
-  return std::binary_search(tombstones.begin(), tombstones.end(), id);
+  if (std::binary_search(tombstones.begin(), tombstones.end(), id)) {
+    return true;
+  }
+  for (const auto& [mask, values] : families) {
+    if (values.contains(id.value & mask)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Layer::base_text() const {
+  return std::to_string(base ? base->dir().entries.size() : 0) + " base records";
 }
 
 // ---- opening ----

@@ -128,7 +128,8 @@ RetailDatStore::RetailDatStore(const RetailDatStore& other)
       cell_(other.cell_),
       local_(other.local_),
       companions_(other.companions_),
-      client_dir_(other.client_dir_) {
+      client_dir_(other.client_dir_),
+      overlay_(other.overlay_) {
   // A filled slot is copied filled; an empty one becomes a new empty slot, so a later grant
   // on one store is not seen by a copy made before it.
   if (auto filled = other.highres()) {
@@ -150,7 +151,8 @@ RetailDatStore::RetailDatStore(RetailDatStore&& other) noexcept
       local_(std::move(other.local_)),
       highres_(std::move(other.highres_)),
       companions_(std::move(other.companions_)),
-      client_dir_(std::move(other.client_dir_)) {
+      client_dir_(std::move(other.client_dir_)),
+      overlay_(std::move(other.overlay_)) {
   highres_raw_.store(highres_.get(), std::memory_order_release);
   other.highres_raw_.store(nullptr, std::memory_order_release);
 }
@@ -168,6 +170,7 @@ RetailDatStore& RetailDatStore::operator=(RetailDatStore&& other) noexcept {
     other.highres_raw_.store(nullptr, std::memory_order_release);
     companions_ = std::move(other.companions_);
     client_dir_ = std::move(other.client_dir_);
+    overlay_ = std::move(other.overlay_);
   }
   return *this;
 }
@@ -336,6 +339,20 @@ DatResult<bool> RetailDatStore::grant_highres() const {
   auto file = open_era(path, ContainerEra::Modern);
   if (!file) {
     return std::unexpected(file.error());
+  }
+  if (overlay_) {
+    auto layer = overlay_->dir.layer_over(ModernDat::HighRes, **file, overlay_->world_key);
+    if (!layer) {
+      if (layer.error().kind == OverlayError::Kind::Dat) {
+        return std::unexpected(layer.error().dat);
+      }
+      // The container still serves its own records; the overlay that does not fit it is
+      // left off, and said so.
+      primitives::log::warn("ostrel::dat", "the high-resolution overlay is not used: {}",
+                            layer.error().message());
+    } else if (*layer) {
+      *file = std::make_shared<const DatFile>((*file)->layered(**layer));
+    }
   }
   fill_highres(std::move(*file));
   return true;

@@ -1101,7 +1101,7 @@ DatResult<std::vector<std::uint8_t>> DatWriter::read(DataId id) {
 
 DatResult<SaveOutcome> DatWriter::save(DataId id, std::span<const std::uint8_t> bytes,
                                        std::uint32_t version, std::uint32_t iteration,
-                                       std::uint32_t date) {
+                                       std::uint32_t date, SaveRule rule) {
   if (id.value == 0) {
     return std::unexpected(DatError::not_found(id));
   }
@@ -1129,7 +1129,8 @@ DatResult<SaveOutcome> DatWriter::save(DataId id, std::span<const std::uint8_t> 
     SaveOutcome outcome = SaveOutcome::Added;
     std::optional<BtEntry> old;
     if (*found) {
-      if (iteration != 0 && iteration < (*found)->entry.iteration) {
+      if (rule == SaveRule::UnlessOlder && iteration != 0 &&
+          iteration < (*found)->entry.iteration) {
         return SaveOutcome::RefusedOlderIteration;
       }
       auto replaced = edit.replace(entry);

@@ -7,7 +7,9 @@
 
 #include <ostrel/dat/btree.hpp>
 #include <ostrel/dat/error.hpp>
+#include <ostrel/dat/folder.hpp>
 #include <ostrel/dat/layout.hpp>
+#include <ostrel/dat/manifest.hpp>
 #include <ostrel/dat/storage.hpp>
 
 #include <array>
@@ -15,16 +17,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace ostrel::dat {
 
 struct Layer;
+struct OverlayError;
 
 // Every entry of a container, strictly ascending by id.
 struct Directory {
@@ -33,8 +39,6 @@ struct Directory {
   const BtEntry* find(DataId id) const;
   bool contains(DataId id) const { return find(id) != nullptr; }
 };
-
-using Digest = std::array<std::uint8_t, 32>;
 
 // A cell filled at most once; a reader that asks while another thread fills it waits for
 // that value.
@@ -156,20 +160,45 @@ class DatFile {
 };
 
 // An overlay or client container laid over a base container and consulted before the base
-// directory. The overlay code fills it; the reader needs its file, its deletion markers,
-// the iteration list it reports and its counters.
+// directory. Built once by the overlay code (`Layer::over`, `Layer::client`), then shared
+// read-only by every copy of the layered container; only the two counters change.
 struct Layer {
-  explicit Layer(DatFile layer_file) : file(std::move(layer_file)) {}
+  explicit Layer(DatFile layer_file) : path(layer_file.path()), file(std::move(layer_file)) {}
 
+  // An overlay layer over `base`, checked against its manifest, world key and identity.
+  static std::expected<std::shared_ptr<Layer>, OverlayError> over(
+      const DatFile& base, DatFile overlay, const std::optional<std::string>& world_key);
+  // A client layer: its own records only, no markers and no iterations.
+  static std::shared_ptr<Layer> client(DatFile file, ContainerManifest manifest);
+
+  std::filesystem::path path;
   DatFile file;
-  // Ids of the layers below hidden by deletion markers, ascending.
+  // Ids hidden one by one (markers with mask 0), ascending.
   std::vector<DataId> tombstones;
+  // The deletion markers as stored.
+  std::vector<Tombstone> markers;
+  // For each nonzero mask, the values id AND mask that it hides.
+  std::map<std::uint32_t, std::set<std::uint32_t>> families;
+  ContainerManifest manifest;
   // The iteration list the layered container reports.
   std::vector<std::int32_t> iterations;
+  // The layer container's own iteration list, as stored.
+  std::vector<std::uint32_t> own_iterations;
+  // Records of a client layer other than the reserved ids; unset for an overlay layer.
+  std::optional<std::size_t> len;
+  // The base container an overlay layer lies over (sharing its directory).
+  std::optional<DatFile> base;
   mutable std::atomic<std::uint64_t> served{0};
   mutable std::atomic<std::uint64_t> hidden{0};
+  // The folder and overlay file name the layer came from.
+  std::optional<std::pair<SharedFolder, std::string>> source;
 
   bool hides(DataId id) const;
+  std::pair<std::uint64_t, std::uint64_t> reads() const {
+    return {served.load(std::memory_order_relaxed), hidden.load(std::memory_order_relaxed)};
+  }
+  // "{} base records".
+  std::string base_text() const;
 };
 
 // The lazily merged listing of a `DatFile` and its layers.

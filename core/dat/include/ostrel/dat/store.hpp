@@ -9,10 +9,12 @@
 // new store sharing the unchanged containers. Its only in-place change is the
 // high-resolution slot, filled at most once.
 
+#include <ostrel/dat/client_layer.hpp>
 #include <ostrel/dat/container.hpp>
 #include <ostrel/dat/divine.hpp>
 #include <ostrel/dat/error.hpp>
 #include <ostrel/dat/locate.hpp>
+#include <ostrel/dat/overlay.hpp>
 #include <ostrel/primitives/asset.hpp>
 
 #include <atomic>
@@ -48,8 +50,16 @@ namespace store {
 std::vector<DbType> db_types_for(primitives::AssetKind asset_kind);
 }  // namespace store
 
+// The overlay folder a store was layered with and the world key asked for.
+struct StoreOverlay {
+  OverlayDir dir;
+  std::optional<std::string> world_key;
+};
+
 class RetailDatStore final : public primitives::AssetSource {
  public:
+  // Three empty modern containers held in memory, for running without game data.
+  static DatResult<RetailDatStore> empty();
   // A modern store of the folder's portal, cell and local-language files.
   static DatResult<RetailDatStore> open_dir(const std::filesystem::path& folder);
   // A classic store of the folder's "portal.dat" and "cell.dat".
@@ -75,6 +85,17 @@ class RetailDatStore final : public primitives::AssetSource {
   DatResult<bool> grant_highres() const;
   SharedDat highres() const;
   bool highres_granted() const { return highres() != nullptr; }
+
+  // The world's overlay laid over the portal, cell, local and granted high-resolution
+  // containers, each checked against its base first.
+  OverlayResult<RetailDatStore> with_overlay(const OverlayDir& dir,
+                                             std::optional<std::string> world_key) &&;
+  RetailDatStore without_overlay() &&;
+  // Over the portal container of the layer's era and the companion portal of that era.
+  RetailDatStore with_client_layer(const ClientLayer& layer) &&;
+  bool has_overlay() const;
+  std::optional<std::string> overlay_world() const;
+  const std::optional<StoreOverlay>& overlay() const { return overlay_; }
 
   SharedDat target_file(ModernDat kind) const;
   DatResult<std::vector<std::uint8_t>> read_typed(DbType kind, DataId id) const;
@@ -124,6 +145,7 @@ class RetailDatStore final : public primitives::AssetSource {
   mutable std::atomic<const DatFile*> highres_raw_{nullptr};
   DatCompanions companions_;
   std::optional<std::filesystem::path> client_dir_;
+  std::optional<StoreOverlay> overlay_;
 };
 
 }  // namespace ostrel::dat

@@ -29,6 +29,9 @@ namespace ostrel::dat {
 
 enum class SaveOutcome : std::uint8_t { Added, Replaced, RefusedOlderIteration };
 
+// Whether a store gives way to a stored copy of a higher iteration.
+enum class SaveRule : std::uint8_t { UnlessOlder, Always };
+
 std::string_view outcome_name(SaveOutcome outcome);
 void write_form(std::string& out, SaveOutcome outcome);
 
@@ -77,7 +80,8 @@ class DatWriter {
   DatResult<std::optional<FoundEntry>> find(DataId id);
   DatResult<std::vector<std::uint8_t>> read(DataId id);
   DatResult<SaveOutcome> save(DataId id, std::span<const std::uint8_t> bytes, std::uint32_t version,
-                              std::uint32_t iteration, std::uint32_t date);
+                              std::uint32_t iteration, std::uint32_t date,
+                              SaveRule rule = SaveRule::UnlessOlder);
   DatResult<bool> delete_data(DataId id, std::uint32_t iteration);
   // The ids stored in low..high inclusive, ascending.
   DatResult<std::vector<DataId>> ids_in_range(std::uint32_t low, std::uint32_t high);
