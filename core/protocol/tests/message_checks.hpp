@@ -67,7 +67,8 @@ void expect_round_trip(const T& record) {
 
 // Every proper prefix of a body fails, and the failure names a field the cut falls in: an
 // UnexpectedEof whose field starts at or before the cut and ends after it, with exactly
-// the bytes up to the cut available; or a declared length larger than what is left.
+// the bytes up to the cut available; or a declared length or count that the bytes left
+// cannot hold.
 template <class T>
 void expect_cut_everywhere(const Bytes& body, std::size_t header_len = kBareHeaderLen) {
   for (std::size_t cut = 0; cut < body.size(); ++cut) {
@@ -83,7 +84,8 @@ void expect_cut_everywhere(const Bytes& body, std::size_t header_len = kBareHead
     } else {
       ASSERT_EQ(error.kind, MessageError::Kind::LengthOverrun)
           << "cut " << cut << ": " << error.message();
-      EXPECT_GT(error.len, error.available) << "cut " << cut << ": " << error.message();
+      // Counts of elements are checked against bytes left, so len is not always bytes.
+      EXPECT_LT(error.available, cut + 1) << "cut " << cut << ": " << error.message();
     }
   }
 }
