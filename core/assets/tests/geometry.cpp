@@ -518,3 +518,21 @@ TEST(GfxObjDegradeInfo, ReadsTwentyByteLevels) {
 
 }  // namespace
 }  // namespace ostrel::assets
+
+namespace ostrel::assets {
+namespace {
+
+TEST(BspTree, DiagnosticFormNamesTheTagInHexadecimal) {
+  test::Payload p;
+  p.u32(bsp_tag::kLeaf).u32(3);
+  dat::Cursor cursor(p.bytes);
+  auto tree = BspTree::decode_in(cursor, BspTreeKind::Cell, true);
+  ASSERT_TRUE(tree.has_value());
+  EXPECT_EQ(primitives::to_form(*tree),
+            "BspTree { nodes: [BspNode { tag: 0x4C454146, plane: None, pos_child: None, "
+            "neg_child: None, sphere: None, leaf_index: Some(3), solid: None, in_polys: [], "
+            "in_portals: [] }] }");
+}
+
+}  // namespace
+}  // namespace ostrel::assets
