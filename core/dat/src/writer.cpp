@@ -1112,9 +1112,8 @@ DatResult<SaveOutcome> DatWriter::save(DataId id, std::span<const std::uint8_t> 
     return std::unexpected(DatError::empty_payload(id));
   }
   auto run = [&]() -> DatResult<SaveOutcome> {
-    if (auto ok = ensure_free(bytes.size() / payload() + 51); !ok) {
-      return std::unexpected(ok.error());
-    }
+    // No margin is reserved up front: the edit counts the blocks its record chain and its
+    // new nodes take, whatever the block size, and grows the file by exactly that need.
     auto found = find(id);
     if (!found) {
       return std::unexpected(found.error());

@@ -317,9 +317,14 @@ TEST(Writer, GrowsWhenTheFreeListRunsLow) {
   MemoryFile file;
   DatWriter writer = create(file, 256, 64);
   const std::uint32_t size_before = writer.header().file_size;
-  ASSERT_TRUE(writer.save(DataId{7}, pattern(5000, 1), 1, 0, 0).has_value());
+  // 50 blocks of record and 7 of new root fit the 57 free blocks exactly, which leaves
+  // none: the file grows first.
+  ASSERT_TRUE(writer.save(DataId{7}, pattern(50 * 252, 1), 1, 0, 0).has_value());
   EXPECT_EQ(writer.header().file_size, size_before + 0x100000);
-  EXPECT_EQ(*reopen(file).read(DataId{7}), pattern(5000, 1));
+  EXPECT_EQ(*reopen(file).read(DataId{7}), pattern(50 * 252, 1));
+  const std::uint32_t grown = writer.header().file_size;
+  ASSERT_TRUE(writer.save(DataId{8}, pattern(252, 1), 1, 0, 0).has_value());
+  EXPECT_EQ(writer.header().file_size, grown);
 }
 
 TEST(Writer, BlocksOverAMebibyteStillGrow) {
@@ -343,7 +348,7 @@ TEST(Writer, FullAtTwoGibibytes) {
   MemoryFile big(bytes);
   auto opened = DatWriter::open_in_as("m.dat", std::make_unique<MemoryFile>(big), MODERN);
   ASSERT_TRUE(opened.has_value()) << opened.error().message();
-  auto saved = opened->save(DataId{7}, pattern(2000, 1), 1, 0, 0);
+  auto saved = opened->save(DataId{7}, pattern(20000, 1), 1, 0, 0);
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().kind, DatError::Kind::Full);
 }
