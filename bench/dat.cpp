@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <ostrel/dat/container.hpp>
+#include <ostrel/dat/digest.hpp>
+#include <ostrel/dat/storage.hpp>
+#include <ostrel/dat/writer.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +132,105 @@ void BM_PlainReadOfTheSameRegions(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_PlainReadOfTheSameRegions);
+
+// ---- the writer ----
+
+// 100,000 records of mixed sizes stored into a new container held in memory, then a third
+// of them replaced and a third deleted; counted in record operations per second.
+void BM_WriterStoreReplaceDelete(benchmark::State& state) {
+  constexpr std::uint32_t kWritten = 100000;
+  std::mt19937 random(99);
+  std::uniform_int_distribution<std::uint32_t> size(16, 3000);
+  const dattest::Bytes source = dattest::pattern(3000, 4);
+  std::vector<std::uint32_t> sizes(kWritten);
+  for (auto& s : sizes) {
+    s = size(random);
+  }
+  std::uint64_t operations = 0;
+  for (auto _ : state) {
+    ostrel::dat::DiskFileInfo header;
+    header.block_size = 1024;
+    header.file_size = 1024 + 64 * 1024;
+    auto writer = ostrel::dat::DatWriter::create_in_as(
+        "bench.dat", std::make_unique<ostrel::dat::MemoryFile>(), ostrel::dat::MODERN, header);
+    for (std::uint32_t i = 0; i < kWritten; ++i) {
+      auto saved = writer->save(DataId{0x06000000 + i}, std::span(source).first(sizes[i]), 1, 0, 0);
+      benchmark::DoNotOptimize(saved);
+    }
+    for (std::uint32_t i = 0; i < kWritten; i += 3) {
+      auto saved =
+          writer->save(DataId{0x06000000 + i}, std::span(source).first(sizes[i] / 2 + 1), 1, 0, 0);
+      benchmark::DoNotOptimize(saved);
+      auto deleted = writer->delete_data(DataId{0x06000000 + i + 1}, 0);
+      benchmark::DoNotOptimize(deleted);
+    }
+    operations += kWritten + 2 * ((kWritten + 2) / 3);
+  }
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(operations), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WriterStoreReplaceDelete)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the records digest ----
+
+struct DigestFixture {
+  std::filesystem::path path;
+  DigestFixture() {
+    std::string folder = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+      std::abort();
+    }
+    path = std::filesystem::path(folder) / "big.dat";
+    dattest::RawDat dat(dattest::Era::Modern, 4096);
+    const dattest::Bytes source = dattest::pattern(65536, 2);
+    // 4,096 records of 64 KiB: a container of about 256 MiB.
+    for (std::uint32_t i = 0; i < 4096; ++i) {
+      dat.add(0x06000000 + i, source);
+    }
+    dat.finish();
+    dat.save(path);
+  }
+  ~DigestFixture() {
+    std::error_code error;
+    std::filesystem::remove_all(path.parent_path(), error);
+  }
+};
+
+DigestFixture& digest_fixture() {
+  static DigestFixture instance;
+  return instance;
+}
+
+void BM_RecordsDigest256MiB(benchmark::State& state) {
+  auto& f = digest_fixture();
+  for (auto _ : state) {
+    // A fresh opening each time: the digest is cached per opened file.
+    auto file = DatFile::open(f.path).value();
+    auto digest = ostrel::dat::overlay::records_digest(file);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(std::filesystem::file_size(f.path)));
+}
+BENCHMARK(BM_RecordsDigest256MiB)->Unit(benchmark::kMillisecond);
+
+void BM_PlainSequentialRead256MiB(benchmark::State& state) {
+  auto& f = digest_fixture();
+  const std::uint64_t length = std::filesystem::file_size(f.path);
+  std::vector<std::uint8_t> buffer(1048576);
+  for (auto _ : state) {
+    auto storage = ostrel::dat::FileStorage::open(f.path).value();
+    for (std::uint64_t at = 0; at < length; at += buffer.size()) {
+      const auto piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - at));
+      auto read = storage->read_exact_at(at, std::span(buffer).first(piece));
+      benchmark::DoNotOptimize(read);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(length));
+}
+BENCHMARK(BM_PlainSequentialRead256MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
