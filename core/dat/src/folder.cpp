@@ -91,6 +91,9 @@ DatResult<std::unique_ptr<DatStorageMut>> DiskFolder::create(std::string_view na
 
 IoResult<void> DiskFolder::remove(std::string_view name) const {
   const fs::path path = dir_ / fs::path(name);
+  if (locate::is_protected(path)) {
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  }
   if (::unlink(path.c_str()) != 0) {
     return std::unexpected(os_error(errno));
   }

@@ -101,6 +101,19 @@ TEST(Overlay, LayeredReadsOverlayThenMarkersThenBase) {
   EXPECT_EQ(f.dir->made_against(ModernDat::Cell, *f.base), true);
 }
 
+TEST(Overlay, FailedPutKeepsTheOldRecord) {
+  Fixture f;
+  OverlayWriter w = f.writer();
+  ASSERT_TRUE(w.put(DataId{0x03000001}, pattern(10, 1), 1, 9, 1).has_value());
+  auto failed = w.put(DataId{0x03000001}, {}, 1, 0, 1);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind, DatError::Kind::EmptyPayload);
+  EXPECT_EQ(*w.dat().read(DataId{0x03000001}), pattern(10, 1));
+  // A put stores whatever the stored copy's iteration says.
+  EXPECT_EQ(*w.put(DataId{0x03000001}, pattern(10, 2), 1, 3, 1), SaveOutcome::Replaced);
+  EXPECT_EQ(*w.dat().read(DataId{0x03000001}), pattern(10, 2));
+}
+
 TEST(Overlay, WorldKeysAndBaseFolders) {
   Fixture f;
   {
@@ -295,6 +308,9 @@ TEST(Folder, WritesNeverReachTheInstall) {
   EXPECT_EQ(file_bytes(install / "client_portal.dat"), dattest::bytes_of("retail"));
   EXPECT_EQ(folder::open_disk_mut(install / "client_portal.dat").error().kind,
             DatError::Kind::ReadOnlyInstall);
+  DiskFolder installed(install);
+  EXPECT_FALSE(installed.remove("client_portal.dat").has_value());
+  EXPECT_TRUE(fs::exists(install / "client_portal.dat"));
   DiskFolder inside(install / "overlays");
   EXPECT_EQ(inside.create("overlay_cell.dat").error().kind, DatError::Kind::ReadOnlyInstall);
   EXPECT_FALSE(fs::exists(install / "overlays"));

@@ -335,6 +335,22 @@ TEST(Writer, BlocksOverAMebibyteStillGrow) {
   EXPECT_EQ(*reopen(file).read(DataId{7}), pattern(100, 1));
 }
 
+// A node of 1716 bytes spans 143 blocks of 16 bytes; the writer sizes its growth from that,
+// not from a fixed margin.
+TEST(Writer, TinyBlocksStillHoldWholeNodes) {
+  MemoryFile file;
+  DatWriter writer = create(file, 16, 200);
+  for (std::uint32_t i = 1; i <= 70; ++i) {
+    auto saved = writer.save(DataId{i}, pattern(30, i), 1, 0, 0);
+    ASSERT_TRUE(saved.has_value()) << i << ": " << saved.error().message();
+  }
+  ASSERT_TRUE(*writer.delete_data(DataId{5}, 0));
+  ASSERT_TRUE(writer.close().has_value());
+  DatFile read = reopen(file);
+  EXPECT_EQ(read.dir().entries.size(), 69U);
+  EXPECT_EQ(*read.read(DataId{70}), pattern(30, 70));
+}
+
 TEST(Writer, FullAtTwoGibibytes) {
   MemoryFile file;
   DatWriter writer = create(file, 256, 64);
