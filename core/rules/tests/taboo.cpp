@@ -64,6 +64,11 @@ TEST(Taboo, ContainsTabooWordSplitsAtSpaces) {
   const assets::TabooTable table = table_of({"*ab*"});
   EXPECT_TRUE(contains_taboo_word(table, host, "Sir Crabby"));
   EXPECT_FALSE(contains_taboo_word(table, host, "Sir Lancelot"));
+  // Empty pieces between two spaces are tested too; the chat filter skips them.
+  const assets::TabooTable empty_word = table_of({""});
+  EXPECT_TRUE(contains_taboo_word(empty_word, host, "a  b"));
+  EXPECT_FALSE(contains_taboo_word(empty_word, host, "a b"));
+  EXPECT_EQ(filter_chat_line(empty_word, host, "a  b"), "a  b");
 }
 
 TEST(Taboo, FilterChatLineMasksCoresAndEveryOccurrence) {
