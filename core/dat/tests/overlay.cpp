@@ -406,5 +406,46 @@ TEST(Store, OverlayAndClientLayers) {
   EXPECT_EQ(wrong.error().kind, OverlayError::Kind::OtherWorld);
 }
 
+TEST(Store, GrantedHighResGetsTheOverlay) {
+  dattest::TempFolder temp;
+  const fs::path data = temp.sub("data");
+  for (auto [name, id] :
+       {std::pair{"client_portal.dat", 0x06000001U}, std::pair{"client_cell_1.dat", 0x01000001U},
+        std::pair{"client_local_English.dat", 0x31000001U},
+        std::pair{"client_highres.dat", 0x06000100U}}) {
+    dattest::RawDat raw(dattest::Era::Modern, 256);
+    raw.add(id, pattern(20, id));
+    raw.finish();
+    raw.save(data / name);
+  }
+  auto high = DatFile::open(data / "client_highres.dat");
+  ASSERT_TRUE(high.has_value());
+  auto dir = OverlayDir::at(temp.sub("world"));
+  {
+    auto w = dir->writer(ModernDat::HighRes, *high, "client_highres.dat", "alpha", 1);
+    ASSERT_TRUE(w.has_value()) << w.error().message();
+    ASSERT_TRUE(w->put(DataId{0x06000100}, pattern(7, 7), 1, 0, 1).has_value());
+  }
+  auto store = std::move(*RetailDatStore::open_dir(data)).with_overlay(*dir, std::string("alpha"));
+  ASSERT_TRUE(store.has_value()) << store.error().message();
+  auto granted = store->grant_highres();
+  ASSERT_TRUE(granted.has_value()) << granted.error().message();
+  ASSERT_TRUE(*granted);
+  EXPECT_EQ(*store->highres()->read(DataId{0x06000100}), pattern(7, 7));
+  EXPECT_TRUE(store->has_overlay());
+  // An overlay of another world over the granted container is left off; the container
+  // still serves its own records.
+  auto other = std::move(*RetailDatStore::open_dir(data)).with_overlay(*dir, std::nullopt);
+  ASSERT_TRUE(other.has_value());
+  {
+    auto w = dir->writer(ModernDat::HighRes, *high, "client_highres.dat", "alpha", 1);
+    ASSERT_TRUE(w->set_world_key("beta").has_value());
+  }
+  auto stale = std::move(*RetailDatStore::open_dir(data)).with_overlay(*dir, std::string("alpha"));
+  ASSERT_TRUE(stale.has_value());
+  ASSERT_TRUE(*stale->grant_highres());
+  EXPECT_EQ(*stale->highres()->read(DataId{0x06000100}), pattern(20, 0x06000100));
+}
+
 }  // namespace
 }  // namespace ostrel::dat
