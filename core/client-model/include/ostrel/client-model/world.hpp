@@ -1,0 +1,114 @@
+#pragma once
+
+// World: the root of the client's game model for one session. It holds the client's copy of
+// every object the server has described and the player's interface state; every model
+// operation is a method of it. It never writes to the network and never reads a clock: time
+// is the server time the runtime passes in.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <ostrel/client-model/object_tables.hpp>
+#include <ostrel/primitives/era.hpp>
+#include <ostrel/primitives/world_rules.hpp>
+
+namespace ostrel::client_model {
+
+// What is known of one physics setup.
+struct PhysicsSetupFailed {
+  bool operator==(const PhysicsSetupFailed&) const = default;
+};
+struct PhysicsSetupReady {
+  std::set<std::uint32_t> holding_locations;
+  bool operator==(const PhysicsSetupReady&) const = default;
+};
+using PhysicsSetupFacts = std::variant<PhysicsSetupFailed, PhysicsSetupReady>;
+
+// The use of an object, or the spell cast, that is under way.
+struct DepartureUsed {
+  ObjectId id;
+  bool operator==(const DepartureUsed&) const = default;
+};
+struct DepartureCast {
+  std::uint32_t spell = 0;
+  bool operator==(const DepartureCast&) const = default;
+};
+using Departure = std::variant<DepartureUsed, DepartureCast>;
+
+// Health and mana of the selected object.
+struct SelectedMeters {
+  std::optional<float> health;
+  std::optional<float> mana;
+  bool operator==(const SelectedMeters&) const = default;
+};
+
+// The era features a world starts with: everything on except the few features that only
+// some worlds offer.
+primitives::EraFeatures default_world_era_features();
+
+class World {
+ public:
+  World();
+
+  const Weenie* weenie(ObjectId id) const { return tables.weenies.get(id); }
+  Weenie* weenie_mut(ObjectId id) { return tables.weenies.get_mut(id); }
+  const PhysicsPresence* physics(ObjectId id) const { return tables.physics.get(id); }
+  const ObjectInventory* inventory(ObjectId id) const { return tables.inventories.get(id); }
+
+  // Sets the player once; a second call, even with the same id, changes nothing and gives
+  // false.
+  bool set_player(ObjectId id);
+
+  // The id is the player or sits, through at most 32 containers or wielders, on the player.
+  bool is_owned_by_player(ObjectId id) const;
+
+  primitives::EraFeatures era_features = default_world_era_features();
+  ObjectTables tables;
+  std::map<std::uint32_t, PhysicsSetupFacts> physics_setups;
+  std::map<std::uint32_t, std::string> material_names;
+  std::optional<ObjectId> player;
+  std::optional<ObjectId> selected;
+  std::optional<ObjectId> prev_selected;
+  std::optional<ObjectId> prev_selected_valid;
+  bool attack_in_progress = false;
+  std::optional<ObjectId> open_container;
+  std::optional<ObjectId> ground_object;
+  std::optional<ObjectId> requested_ground_object;
+  std::set<ObjectId> opened_corpses;
+  std::optional<ServerTime> last_used;
+  std::optional<Departure> departure;
+  ObjectId targeting_object;
+  std::uint32_t inventory_mask = 0;
+  std::uint32_t clothing_priority_mask = 0;
+  SelectedMeters selected_meters;
+  std::uint64_t allegiance_aborts = 0;
+  std::uint64_t allegiance_updates = 0;
+  std::uint32_t allegiance_abort_last_reason = 0;
+  float portal_storm_level = 0.0F;
+  std::uint64_t portal_storms_struck = 0;
+  std::vector<float> pending_portal_storm_scripts;
+  primitives::WorldRules world_rules;
+  std::uint64_t house_data_notices = 0;
+  std::uint64_t house_profile_notices = 0;
+  bool player_initialized = false;
+  std::optional<ObjectId> split_selection;
+  bool selected_object_in_view = false;
+  std::optional<ObjectId> viewcone_check_object_id;
+  std::optional<ObjectId> selection_watch;
+  bool selection_broadcast_pending = false;
+  ServerTime last_visible_rebuild;
+  bool maintenance_active = true;
+
+  // How far up a chain of containers and wielders ownership is followed.
+  static constexpr int kOwnershipDepth = 32;
+};
+
+void write_form(std::string& out, const Departure& departure);
+void write_form(std::string& out, const SelectedMeters& meters);
+
+}  // namespace ostrel::client_model
