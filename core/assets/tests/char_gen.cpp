@@ -232,7 +232,7 @@ TEST(CharGenClassic, SameSkillsIgnoresOrderButNotCounts) {
   EXPECT_TRUE(tables::same_skills({}, {}));
 }
 
-struct ClassicSexSpec {
+struct ClassicSex {
   std::string_view name = "Male";
   std::uint32_t attribute_credits = 10;
   std::vector<std::uint32_t> normal_skills{1, 2, 3};
@@ -241,33 +241,33 @@ struct ClassicSexSpec {
   std::uint32_t bald = 1;
 };
 
-void classic_sex(Bytes& b, const ClassicSexSpec& spec) {
-  b.classic_string(spec.name).u32(0x02000001).u32(0x20000001).u32(0x06001000).u32(0x0E000123);
+void classic_sex(Bytes& b, const ClassicSex& shape) {
+  b.classic_string(shape.name).u32(0x02000001).u32(0x20000001).u32(0x06001000).u32(0x0E000123);
   empty_objdesc(b);
   b.zeros(8);
   b.u32(1).classic_string("skipped");
   b.u32(1).classic_string("a").classic_string("b").zeros(4);
-  b.u32(spec.attribute_credits).zeros(4).u32(52);
+  b.u32(shape.attribute_credits).zeros(4).u32(52);
   b.u32(1).classic_string("c").zeros(8);
   b.u32(1).u32(6).i32(-4).i32(8);
   b.u32(1);  // one template
-  b.classic_string("Bow Hunter").u32(0x06000300).u32(0x0E000500).u32(spec.profiles);
-  for (std::uint32_t p = 0; p < spec.profiles; ++p) {
+  b.classic_string("Bow Hunter").u32(0x06000300).u32(0x0E000500).u32(shape.profiles);
+  for (std::uint32_t p = 0; p < shape.profiles; ++p) {
     b.u32(10).u32(20).u32(30).u32(40).u32(50).u32(60);
-    b.u32(static_cast<std::uint32_t>(spec.normal_skills.size()));
-    for (auto skill : spec.normal_skills) {
+    b.u32(static_cast<std::uint32_t>(shape.normal_skills.size()));
+    for (auto skill : shape.normal_skills) {
       b.u32(skill);
     }
     b.u32(1).u32(9);
-    b.u32(static_cast<std::uint32_t>(spec.third_list.size()));
-    for (auto skill : spec.third_list) {
+    b.u32(static_cast<std::uint32_t>(shape.third_list.size()));
+    for (auto skill : shape.third_list) {
       b.u32(skill);
     }
   }
   b.u32(1).zeros(68);
   b.u32(0x04000001).u32(0x0F000001);
   b.u32(1).u32(0xFF0000FF);
-  b.u32(1).u32(0x06002000).u32(spec.bald);
+  b.u32(1).u32(0x06002000).u32(shape.bald);
   empty_objdesc(b);
   b.u32(0).u32(0).u32(0).u32(0);
   b.u32(1).classic_string("Cap").u32(0x10000001).u32(42);
@@ -275,7 +275,7 @@ void classic_sex(Bytes& b, const ClassicSexSpec& spec) {
   b.u32(0);
 }
 
-Bytes classic_record(const std::vector<std::vector<ClassicSexSpec>>& heritages) {
+Bytes classic_record(const std::vector<std::vector<ClassicSex>>& heritages) {
   Bytes b;
   b.u32(kCharGenId.value);
   for (std::uint32_t i = 0; i < 8; ++i) {
@@ -296,10 +296,10 @@ Bytes classic_record(const std::vector<std::vector<ClassicSexSpec>>& heritages) 
 }
 
 TEST(CharGenClassic, ClassicRecordMergesSexesIntoOneGroup) {
-  ClassicSexSpec female;
+  ClassicSex female;
   female.name = "Female";
   female.normal_skills = {3, 2, 1};  // same skills, other order
-  const Bytes b = classic_record({{female, ClassicSexSpec{}}});
+  const Bytes b = classic_record({{female, ClassicSex{}}});
   auto table = CharGen::decode_payload_in(ContainerEra::Classic, kCharGenId, b.span());
   ASSERT_TRUE(table) << table.error().message();
   ASSERT_EQ(table->help_strings.size(), 8U);
@@ -333,11 +333,11 @@ TEST(CharGenClassic, ClassicRecordMergesSexesIntoOneGroup) {
 }
 
 TEST(CharGenClassic, SexKeysByExactNameElsePosition) {
-  ClassicSexSpec lower;
+  ClassicSex lower;
   lower.name = "male";
-  ClassicSexSpec other;
+  ClassicSex other;
   other.name = "Other";
-  ClassicSexSpec female;
+  ClassicSex female;
   female.name = "Female";
   const Bytes b = classic_record({{lower, female, other}});
   auto table = CharGen::decode_payload_in(ContainerEra::Classic, kCharGenId, b.span());
@@ -357,22 +357,22 @@ TEST(CharGenClassic, HeritagesAreKeyedByPosition) {
 }
 
 TEST(CharGenClassic, RefusedLayouts) {
-  ClassicSexSpec female;
+  ClassicSex female;
   female.name = "Female";
   female.attribute_credits = 12;
-  ClassicSexSpec two_profiles;
+  ClassicSex two_profiles;
   two_profiles.profiles = 2;
-  ClassicSexSpec no_profile;
+  ClassicSex no_profile;
   no_profile.profiles = 0;
-  ClassicSexSpec third;
+  ClassicSex third;
   third.third_list = {4, 5};
-  ClassicSexSpec bald;
+  ClassicSex bald;
   bald.bald = 256;
   const struct {
-    std::vector<ClassicSexSpec> sexes;
+    std::vector<ClassicSex> sexes;
     std::string text;
   } cases[] = {
-      {{ClassicSexSpec{}, female}, "sex-specific character-generation rules: unsupported value 2"},
+      {{ClassicSex{}, female}, "sex-specific character-generation rules: unsupported value 2"},
       {{two_profiles}, "character-generation template profile count: unsupported value 2"},
       {{no_profile}, "character-generation template profile count: unsupported value 0"},
       {{third}, "character-generation template third skill list: unsupported value 2"},
@@ -391,13 +391,13 @@ TEST(CharGenClassic, EraChoosesTheReading) {
   const Bytes modern = modern_record();
   EXPECT_TRUE(CharGen::decode_payload_in(ContainerEra::Modern, kCharGenId, modern.span()));
   EXPECT_FALSE(CharGen::decode_payload_in(ContainerEra::Classic, kCharGenId, modern.span()));
-  const Bytes classic = classic_record({{ClassicSexSpec{}}});
+  const Bytes classic = classic_record({{ClassicSex{}}});
   EXPECT_TRUE(CharGen::decode_payload_in(ContainerEra::Classic, kCharGenId, classic.span()));
   EXPECT_FALSE(CharGen::decode_payload_in(ContainerEra::Modern, kCharGenId, classic.span()));
 }
 
 TEST(CharGenClassic, EveryShortenedClassicPayloadFailsCleanly) {
-  const Bytes b = classic_record({{ClassicSexSpec{}}});
+  const Bytes b = classic_record({{ClassicSex{}}});
   for (std::size_t cut = 0; cut < b.size(); ++cut) {
     auto table = CharGen::decode_payload_in(ContainerEra::Classic, kCharGenId, b.span().first(cut));
     ASSERT_FALSE(table) << cut;

@@ -12,7 +12,7 @@ using test::Bytes;
 constexpr DataId kSpells{0x0E00000E};
 constexpr DataId kComponents{0x0E00000F};
 
-struct SpellSpec {
+struct SpellShape {
   std::string_view name = "Strength Self I";
   std::string_view description = "Raises strength.";
   std::uint32_t meta_spell_type = 2;
@@ -21,7 +21,7 @@ struct SpellSpec {
   bool modern = true;
 };
 
-void spell(Bytes& b, const SpellSpec& s) {
+void spell(Bytes& b, const SpellShape& s) {
   b.scrambled(s.name).scrambled(s.description);
   b.u32(4).u32(0x06001234).u32(1).u32(0x12);
   b.i32(15).f32(5.0F).f32(0.5F).i32(1).f32(1.0F);
@@ -83,7 +83,7 @@ TEST(SpellTable, EmptyTableKeepsItsHeaderValues) {
 }
 
 TEST(SpellTable, ModernSpellWithComponentsAndSets) {
-  SpellSpec s;
+  SpellShape s;
   s.comps = {0, 0x100, 0, 0, 0, 0, 0, 0x10};
   Bytes b;
   b.u32(kSpells.value).u16(1).u16(0x40).u32(2);
@@ -132,7 +132,7 @@ TEST(SpellTable, MetaSpellTypeDecidesTheExtraFields) {
                {2, false, false},  {6, false, false},  {8, false, false},
                {11, false, false}, {13, false, false}, {15, false, false}};
   for (const auto& c : cases) {
-    SpellSpec s;
+    SpellShape s;
     s.meta_spell_type = c.type;
     Bytes b;
     b.u32(kSpells.value).u16(1).u16(1).u32(9);
@@ -154,7 +154,7 @@ TEST(SpellTable, MetaSpellTypeDecidesTheExtraFields) {
 
 TEST(SpellTable, MetaSpellTypeOutsideOneToFifteenIsUnknown) {
   for (std::uint32_t type : {0U, 16U}) {
-    SpellSpec s;
+    SpellShape s;
     s.meta_spell_type = type;
     Bytes b;
     b.u32(kSpells.value).u16(1).u16(1).u32(9);
@@ -169,9 +169,9 @@ TEST(SpellTable, MetaSpellTypeOutsideOneToFifteenIsUnknown) {
 }
 
 TEST(SpellTable, RepeatedSpellIdKeepsTheLaterSpell) {
-  SpellSpec first;
+  SpellShape first;
   first.name = "Old";
-  SpellSpec second;
+  SpellShape second;
   second.name = "New";
   Bytes b;
   b.u32(kSpells.value).u16(2).u16(1);
@@ -196,7 +196,7 @@ TEST(SpellTable, RepeatedPieceCountInOneSetIsRefused) {
 }
 
 TEST(SpellTable, ClassicReadsWhicheverFormFitsExactly) {
-  SpellSpec modern;
+  SpellShape modern;
   modern.formula_version = 0;
   Bytes with_tail;
   with_tail.u32(kSpells.value).u16(1).u16(1).u32(9);
@@ -208,7 +208,7 @@ TEST(SpellTable, ClassicReadsWhicheverFormFitsExactly) {
   EXPECT_TRUE(a->spellsets.empty());
   EXPECT_EQ(a->spellset_bucket_index, 0);
 
-  SpellSpec classic = modern;
+  SpellShape classic = modern;
   classic.modern = false;
   Bytes without_tail;
   without_tail.u32(kSpells.value).u16(2).u16(1);
@@ -227,7 +227,7 @@ TEST(SpellTable, ClassicReadsWhicheverFormFitsExactly) {
 }
 
 TEST(SpellTable, ClassicFailureReportsTheModernAttempt) {
-  SpellSpec classic;
+  SpellShape classic;
   classic.modern = false;
   Bytes b;
   b.u32(kSpells.value).u16(1).u16(1).u32(9);
@@ -240,7 +240,7 @@ TEST(SpellTable, ClassicFailureReportsTheModernAttempt) {
 }
 
 TEST(SpellTable, EveryShortenedPayloadFailsCleanly) {
-  SpellSpec s;
+  SpellShape s;
   s.meta_spell_type = 1;
   Bytes b;
   b.u32(kSpells.value).u16(1).u16(1).u32(9);
