@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Writes core/client-model/include/ostrel/client-model/request_kind_table.hpp from
+tools/request_kinds.txt: the 151 kinds of model request in their fixed order, each with the
+message record it carries, the message's opcode and name, and the record's fields in order.
+
+Each row of the input is "kind | record | opcode | message name | fields".
+
+Run from the repository root: python3 tools/gen_request_kinds.py
+"""
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.join(ROOT, "tools", "request_kinds.txt")
+TARGET = os.path.join(ROOT, "core", "client-model", "include", "ostrel", "client-model",
+                      "request_kind_table.hpp")
+
+
+def rows():
+    out = []
+    with open(SOURCE, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            kind, record, opcode, message, fields = [p.strip() for p in line.split("|")]
+            out.append((kind, record, int(opcode, 16), message, fields))
+    return out
+
+
+def main():
+    table = rows()
+    assert len(table) == 151, len(table)
+    lines = [
+        "// Written by tools/gen_request_kinds.py from tools/request_kinds.txt; do not edit.",
+        "#pragma once",
+        "",
+        "// The kinds of request the model hands to the runtime, in their fixed order (the order is",
+        "// the kind's number), with the message each is sent as.",
+        "",
+        "#include <array>",
+        "#include <cstddef>",
+        "#include <cstdint>",
+        "#include <string_view>",
+        "",
+        "namespace ostrel::client_model {",
+        "",
+        "enum class RequestKind : std::uint8_t {",
+    ]
+    for kind, *_ in table:
+        lines.append(f"  {kind},")
+    lines += [
+        "};",
+        "",
+        f"inline constexpr std::size_t kRequestKindCount = {len(table)};",
+        "",
+        "struct RequestKindInfo {",
+        "  RequestKind kind;",
+        "  std::string_view name;",
+        "  // The message record the request carries.",
+        "  std::string_view record;",
+        "  std::uint16_t opcode;",
+        "  // The message's name in the opcode table.",
+        "  std::string_view message;",
+        "  // The record's fields in order, \"name type\" separated by \", \"; empty when none.",
+        "  std::string_view fields;",
+        "};",
+        "",
+        "inline constexpr std::array<RequestKindInfo, kRequestKindCount> kRequestKinds{{",
+    ]
+    for kind, record, opcode, message, fields in table:
+        # The catalogue writes a fixed-size array as "8 × u32"; keep the source ASCII.
+        f = "" if fields == "none" else fields.replace("\u00d7", "x").replace('"', '\\"')
+        lines.append(f'    {{RequestKind::{kind}, "{kind}", "{record}", 0x{opcode:04X}, "{message}",')
+        lines.append(f'     "{f}"}},')
+    lines += [
+        "}};",
+        "",
+        "constexpr const RequestKindInfo& request_kind_info(RequestKind kind) {",
+        "  return kRequestKinds[static_cast<std::size_t>(kind)];",
+        "}",
+        "",
+        "}  // namespace ostrel::client_model",
+        "",
+    ]
+    with open(TARGET, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
