@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include <ostrel/client-model/lifecycle.hpp>
 #include <ostrel/client-model/object_tables.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/world_rules.hpp>
@@ -103,6 +104,18 @@ class World {
   bool selection_broadcast_pending = false;
   ServerTime last_visible_rebuild;
   bool maintenance_active = true;
+
+  // Destruction schedule. schedule_destroy sets the id's due time to now + 25 s (moving an
+  // existing one later leaves a stale queue entry that is skipped when it surfaces).
+  void schedule_destroy(ObjectId id, ServerTime now);
+  // Schedules the direct contents (items and packs) of the id, not the id itself.
+  void add_contents_to_destruction_queue(ObjectId id, ServerTime now);
+  // Cancels the scheduled destructions of everything under a container, packs and their
+  // contents; visited guards against a container listed inside its own contents.
+  void remove_contents_walk(ObjectId id, std::vector<ObjectId>& visited);
+  // Rebuilds visible from every physics presence in a cell and not parked (state bit 0
+  // clear), in the physics table's order, and stamps last_visible_rebuild.
+  void rebuild_visible(ServerTime now);
 
   // How far up a chain of containers and wielders ownership is followed.
   static constexpr int kOwnershipDepth = 32;
