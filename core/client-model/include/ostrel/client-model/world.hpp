@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <ostrel/client-model/lifecycle.hpp>
+#include <ostrel/client-model/notice.hpp>
 #include <ostrel/client-model/object_tables.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/world_rules.hpp>
@@ -48,9 +49,28 @@ struct SelectedMeters {
   bool operator==(const SelectedMeters&) const = default;
 };
 
+// Stack splitting sizes, taken from the selected object.
+struct SplitState {
+  std::uint32_t split_size = 0;
+  std::uint32_t max_split_size = 0;
+  bool operator==(const SplitState&) const = default;
+};
+
+// The vendor session; only what selection and the player's money need so far.
+struct Shop {
+  std::optional<ObjectId> vendor_id;
+  std::int32_t total_value = 0;
+  bool operator==(const Shop&) const = default;
+};
+
 // The era features a world starts with: everything on except the few features that only
 // some worlds offer.
 primitives::EraFeatures default_world_era_features();
+
+enum class SelectionForce : std::uint8_t { Unforced, Forced };
+
+// Object types that a vendor sells one at a time whatever the stack size.
+inline constexpr std::uint32_t kSingleSplitVendorTypes = 0x0DC41CB0;
 
 class World {
  public:
@@ -97,6 +117,8 @@ class World {
   std::uint64_t house_data_notices = 0;
   std::uint64_t house_profile_notices = 0;
   bool player_initialized = false;
+  Shop shop;
+  SplitState split;
   std::optional<ObjectId> split_selection;
   bool selected_object_in_view = false;
   std::optional<ObjectId> viewcone_check_object_id;
@@ -104,6 +126,13 @@ class World {
   bool selection_broadcast_pending = false;
   ServerTime last_visible_rebuild;
   bool maintenance_active = true;
+
+  // Selects an object (or nothing). Without force, selecting what is already selected does
+  // nothing; with force it only asks for the selection to be broadcast again. A real change
+  // clears the selected object's meters, remembers the previous selection and reports
+  // SelectionChanged.
+  void set_selected_object(std::optional<ObjectId> selection, SelectionForce force,
+                           NoticeSink& sink);
 
   // Destruction schedule. schedule_destroy sets the id's due time to now + 25 s (moving an
   // existing one later leaves a stale queue entry that is skipped when it surfaces).
