@@ -206,5 +206,16 @@ TEST(ObjectInventory, SetPlacementSortsByPriorityNewestFirstAmongEquals) {
   EXPECT_EQ(inv.placements.at(1).iid, oid(3));
 }
 
+TEST(World, MaterialNamesInstallAndCarryOverToTheNextSession) {
+  World old;
+  old.install_material_names({{61, "Iron"}, {20, "Gold"}});
+  old.install_material_names({{61, "Iron"}});
+  EXPECT_EQ(old.material_name(20), std::nullopt);  // the whole table was replaced
+  World fresh;
+  fresh.preserve_material_names_from(old);
+  EXPECT_EQ(fresh.material_name(61), std::optional<std::string>("Iron"));
+  EXPECT_TRUE(old.material_names.empty());
+}
+
 }  // namespace
 }  // namespace ostrel::client_model

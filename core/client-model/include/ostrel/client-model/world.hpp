@@ -134,6 +134,14 @@ class World {
   void set_selected_object(std::optional<ObjectId> selection, SelectionForce force,
                            NoticeSink& sink);
 
+  // The material names of the game data, by material type; replaces the whole table.
+  void install_material_names(std::map<std::uint32_t, std::string> table);
+  // Carries the installed material names over from the world of the previous session, which
+  // is left with an empty table (it is about to be dropped).
+  void preserve_material_names_from(World& old);
+  // The material name of a type, or none when the data files have none for it.
+  std::optional<std::string> material_name(std::uint32_t material_type) const;
+
   // Destruction schedule. schedule_destroy sets the id's due time to now + 25 s (moving an
   // existing one later leaves a stale queue entry that is skipped when it surfaces).
   void schedule_destroy(ObjectId id, ServerTime now);
