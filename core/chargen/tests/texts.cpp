@@ -1,0 +1,91 @@
+#include <ostrel/chargen/texts.hpp>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ostrel::chargen {
+namespace {
+
+using primitives::DataId;
+
+std::vector<std::uint8_t> record(std::uint32_t id, std::vector<std::uint8_t> rest) {
+  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                                static_cast<std::uint8_t>(id >> 16),
+                                static_cast<std::uint8_t>(id >> 24)};
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+TEST(CreationTexts, TextRecordTable) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {record(0x0E000001, {2, 0, 'H', 'i'}), "Hi"},
+      {record(0x0E000002, {2, 0, 'H', 'i'}), std::nullopt},  // another record's id
+      {record(0x0E000001, {0xFF, 0xFF, 3, 0, 0, 0, 'a', 'b', 'c'}), "abc"},
+      {record(0x0E000001, {0xFF, 0xFF, 3, 0, 0, 0, 'a', 'b'}), std::nullopt},
+      {record(0x0E000001, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), std::nullopt},  // huge length
+      {record(0x0E000001, {0xFF, 0xFF, 3}), std::nullopt},
+      {record(0x0E000001, {5}), std::nullopt},
+      {record(0x0E000001, {1, 0, 0xE9}), "\xC3\xA9"},  // Windows-1252 e acute
+      {record(0x0E000001, {0, 0}), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_text_record(DataId{0x0E000001}, c.bytes), c.text);
+  }
+}
+
+TEST(CreationTexts, ElfHashAndNamingKeys) {
+  EXPECT_EQ(elf_hash(""), 0U);
+  EXPECT_EQ(elf_hash("ab"), 0x672U);
+  // Long keys fold the high nibble back in, so the top four bits stay clear.
+  EXPECT_EQ(elf_hash("ID_CharGen_AluMaleNames") & 0xF0000000U, 0U);
+  EXPECT_EQ(naming_key(1, 1), "ID_CharGen_AluMaleNames");
+  EXPECT_EQ(naming_key(7, 2), "ID_CharGen_AunTFemaleNames");
+  EXPECT_EQ(naming_key(13, 1), "ID_CharGen_ZuradoAcidMaleNames");
+  EXPECT_EQ(naming_key(5, 1), naming_key(10, 1));
+  EXPECT_EQ(naming_key(14, 1), std::nullopt);
+  EXPECT_EQ(naming_key(1, 3), std::nullopt);
+}
+
+TEST(CreationTexts, ReadKeepsGoodTextsAndSkipsTheRest) {
+  primitives::MemoryAssetSource source;
+  source.add(DataId{0x0E000010}, 0x0E, record(0x0E000010, {4, 0, 'H', 'e', 'l', 'p'}));
+  source.add(DataId{0x0E000011}, 0x0E, record(0x0E000099, {1, 0, 'x'}));  // wrong id inside
+  source.add(DataId{0x0E000012}, 0x0E, record(0x0E000012, {3, 0, 'A', 'l', 'u'}));
+  source.add(DataId{0x0E000013}, 0x0E, record(0x0E000013, {4, 0, 'N', 'a', 'm', 'e'}));
+  assets::CharGen tables;
+  tables.help_strings = {DataId{0x0E000010}, DataId{0x0E000011}, DataId{0}, DataId{0x0E000777}};
+  assets::HeritageGroup group;
+  group.description = DataId{0x0E000012};
+  group.sexes[1].naming_help = DataId{0x0E000013};
+  group.sexes[2].naming_help = DataId{0x0E000777};  // missing record
+  tables.heritage_groups[1] = group;
+
+  const CreationTexts texts = CreationTexts::read(source, tables);
+  EXPECT_EQ(texts.texts.size(), 3U);
+  EXPECT_EQ(texts.get(DataId{0x0E000010}), "Help");
+  EXPECT_EQ(texts.get(DataId{0x0E000011}), std::nullopt);
+  EXPECT_EQ(texts.get(DataId{0x0E000012}), "Alu");
+  EXPECT_EQ(texts.get(std::nullopt), std::nullopt);
+  EXPECT_EQ(texts.naming_help(DataId{0x0E000013}, 1, 1), "Name");
+  EXPECT_EQ(texts.naming_help(DataId{0x0E000777}, 1, 2), std::nullopt);
+  EXPECT_FALSE(texts.taboo);
+  EXPECT_FALSE(texts.refuses_name("Anything At All"));
+}
+
+TEST(CreationTexts, NamingHelpFallsBackToTheStringTableAdvice) {
+  CreationTexts texts;
+  texts.naming[{5, 2}] = "Shadow names";
+  texts.texts[DataId{0x0E000001}] = "Own advice";
+  EXPECT_EQ(texts.naming_help(DataId{0x0E000001}, 5, 2), "Own advice");
+  EXPECT_EQ(texts.naming_help(DataId{0x0E000002}, 5, 2), "Shadow names");
+  EXPECT_EQ(texts.naming_help(std::nullopt, 5, 2), "Shadow names");
+  EXPECT_EQ(texts.naming_help(std::nullopt, 5, 1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ostrel::chargen
