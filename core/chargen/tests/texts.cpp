@@ -89,3 +89,18 @@ TEST(CreationTexts, NamingHelpFallsBackToTheStringTableAdvice) {
 
 }  // namespace
 }  // namespace ostrel::chargen
+
+namespace ostrel::chargen {
+namespace {
+
+TEST(CreationTexts, RefusesNamesHoldingATabooWord) {
+  CreationTexts texts;
+  assets::TabooTable table;
+  table.audiences.push_back({1, {{1, {"*rot*"}}}});
+  texts.taboo = table;
+  EXPECT_TRUE(texts.refuses_name("Rotgut"));
+  EXPECT_FALSE(texts.refuses_name("Aldgar"));
+}
+
+}  // namespace
+}  // namespace ostrel::chargen
