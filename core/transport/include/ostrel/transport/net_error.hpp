@@ -25,8 +25,7 @@ struct NetError {
   static NetError bad_host(std::string_view spec, std::string_view reason);
   static NetError bad_interface(std::string_view spec, std::string_view reason);
 
-  // "malformed packet: …", "socket: …", "bad host specification \"…\": …",
-  // "bad interface specification \"…\": …".
+  // The display text; a host or interface text is shown quoted with escapes.
   std::string message() const;
 
   friend bool operator==(const NetError&, const NetError&) = default;
