@@ -6,6 +6,7 @@
 // buttons draw from. Nothing here fails: a choice the tables cannot support is clamped,
 // reset to none or ignored.
 
+#include <ostrel/chargen/creation_rules.hpp>
 #include <ostrel/chargen/tables.hpp>
 #include <ostrel/client-contract/feedback.hpp>
 #include <ostrel/primitives/ids.hpp>
