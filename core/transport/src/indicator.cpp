@@ -1,5 +1,8 @@
 #include <ostrel/transport/indicator.hpp>
 
+#include <algorithm>
+
+#include <ostrel/transport/resequencer.hpp>
 #include <ostrel/transport/window.hpp>
 
 namespace ostrel::transport {
@@ -91,6 +94,13 @@ std::size_t Indicator::expire_partial_blobs(primitives::LocalTime now) {
   }
   expired_ += removed;
   return removed;
+}
+
+bool Indicator::partial_between(std::uint64_t from, std::uint64_t to) const {
+  const std::uint64_t span = (to - from) & kBlobSequenceMask;
+  return std::any_of(blobs_.begin(), blobs_.end(), [&](const auto& entry) {
+    return ((blob_sequence(entry.second.id) - from) & kBlobSequenceMask) < span;
+  });
 }
 
 std::size_t Indicator::flush_timed_out_eph_info(primitives::LocalTime now) {

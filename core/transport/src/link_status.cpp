@@ -23,6 +23,8 @@ void LinkStatusAverages::add_snapshot(const LinkSnapshot& snapshot, primitives::
   bytes_received.add(snapshot.bytes_received);
   snapshot_interval.add(interval);
   partial_blobs_expired_ += snapshot.partial_blobs_expired;
+  duplicate_blobs_dropped_ += snapshot.duplicate_blobs_dropped;
+  order_gaps_skipped_ += snapshot.order_gaps_skipped;
 }
 
 void write_form(std::string& out, const LinkSnapshot& s) {
@@ -37,6 +39,8 @@ void write_form(std::string& out, const LinkSnapshot& s) {
       .field("packets_received", s.packets_received)
       .field("resend_requests", s.resend_requests)
       .field("partial_blobs_expired", s.partial_blobs_expired)
+      .field("duplicate_blobs_dropped", s.duplicate_blobs_dropped)
+      .field("order_gaps_skipped", s.order_gaps_skipped)
       .end();
 }
 

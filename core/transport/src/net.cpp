@@ -359,7 +359,10 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
     }
   }
   for (auto& blob : conn.indicator.check_in_packet(packet.fragments, recipient, now)) {
-    queues_.add_received_blob(std::move(blob));
+    for (auto& due : conn.resequencer.add(
+             std::move(blob), !conn.receiver.window.outstanding().empty(), conn.indicator, now)) {
+      queues_.add_received_blob(std::move(due));
+    }
   }
   if (const Bytes* s = packet.section(flag::ServerSwitch)) {
     if (auto sw = ServerSwitch::from_bytes(*s); sw && sw->type <= 1) {
@@ -386,6 +389,12 @@ void Net::tick(LocalTime now) {
 
 void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
   conn.indicator.flush_timed_out_eph_info(now);
+  // Feeding is over for this frame: a gap that no outstanding packet and no partial blob
+  // can fill is one the sender never filled, so what waits behind it goes on.
+  for (auto& due :
+       conn.resequencer.release(!conn.receiver.window.outstanding().empty(), conn.indicator, now)) {
+    queues_.add_received_blob(std::move(due));
+  }
   const IntervalEvents events = conn.flow.advance_interval(now);
 
   if (is_live(conn.state)) {
@@ -488,6 +497,13 @@ void Net::take_snapshot(Connection& conn, LocalTime now) {
   s.partial_blobs_expired =
       static_cast<std::uint16_t>(std::min<std::uint64_t>(expired - conn.expired_reported, 0xFFFF));
   conn.expired_reported = expired;
+  const ResequencerCounts& order = conn.resequencer.counts();
+  auto delta16 = [](std::uint64_t total, std::uint64_t reported) {
+    return static_cast<std::uint16_t>(std::min<std::uint64_t>(total - reported, 0xFFFF));
+  };
+  s.duplicate_blobs_dropped = delta16(order.duplicates, conn.order_reported.duplicates);
+  s.order_gaps_skipped = delta16(order.gaps_skipped, conn.order_reported.gaps_skipped);
+  conn.order_reported = order;
   link_status_.add_snapshot(s, now);
   conn.last_snapshot = now;
   counters_ = TrafficCounters{};
@@ -552,7 +568,7 @@ std::expected<void, NetError> Net::sign_in(const SocketAddress& server,
 void Net::add_connection_at(std::uint16_t recipient, std::uint16_t client_id,
                             std::uint16_t iteration, std::uint32_t incoming_seed,
                             std::uint32_t outgoing_seed, SocketAddress address, LocalTime now) {
-  connections_.erase(recipient);
+  drop_connection(recipient);
   connections_.emplace(std::piecewise_construct, std::forward_as_tuple(recipient),
                        std::forward_as_tuple(recipient, client_id, iteration, incoming_seed,
                                              outgoing_seed, address, now));
@@ -674,13 +690,25 @@ void Net::log_off_server() {
   close_link();
 }
 
+void Net::drop_connection(std::uint16_t recipient) {
+  auto it = connections_.find(recipient);
+  if (it == connections_.end()) {
+    return;
+  }
+  // Messages that were waiting for a gap to fill are still whole: hand them on.
+  for (auto& blob : it->second.resequencer.drain()) {
+    queues_.add_received_blob(std::move(blob));
+  }
+  connections_.erase(it);
+}
+
 bool Net::remove_connection(std::uint16_t recipient) {
   auto it = connections_.find(recipient);
   if (it == connections_.end()) {
     return false;
   }
   const bool bound = recipient == world_recipient_ || recipient == logon_recipient_;
-  connections_.erase(it);
+  drop_connection(recipient);
   if (bound && !closed_) {
     close_link();
     return true;

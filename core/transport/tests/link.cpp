@@ -11,6 +11,7 @@
 #include <ostrel/transport/optional.hpp>
 #include <ostrel/transport/queues.hpp>
 #include <ostrel/transport/receiver.hpp>
+#include <ostrel/transport/resequencer.hpp>
 
 #include "datagram.hpp"
 
@@ -84,7 +85,10 @@ class End {
     }
     for (auto& blob :
          indicator_.check_in_packet(parsed->fragments, receiver_.recipient, LocalTime{now})) {
-      queues_.add_received_blob(std::move(blob));
+      for (auto& due : resequencer_.add(std::move(blob), !receiver_.window.outstanding().empty(),
+                                        indicator_, LocalTime{now})) {
+        queues_.add_received_blob(std::move(due));
+      }
     }
     return true;
   }
@@ -93,6 +97,9 @@ class End {
   std::vector<Bytes> tick(double now) {
     const LocalTime t{now};
     indicator_.flush_timed_out_eph_info(t);
+    for (auto& due : resequencer_.release(!receiver_.window.outstanding().empty(), indicator_, t)) {
+      queues_.add_received_blob(std::move(due));
+    }
     flow_.advance_interval(t);
     const auto naks = receiver_.get_naks();
     const double since_ack = now - receiver_.last_ack_time.value;
@@ -123,6 +130,7 @@ class End {
   std::optional<primitives::IncomingMessage> poll() { return queues_.poll_message(); }
   const FlowQueue& flow() const { return flow_; }
   const Indicator& indicator() const { return indicator_; }
+  const Resequencer& resequencer() const { return resequencer_; }
 
   std::map<RejectReason, int> refused;
   int malformed = 0;
@@ -133,6 +141,7 @@ class End {
   ReceiverData receiver_;
   FlowQueue flow_;
   Indicator indicator_;
+  Resequencer resequencer_;
   NetQueues queues_;
   std::uint32_t ack_point_ = 0;
   std::uint32_t sequence_ = 1;
@@ -347,6 +356,11 @@ Outcome exchange(LinkFaults faults, unsigned seed, bool one_per_step = false) {
                               server.refused[RejectReason::ChecksumMismatch];
   EXPECT_EQ(client.indicator().partial_blobs(), 0u);
   EXPECT_EQ(server.indicator().partial_blobs(), 0u);
+  EXPECT_EQ(client.resequencer().held(), 0u);
+  EXPECT_EQ(server.resequencer().held(), 0u);
+  // Each end numbers its messages without gaps, so nothing is ever skipped or dropped.
+  EXPECT_EQ(client.resequencer().counts(), ResequencerCounts{});
+  EXPECT_EQ(server.resequencer().counts(), ResequencerCounts{});
   return outcome;
 }
 
@@ -364,10 +378,9 @@ void expect_in_order(const Received& got, const char* side) {
   }
 }
 
-// Order per queue holds for messages handed over in separate steps on a link that keeps
-// order. Within one step the packer may put a later message's small fragment into an
-// earlier packet, and a resend arrives after what was sent later; the session's stamps
-// order what has to be ordered.
+// Order per queue holds on every link: within one step the packer may put a later message's
+// small fragment into an earlier packet, and a resend arrives after what was sent later, but
+// the resequencer hands each queue its messages in the order they were numbered.
 TEST(Link, CleanLinkDeliversEverythingOnceAndInOrder) {
   auto o = exchange(LinkFaults{}, 11, true);
   expect_each_once(o.at_client, o.to_client, "client");
@@ -378,10 +391,12 @@ TEST(Link, CleanLinkDeliversEverythingOnceAndInOrder) {
   EXPECT_EQ(o.malformed + o.checksum_failures, 0);
 }
 
-TEST(Link, BusyCleanLinkDeliversEverythingOnce) {
+TEST(Link, BusyCleanLinkDeliversEverythingOnceAndInOrder) {
   auto o = exchange(LinkFaults{}, 13);
   expect_each_once(o.at_client, o.to_client, "client");
   expect_each_once(o.at_server, o.to_server, "server");
+  expect_in_order(o.at_client, "client");
+  expect_in_order(o.at_server, "server");
   EXPECT_EQ(o.resends, 0u);
 }
 
@@ -393,11 +408,13 @@ TEST(Link, DuplicatingLinkDeliversEverythingOnceAndInOrder) {
   expect_in_order(o.at_server, "server");
 }
 
-TEST(Link, LossyReorderingLinkDeliversEverythingOnce) {
+TEST(Link, LossyReorderingLinkDeliversEverythingOnceAndInOrder) {
   for (unsigned seed : {21u, 22u, 23u}) {
     auto o = exchange(LinkFaults{.loss = 0.1, .duplicate = 0.05, .max_delay = 0.3}, seed);
     expect_each_once(o.at_client, o.to_client, "client");
     expect_each_once(o.at_server, o.to_server, "server");
+    expect_in_order(o.at_client, "client");
+    expect_in_order(o.at_server, "server");
     EXPECT_GT(o.resends, 0u) << "seed " << seed;
   }
 }
@@ -406,6 +423,8 @@ TEST(Link, CorruptDatagramsAreRefusedAndRecovered) {
   auto o = exchange(LinkFaults{.loss = 0.05, .max_delay = 0.1, .corrupt = 0.05}, 31);
   expect_each_once(o.at_client, o.to_client, "client");
   expect_each_once(o.at_server, o.to_server, "server");
+  expect_in_order(o.at_client, "client");
+  expect_in_order(o.at_server, "server");
   EXPECT_GT(o.malformed + o.checksum_failures, 0);
 }
 

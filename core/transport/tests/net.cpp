@@ -432,6 +432,59 @@ TEST_F(Signed, SnapshotsCountPartialMessagesGivenUp) {
   EXPECT_FALSE(net.poll());
 }
 
+TEST_F(Signed, MessagesReachTheirQueueInTheOrderTheyWereSent) {
+  connect();
+  // Three messages on one queue in three packets, and one on another, arriving reversed.
+  std::vector<Bytes> datagrams;
+  for (std::uint8_t n = 1; n <= 3; ++n) {
+    server.send(10, Bytes{0x45, 0xF7, 0, 0, n});
+    for (auto& d : server.tick(0.1 + n * 0.1)) {
+      datagrams.push_back(std::move(d));
+    }
+  }
+  server.send(9, Bytes{0xB0, 0xF7, 0, 0, 4});
+  for (auto& d : server.tick(0.5)) {
+    datagrams.push_back(std::move(d));
+  }
+  ASSERT_EQ(datagrams.size(), 4u);
+  for (std::size_t i = datagrams.size(); i-- > 1;) {
+    ASSERT_EQ(net.feed(datagrams[i], kServer, at(0.6)), 255);
+    EXPECT_FALSE(net.poll()) << "datagram " << i;
+  }
+  EXPECT_EQ(net.connection(kServerId)->resequencer.held(), 3u);
+  ASSERT_EQ(net.feed(datagrams[0], kServer, at(0.6)), 255);
+  std::vector<std::uint8_t> order;
+  while (auto m = net.poll()) {
+    order.push_back(m->body.at(0));
+  }
+  // ClientCache (10) is polled before UiQueue (9); within a queue the sender's order holds.
+  EXPECT_EQ(order, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(net.connection(kServerId)->resequencer.counts(), ResequencerCounts{});
+}
+
+TEST_F(Signed, RepeatedAndSkippedNumbersAreCountedInTheSnapshot) {
+  connect();
+  server.send_as(0x0300000100000001, 10, Bytes{0x45, 0xF7, 0, 0, 1});
+  server_to_client(0.2);
+  server.send_as(0x0300000200000001, 10, Bytes{0x45, 0xF7, 0, 0, 1});  // number 1 again
+  server_to_client(0.3);
+  server.send_as(0x0300000300000005, 10, Bytes{0x45, 0xF7, 0, 0, 5});  // 2 to 4 never sent
+  server_to_client(0.4);
+  ASSERT_TRUE(net.poll());
+  EXPECT_FALSE(net.poll());  // 5 waits until the tick shows nothing can fill the gap
+  net.tick(at(0.5));
+  auto five = net.poll();
+  ASSERT_TRUE(five);
+  EXPECT_EQ(five->body, (Bytes{5}));
+  EXPECT_FALSE(net.poll());
+  net.process_connections(at(2.1));
+  ASSERT_TRUE(net.stats_ready);
+  EXPECT_EQ(net.link_status().last_snapshot().duplicate_blobs_dropped, 1);
+  EXPECT_EQ(net.link_status().last_snapshot().order_gaps_skipped, 1);
+  EXPECT_EQ(net.link_status().duplicate_blobs_dropped(), 1u);
+  EXPECT_EQ(net.link_status().order_gaps_skipped(), 1u);
+}
+
 TEST_F(Signed, MutatedDatagramsAreDroppedWithAReasonAndLoseNothing) {
   connect();
   server.send(9, Bytes(900, 5));

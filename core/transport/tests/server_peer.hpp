@@ -52,6 +52,11 @@ class ServerEnd {
     flow_.enqueue_blob(NetBlob::outgoing(id, queue, std::move(message)));
   }
 
+  // A blob under an id of the test's choosing: a repeated or skipped number.
+  void send_as(std::uint64_t id, std::uint16_t queue, Bytes message) {
+    flow_.enqueue_blob(NetBlob::outgoing(id, queue, std::move(message)));
+  }
+
   void section(std::uint32_t bit, Bytes body) {
     flow_.enqueue_optional_header(bit, std::move(body));
   }

@@ -38,6 +38,10 @@ class Indicator {
   std::uint64_t buffered() const { return buffered_; }
   std::size_t partial_blobs() const { return blobs_.size(); }
   std::size_t ephemeral_records() const { return ephemeral_.size(); }
+  // Whether a partial blob's sequence (bits 0 to 31 and 48 to 55 of its id) lies in
+  // [from, to), counted in 40 bits from `from`: something still being assembled that belongs
+  // before `to`.
+  bool partial_between(std::uint64_t from, std::uint64_t to) const;
   // Partial blobs discarded because they went stale, since the connection began.
   std::uint64_t expired_blobs() const { return expired_; }
 

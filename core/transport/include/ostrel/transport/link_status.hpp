@@ -26,6 +26,10 @@ struct LinkSnapshot {
   std::uint16_t resend_requests = 0;
   // Partial messages given up because their missing fragments never came.
   std::uint16_t partial_blobs_expired = 0;
+  // Completed messages dropped because the same one had been handed on already.
+  std::uint16_t duplicate_blobs_dropped = 0;
+  // Times the message order moved past numbers that never came.
+  std::uint16_t order_gaps_skipped = 0;
 
   friend bool operator==(const LinkSnapshot&, const LinkSnapshot&) = default;
 };
@@ -79,6 +83,8 @@ class LinkStatusAverages {
   const LinkSnapshot& last_snapshot() const { return last_; }
   primitives::LocalTime last_snapshot_time() const { return last_time_; }
   std::uint64_t partial_blobs_expired() const { return partial_blobs_expired_; }
+  std::uint64_t duplicate_blobs_dropped() const { return duplicate_blobs_dropped_; }
+  std::uint64_t order_gaps_skipped() const { return order_gaps_skipped_; }
 
   MovingWindow<std::uint32_t, 2> bytes_sent;
   MovingWindow<std::uint32_t, 2> bytes_received;
@@ -94,6 +100,8 @@ class LinkStatusAverages {
   primitives::LocalTime last_time_;
   bool have_last_ = false;
   std::uint64_t partial_blobs_expired_ = 0;
+  std::uint64_t duplicate_blobs_dropped_ = 0;
+  std::uint64_t order_gaps_skipped_ = 0;
 };
 
 void write_form(std::string& out, const LinkSnapshot& snapshot);

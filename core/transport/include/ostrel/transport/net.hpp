@@ -25,6 +25,7 @@
 #include <ostrel/transport/net_error.hpp>
 #include <ostrel/transport/queues.hpp>
 #include <ostrel/transport/receiver.hpp>
+#include <ostrel/transport/resequencer.hpp>
 
 namespace ostrel::transport {
 
@@ -121,6 +122,9 @@ struct Connection {
   float last_ping = 0.0f;
   LocalTime last_snapshot;
   std::uint64_t expired_reported = 0;  // stale partial blobs already put in a snapshot
+  // Completed blobs waiting for the ones the sender numbered before them.
+  Resequencer resequencer;
+  ResequencerCounts order_reported;  // resequencer counts already put in a snapshot
 
   void set_state(std::uint32_t value, LocalTime now) {
     state = value;
@@ -228,6 +232,8 @@ class Net {
   void tick_connection(std::uint16_t recipient, Connection& conn, LocalTime now);
   void take_snapshot(Connection& conn, LocalTime now);
   void close_link();
+  // Erases a connection after handing on the messages its resequencer still holds.
+  void drop_connection(std::uint16_t recipient);
 
   NetConfig config_;
   std::map<std::uint16_t, Connection> connections_;
