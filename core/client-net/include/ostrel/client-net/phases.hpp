@@ -1,0 +1,29 @@
+#pragma once
+
+// One frame of the session, phase by phase, over the runtime's side of the contract.
+// Each process call handles one message; its events are applied at once, and then the
+// objects the runtime created meanwhile release what waited for them.
+
+#include <ostrel/client-net/runtime.hpp>
+#include <ostrel/client-net/session.hpp>
+
+namespace ostrel::client_net {
+
+// The session's part of the network phase: the transport's messages into the queues,
+// then the login flow's clock. Events are applied at once.
+void run_network_phase(SessionCore& session, SessionRuntime& runtime, double now);
+
+// Applies whatever the session produced, then settles created and retired objects: a
+// created object becomes known, gets its instance stamp recorded, drains its UI window
+// and has its parked messages fed back in parking order, each step's events applied
+// before the next. Repeats while settling creates further objects.
+void settle_objects(SessionCore& session, SessionRuntime& runtime);
+
+void run_ui_phase(SessionCore& session, SessionRuntime& runtime, double now);
+void run_login_events_phase(SessionCore& session, SessionRuntime& runtime);
+void run_asset_cache_phase(SessionCore& session, SessionRuntime& runtime);
+// Object messages, then parked-message expiry and the description asks for objects that
+// still have messages waiting.
+void run_world_phase(SessionCore& session, SessionRuntime& runtime, double now);
+
+}  // namespace ostrel::client_net

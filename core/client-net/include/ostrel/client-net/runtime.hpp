@@ -1,0 +1,60 @@
+#pragma once
+
+// The runtime's side of the session contract. The session hands events out and relies on
+// the runtime to tell it which objects now exist (so that UI events and parked object
+// messages waiting for them are released) and which were retired. The runtime implements
+// SessionRuntime; the phase helpers (phases.hpp) drive the session over it in the order
+// the game needs. RecordingRuntime is the headless implementation the tests and tools use.
+
+#include <ostrel/client-net/events.hpp>
+#include <ostrel/primitives/ids.hpp>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace ostrel::client_net {
+
+// An object the runtime's object stream created, with what its model holds of it.
+struct CreatedObject {
+  ObjectId id;
+  std::uint16_t instance = 0;
+  bool weenie = false;   // the model holds the object's weenie
+  bool physics = false;  // the model holds the object's physics
+
+  bool operator==(const CreatedObject&) const = default;
+};
+
+class SessionRuntime {
+ public:
+  virtual ~SessionRuntime() = default;
+
+  // Applies the events of one session call at once, in production order.
+  virtual void apply(std::vector<SessionEvent> events) = 0;
+  // The objects created since the last call, in creation order.
+  virtual std::vector<CreatedObject> take_created() = 0;
+  // The objects retired since the last call.
+  virtual std::vector<ObjectId> take_retired() = 0;
+};
+
+// Keeps every event it is given and runs a minimal object stream: a delivered object
+// creation creates the object (weenie and physics, with the creation's instance stamp),
+// a delivered deletion retires it.
+class RecordingRuntime final : public SessionRuntime {
+ public:
+  void apply(std::vector<SessionEvent> events) override;
+  std::vector<CreatedObject> take_created() override;
+  std::vector<ObjectId> take_retired() override;
+
+  std::vector<SessionEvent> applied;
+  // How many apply calls there were: one per session call that produced events.
+  std::size_t batches = 0;
+  // The objects alive in this runtime, with their instance stamps.
+  std::unordered_map<ObjectId, std::uint16_t> alive;
+
+ private:
+  std::vector<CreatedObject> created_;
+  std::vector<ObjectId> retired_;
+};
+
+}  // namespace ostrel::client_net

@@ -1,0 +1,107 @@
+#pragma once
+
+// Restoring the server's order of game events on the UI queue. Each 0xF7B0 event carries
+// the object it belongs to and that object's running stamp; one window of stamps orders
+// the events for object 0 and one window per object orders the rest. Events for an object
+// that does not exist yet wait in its window until the runtime creates it.
+//
+// What waits is bounded: a server that sends events for objects it never creates, or
+// leaves a stamp out for good, would otherwise grow the windows without limit. Past the
+// bounds the entry that arrived first is pushed out and reported.
+
+#include <ostrel/client-net/events.hpp>
+#include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/transport.hpp>
+#include <ostrel/protocol/archive.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ostrel::client_net {
+
+using primitives::IncomingMessage;
+
+// A window gives up on a missing stamp once it holds this many entries ...
+inline constexpr std::size_t kGapSkipEntries = 20;
+// ... and has waited longer than this many seconds.
+inline constexpr double kGapSkipSeconds = 300.0;
+
+struct UiHoldLimits {
+  std::size_t per_window = 256;
+  std::size_t total = 4096;
+};
+
+struct HeldEntry {
+  std::optional<Bytes> blob;  // absent: a placeholder that only advances the stamp
+  std::uint32_t stamp = 0;
+  std::uint64_t arrival = 0;  // order of holding, across all windows
+
+  bool operator==(const HeldEntry&) const = default;
+};
+
+struct StampWindow {
+  enum class Outcome : std::uint8_t { Ready, Pending, Stale };
+  struct Added {
+    Outcome outcome = Outcome::Pending;
+    std::optional<Bytes> blob;  // with Ready
+  };
+
+  std::optional<double> waiting_since;
+  std::deque<HeldEntry> pending;  // sorted by stamp in wrapping order
+  std::uint32_t last = 0;
+  bool started = false;
+
+  Added add_inner(std::uint32_t stamp, std::optional<Bytes> blob, double now,
+                  std::uint64_t arrival = 0);
+  void insert_sorted(std::uint32_t stamp, std::optional<Bytes> blob, std::uint64_t arrival = 0);
+
+  // Whether a stamp is the next one in order (equal to last, or last + 1 wrapping).
+  bool in_order(std::uint32_t stamp) const { return stamp == last || stamp == last + 1; }
+};
+
+struct UiDispatch {
+  std::vector<Bytes> ready;  // each an opcode and its body, wrapper removed
+  std::vector<SessionEvent> events;
+  std::optional<ObjectId> hint;
+};
+
+// Removes the 12-byte 0xF7B0 wrapper when there is a whole one; copies anything else.
+Bytes strip(protocol::ByteView blob);
+
+class UiOrdering {
+ public:
+  using Exists = std::function<bool(ObjectId)>;
+
+  UiOrdering() = default;
+  explicit UiOrdering(UiHoldLimits limits) : limits_(limits) {}
+
+  void reset();
+  void forget_object(ObjectId object);
+  UiDispatch route_one(const IncomingMessage& message, const Exists& exists, double now);
+  // The next in-order blob of the window (0: the global window), wrapper removed.
+  std::optional<Bytes> next_ready(ObjectId object, double now);
+
+  const StampWindow& global() const { return global_; }
+  const std::map<ObjectId, StampWindow>& windows() const { return windows_; }
+  std::size_t held_total() const { return held_total_; }
+  const UiHoldLimits& limits() const { return limits_; }
+
+ private:
+  StampWindow& window_for(ObjectId object);
+  // Pushes out entries beyond the bounds, oldest arrival first, into `events`.
+  void enforce_limits(StampWindow& window, std::vector<SessionEvent>& events);
+  void recount();
+
+  StampWindow global_;
+  std::map<ObjectId, StampWindow> windows_;
+  UiHoldLimits limits_;
+  std::size_t held_total_ = 0;
+  std::uint64_t next_arrival_ = 1;
+};
+
+}  // namespace ostrel::client_net
