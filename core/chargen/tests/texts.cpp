@@ -104,3 +104,108 @@ TEST(CreationTexts, RefusesNamesHoldingATabooWord) {
 
 }  // namespace
 }  // namespace ostrel::chargen
+
+namespace ostrel::chargen {
+namespace {
+
+struct TextBytes {
+  std::vector<std::uint8_t> data;
+  TextBytes& u8(std::uint8_t v) {
+    data.push_back(v);
+    return *this;
+  }
+  TextBytes& u32(std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      u8(static_cast<std::uint8_t>(v >> shift));
+    }
+    return *this;
+  }
+  TextBytes& archive_string(std::string_view text) {
+    u8(static_cast<std::uint8_t>(text.size()));
+    for (char c : text) {
+      u8(static_cast<std::uint8_t>(c));
+    }
+    return *this;
+  }
+  // A compressed unit count, then UTF-16LE units (ASCII here).
+  TextBytes& wide(std::string_view text) {
+    u8(static_cast<std::uint8_t>(text.size()));
+    for (char c : text) {
+      u8(static_cast<std::uint8_t>(c)).u8(0);
+    }
+    return *this;
+  }
+};
+
+// The local string table: an entry per (key, strings).
+std::vector<std::uint8_t> string_table(
+    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> entries) {
+  TextBytes b;
+  b.u32(0x23000002).u32(1).u8(0).u8(static_cast<std::uint8_t>(entries.size()));
+  for (const auto& [key, strings] : entries) {
+    b.u32(elf_hash(key)).u32(0x23000002).u32(static_cast<std::uint32_t>(strings.size()));
+    for (std::string_view s : strings) {
+      b.wide(s);
+    }
+    b.u32(0).u8(0);  // no variables, no names
+  }
+  return b.data;
+}
+
+std::vector<std::uint8_t> taboo_table(std::vector<std::string_view> words) {
+  TextBytes b;
+  b.u32(0x0E00001E).u8(0).u8(1);  // one audience
+  b.u32(1).u8(0).u8(1);           // with one group
+  b.u32(1).u32(static_cast<std::uint32_t>(words.size()));
+  for (std::string_view w : words) {
+    b.archive_string(w);
+  }
+  return b.data;
+}
+
+TEST(CreationTexts, NamingAdviceFromTheStringTable) {
+  primitives::MemoryAssetSource source;
+  source.add(DataId{0x23000002}, 0x23,
+             string_table({{"ID_CharGen_ShadMaleNames", {"Short and dark\\nlike shadows", "x"}},
+                           {"ID_CharGen_AluFemaleNames", {}},
+                           {"ID_CharGen_NobodyNames", {"unused"}},
+                           {"ID_CharGen_ShoFemaleNames", {"Two syllables"}}}));
+  const CreationTexts texts = CreationTexts::read(source, assets::CharGen{});
+  // Shadowbound and Penumbraen share a key and so the advice.
+  EXPECT_EQ(texts.naming_help(std::nullopt, 5, 1), "Short and dark\nlike shadows");
+  EXPECT_EQ(texts.naming_help(std::nullopt, 10, 1), "Short and dark\nlike shadows");
+  EXPECT_EQ(texts.naming_help(std::nullopt, 3, 2), "Two syllables");
+  EXPECT_EQ(texts.naming_help(std::nullopt, 1, 2), std::nullopt);  // an entry with no strings
+  EXPECT_EQ(texts.naming_help(std::nullopt, 5, 2), std::nullopt);
+  EXPECT_EQ(texts.naming.size(), 3U);
+}
+
+TEST(CreationTexts, MalformedStringTableLeavesNoAdvice) {
+  primitives::MemoryAssetSource source;
+  std::vector<std::uint8_t> bytes = string_table({{"ID_CharGen_ShadMaleNames", {"Dark"}}});
+  bytes.pop_back();
+  source.add(DataId{0x23000002}, 0x23, bytes);
+  EXPECT_TRUE(CreationTexts::read(source, assets::CharGen{}).naming.empty());
+}
+
+TEST(CreationTexts, TabooRecordReadFromBytes) {
+  primitives::MemoryAssetSource source;
+  source.add(DataId{0x0E00001E}, 0x0E, taboo_table({"*rot*", "vile"}));
+  const CreationTexts texts = CreationTexts::read(source, assets::CharGen{});
+  ASSERT_TRUE(texts.taboo);
+  EXPECT_TRUE(texts.refuses_name("Rotgut"));
+  EXPECT_TRUE(texts.refuses_name("Vile"));
+  EXPECT_FALSE(texts.refuses_name("Aldgar"));
+
+  // A taboo record that does not decode disables the check rather than refusing everyone.
+  primitives::MemoryAssetSource broken;
+  std::vector<std::uint8_t> bytes = taboo_table({"*rot*"});
+  bytes.resize(bytes.size() / 2);
+  broken.add(DataId{0x0E00001E}, 0x0E, bytes);
+  const CreationTexts without = CreationTexts::read(broken, assets::CharGen{});
+  EXPECT_FALSE(without.taboo);
+  EXPECT_FALSE(without.refuses_name("Rotgut"));
+}
+
+}  // namespace
+}  // namespace ostrel::chargen
