@@ -67,6 +67,10 @@ CharGenRng CharGenRng::seeded(std::uint32_t seed, std::uint32_t classic_state) {
   return rng;
 }
 
+CharGenRng CharGenRng::from_seed64(std::uint64_t seed) {
+  return seeded(static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32));
+}
+
 std::int32_t CharGenRng::classic_draw() {
   classic = classic * 214013U + 2531011U;
   return static_cast<std::int32_t>((classic >> 16) & 0x7FFFU);

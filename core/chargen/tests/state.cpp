@@ -323,3 +323,49 @@ TEST(ChargenState, SetupFollowsHeritageAndBaldHair) {
 
 }  // namespace
 }  // namespace ostrel::chargen
+
+namespace ostrel::chargen {
+namespace {
+
+TEST(ChargenState, SkillSweepSpendsOnTheLowestIdsFirst) {
+  const CreationTables tables = test::fixture_tables();
+  CharGenState state = aluvian_male(tables);
+  state.choose_template(tables, -1);
+  // A range of 0 draws skill 0 every time, which cannot change, so only the sweep spends.
+  state.randomize_skills_in_range(tables, 0);
+  for (std::uint32_t skill = 1; skill <= 54; ++skill) {
+    std::uint8_t expected = kUntrained;
+    if (skill == 1 || skill == 2 || skill == 3 || skill == 5 || skill == 6) {
+      expected = kTrained;
+    } else if (skill == 4 || skill == 19) {
+      expected = kSpecialized;  // the free dagger specialised for 4; Assess Person free
+    }
+    EXPECT_EQ(state.skill_levels[skill], expected) << "skill " << skill;
+  }
+  EXPECT_EQ(state.skill_credits_left, 0);
+}
+
+TEST(ChargenState, RandomSkillsNeverOverspend) {
+  const CreationTables tables = test::fixture_tables();
+  CharGenState state = aluvian_male(tables);
+  for (std::uint32_t seed = 1; seed < 40; ++seed) {
+    state.rng.classic = seed * 7919;
+    state.randomize_skills_in_range(tables, 10);
+    EXPECT_GE(state.skill_credits_left, 0);
+    const std::vector<std::uint32_t> classes(state.skill_levels.begin(), state.skill_levels.end());
+    EXPECT_EQ(state.skill_credits_left, 24 - static_cast<std::int32_t>(skill_credits_used(
+                                                 &tables.chargen, &tables.skills, 1, classes)));
+  }
+  // Without a sex record nothing is drawn.
+  CharGenState none;
+  const std::uint32_t before = none.rng.classic;
+  none.randomize_skills_in_range(tables, 55);
+  EXPECT_EQ(none.rng.classic, before);
+}
+
+TEST(ChargenState, SixtyFourBitSeedSplitsIntoTheTwoGenerators) {
+  EXPECT_EQ(CharGenRng::from_seed64(0x0000002A00000007ULL), CharGenRng::seeded(7, 42));
+}
+
+}  // namespace
+}  // namespace ostrel::chargen

@@ -41,6 +41,9 @@ struct CharGenRng {
   std::uint32_t classic = 1;
 
   static CharGenRng seeded(std::uint32_t seed, std::uint32_t classic_state);
+  // The creation screen's 64-bit seed: the low half seeds ran2, the high half the classic
+  // generator.
+  static CharGenRng from_seed64(std::uint64_t seed);
 
   // One classic draw, 0 to 32767.
   std::int32_t classic_draw();
