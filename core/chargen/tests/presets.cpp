@@ -208,3 +208,31 @@ TEST(ChargenPresets, StartValueReadsTheAttributesInWireOrder) {
 
 }  // namespace
 }  // namespace ostrel::chargen
+
+namespace ostrel::chargen {
+namespace {
+
+TEST(ChargenPresets, EraChangeAppliesTheAttachedPresetAgain) {
+  const CreationTables tables = fixture_tables();
+  const Preset& sword = preset_named(EraId::Launch, "sword");
+  CharGenState state = chosen(tables, 1, 1);
+  ASSERT_TRUE(state.apply_preset(tables, sword));
+  std::vector<std::uint32_t> era;
+  for (std::uint32_t skill = 1; skill <= 54; ++skill) {
+    if (skill != 11) {
+      era.push_back(skill);
+    }
+  }
+  state.set_era_skills(tables, era);
+  EXPECT_EQ(state.preset, &sword);
+  EXPECT_EQ(state.skill_levels[11], kUnusable);  // no longer in the world's era
+  EXPECT_EQ(state.skill_levels[6], kSpecialized);
+  EXPECT_EQ(state.skill_credits_left, 8);
+  // Without a preset a chosen template is applied again.
+  state.choose_template(tables, 2);
+  state.set_era_skills(tables, std::nullopt);
+  EXPECT_EQ(state.skill_levels[11], kSpecialized);
+}
+
+}  // namespace
+}  // namespace ostrel::chargen
