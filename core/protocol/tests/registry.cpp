@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -717,6 +718,33 @@ TEST(DecoderRegistry, PlayerTeleportSkipsToTheNextFourByteBoundary) {
                                          {"3412 0000 00000000", false}}) {
     EXPECT_EQ(decoded(true, bare(0xF751, hex(c.body))), c.decodes ? text : "none") << c.body;
   }
+}
+
+// Hostile bodies under every row's code, bare and wrapped, both ways: each read ends in a
+// text or nothing, never a crash or a read past the bytes (the sanitizers watch).
+TEST(DecoderRegistry, ArbitraryBodiesUnderEveryCodeAreReadSafely) {
+  std::mt19937 rng(2106);
+  std::size_t texts = 0;
+  for (const DecoderEntry& row : REGISTRY) {
+    for (int round = 0; round < 12; ++round) {
+      Bytes body(rng() % (round < 6 ? 16 : 96));
+      for (auto& b : body) {
+        b = static_cast<std::uint8_t>(round % 3 == 0 ? rng() % 3 : rng());
+      }
+      for (const Bytes& message :
+           {bare(row.code, body), event(rng(), row.code, body), action(row.code, body)}) {
+        for (bool received : {true, false}) {
+          auto blob = read_blob(received, message);
+          ASSERT_TRUE(blob);
+          if (blob->decoded) {
+            ++texts;
+            EXPECT_FALSE(blob->decoded->second.empty()) << row.type_path;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(texts, 0u);
 }
 
 TEST(DecoderRegistry, EventNamesComeFromTheOpcodeTable) {
