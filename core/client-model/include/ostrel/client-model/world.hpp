@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include <ostrel/client-model/inventory_state.hpp>
 #include <ostrel/client-model/lifecycle.hpp>
 #include <ostrel/client-model/notice.hpp>
 #include <ostrel/client-model/object_tables.hpp>
@@ -120,6 +121,12 @@ class World {
   Shop shop;
   SplitState split;
   std::optional<ObjectId> split_selection;
+  RequestLock request_lock;
+  std::optional<PendingSplit> pending_split;
+  std::optional<PendingRow> pending_row;
+  UnblockState unblock;
+  std::optional<ItemRun> item_run;
+  InventoryStandIns inventory_stand_ins;
   bool selected_object_in_view = false;
   std::optional<ObjectId> viewcone_check_object_id;
   std::optional<ObjectId> selection_watch;

@@ -1,0 +1,116 @@
+#include <ostrel/client-model/inventory_links.hpp>
+
+#include <algorithm>
+
+namespace ostrel::client_model {
+
+std::uint32_t combat_mode(const World& world) {
+  return world.inventory_stand_ins.combat_mode;
+}
+
+bool in_peace_mode(const World& world) {
+  return combat_mode(world) == kCombatModeNonCombat;
+}
+
+bool player_option_on(const World& world, InventoryOption option) {
+  const InventoryStandIns& s = world.inventory_stand_ins;
+  switch (option) {
+    case InventoryOption::MainPackPreferred:
+      return (s.options2 & 0x00004000U) != 0;
+    case InventoryOption::ConfirmVolatileRareUse:
+      return (s.options2 & 0x00040000U) != 0;
+    case InventoryOption::DragItemOnPlayerOpensSecureTrade:
+      return (s.options & 0x04000000U) != 0;
+    case InventoryOption::UseCraftSuccessDialog:
+      return (s.options & 0x80000000U) != 0;
+  }
+  return false;
+}
+
+void count_use_sent(World& world) {
+  ++world.inventory_stand_ins.busy_count;
+}
+
+std::uint32_t magic_uses_done(const World& world) {
+  return world.inventory_stand_ins.uses_done;
+}
+
+std::uint32_t magic_last_use_error(const World& world) {
+  return world.inventory_stand_ins.last_use_error;
+}
+
+const rules::InvSlotModule& inv_slots(const World& world) {
+  return world.inventory_stand_ins.inv_slots;
+}
+
+bool player_description_known(const World& world) {
+  return world.inventory_stand_ins.player_description_known;
+}
+
+std::optional<bool> spell_book_holds(const World& world, std::uint32_t spell) {
+  const InventoryStandIns& s = world.inventory_stand_ins;
+  if (!s.player_description_known) {
+    return std::nullopt;
+  }
+  return s.spell_book && s.spell_book->contains(spell);
+}
+
+ObjectId trade_partner(const World& world) {
+  return world.inventory_stand_ins.trade_partner;
+}
+
+void record_trade_attempt(World& world, ObjectId player, ObjectId item) {
+  world.inventory_stand_ins.trade_attempt_to_player = player;
+  world.inventory_stand_ins.trade_attempt_object = item;
+}
+
+void record_vendor_attempt(World& world, ObjectId vendor, ObjectId item) {
+  world.inventory_stand_ins.attempt_open_vendor = vendor;
+  world.inventory_stand_ins.attempt_sale_object = item;
+}
+
+bool shop_open_for(const World& world, ObjectId vendor) {
+  return world.shop.vendor_id && world.shop.vendor_id->value != 0 &&
+         *world.shop.vendor_id == vendor;
+}
+
+bool in_open_shop_stock(const World& world, ObjectId id) {
+  const Weenie* w = world.weenie(id);
+  return w != nullptr && world.shop.vendor_id && world.shop.vendor_id->value != 0 &&
+         w->pwd.container_id && *w->pwd.container_id == *world.shop.vendor_id;
+}
+
+void add_item_to_sell(World& world, ObjectId item, InventorySinks) {
+  std::vector<ObjectId>& list = world.inventory_stand_ins.sell_list;
+  if (std::find(list.begin(), list.end(), item) == list.end()) {
+    list.push_back(item);
+  }
+}
+
+void close_vendor(World& world, InventorySinks) {
+  world.shop = Shop{};
+}
+
+bool loot_all_active(const World& world) {
+  return world.inventory_stand_ins.loot_all_active;
+}
+
+bool object_is_attackable(const World& world, ObjectId id) {
+  const Weenie* w = world.weenie(id);
+  return w != nullptr && (w->pwd.bitfield & 0x10U) != 0;
+}
+
+void queue_ground_watches_for_deletion(World& world, ObjectId container) {
+  for (GroundContainerWatch& watch : world.inventory_stand_ins.ground_watches) {
+    if (watch.object == container) {
+      watch.queued_for_deletion = true;
+    }
+  }
+}
+
+void add_ground_watch(World& world, GroundContainerWatch watch) {
+  auto& list = world.inventory_stand_ins.ground_watches;
+  list.insert(list.begin(), watch);
+}
+
+}  // namespace ostrel::client_model
