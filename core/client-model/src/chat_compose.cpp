@@ -156,11 +156,19 @@ std::optional<std::string> fellowship_update_line(bool joined, bool you_created,
   if (you_created) {
     return fill("You have created the Fellowship of %hs.\n", fellowship_name);
   }
-  std::string line =
-      fill("You have been recruited into the %hs fellowship, %hs fellowship led by %hs.\n",
-           fellowship_name);
-  line = fill(line, open ? "an open" : "a closed");
-  return fill(line, leader_name);
+  // Filled left to right, so a name that holds "%hs" itself is never filled in again.
+  std::string_view pattern =
+      "You have been recruited into the %hs fellowship, %hs fellowship led by %hs.\n";
+  const std::string_view values[] = {fellowship_name, open ? "an open" : "a closed", leader_name};
+  std::string line;
+  for (std::string_view value : values) {
+    auto at = pattern.find("%hs");
+    line += pattern.substr(0, at);
+    line += value;
+    pattern = pattern.substr(at + 3);
+  }
+  line += pattern;
+  return line;
 }
 
 std::string_view channel_name(std::uint32_t bits) {
