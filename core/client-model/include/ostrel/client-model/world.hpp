@@ -19,6 +19,7 @@
 #include <ostrel/client-model/object_tables.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/world_rules.hpp>
+#include <ostrel/protocol/object_messages.hpp>
 
 namespace ostrel::client_model {
 
@@ -31,6 +32,9 @@ struct PhysicsSetupReady {
   bool operator==(const PhysicsSetupReady&) const = default;
 };
 using PhysicsSetupFacts = std::variant<PhysicsSetupFailed, PhysicsSetupReady>;
+
+// Whether a physics description builds an object afresh or merges into the one known.
+enum class PhysicsDescUse : std::uint8_t { Instantiate, Merge };
 
 // The use of an object, or the spell cast, that is under way.
 struct DepartureUsed {
@@ -160,6 +164,37 @@ class World {
   // Rebuilds visible from every physics presence in a cell and not parked (state bit 0
   // clear), in the physics table's order, and stamps last_visible_rebuild.
   void rebuild_visible(ServerTime now);
+
+  // Physics membership (physics_membership.cpp): cells, attachments, placeholders and lost
+  // cells of described objects.
+  void apply_physics_desc(const protocol::ObjectCreatePayload& payload, PhysicsDescUse use,
+                          ServerTime now);
+  bool set_physics_state(ObjectId id, std::uint32_t state);
+  // The first registration of a setup stays.
+  void register_physics_setup(std::uint32_t setup_id, PhysicsSetupFacts facts);
+  const PhysicsSetupFacts* physics_setup_facts(std::uint32_t setup_id) const;
+  bool has_initialized_parts(ObjectId id) const;
+  std::optional<ParentLink> physics_parent(ObjectId id) const;
+  // Presences first, then placeholders, each in table order.
+  std::vector<ObjectId> physics_children(ObjectId id) const;
+  bool set_physics_parent(ObjectId child, ObjectId parent, std::uint32_t location, ServerTime now);
+  void unset_physics_parent(ObjectId id, ServerTime now);
+  void unparent_physics_children(ObjectId id, ServerTime now);
+  // Sets the cell of the id and, where it changes, of everything attached below it.
+  void publish_physics_cell(ObjectId id, std::optional<CellId> cell);
+  std::vector<ObjectId> init_obj_cell(CellId cell);
+  void goto_lost_cell(ObjectId id, CellId cell);
+  void remove_from_lost_cell(ObjectId id, CellId cell);
+  void leave_lost_cells(ObjectId id);
+  void park_physics_visibility(ObjectId id, CellId cell, ServerTime now);
+  std::vector<ObjectId> release_obj_cell(CellId cell, ServerTime now);
+  // The landblock's other cells (index 0 and 0x41 up), or only its land cells (1 to 0x40).
+  std::vector<ObjectId> flush_cells(std::uint16_t landblock, ServerTime now);
+  std::vector<ObjectId> release_land_cells(std::uint16_t landblock, ServerTime now);
+  void prepare_physics_reentry(ObjectId id);
+  void failed_physics_reentry(ObjectId id, CellId cell, ServerTime now);
+  void leave_physics_world(ObjectId id);
+  void declare_valid(ObjectId id, NoticeSink& notices, ServerTime now);
 
   // How far up a chain of containers and wielders ownership is followed.
   static constexpr int kOwnershipDepth = 32;
