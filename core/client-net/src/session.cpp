@@ -416,6 +416,10 @@ void SessionCore::send_extensions_handshake() {
   }
 }
 
+bool SessionCore::send_bulk_decline(const DddBulkDecline& record) {
+  return send_built(outbound::build_unlisted(record, NetQueue::ClientCache)).has_value();
+}
+
 std::expected<void, SendError> SessionCore::send_quentar_chat(const SendToRoomById& record) {
   auto sent = send_built(outbound::build(action_sequence, record));
   if (!sent) {

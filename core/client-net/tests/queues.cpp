@@ -119,5 +119,16 @@ TEST(DataDownload, SessionAnswersTheEndAndMovesTheFlowThroughPatching) {
   EXPECT_EQ(session.transport().sent[0].queue, NetQueue::ClientCache);
 }
 
+TEST(DataDownload, BulkDeclineTravelsBareOnTheCacheQueue) {
+  TestSession session(testing::FakeTransport{});
+  session.action_sequence = 6;
+  EXPECT_TRUE(session.send_bulk_decline(protocol::DddBulkDecline{}));
+  ASSERT_EQ(session.transport().sent.size(), 1u);
+  EXPECT_EQ(session.transport().sent[0].queue, NetQueue::ClientCache);
+  EXPECT_EQ(session.transport().sent[0].kind, SendAs::Message);
+  EXPECT_EQ(testing::u32_at(session.transport().sent[0].bytes, 0), 0xF7EEu);
+  EXPECT_EQ(session.action_sequence, 6u);
+}
+
 }  // namespace
 }  // namespace ostrel::client_net

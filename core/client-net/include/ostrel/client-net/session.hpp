@@ -20,6 +20,7 @@
 #include <ostrel/primitives/transport.hpp>
 #include <ostrel/protocol/chat_room.hpp>
 #include <ostrel/protocol/codecs.hpp>
+#include <ostrel/protocol/data_messages.hpp>
 #include <ostrel/protocol/login_messages.hpp>
 
 #include <concepts>
@@ -93,6 +94,10 @@ class SessionCore {
 
   // --- Session requests ------------------------------------------------------------------
   void send_extensions_handshake();
+  // Declines the bulk patch stream. 0xF7EE has no row in the master opcode table; it
+  // travels bare on ClientCache, where the offer it answers came from and where the other
+  // client-to-server data-download messages go. Whether it left.
+  bool send_bulk_decline(const protocol::DddBulkDecline& record);
   std::expected<void, SendError> send_quentar_chat(const protocol::SendToRoomById& record);
   // Marks the creation outstanding until the server answers; a request that did not leave
   // clears the mark again and says why.
