@@ -5,6 +5,7 @@
 // operation is a method of it. It never writes to the network and never reads a clock: time
 // is the server time the runtime passes in.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,10 +14,15 @@
 #include <variant>
 #include <vector>
 
+#include <ostrel/client-model/activity_requests.hpp>
+#include <ostrel/client-model/appraisal.hpp>
+#include <ostrel/client-model/combat.hpp>
 #include <ostrel/client-model/inventory_state.hpp>
 #include <ostrel/client-model/lifecycle.hpp>
 #include <ostrel/client-model/notice.hpp>
 #include <ostrel/client-model/object_tables.hpp>
+#include <ostrel/client-model/range_checks.hpp>
+#include <ostrel/client-model/spell_casting.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/world_rules.hpp>
 #include <ostrel/protocol/object_messages.hpp>
@@ -165,6 +171,83 @@ class World {
   // clear), in the physics table's order, and stamps last_visible_rebuild.
   void rebuild_visible(ServerTime now);
 
+  // Character activity: appraisals, kept appraisals, casting and spell components
+  // (appraisal.cpp, spell_casting.cpp, spell_components_world.cpp).
+  AppraisalCache appraisals;
+  MagicState magic;
+
+  void examine_object(ActivitySink& requests, ObjectId id);
+  void cancel_appraisal(ActivitySink& requests);
+  void set_appraise_info(ObjectId id, const protocol::AppraisalProfile& profile,
+                         NoticeSink& notices);
+  // Where an object is for the kept appraisals: carried, kept in a chest or on a player's
+  // holder, or passing (on the ground, in a shop, on a creature or a corpse).
+  Place place_of(ObjectId id) const;
+  // Opens the kept appraisals of a world and character (bytes absent: no file yet). A file
+  // of an unknown version is left closed and untouched; the kind read is given back.
+  KeptFileKind load_kept_appraisals(const std::filesystem::path& path,
+                                    const std::optional<KeptBytes>& bytes, std::uint64_t wall,
+                                    double now);
+  KeptBytes kept_appraisals_bytes();
+  void close_kept_appraisals();
+
+  // Combat (combat_world.cpp). ready is player_in_ready_position for this moment.
+  CombatState combat;
+
+  void stop_attack(ActivitySink& requests);
+  void abort_automatic_attack(ActivitySink& requests);
+  void query_health(ActivitySink& requests, ObjectId target);
+  std::optional<std::string> set_requested_attack_height(AttackHeight height, bool ready,
+                                                         double now);
+  std::optional<std::string> start_attack_request(bool ready, double now);
+  void end_attack_request(ActivitySink& requests, AttackHeight height, bool use_given_power,
+                          bool ready, float given_power, double now);
+  std::optional<std::string> execute_attack(ActivitySink& requests, AttackHeight height,
+                                            bool keep_pending, bool send);
+  std::optional<std::string> combat_power_bar_use_time(ActivitySink& requests, bool ready,
+                                                       double now);
+  void handle_commence_attack();
+  void handle_attack_done(ActivitySink& requests, std::uint32_t result_code, bool ready,
+                          double now);
+  // Success (nothing) or the refusal text.
+  std::optional<std::string> set_combat_mode(ActivitySink& requests, NoticeSink& notices,
+                                             CombatMode mode, bool check, bool apply,
+                                             bool in_portal_space);
+  std::pair<CombatMode, std::optional<std::string>> get_default_combat_mode(bool quiet) const;
+  std::pair<CombatMode, std::optional<std::string>> toggle_combat_mode_target(bool quiet) const;
+  bool player_in_ready_position(bool accept, std::optional<bool> state) const;
+  bool ready_position_mode_arm(bool accept, bool state) const;
+  bool object_is_attackable(ObjectId id) const;
+  std::optional<ObjectId> get_attack_target() const;
+  std::optional<primitives::DataId> combat_table_did() const;
+  std::uint32_t recklessness_class() const;
+  // selected is known, not the player's own and attackable.
+  bool valid_attack_target() const;
+
+  // Range checks and selection cycling (range_checks_world.cpp).
+  ObjectRangeCheckList object_range_checks;
+
+  ObjectId last_attacker() const;
+  bool select_last_attacker(std::optional<std::array<float, 2>> offset, NoticeSink& notices,
+                            float maximum_distance);
+  void select_next(bool closer, bool ignore_current, std::int32_t kind, bool skip_wielded,
+                   const SelectionPhysicsLookup& physics, NoticeSink& notices,
+                   float maximum_distance);
+  bool selection_type_rejects(std::int32_t kind, ObjectId id,
+                              const std::optional<SelectionPhysics>& physics) const;
+  bool register_book_range_check(ObjectId book, double now);
+  void unregister_book_range_checks();
+  void register_slumlord_range_check(ObjectId slumlord, double now);
+  void unregister_slumlord_range_checks();
+  void on_set_selected_item(std::optional<ObjectId> previous, std::optional<ObjectId> next,
+                            float selection_range, double now);
+
+ private:
+  void release_attack(ActivitySink& requests, AttackHeight height, bool use_given_power, bool ready,
+                      float given_power, double now, bool may_park);
+  void drop_selection_for_combat(ObjectId old, NoticeSink& notices);
+
+ public:
   // Physics membership (physics_membership.cpp): cells, attachments, placeholders and lost
   // cells of described objects.
   void apply_physics_desc(const protocol::ObjectCreatePayload& payload, PhysicsDescUse use,
