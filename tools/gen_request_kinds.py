@@ -3,16 +3,25 @@
 tools/request_kinds.txt: the 151 kinds of model request in their fixed order, each with the
 message record it carries, the message's opcode and name, and the record's fields in order.
 
+Also writes request_record_table.hpp beside it: the variant of the 151 message records in
+kind order, with the protocol headers that declare them (found by scanning
+core/protocol/include/ostrel/protocol/*.hpp for "struct <record> {").
+
 Each row of the input is "kind | record | opcode | message name | fields".
 
 Run from the repository root: python3 tools/gen_request_kinds.py
 """
+import glob
 import os
+import re
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(ROOT, "tools", "request_kinds.txt")
 TARGET = os.path.join(ROOT, "core", "client-model", "include", "ostrel", "client-model",
                       "request_kind_table.hpp")
+RECORD_TARGET = os.path.join(ROOT, "core", "client-model", "include", "ostrel", "client-model",
+                             "request_record_table.hpp")
+PROTOCOL_HEADERS = os.path.join(ROOT, "core", "protocol", "include", "ostrel", "protocol")
 
 
 def rows():
@@ -86,5 +95,42 @@ def main():
         f.write("\n".join(lines))
 
 
+def record_headers():
+    """Maps each struct name declared in the protocol headers to its header's file name."""
+    found = {}
+    for path in sorted(glob.glob(os.path.join(PROTOCOL_HEADERS, "*.hpp"))):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        for m in re.finditer(r"^struct (\w+) \{", text, re.M):
+            found.setdefault(m.group(1), os.path.basename(path))
+    return found
+
+
+def write_records(table):
+    headers = record_headers()
+    missing = [record for _, record, *_ in table if record not in headers]
+    assert not missing, f"records without a protocol header: {missing}"
+    includes = sorted({headers[record] for _, record, *_ in table})
+    lines = [
+        "// Written by tools/gen_request_kinds.py from tools/request_kinds.txt; do not edit.",
+        "#pragma once",
+        "",
+        "// The message record each request kind carries, as the alternatives of one variant in",
+        "// kind order: alternative n is the record of RequestKind n.",
+        "",
+        "#include <variant>",
+        "",
+    ]
+    lines += [f"#include <ostrel/protocol/{h}>" for h in includes]
+    lines += ["", "namespace ostrel::client_model {", "", "using RequestRecord = std::variant<"]
+    for i, (_, record, *_rest) in enumerate(table):
+        end = ">;" if i == len(table) - 1 else ","
+        lines.append(f"    protocol::{record}{end}")
+    lines += ["", "}  // namespace ostrel::client_model", ""]
+    with open(RECORD_TARGET, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
 if __name__ == "__main__":
     main()
+    write_records(rows())
