@@ -69,6 +69,8 @@ void write_form(std::string& out, const Weenie& w) {
       .field("pre_remove_place", w.pre_remove_place)
       .field("has_phys_obj", w.has_phys_obj)
       .field("phys_has_cell", w.phys_has_cell)
+      .field("stamper", w.stamper)
+      .field("qualities", w.qualities)
       .field("instance_seq", w.instance_seq)
       .field("house_restriction_ts", w.house_restriction_ts)
       .end();

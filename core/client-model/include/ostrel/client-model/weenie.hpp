@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <ostrel/client-model/qualities.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/protocol/public_description.hpp>
@@ -44,6 +45,10 @@ struct Weenie {
   std::uint32_t pre_remove_place = 0;
   bool has_phys_obj = false;
   bool phys_has_cell = false;
+  // Drops property updates older than the last one accepted for the same key.
+  std::optional<PropertySequenceGate> stamper;
+  // The object's qualities; the player's weenie always has them.
+  std::optional<Qualities> qualities;
   std::uint16_t instance_seq = 0;
   std::optional<std::uint8_t> house_restriction_ts;
 
