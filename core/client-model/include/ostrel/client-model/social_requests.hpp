@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <ostrel/protocol/board_messages.hpp>
+#include <ostrel/protocol/fellowship_messages.hpp>
 #include <ostrel/protocol/social_messages.hpp>
 
 namespace ostrel::client_model {
@@ -17,7 +18,11 @@ namespace ostrel::client_model {
 using SocialRequest =
     std::variant<protocol::GameJoin, protocol::GameQuit, protocol::GameMove, protocol::GameMovePass,
                  protocol::GameStalemate, protocol::AllegianceSwearAllegiance,
-                 protocol::AllegianceBreakAllegiance, protocol::AllegianceUpdateRequest>;
+                 protocol::AllegianceBreakAllegiance, protocol::AllegianceUpdateRequest,
+                 protocol::FellowshipCreate, protocol::FellowshipQuitRequest,
+                 protocol::FellowshipDismiss, protocol::FellowshipRecruit,
+                 protocol::FellowshipAssignNewLeader, protocol::FellowshipChangeFellowOpenness,
+                 protocol::FellowshipUpdateRequest>;
 
 class SocialSink {
  public:
