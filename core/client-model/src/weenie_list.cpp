@@ -1,5 +1,6 @@
 #include <ostrel/client-model/weenie_list.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -262,6 +263,86 @@ std::expected<WeenieList, std::string> WeenieList::parse(std::string_view text) 
     list.weenies.push_back(std::move(entry));
   }
   return list;
+}
+
+std::optional<std::uint8_t> name_rank(std::string_view name, std::string_view class_name,
+                                      std::string_view query) {
+  // Bytes of multi-byte characters count as letters, so a word never starts inside one.
+  auto alnum = [](unsigned char c) {
+    return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < query.size()) {
+    while (i < query.size() && (query[i] == ' ' || query[i] == '\t'))
+      ++i;
+    std::size_t start = i;
+    while (i < query.size() && query[i] != ' ' && query[i] != '\t')
+      ++i;
+    if (i > start)
+      words.push_back(query.substr(start, i - start));
+  }
+  for (auto word : words) {
+    bool found = class_name.starts_with(word);
+    for (std::size_t at = 0; !found && at < name.size(); ++at) {
+      bool word_start = at == 0 || !alnum(static_cast<unsigned char>(name[at - 1]));
+      found = word_start && name.substr(at).starts_with(word);
+    }
+    if (!found)
+      return std::nullopt;
+  }
+  if (name == query)
+    return 0;
+  if (name.starts_with(query))
+    return 1;
+  if (!words.empty()) {
+    std::size_t at = 0;
+    while (at <= name.size()) {
+      std::size_t space = name.find(' ', at);
+      std::string_view piece =
+          name.substr(at, space == std::string_view::npos ? name.npos : space - at);
+      if (piece.starts_with(words.front()))
+        return 2;
+      if (space == std::string_view::npos)
+        break;
+      at = space + 1;
+    }
+  }
+  return 3;
+}
+
+std::vector<std::pair<std::uint8_t, const WeenieListEntry*>> WeenieList::search_ranked(
+    std::string_view query, std::uint8_t filter, std::size_t limit) const {
+  std::string lowered = ascii_lower(trim(query));
+  bool id_query = !lowered.empty() && lowered.find_first_not_of("0123456789") == std::string::npos;
+  std::vector<std::pair<std::uint8_t, const WeenieListEntry*>> kept;
+  for (const auto& entry : weenies) {
+    if (filter != 0 && entry.kind != filter - 1)
+      continue;
+    std::optional<std::uint8_t> rank;
+    if (id_query) {
+      std::string id = std::to_string(entry.wcid);
+      if (id == lowered)
+        rank = 0;
+      else if (id.starts_with(lowered))
+        rank = 1;
+    } else {
+      std::string_view key = entry.key;
+      rank = name_rank(key.substr(0, entry.key_split), key.substr(entry.key_split + 1), lowered);
+    }
+    if (rank)
+      kept.emplace_back(*rank, &entry);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first)
+      return a.first < b.first;
+    if (a.second->name.size() != b.second->name.size())
+      return a.second->name.size() < b.second->name.size();
+    return a.second->wcid < b.second->wcid;
+  });
+  if (kept.size() > limit)
+    kept.resize(limit);
+  return kept;
 }
 
 const WeenieListEntry* WeenieList::get(std::uint32_t wcid) const {

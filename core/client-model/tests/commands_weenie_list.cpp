@@ -82,5 +82,35 @@ TEST(CommandsWeenieList, LabelsAndSpawnLines) {
   EXPECT_EQ(portal.about(), "Portal");
 }
 
+TEST(CommandsWeenieList, SearchRanksIdsAndNames) {
+  std::string text = "velmir-weenie-list\t1\n";
+  for (std::string_view id : {"312", "1200", "12", "125"}) {
+    text += weenie_line(std::string(id) + "\tc" + std::string(id) + "\t1\t\t\t\t\tThing");
+  }
+  text += weenie_line("40\tdrudgehunter\t10\t\t3\t\t\tMosswart Drudge Hunter");
+  text += weenie_line("41\tskulker\t10\t\t3\t\t\tDrudge Skulker");
+  text += weenie_line("42\tcow\t10\t\t12\t\t\tCow");
+  auto list = WeenieList::parse(text);
+  ASSERT_TRUE(list.has_value());
+  auto ids = list->search_ranked(" 12 ", 0, 300);
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[0].first, 0);
+  EXPECT_EQ(ids[0].second->wcid, 12u);
+  EXPECT_EQ(ids[1].second->wcid, 125u);
+  EXPECT_EQ(ids[2].second->wcid, 1200u);
+  auto drudges = list->search_ranked("Drudge", 1, 300);
+  ASSERT_EQ(drudges.size(), 2u);
+  EXPECT_EQ(drudges[0], (std::pair<std::uint8_t, const WeenieListEntry*>{1, list->get(41)}));
+  EXPECT_EQ(drudges[1].first, 2);
+  EXPECT_TRUE(list->search_ranked("drudge", 2, 300).empty());
+  EXPECT_EQ(list->search_ranked("skul", 0, 300).size(), 1u);
+  EXPECT_EQ(name_rank("cow", "cow", "cow"), 0);
+  EXPECT_EQ(name_rank("big cow", "x", "ow"), std::nullopt);
+  EXPECT_EQ(name_rank("big cow", "x", "cow big"), 2);
+  EXPECT_EQ(name_rank("big cow", "x", "ig"), std::nullopt);
+  EXPECT_EQ(name_rank("big cow", "xig", "cow xi"), 2);
+  EXPECT_EQ(name_rank("big-cow", "x", "co"), 3);
+}
+
 }  // namespace
 }  // namespace ostrel::client_model

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ostrel::client_model {
@@ -38,6 +39,12 @@ struct WeenieListEntry {
   friend bool operator==(const WeenieListEntry&, const WeenieListEntry&) = default;
 };
 
+// How well a lower-cased query matches a lower-cased display and class name: 0 the whole
+// name, 1 its start, 2 the start of one of its words, 3 elsewhere; none when a query word
+// matches neither the start of the class name nor a word start of the display name.
+std::optional<std::uint8_t> name_rank(std::string_view name, std::string_view class_name,
+                                      std::string_view query);
+
 struct WeenieList {
   std::string world;
   std::vector<WeenieListEntry> weenies;
@@ -48,6 +55,11 @@ struct WeenieList {
   // The entry with this class id. Published lists are not always sorted by id, so lookups go
   // through an index built after parsing rather than a bisection of the file order.
   const WeenieListEntry* get(std::uint32_t wcid) const;
+
+  // At most `limit` (rank, entry) pairs, best first. `filter`: 0 all, 1 creatures, 2 items,
+  // 3 other objects. A query of digits matches class ids (0 equal, 1 starting with it).
+  std::vector<std::pair<std::uint8_t, const WeenieListEntry*>> search_ranked(
+      std::string_view query, std::uint8_t filter, std::size_t limit) const;
 
  private:
   std::unordered_map<std::uint32_t, std::size_t> by_wcid_;
