@@ -20,8 +20,10 @@
 #include <ostrel/client-model/inventory_state.hpp>
 #include <ostrel/client-model/lifecycle.hpp>
 #include <ostrel/client-model/notice.hpp>
+#include <ostrel/client-model/object_events.hpp>
 #include <ostrel/client-model/object_tables.hpp>
 #include <ostrel/client-model/range_checks.hpp>
+#include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/spell_casting.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/world_rules.hpp>
@@ -278,6 +280,47 @@ class World {
   void failed_physics_reentry(ObjectId id, CellId cell, ServerTime now);
   void leave_physics_world(ObjectId id);
   void declare_valid(ObjectId id, NoticeSink& notices, ServerTime now);
+
+  // Object lifecycle events (object_events.cpp). The dispatching forms hand each step's
+  // notices to the dispatch once the step's change is complete; the plain forms forward them
+  // to a sink.
+  CreateOutcome create_or_merge_with_dispatch_and_requests(
+      const protocol::ObjectCreatePayload& payload, const NoticeDispatch& dispatch,
+      RequestSink& requests, ServerTime now);
+  CreateOutcome create_or_merge(const protocol::ObjectCreatePayload& payload, NoticeSink& notices,
+                                RequestSink& requests, ServerTime now);
+  CreateOutcome recreate_with_dispatch(const protocol::ObjectCreatePayload& payload,
+                                       const NoticeDispatch& dispatch, ServerTime now);
+  void instantiate_with_dispatch(const protocol::ObjectCreatePayload& payload, std::uint16_t stamp,
+                                 const NoticeDispatch& dispatch, ServerTime now);
+  // A merge that moves the object without a move event asks for its description again.
+  std::optional<Request> set_weenie_desc(ObjectId id, protocol::PublicWeenieDesc desc,
+                                         DescMerge merging, NoticeSink& notices, ServerTime now);
+  void delete_object_with_dispatch(ObjectId id, const NoticeDispatch& dispatch, ServerTime now);
+  void delete_object(ObjectId id, NoticeSink& notices, ServerTime now);
+  void server_says_remove_with_dispatch(ObjectId id, const NoticeDispatch& dispatch,
+                                        ServerTime now);
+  void server_says_remove(ObjectId id, NoticeSink& notices, ServerTime now);
+  void remove_from_ui_with_dispatch(ObjectId id, const NoticeDispatch& dispatch);
+  // Once per frame: visible set, due destructions, and placeholders asked for again.
+  void use_time_with_dispatch(const NoticeDispatch& dispatch, RequestSink& requests,
+                              ServerTime now);
+  void use_time(NoticeSink& notices, RequestSink& requests, ServerTime now);
+
+  // Placement and contents events (placement_events.cpp).
+  // The object reached by walking up containers, else wielders, at most 32 steps; the walk
+  // stops at an unknown object.
+  ObjectId top_owner(ObjectId id) const;
+  void server_says_move_item(ObjectId id, ObjectId container, std::uint32_t slot, ObjectId wielder,
+                             std::uint32_t location, bool notify, NoticeSink& notices);
+  bool server_says_contain_id(ObjectId container, ObjectId item, std::uint32_t slot,
+                              bool is_container);
+  bool server_says_set_stack_size(ObjectId id, std::uint8_t sequence, std::uint16_t stack_size,
+                                  std::uint32_t value, NoticeSink& notices);
+  void server_says_attempt_failed(ObjectId id, std::uint32_t error, NoticeSink& notices);
+  void update_object_inventory(ObjectId id, std::vector<InventoryPlacement> placements);
+  bool on_new_parent_container(ObjectId id);
+  void remake_character_inventory();
 
   // How far up a chain of containers and wielders ownership is followed.
   static constexpr int kOwnershipDepth = 32;
