@@ -28,6 +28,8 @@
 #include <ostrel/transport/receiver.hpp>
 #include <ostrel/transport/socket.hpp>
 
+#include "server_peer.hpp"
+
 namespace ostrel::client_net::testing {
 
 using transport::Bytes;
@@ -68,84 +70,8 @@ inline std::vector<Received> drain_socket(transport::NetSocket& s, int millis = 
   return out;
 }
 
-inline transport::ReceiveQueues all_queues() {
-  transport::ReceiveQueues q;
-  for (std::uint16_t id = 1; id <= 11; ++id) {
-    q.queues.push_back(id);
-    q.poll_order.push_back(id);
-  }
-  return q;
-}
-
-// The server's end of the connection: checks the client's datagrams with the client's
-// outgoing key stream, reassembles its messages, acknowledges them, and sends its own
-// messages keyed with the client's incoming stream.
-class ServerEnd {
- public:
-  ServerEnd(std::uint16_t server_id, std::uint16_t client_id, std::uint16_t iteration,
-            const transport::ConnectRequest& request)
-      : receiver_(client_id, server_id, iteration, request.outgoing_seed, request.incoming_seed),
-        flow_(server_id, iteration),
-        queues_(transport::NetQueues::with_registrations(all_queues())) {}
-
-  void send(std::uint16_t queue, Bytes message) {
-    const std::uint64_t id = 0x0300000000000000ull | std::uint64_t{counter_++} << 32 | sequence_++;
-    flow_.enqueue_blob(transport::NetBlob::outgoing(id, queue, std::move(message)));
-  }
-
-  void section(std::uint32_t bit, Bytes body) {
-    flow_.enqueue_optional_header(bit, std::move(body));
-  }
-
-  bool feed(const Bytes& datagram, double now) {
-    auto parsed = transport::ParsedPacket::parse(datagram);
-    if (!parsed || !receiver_.accept(*parsed)) {
-      return false;
-    }
-    receiver_.last_receive_time = primitives::LocalTime{now};
-    if (const Bytes* asked = parsed->section(0x00001000)) {
-      flow_.enqueue_acks(transport::seq_ids(*asked));
-    }
-    for (auto& blob : indicator_.check_in_packet(parsed->fragments, receiver_.recipient,
-                                                 primitives::LocalTime{now})) {
-      queues_.add_received_blob(std::move(blob));
-    }
-    packets.push_back(std::move(*parsed));
-    return true;
-  }
-
-  std::vector<Bytes> tick(double now) {
-    const primitives::LocalTime t{now};
-    flow_.advance_interval(t);
-    if (receiver_.window.highest() != acked_) {
-      acked_ = receiver_.window.highest();
-      Bytes body;
-      for (int i = 0; i < 4; ++i) {
-        body.push_back(static_cast<std::uint8_t>(acked_ >> (8 * i)));
-      }
-      section(0x00004000, body);
-    }
-    flow_.set_times(primitives::ServerTime{1000.0}, t);
-    auto out = flow_.transmit_acks();
-    for (auto& d : flow_.transmit_new_packets(receiver_.outgoing, t)) {
-      out.push_back(std::move(d));
-    }
-    return out;
-  }
-
-  std::optional<transport::CompletedBlob> next_message() { return queues_.next_blob(); }
-
-  std::vector<transport::ParsedPacket> packets;
-
- private:
-  transport::ReceiverData receiver_;
-  transport::FlowQueue flow_;
-  transport::Indicator indicator_;
-  transport::NetQueues queues_;
-  std::uint32_t counter_ = 1;
-  std::uint32_t sequence_ = 1;
-  std::uint32_t acked_ = 0;
-};
+// The server's end of the connection is the one the transport's own tests use.
+using transport::testing::ServerEnd;
 
 // One message the client sent, as the server reassembled it.
 struct ClientMessage {
