@@ -1,5 +1,7 @@
 #include <ostrel/client-model/chat_text.hpp>
 
+#include <charconv>
+
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/primitives/utf8.hpp>
 
@@ -15,6 +17,28 @@ bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
+}
+
+template <class T>
+std::optional<T> parse_float(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  // The sign is taken here, so a second one ("+-1") is refused below.
+  if (text.empty() || text[0] == '+' || text[0] == '-') {
+    return std::nullopt;
+  }
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  if (error != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
 }
 
 char32_t lower_code(char32_t c) {
@@ -174,6 +198,52 @@ std::optional<std::string> from_utf16(std::u16string_view units) {
     primitives::utf8::append(out, unit);
   }
   return out;
+}
+
+std::vector<std::string_view> split_white(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t at = 0;
+  std::size_t start = 0;
+  while (at < text.size()) {
+    const std::size_t white = white_space_length_at(text, at);
+    if (white == 0) {
+      at += primitives::utf8::decode_at(text, at).length;
+      continue;
+    }
+    if (at > start) {
+      pieces.push_back(text.substr(start, at - start));
+    }
+    at += white;
+    start = at;
+  }
+  if (text.size() > start) {
+    pieces.push_back(text.substr(start));
+  }
+  return pieces;
+}
+
+std::string utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto decoded = primitives::utf8::decode_at(text, at);
+    if (decoded.code) {
+      out.append(text.substr(at, decoded.length));
+    } else {
+      primitives::utf8::append(out, 0xFFFD);
+    }
+    at += decoded.length;
+  }
+  return out;
+}
+
+std::optional<float> parse_f32(std::string_view text) {
+  return parse_float<float>(text);
+}
+
+std::optional<double> parse_f64(std::string_view text) {
+  return parse_float<double>(text);
 }
 
 }  // namespace ostrel::client_model::chat_text

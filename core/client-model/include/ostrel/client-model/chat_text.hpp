@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::client_model::chat_text {
 
@@ -36,5 +37,17 @@ std::size_t white_space_length_at(std::string_view text, std::size_t at);
 
 // UTF-16 units as UTF-8; none when a surrogate is unpaired.
 std::optional<std::string> from_utf16(std::u16string_view units);
+
+// The pieces of the text between runs of Unicode white space, empty pieces dropped.
+std::vector<std::string_view> split_white(std::string_view text);
+
+// The text with every byte that is not valid UTF-8 replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
+
+// A number in the usual text form and nothing else: an optional sign, digits with an
+// optional point, an optional exponent; also "inf", "infinity" and "nan" in any case. A
+// value beyond the type's range is refused.
+std::optional<float> parse_f32(std::string_view text);
+std::optional<double> parse_f64(std::string_view text);
 
 }  // namespace ostrel::client_model::chat_text
