@@ -1,14 +1,10 @@
 #include <ostrel/client-model/extension_text.hpp>
 
-#include <charconv>
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-model/chat_text.hpp>
 #include <ostrel/primitives/record_form.hpp>
-#include <ostrel/primitives/utf8.hpp>
 
 namespace ostrel::client_model::extensions {
 
@@ -17,74 +13,6 @@ namespace {
 using chat_text::trim_white;
 
 constexpr std::string_view kModeNames[] = {"aggressive", "defensive", "assist", "heal", "passive"};
-
-bool is_letter(char32_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-    return true;
-  }
-  // The alphabets of names and places: Latin with its supplements and extensions, Greek,
-  // Cyrillic and the common CJK ideographs.
-  return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x3FF) ||
-         (c >= 0x400 && c <= 0x52F) || (c >= 0x4E00 && c <= 0x9FFF) || c == 0xAA || c == 0xB5 ||
-         c == 0xBA;
-}
-
-struct Half {
-  bool east_west = false;
-  double value = 0.0;
-  std::string_view rest;
-};
-
-std::optional<Half> read_half(std::string_view text) {
-  text = chat_text::trim_white_start(text);
-  std::size_t end = 0;
-  while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) {
-    ++end;
-  }
-  if (end == 0) {
-    return std::nullopt;
-  }
-  double value = 0.0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + end, value);
-  if (ec != std::errc() || ptr != text.data() + end || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  text = chat_text::trim_white_start(text.substr(end));
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  Half half;
-  switch (text[0]) {
-    case 'N':
-    case 'n':
-      break;
-    case 'S':
-    case 's':
-      value = -value;
-      break;
-    case 'E':
-    case 'e':
-      half.east_west = true;
-      break;
-    case 'W':
-    case 'w':
-      half.east_west = true;
-      value = -value;
-      break;
-    default:
-      return std::nullopt;
-  }
-  text.remove_prefix(1);
-  if (!text.empty()) {
-    auto next = primitives::utf8::decode_at(text, 0);
-    if (next.code && is_letter(*next.code)) {
-      return std::nullopt;
-    }
-  }
-  half.value = value;
-  half.rest = text;
-  return half;
-}
 
 std::optional<offer::Pages> parse_pages(std::string_view before) {
   constexpr std::string_view kWay = " notebook pages with the way to ";
@@ -143,31 +71,6 @@ std::optional<offer::Note> parse_note(std::string_view before) {
 }
 
 }  // namespace
-
-std::optional<PlaceRead> read_place(std::string_view text) {
-  auto first = read_half(text);
-  if (!first) {
-    return std::nullopt;
-  }
-  std::string_view between = first->rest;
-  while (true) {
-    std::size_t white = chat_text::white_space_length_at(between, 0);
-    if (white > 0) {
-      between.remove_prefix(white);
-    } else if (between.starts_with(',')) {
-      between.remove_prefix(1);
-    } else {
-      break;
-    }
-  }
-  auto second = read_half(between);
-  if (!second || second->east_west == first->east_west) {
-    return std::nullopt;
-  }
-  const double ns = first->east_west ? second->value : first->value;
-  const double ew = first->east_west ? first->value : second->value;
-  return PlaceRead{MapPlace{ns, ew}, second->rest};
-}
 
 std::optional<AdvocateOffer> parse_offer(std::string_view prompt) {
   prompt = trim_white(prompt);

@@ -12,17 +12,16 @@
 #include <variant>
 
 #include <ostrel/client-contract/journal.hpp>
+#include <ostrel/client-model/waypoint.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/protocol/extension_messages.hpp>
 
 namespace ostrel::client_model::extensions {
 
-// A place on the map: north-south and east-west coordinates.
-struct MapPlace {
-  double ns = 0.0;
-  double ew = 0.0;
-  bool operator==(const MapPlace&) const = default;
-};
+// Places are read with the map's own place grammar.
+using waypoint::MapPlace;
+using waypoint::PlaceRead;
+using waypoint::read_place;
 
 namespace offer {
 struct Note {
@@ -67,14 +66,6 @@ struct WaypointCommand {
 };
 
 WaypointCommand waypoint_command(const protocol::Waypoint& waypoint);
-
-struct PlaceRead {
-  MapPlace place;
-  std::string_view rest;
-};
-
-// Two halves such as "41.6N 33.9E" in either order, with white space or commas between.
-std::optional<PlaceRead> read_place(std::string_view text);
 
 void write_form(std::string& out, const AdvocateOffer& offer);
 void write_form(std::string& out, const WaypointCommand& command);
