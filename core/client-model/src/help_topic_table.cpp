@@ -328,14 +328,14 @@ constexpr std::array<std::string_view, 4> k_detail_62{
 constexpr std::array<std::string_view, 1> k_summary_63{
     std::string_view("@clouds - Changes the clouds of the remastered sky.\n")};
 constexpr std::array<std::string_view, 12> k_detail_63{
-    std::string_view("@clouds cover <0 to 1> - How much of the sky they cover.\n"),
+    std::string_view("@clouds cover <0 to 2> - How much of the sky they cover.\n"),
     std::string_view("@clouds speed <0 to 4> - How fast they drift.\n"),
-    std::string_view("@clouds height <meters> - How high their base lies, in meters.\n"),
-    std::string_view("@clouds depth <meters> - How thick they are, in meters.\n"),
-    std::string_view("@clouds size <0 to 4> - How large they are.\n"),
-    std::string_view("@clouds detail <0 to 1> - How much fine detail breaks them up.\n"),
-    std::string_view("@clouds light <0 to 4> - How brightly the sun lights them.\n"),
-    std::string_view("@clouds shade <0 to 1> - How dark their bases are.\n"),
+    std::string_view("@clouds height <200 to 6000> - How high their base lies, in meters.\n"),
+    std::string_view("@clouds depth <50 to 4000> - How thick they are, in meters.\n"),
+    std::string_view("@clouds size <0.25 to 4> - How large they are.\n"),
+    std::string_view("@clouds detail <0 to 2> - How much fine detail breaks them up.\n"),
+    std::string_view("@clouds light <0 to 3> - How brightly the sun lights them.\n"),
+    std::string_view("@clouds shade <0 to 2> - How dark their bases are.\n"),
     std::string_view("@clouds shadows <0 to 1> - How much they shade the land.\n"),
     std::string_view("@clouds <option> reset - Restores one option.\n"),
     std::string_view("@clouds reset - Restores them all.\n"),
@@ -351,10 +351,10 @@ constexpr std::array<std::string_view, 5> k_detail_64{
 constexpr std::array<std::string_view, 1> k_summary_65{
     std::string_view("@moon - Changes the moons of the remastered sky.\n")};
 constexpr std::array<std::string_view, 6> k_detail_65{
-    std::string_view("@moon rez <phase> - Sets the phase of the first moon: new, crescent, "
-                     "quarter, gibbous or full.\n"),
-    std::string_view("@moon alb <phase> - Sets the phase of the second moon: new, crescent, "
-                     "quarter, gibbous or full.\n"),
+    std::string_view("@moon rez <phase> - Sets the phase of the first moon: new, crescent, half, "
+                     "gibbous or full.\n"),
+    std::string_view("@moon alb <phase> - Sets the phase of the second moon: new, crescent, half, "
+                     "gibbous or full.\n"),
     std::string_view("@moon rez reset - Restores the first moon.\n"),
     std::string_view("@moon alb reset - Restores the second moon.\n"),
     std::string_view("@moon reset - Restores both moons.\n"),
@@ -368,18 +368,24 @@ constexpr std::array<std::string_view, 6> k_detail_66{
     std::string_view("@weather storm - Forces local weather to a thunderstorm\n"),
     std::string_view("@weather snow - Forces local weather to snowfall\n"),
     std::string_view("@weather reset - Restore natural weather set by the world timeline.\n")};
-constexpr std::array<std::string_view, 1> k_summary_67{
-    std::string_view("@report <text> - Writes a bug report with your description.\n")};
-constexpr std::array<std::string_view, 1> k_detail_67{
-    std::string_view("@report <text> - Writes a bug report with your description.\n")};
-constexpr std::array<std::string_view, 1> k_summary_68{
-    std::string_view("@minreport <text> - Writes a small bug report with your description.\n")};
-constexpr std::array<std::string_view, 1> k_detail_68{
-    std::string_view("@minreport <text> - Writes a small bug report with your description.\n")};
-constexpr std::array<std::string_view, 1> k_summary_69{std::string_view(
-    "@perfcapture - Captures the frame timings of the next frames into a file.\n")};
-constexpr std::array<std::string_view, 1> k_detail_69{std::string_view(
-    "@perfcapture - Captures the frame timings of the next frames into a file.\n")};
+constexpr std::array<std::string_view, 1> k_summary_67{std::string_view(
+    "@report - Prints a debug line with diagnostic information about where you are (@loc), what "
+    "you're looking at (camera values), and various client rendering state.\n")};
+constexpr std::array<std::string_view, 1> k_detail_67{std::string_view(
+    "@report - Prints a debug line with diagnostic information about where you are (@loc), what "
+    "you're looking at (camera values), and various client rendering state.\n")};
+constexpr std::array<std::string_view, 1> k_summary_68{std::string_view(
+    "@minreport - Prints a short debug line with only where you are (@loc), what you're looking at "
+    "(camera values), the draw distance and the size of the window and the 3D view.\n")};
+constexpr std::array<std::string_view, 1> k_detail_68{std::string_view(
+    "@minreport - Prints a short debug line with only where you are (@loc), what you're looking at "
+    "(camera values), the draw distance and the size of the window and the 3D view.\n")};
+constexpr std::array<std::string_view, 1> k_summary_69{
+    std::string_view("@perfcapture <seconds> - Records performance metrics for <seconds> (default "
+                     "10) to a file in your settings folder.\n")};
+constexpr std::array<std::string_view, 1> k_detail_69{
+    std::string_view("@perfcapture <seconds> - Records performance metrics for <seconds> (default "
+                     "10) to a file in your settings folder.\n")};
 constexpr std::array<std::string_view, 1> k_summary_70{
     std::string_view("@way - Shows or sets the waypoint the radar points to.\n")};
 constexpr std::array<std::string_view, 4> k_detail_70{
