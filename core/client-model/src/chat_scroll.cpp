@@ -1,5 +1,9 @@
 #include <ostrel/client-model/chat_scroll.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <ostrel/client-model/chat_text.hpp>
+#include <ostrel/client-model/plain_file_name.hpp>
 #include <ostrel/primitives/cp1252.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
@@ -18,19 +23,6 @@ namespace ostrel::client_model {
 namespace {
 
 constexpr const char* kLogTarget = "ostrel::client_model::scroll";
-
-bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") {
-    return false;
-  }
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) {
-      return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -48,9 +40,21 @@ std::expected<std::unique_ptr<FileChatLog>, ChatLogError> FileChatLog::open(
     return std::unexpected(ChatLogError{"the name is not a plain file name"});
   }
   const std::filesystem::path path = folder / std::filesystem::path(std::string(name));
-  std::FILE* file = std::fopen(path.c_str(), "ab");
-  if (file == nullptr) {
+  // A chat log holds the player's tells, so only the player may read it: created 0600, and
+  // a log left readable by others from before is narrowed to that.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
     return std::unexpected(ChatLogError{std::strerror(errno)});
+  }
+  struct stat info{};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0077) != 0) {
+    ::fchmod(fd, info.st_mode & 0700);
+  }
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(ChatLogError{std::strerror(error)});
   }
   return std::unique_ptr<FileChatLog>(new FileChatLog(file));
 }

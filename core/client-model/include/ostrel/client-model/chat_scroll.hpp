@@ -60,8 +60,8 @@ using ChatLogOpener = std::function<std::unique_ptr<ChatLogSink>(std::string_vie
 // "?") followed by a carriage return and a line feed, appended to what the file holds.
 class FileChatLog final : public ChatLogSink {
  public:
-  // The name must be a plain file name: no folder part, no "." or "..", no control
-  // characters, so a typed name can never reach outside the folder.
+  // The name must be a plain file name (is_plain_file_name), so a typed name can never reach
+  // outside the folder. The file is created readable by the player alone (mode 0600).
   static std::expected<std::unique_ptr<FileChatLog>, ChatLogError> open(
       const std::filesystem::path& folder, std::string_view name);
   ~FileChatLog() override;
