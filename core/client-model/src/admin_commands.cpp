@@ -16,8 +16,8 @@ namespace {
 using client_contract::ascii_lower;
 
 constexpr std::string_view kGroupLabels[kAdminGroupCount] = {
-    "Travel",  "Items",   "Players", "Character", "Properties", "Environment",
-    "Effects", "Messages", "World",  "Housing",   "Content",    "Inspect",
+    "Travel",  "Items",    "Players", "Character", "Properties", "Environment",
+    "Effects", "Messages", "World",   "Housing",   "Content",    "Inspect",
 };
 
 bool in_list(std::span<const std::string_view> names, std::string_view word) {
@@ -147,8 +147,8 @@ std::optional<On1999> rewrite(std::string_view verb, std::string_view rest,
     return unavailable();
   }
   if (verb == "addallspells") {
-    return On1999{On1999::Lines{{"@learnschool war", "@learnschool life", "@learnschool item",
-                                 "@learnschool creature"}}};
+    return On1999{On1999::Lines{
+        {"@learnschool war", "@learnschool life", "@learnschool item", "@learnschool creature"}}};
   }
   if (verb == "reload-landblock") {
     return one_line("@reloadlb");
@@ -187,8 +187,9 @@ On1999 admin_on_1999(std::string_view line) {
   const std::string_view after = trimmed.substr(1);
   const std::size_t space = after.find(' ');
   const std::string verb = ascii_lower(after.substr(0, space));
-  const std::string_view rest =
-      space == std::string_view::npos ? std::string_view() : chat_text::trim_white(after.substr(space + 1));
+  const std::string_view rest = space == std::string_view::npos
+                                    ? std::string_view()
+                                    : chat_text::trim_white(after.substr(space + 1));
   const std::vector<std::string_view> words = chat_text::split_white(rest);
 
   std::optional<On1999> result = rewrite(verb, rest, words);

@@ -255,8 +255,7 @@ std::expected<CloudsCommand, std::string> parse(const std::vector<std::string>& 
       return CloudsCommand{CloudsCommand::ResetAll{}};
     }
     if (auto option = cloud_option(first)) {
-      return std::unexpected(
-          refused(first, fmt::format("needs {}.", range_text(*option)), kUsage));
+      return std::unexpected(refused(first, fmt::format("needs {}.", range_text(*option)), kUsage));
     }
     return std::unexpected(refused(first, "is not a cloud option.", kUsage));
   }

@@ -25,16 +25,15 @@ bool is_letter(char32_t c) {
   // Cyrillic, the common CJK ideographs and the full-width Latin letters.
   return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x3FF) ||
          (c >= 0x400 && c <= 0x52F) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || c == 0xAA ||
-         c == 0xB5 || c == 0xBA;
+         (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || c == 0xAA || c == 0xB5 ||
+         c == 0xBA;
 }
 
 bool is_alphanumeric(char32_t c) {
   // Decimal digits of the common scripts besides ASCII: Arabic-Indic, extended Arabic-Indic,
   // Devanagari and full-width.
   return is_letter(c) || is_ascii_digit(c) || (c >= 0x660 && c <= 0x669) ||
-         (c >= 0x6F0 && c <= 0x6F9) || (c >= 0x966 && c <= 0x96F) ||
-         (c >= 0xFF10 && c <= 0xFF19);
+         (c >= 0x6F0 && c <= 0x6F9) || (c >= 0x966 && c <= 0x96F) || (c >= 0xFF10 && c <= 0xFF19);
 }
 
 // The character at a byte offset, or none at the end or on a byte that is not UTF-8.
@@ -181,11 +180,10 @@ std::expected<WaypointCommand, std::string> parse(std::string_view text) {
     return std::unexpected(fmt::format("\"{}\" is not a place. {}", text, kUsage));
   }
   if (!on_map(read->place)) {
-    return std::unexpected(fmt::format("{} is off the map. {}",
-                                       place_text(read->place.ns, read->place.ew), kUsage));
+    return std::unexpected(
+        fmt::format("{} is off the map. {}", place_text(read->place.ns, read->place.ew), kUsage));
   }
-  const std::string_view name =
-      chat_text::trim_white(skip_white_and_commas(read->rest));
+  const std::string_view name = chat_text::trim_white(skip_white_and_commas(read->rest));
   WaypointCommand::Set set{read->place.ns, read->place.ew, std::nullopt};
   if (!name.empty()) {
     set.name = std::string(chat_text::first_chars(name, kNameLength));

@@ -158,9 +158,8 @@ TEST(CommandsAdmin, LinesOnThe1999Form) {
       {"@gamecast \"Hello all\"", lines({"@global \"Hello all\""})},
       {"@gamecast", kUnavailable},
       // addallspells
-      {"@addallspells",
-       lines({"@learnschool war", "@learnschool life", "@learnschool item",
-              "@learnschool creature"})},
+      {"@addallspells", lines({"@learnschool war", "@learnschool life", "@learnschool item",
+                               "@learnschool creature"})},
       // Later commands the old server lacks.
       {"@home 2", kUnavailable},
       {"@listplayers", kUnavailable},

@@ -42,17 +42,10 @@ TEST(CommandsSky, TimeOfDayWords) {
     C expected;
   };
   const Case cases[] = {
-      {{}, C{C::Show{}}},
-      {{"1"}, C{C::Set{1.0F}}},
-      {{"0"}, C{C::Set{0.0F}}},
-      {{"0.3"}, C{C::Set{0.3F}}},
-      {{"NOON"}, C{C::Set{0.5F}}},
-      {{"midnight"}, C{C::Set{0.0F}}},
-      {{"night"}, C{C::Set{0.0F}}},
-      {{"dawn"}, C{C::Set{0.25F}}},
-      {{"Dusk"}, C{C::Set{0.75F}}},
-      {{"reset"}, C{C::Reset{}}},
-      {{"server"}, C{C::Reset{}}},
+      {{}, C{C::Show{}}},           {{"1"}, C{C::Set{1.0F}}},     {{"0"}, C{C::Set{0.0F}}},
+      {{"0.3"}, C{C::Set{0.3F}}},   {{"NOON"}, C{C::Set{0.5F}}},  {{"midnight"}, C{C::Set{0.0F}}},
+      {{"night"}, C{C::Set{0.0F}}}, {{"dawn"}, C{C::Set{0.25F}}}, {{"Dusk"}, C{C::Set{0.75F}}},
+      {{"reset"}, C{C::Reset{}}},   {{"server"}, C{C::Reset{}}},
   };
   for (const auto& c : cases) {
     auto parsed = tod::parse(c.words);
@@ -70,10 +63,12 @@ TEST(CommandsSky, TimeOfDayStoresNegativeZeroAsZero) {
 }
 
 TEST(CommandsSky, TimeOfDayRefusals) {
-  EXPECT_EQ(tod::parse({"1.5"}).error(), quoted_refusal("1.5", "is not a time of day.", tod::kUsage));
+  EXPECT_EQ(tod::parse({"1.5"}).error(),
+            quoted_refusal("1.5", "is not a time of day.", tod::kUsage));
   EXPECT_EQ(tod::parse({"-0.1"}).error(),
             quoted_refusal("-0.1", "is not a time of day.", tod::kUsage));
-  EXPECT_EQ(tod::parse({"nan"}).error(), quoted_refusal("nan", "is not a time of day.", tod::kUsage));
+  EXPECT_EQ(tod::parse({"nan"}).error(),
+            quoted_refusal("nan", "is not a time of day.", tod::kUsage));
   EXPECT_EQ(tod::parse({"noon", "dusk"}).error(),
             "Too many words after @tod. @tod takes a time of day from 0 to 1 (0 is midnight, 0.25 "
             "dawn, 0.5 noon, 0.75 dusk), midnight, dawn, noon, dusk or night, or reset.");
@@ -155,7 +150,8 @@ TEST(CommandsSky, CloudRefusalsNameTheRangeOrTheWord) {
        quoted_refusal("100", "is not a number from 200 to 6000 for height.", clouds::kUsage)},
       {{"shadows", "1.01"},
        quoted_refusal("1.01", "is not a number from 0 to 1 for shadows.", clouds::kUsage)},
-      {{"cover", "lots"}, quoted_refusal("lots", "is not a number from 0 to 2 for cover.", clouds::kUsage)},
+      {{"cover", "lots"},
+       quoted_refusal("lots", "is not a number from 0 to 2 for cover.", clouds::kUsage)},
       {{"bogus", "1"}, quoted_refusal("bogus", "is not a cloud option.", clouds::kUsage)},
       {{"bogus"}, quoted_refusal("bogus", "is not a cloud option.", clouds::kUsage)},
       {{"cover", "1", "2"},
@@ -260,9 +256,9 @@ TEST(CommandsSky, MoonDescription) {
   Moons state;
   EXPECT_EQ(moon::describe(state, std::nullopt),
             "Moon phases: Vov'eduz the calendar's, Alb'arel the calendar's");
-  EXPECT_EQ(moon::describe(state, 0.0),
-            "Moon phases: Vov'eduz 1.00 lit, Alb'arel " +
-                fmt::format("{:.2f}", state.phase(Moon::Albarel, 0.0)) + " lit");
+  EXPECT_EQ(moon::describe(state, 0.0), "Moon phases: Vov'eduz 1.00 lit, Alb'arel " +
+                                            fmt::format("{:.2f}", state.phase(Moon::Albarel, 0.0)) +
+                                            " lit");
   state.obey(*moon::parse({"rez", "half"}));
   EXPECT_EQ(moon::describe(state, std::nullopt),
             "Moon phases: Vov'eduz 0.5 lit (forced), Alb'arel the calendar's");
@@ -275,9 +271,9 @@ TEST(CommandsSky, FogWords) {
     C expected;
   };
   const Case cases[] = {
-      {{}, C{C::Show{}}},          {{"off"}, C{C::Set{0.0F}}},   {{"NONE"}, C{C::Set{0.0F}}},
-      {{"reset"}, C{C::Reset{}}},  {{"default"}, C{C::Reset{}}}, {{"3"}, C{C::Set{3.0F}}},
-      {{"0"}, C{C::Set{0.0F}}},    {{"1.5"}, C{C::Set{1.5F}}},
+      {{}, C{C::Show{}}},         {{"off"}, C{C::Set{0.0F}}},   {{"NONE"}, C{C::Set{0.0F}}},
+      {{"reset"}, C{C::Reset{}}}, {{"default"}, C{C::Reset{}}}, {{"3"}, C{C::Set{3.0F}}},
+      {{"0"}, C{C::Set{0.0F}}},   {{"1.5"}, C{C::Set{1.5F}}},
   };
   for (const auto& c : cases) {
     auto parsed = fog::parse(c.words);
@@ -286,9 +282,10 @@ TEST(CommandsSky, FogWords) {
   }
   for (std::string bad : {"inf", "3.01", "-1", "thick"})
     EXPECT_EQ(fog::parse({bad}).error(), quoted_refusal(bad, "is not a fog density.", fog::kUsage));
-  EXPECT_EQ(fog::parse({"1", "2"}).error(),
-            "Too many words after @fog. @fog takes a number from 0 to 3 (1 is the world's own fog), "
-            "off or default.");
+  EXPECT_EQ(
+      fog::parse({"1", "2"}).error(),
+      "Too many words after @fog. @fog takes a number from 0 to 3 (1 is the world's own fog), "
+      "off or default.");
 }
 
 TEST(CommandsSky, FogDescription) {

@@ -58,8 +58,8 @@ TEST(CommandsWaypoint, NamesAreCutToSixtyCharacters) {
 }
 
 TEST(CommandsWaypoint, RefusalsNameTheTextOrThePlace) {
-  for (std::string_view text : {"41.6N 41.6S", "-41.6N 33.9E", "41.6North 33.9E", "Home 1N 1E",
-                                "41.6N", "up the hill"})
+  for (std::string_view text :
+       {"41.6N 41.6S", "-41.6N 33.9E", "41.6North 33.9E", "Home 1N 1E", "41.6N", "up the hill"})
     EXPECT_EQ(waypoint::parse(text).error(), not_a_place(text)) << text;
   EXPECT_EQ(waypoint::parse("  41.6N  ").error(), not_a_place("41.6N"));
   EXPECT_EQ(waypoint::parse("103N 10E").error(),
@@ -106,7 +106,9 @@ TEST(CommandsWaypoint, PlacesFoundInText) {
       {"1N\n1E", {}},
       // Character positions count a two-byte letter once.
       {"\xC3\xA9 1N 1E", {F{2, 7, {1.0, 1.0}}}},
-      {"\xC3\xA9" "1N 1E", {}},
+      {"\xC3\xA9"
+       "1N 1E",
+       {}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(waypoint::find_places(c.text), c.expected) << c.text;
@@ -131,7 +133,8 @@ TEST(CommandsReport, CaptureSeconds) {
     EXPECT_EQ(report::parse_capture({bad}).error(),
               "\"" + bad + "\" is not a number of seconds. " + usage)
         << bad;
-  EXPECT_EQ(report::parse_capture({"5", "6"}).error(), "Too many words after @perfcapture. " + usage);
+  EXPECT_EQ(report::parse_capture({"5", "6"}).error(),
+            "Too many words after @perfcapture. " + usage);
 }
 
 TEST(CommandsReport, FeedbackTexts) {
