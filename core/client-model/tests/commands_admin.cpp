@@ -139,7 +139,8 @@ TEST(CommandsAdmin, LinesOnThe1999Form) {
       {"@cloak player", kUnavailable},
       {"@cloak", kUnavailable},
       {"@ADMINVISION ON", lines({"@adminvision 1"})},
-      {"@adminvision 0", lines({"@adminvision 0"})},
+      {"@adminvision off", lines({"@adminvision 0"})},
+      {"@adminvision 0", kUnchanged},
       {"@adminvision check", kUnavailable},
       {"@adminvision", kUnavailable},
       // event

@@ -258,8 +258,11 @@ TEST_F(ScriptFixture, OnlyPlainNamesInTheScriptsFolderAreRead) {
   ScriptRunner runner(folder, unpaced());
   const auto refused = [&](std::vector<std::string> words) {
     auto answer = runner.start(words, 4, ScriptOrigin::Typed);
+    if (!answer)
+      return std::string("started");
+    // Nothing of a refused script is run.
     EXPECT_FALSE(runner.running()) << join_args(words);
-    return answer ? answer->text : std::string("started");
+    return answer->text;
   };
   const std::string plain = ": a script is named by its plain file name in your scripts folder.";
   EXPECT_EQ(refused({"../outside_script"}), "Cannot open file ../outside_script" + plain);
