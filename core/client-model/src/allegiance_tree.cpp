@@ -213,17 +213,17 @@ bool allegiance_info_response(
   return true;
 }
 
-void swear_allegiance(SocialSink& sink, ObjectId target) {
+void swear_allegiance(RequestSink& sink, ObjectId target) {
   sink.send(protocol::AllegianceSwearAllegiance{.target = target});
 }
 
-void break_allegiance(SocialSink& sink, ObjectId target) {
+void break_allegiance(RequestSink& sink, ObjectId target) {
   sink.send(protocol::AllegianceBreakAllegiance{.target = target});
 }
 
 std::optional<ObjectId> break_allegiance_from_patron(const AllegianceHierarchy& tree,
                                                      std::optional<ObjectId> player,
-                                                     SocialSink& sink) {
+                                                     RequestSink& sink) {
   if (!player)
     return std::nullopt;
   const auto patron = tree.patrons.find(*player);
@@ -236,7 +236,7 @@ std::optional<ObjectId> break_allegiance_from_patron(const AllegianceHierarchy& 
   return record->id;
 }
 
-void allegiance_update_request(SocialSink& sink, bool on) {
+void allegiance_update_request(RequestSink& sink, bool on) {
   sink.send(protocol::AllegianceUpdateRequest{.on_off = on ? 1 : 0});
 }
 

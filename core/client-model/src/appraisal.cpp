@@ -184,7 +184,7 @@ void write_form(std::string& out, const Origin& origin) {
 // ---------------------------------------------------------------------------------------
 // World operations.
 
-void World::examine_object(ActivitySink& requests, ObjectId id) {
+void World::examine_object(RequestSink& requests, ObjectId id) {
   if (id.value == 0) {
     return;
   }
@@ -198,7 +198,7 @@ void World::examine_object(ActivitySink& requests, ObjectId id) {
   requests.send(protocol::ItemAppraise{id});
 }
 
-void World::cancel_appraisal(ActivitySink& requests) {
+void World::cancel_appraisal(RequestSink& requests) {
   appraisals.examining.reset();
   if (appraisals.awaiting_answer) {
     appraisals.awaiting_answer.reset();

@@ -200,7 +200,7 @@ std::optional<std::uint32_t> chat_room_type_of(TalkFocus focus) {
   }
 }
 
-bool send_quentar_chat(ChatState& chat, Scroll& scroll, ChatRequestSink& sink,
+bool send_quentar_chat(ChatState& chat, Scroll& scroll, RequestSink& sink,
                        std::optional<primitives::ObjectId> player, const ChatOptionWords& options,
                        TalkFocus focus, bool explicit_room, std::string_view text,
                        std::uint32_t window, std::int32_t now) {
@@ -263,7 +263,7 @@ bool send_quentar_chat(ChatState& chat, Scroll& scroll, ChatRequestSink& sink,
     client.pending.erase(oldest);
     ++client.pending_evicted;
   }
-  sink.send(chat_request::QuentarChat{std::move(message)});
+  sink.send(std::move(message));
   return true;
 }
 

@@ -325,13 +325,14 @@ ReplyTargets ChatState::reply_targets() const {
   return targets;
 }
 
-void modify_account_squelch(ChatRequestSink& sink, std::int32_t add, std::string_view name) {
-  sink.send(chat_request::ModifyAccountSquelch{add, std::string(name)});
+void modify_account_squelch(RequestSink& sink, std::int32_t add, std::string_view name) {
+  sink.send(protocol::CommunicationModifyAccountSquelch{add, std::string(name)});
 }
 
-void modify_character_squelch(ChatRequestSink& sink, std::int32_t add, ObjectId character,
+void modify_character_squelch(RequestSink& sink, std::int32_t add, ObjectId character,
                               std::string_view name, std::uint32_t message_type) {
-  sink.send(chat_request::ModifyCharacterSquelch{add, character, std::string(name), message_type});
+  sink.send(protocol::CommunicationModifyCharacterSquelch{add, character, std::string(name),
+                                                          message_type});
 }
 
 std::uint32_t get_channel_id(std::string_view name) {

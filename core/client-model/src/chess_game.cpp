@@ -166,7 +166,7 @@ void MiniGame::game_end_reset(std::string result_text) {
   tried_.reset();
 }
 
-void MiniGame::on_begin_game(SocialSink& sink, ObjectId game) {
+void MiniGame::on_begin_game(RequestSink& sink, ObjectId game) {
   ++begin_games;
   visible = true;
   if (in_game(*this) && game == current_game) {
@@ -225,7 +225,7 @@ bool MiniGame::recv_start_game(ObjectId game, std::int32_t first) {
   return true;
 }
 
-bool MiniGame::on_board_press(SocialSink& sink, std::uint32_t square) {
+bool MiniGame::on_board_press(RequestSink& sink, std::uint32_t square) {
   if (state != GameState::PlayingMyTurn || square >= kBoardSquares)
     return false;
   const Coord at = GameBoard::coord_of_cell(square, team);
@@ -360,7 +360,7 @@ bool MiniGame::recv_game_over(ObjectId game, std::int32_t winner) {
   return true;
 }
 
-bool MiniGame::on_button(SocialSink& sink, std::uint32_t id) {
+bool MiniGame::on_button(RequestSink& sink, std::uint32_t id) {
   if (id == kMiniGameStalemateButton || id == kMiniGamePassButton) {
     if (!in_game(*this)) {
       add_line("You are not currently playing a game.", kChatError);
@@ -384,7 +384,7 @@ bool MiniGame::on_button(SocialSink& sink, std::uint32_t id) {
   return false;
 }
 
-void MiniGame::recv_try_to_quit_game(SocialSink& sink, bool yes) {
+void MiniGame::recv_try_to_quit_game(RequestSink& sink, bool yes) {
   resign_dialog = 0;
   resign_prompt_pending = false;
   if (!yes)

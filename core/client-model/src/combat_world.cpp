@@ -24,7 +24,7 @@ constexpr std::uint32_t kWandLoc = 0x1000000;
 constexpr std::uint32_t kTwoHandedLoc = 0x2000000;
 constexpr std::uint32_t kAnyWeaponLoc = 0x2500000;
 
-void cancel_repeat(World& world, ActivitySink& requests) {
+void cancel_repeat(World& world, RequestSink& requests) {
   requests.send(protocol::CombatCancelAttack{});
   world.combat.repeat_attacking = false;
   if (world.combat.power_bar_mode == PowerBarMode::Combat) {
@@ -86,11 +86,11 @@ std::optional<ObjectId> World::get_attack_target() const {
   return std::nullopt;
 }
 
-void World::query_health(ActivitySink& requests, ObjectId target) {
+void World::query_health(RequestSink& requests, ObjectId target) {
   requests.send(protocol::CombatQueryHealth{target});
 }
 
-void World::abort_automatic_attack(ActivitySink& requests) {
+void World::abort_automatic_attack(RequestSink& requests) {
   const CombatState& c = combat;
   if (c.attack_server_response_pending || c.attack_request_in_progress || c.attack_in_progress ||
       c.repeat_attacking) {
@@ -98,7 +98,7 @@ void World::abort_automatic_attack(ActivitySink& requests) {
   }
 }
 
-void World::stop_attack(ActivitySink& requests) {
+void World::stop_attack(RequestSink& requests) {
   abort_automatic_attack(requests);
   if (combat.build_in_progress && (combat.power_bar_mode == PowerBarMode::Combat ||
                                    combat.power_bar_mode == PowerBarMode::AdvancedCombat)) {
@@ -130,7 +130,7 @@ std::optional<std::string> World::start_attack_request(bool ready, double now) {
   return std::nullopt;
 }
 
-void World::release_attack(ActivitySink& requests, AttackHeight height, bool use_given_power,
+void World::release_attack(RequestSink& requests, AttackHeight height, bool use_given_power,
                            bool ready, float given_power, double now, bool may_park) {
   combat.attack_request_in_progress = false;
   const float level = combat.build_in_progress ? combat.bar_level(now) : 0.0F;
@@ -159,7 +159,7 @@ void World::release_attack(ActivitySink& requests, AttackHeight height, bool use
   }
 }
 
-void World::end_attack_request(ActivitySink& requests, AttackHeight height, bool use_given_power,
+void World::end_attack_request(RequestSink& requests, AttackHeight height, bool use_given_power,
                                bool ready, float given_power, double now) {
   if (!combat.attack_request_in_progress) {
     return;
@@ -167,7 +167,7 @@ void World::end_attack_request(ActivitySink& requests, AttackHeight height, bool
   release_attack(requests, height, use_given_power, ready, given_power, now, true);
 }
 
-std::optional<std::string> World::execute_attack(ActivitySink& requests, AttackHeight height,
+std::optional<std::string> World::execute_attack(RequestSink& requests, AttackHeight height,
                                                  bool keep_pending, bool send) {
   combat.build_in_progress = false;
   combat.build_start_time = 0.0;
@@ -202,7 +202,7 @@ std::optional<std::string> World::execute_attack(ActivitySink& requests, AttackH
   return result;
 }
 
-std::optional<std::string> World::combat_power_bar_use_time(ActivitySink& requests, bool ready,
+std::optional<std::string> World::combat_power_bar_use_time(RequestSink& requests, bool ready,
                                                             double now) {
   std::optional<std::string> result;
   CombatState& c = combat;
@@ -270,7 +270,7 @@ void World::handle_commence_attack() {
   }
 }
 
-void World::handle_attack_done(ActivitySink& requests, std::uint32_t result_code, bool ready,
+void World::handle_attack_done(RequestSink& requests, std::uint32_t result_code, bool ready,
                                double now) {
   CombatState& c = combat;
   if (c.attack_in_progress) {
@@ -346,7 +346,7 @@ void World::drop_selection_for_combat(ObjectId old, NoticeSink& notices) {
   selection_broadcast_pending = true;
 }
 
-std::optional<std::string> World::set_combat_mode(ActivitySink& requests, NoticeSink& notices,
+std::optional<std::string> World::set_combat_mode(RequestSink& requests, NoticeSink& notices,
                                                   CombatMode mode, bool check, bool apply,
                                                   bool in_portal_space) {
   if (mode == combat.combat_mode) {

@@ -87,7 +87,7 @@ std::uint32_t FellowshipState::toggle_openness(FellowshipContext& c, bool era_fe
   return fellowship->open_fellow ? 1 : 0;
 }
 
-void FellowshipState::update_request(SocialSink& sink, bool on) {
+void FellowshipState::update_request(RequestSink& sink, bool on) {
   sink.send(protocol::FellowshipUpdateRequest{.on = on ? 1 : 0});
 }
 

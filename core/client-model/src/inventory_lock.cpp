@@ -465,19 +465,4 @@ void write_form(std::string& out, const ItemPlace& place) {
       .end();
 }
 
-namespace {
-struct RequestFormWriter {
-  std::string& out;
-  template <class T>
-  void operator()(const T& record) const {
-    using protocol::write_form;
-    write_form(out, record);
-  }
-};
-}  // namespace
-
-void write_form(std::string& out, const ItemRequest& request) {
-  std::visit(RequestFormWriter{out}, request);
-}
-
 }  // namespace ostrel::client_model

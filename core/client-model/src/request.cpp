@@ -19,6 +19,15 @@ static_assert(records_match_rows(std::make_index_sequence<kRequestKindCount>{}))
 
 }  // namespace
 
+Request::Request(const Request& other) = default;
+Request::Request(Request&& other) noexcept = default;
+Request& Request::operator=(const Request& other) = default;
+Request& Request::operator=(Request&& other) noexcept = default;
+Request::~Request() = default;
+bool Request::operator==(const Request& other) const {
+  return record_ == other.record_;
+}
+
 protocol::Result<protocol::Bytes> Request::write_body() const {
   return std::visit([](const auto& record) { return protocol::write_body(record); }, record_);
 }

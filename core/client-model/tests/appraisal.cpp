@@ -27,21 +27,21 @@ void add(World& world, Weenie w) {
   world.tables.weenies.insert(w.id, std::move(w));
 }
 
-const protocol::ItemAppraise& appraise_at(const RecordingActivitySink& sink, std::size_t i) {
-  return std::get<protocol::ItemAppraise>(sink.sent().at(i));
+const protocol::ItemAppraise& appraise_at(const RecordingRequests& sink, std::size_t i) {
+  return std::get<protocol::ItemAppraise>(sink.requests().at(i).record());
 }
 
 TEST(AppraisalWorld, SecondExamineBeforeAnswerRaisesBusyOnce) {
   World world;
-  RecordingActivitySink requests;
+  RecordingRequests requests;
   RecordingSink notices;
   world.examine_object(requests, ObjectId{0});
-  EXPECT_TRUE(requests.sent().empty());
+  EXPECT_TRUE(requests.requests().empty());
   world.examine_object(requests, ObjectId{1});
   world.examine_object(requests, ObjectId{2});
   EXPECT_EQ(world.magic.busy_count, 1U);
   EXPECT_EQ(world.appraisals.examine_serial, 2U);
-  ASSERT_EQ(requests.sent().size(), 2U);
+  ASSERT_EQ(requests.requests().size(), 2U);
   EXPECT_EQ(appraise_at(requests, 1).target, ObjectId{2});
   // A's late answer: busy count stays, B stays awaited.
   world.set_appraise_info(ObjectId{1}, plain_profile(), notices);
@@ -56,11 +56,11 @@ TEST(AppraisalWorld, SecondExamineBeforeAnswerRaisesBusyOnce) {
 
 TEST(AppraisalWorld, CancelWithoutAwaitedAnswerLeavesBusyAlone) {
   World world;
-  RecordingActivitySink requests;
+  RecordingRequests requests;
   world.magic.busy_count = 3;
   world.cancel_appraisal(requests);
   EXPECT_EQ(world.magic.busy_count, 3U);
-  ASSERT_EQ(requests.sent().size(), 1U);
+  ASSERT_EQ(requests.requests().size(), 1U);
   EXPECT_EQ(appraise_at(requests, 0).target, ObjectId{0});
   world.examine_object(requests, ObjectId{4});
   world.cancel_appraisal(requests);

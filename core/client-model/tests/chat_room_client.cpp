@@ -26,7 +26,7 @@ protocol::ChatRoomMembership rooms() {
 struct RoomFixture {
   ChatState chat;
   Scroll scroll;
-  RecordingChatRequests sink;
+  RecordingRequests sink;
 
   RoomFixture() {
     chat.using_quentar_chat = true;
@@ -91,15 +91,15 @@ TEST(ChatRoom, SendsToTheFocusRoomMarkedAsAllegianceUnlessExplicit) {
   EXPECT_TRUE(f.send(TalkFocus::Zurado, false, "hi", 104, ChatOptionWords{}));
   f.chat.is_zurado = true;
   ASSERT_TRUE(f.send(TalkFocus::Zurado, false, "hi", 106, ChatOptionWords{}));
-  ASSERT_EQ(f.sink.sent.size(), 3U);
-  const auto& first = std::get<chat_request::QuentarChat>(f.sink.sent[0]).message;
+  ASSERT_EQ(f.sink.requests().size(), 3U);
+  const auto& first = std::get<protocol::SendToRoomById>(f.sink.requests()[0].record());
   EXPECT_EQ(first.context, 1U);
   EXPECT_EQ(first.room, 0x303U);
   EXPECT_EQ(first.text, "wts sword");
   EXPECT_EQ(first.extra, protocol::ExtraBlob::speaker(0x50000001, 1));
-  const auto& second = std::get<chat_request::QuentarChat>(f.sink.sent[1]).message;
+  const auto& second = std::get<protocol::SendToRoomById>(f.sink.requests()[1].record());
   EXPECT_EQ(second.extra, protocol::ExtraBlob::speaker(0x50000001, 3));
-  const auto& third = std::get<chat_request::QuentarChat>(f.sink.sent[2]).message;
+  const auto& third = std::get<protocol::SendToRoomById>(f.sink.requests()[2].record());
   EXPECT_EQ(third.room, 0xA0AU);
   EXPECT_EQ(third.extra, protocol::ExtraBlob::speaker(0x50000001, 10));
   EXPECT_EQ(f.chat.quentar_client.pending.size(), 3U);
@@ -116,7 +116,7 @@ TEST(ChatRoom, ServiceOffShowsNotAvailableWhateverTheOptions) {
   EXPECT_EQ(f.scroll.pending[0].window, 3U);
   EXPECT_FALSE(f.send(TalkFocus::All, true, "hello", 300));
   EXPECT_EQ(f.scroll.pending.size(), 2U);
-  EXPECT_TRUE(f.sink.sent.empty());
+  EXPECT_TRUE(f.sink.requests().empty());
 }
 
 TEST(ChatRoom, NotListeningNamesTheChannelOfTheWireType) {
@@ -128,7 +128,7 @@ TEST(ChatRoom, NotListeningNamesTheChannelOfTheWireType) {
             (std::vector<std::string>{"You are not listening to the Allegiance channel!",
                                       "You are not listening to the General channel!"}));
   EXPECT_EQ(f.scroll.pending[0].window, 0U);
-  EXPECT_TRUE(f.sink.sent.empty());
+  EXPECT_TRUE(f.sink.requests().empty());
 }
 
 TEST(ChatRoom, SpamGateWaitsLongerAfterEachBlockedAttempt) {
@@ -138,7 +138,7 @@ TEST(ChatRoom, SpamGateWaitsLongerAfterEachBlockedAttempt) {
   EXPECT_FALSE(f.send(TalkFocus::General, true, "three", 1001));
   EXPECT_FALSE(f.send(TalkFocus::General, true, "four", 1002));
   EXPECT_TRUE(f.send(TalkFocus::General, true, "five", 1004));
-  EXPECT_EQ(f.sink.sent.size(), 2U);
+  EXPECT_EQ(f.sink.requests().size(), 2U);
   EXPECT_EQ(f.bodies(),
             std::vector<std::string>(3, "You must wait 0s before communicating again!"));
 }
@@ -161,10 +161,10 @@ TEST(ChatRoom, UnsafeEmptyOrUnencodableTextIsNotSentAndShowsNothing) {
   EXPECT_FALSE(f.send(TalkFocus::General, true, "a\nb", 200));
   EXPECT_FALSE(f.send(TalkFocus::General, true, "snow \xE2\x98\x83", 300));
   EXPECT_TRUE(f.scroll.pending.empty());
-  EXPECT_TRUE(f.sink.sent.empty());
+  EXPECT_TRUE(f.sink.requests().empty());
   // Windows-1252 text goes through.
   EXPECT_TRUE(f.send(TalkFocus::General, true, "caf\xC3\xA9 \xE2\x82\xAC", 400));
-  EXPECT_EQ(std::get<chat_request::QuentarChat>(f.sink.sent[0]).message.text,
+  EXPECT_EQ(std::get<protocol::SendToRoomById>(f.sink.requests()[0].record()).text,
             "caf\xC3\xA9 \xE2\x82\xAC");
 }
 

@@ -265,14 +265,14 @@ TEST(ChatFree, NameHelpers) {
 }
 
 TEST(ChatFree, SquelchRequestsCopyTheirArguments) {
-  RecordingChatRequests sink;
+  RecordingRequests sink;
   modify_account_squelch(sink, 1, "Grief");
   modify_character_squelch(sink, 0, ObjectId{0x50000003}, "Ann", 12);
-  ASSERT_EQ(sink.sent.size(), 2U);
-  EXPECT_EQ(std::get<chat_request::ModifyAccountSquelch>(sink.sent[0]),
-            (chat_request::ModifyAccountSquelch{1, "Grief"}));
-  EXPECT_EQ(std::get<chat_request::ModifyCharacterSquelch>(sink.sent[1]),
-            (chat_request::ModifyCharacterSquelch{0, ObjectId{0x50000003}, "Ann", 12}));
+  ASSERT_EQ(sink.requests().size(), 2U);
+  EXPECT_EQ(std::get<protocol::CommunicationModifyAccountSquelch>(sink.requests()[0].record()),
+            (protocol::CommunicationModifyAccountSquelch{1, "Grief"}));
+  EXPECT_EQ(std::get<protocol::CommunicationModifyCharacterSquelch>(sink.requests()[1].record()),
+            (protocol::CommunicationModifyCharacterSquelch{0, ObjectId{0x50000003}, "Ann", 12}));
 }
 
 }  // namespace

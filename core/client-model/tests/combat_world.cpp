@@ -35,10 +35,10 @@ World melee_world() {
 }
 
 template <class T>
-std::vector<T> sent_of(const RecordingActivitySink& sink) {
+std::vector<T> sent_of(const RecordingRequests& sink) {
   std::vector<T> out;
-  for (const auto& r : sink.sent()) {
-    if (const T* t = std::get_if<T>(&r)) {
+  for (const auto& r : sink.requests()) {
+    if (const T* t = r.get<T>()) {
       out.push_back(*t);
     }
   }
@@ -49,11 +49,11 @@ TEST(CombatWorld, OneAttackAtCappedPower) {
   World world = melee_world();
   world.selected = kDrudge;
   world.combat.ui_requested_power = 0.5F;
-  RecordingActivitySink requests;
+  RecordingRequests requests;
   EXPECT_EQ(world.start_attack_request(true, 10.0), std::nullopt);
   world.end_attack_request(requests, AttackHeight::High, false, true, 0.0F, 10.9);
   const auto attacks = sent_of<protocol::CombatTargetedMeleeAttack>(requests);
-  ASSERT_EQ(requests.sent().size(), 1U);
+  ASSERT_EQ(requests.requests().size(), 1U);
   ASSERT_EQ(attacks.size(), 1U);
   EXPECT_EQ(attacks[0].target, kDrudge);
   EXPECT_EQ(attacks[0].attack_height, 1U);
@@ -73,11 +73,11 @@ TEST(CombatWorld, NoTargetGivesTheErrorText) {
 TEST(CombatWorld, AdvancedModeWithoutTargetSendsNothingAndHidesBar) {
   World world = melee_world();
   world.combat.advanced_combat_mode = true;
-  RecordingActivitySink requests;
+  RecordingRequests requests;
   EXPECT_EQ(world.start_attack_request(true, 1.0), std::nullopt);
   EXPECT_EQ(world.combat.power_bar_mode, PowerBarMode::AdvancedCombat);
   world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 1.5);
-  EXPECT_TRUE(requests.sent().empty());
+  EXPECT_TRUE(requests.requests().empty());
   EXPECT_EQ(world.combat.power_bar_mode, PowerBarMode::Undef);
   EXPECT_TRUE(std::holds_alternative<power_bar::Finish>(world.combat.power_bar_notices.back()));
 }
@@ -87,7 +87,7 @@ TEST(CombatWorld, ReleaseWhileUnansweredIsSentOnAttackDone) {
   world.combat.player_options = kOptionAutoRepeatAttack;
   world.selected = kDrudge;
   world.combat.ui_requested_power = 0.5F;
-  RecordingActivitySink requests;
+  RecordingRequests requests;
   world.start_attack_request(true, 0.0);
   world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 0.6);
   world.handle_commence_attack();
@@ -107,7 +107,7 @@ TEST(CombatWorld, ReleaseWhileUnansweredIsSentOnAttackDone) {
 TEST(CombatWorld, SetCombatModeChecks) {
   World world = melee_world();
   world.combat.combat_mode = CombatMode::NonCombat;
-  RecordingActivitySink requests;
+  RecordingRequests requests;
   RecordingSink notices;
   EXPECT_EQ(world.set_combat_mode(requests, notices, CombatMode::NonCombat, true, true, true),
             std::nullopt);
@@ -121,7 +121,7 @@ TEST(CombatWorld, SetCombatModeChecks) {
   world.combat.combat_mode = CombatMode::Melee;
   EXPECT_EQ(world.set_combat_mode(requests, notices, CombatMode::NonCombat, true, true, true),
             "You can't enter combat mode while in portal space");
-  EXPECT_TRUE(requests.sent().empty());
+  EXPECT_TRUE(requests.requests().empty());
   EXPECT_EQ(world.set_combat_mode(requests, notices, CombatMode::Missile, true, false, false),
             std::nullopt);
   EXPECT_EQ(world.combat.pending_combat_mode, CombatMode::Missile);
@@ -132,7 +132,7 @@ TEST(CombatWorld, EnteringMeleeDropsOwnPackSelection) {
   World world = melee_world();
   world.combat.combat_mode = CombatMode::NonCombat;
   world.selected = kPack;
-  RecordingActivitySink requests;
+  RecordingRequests requests;
   RecordingSink notices;
   EXPECT_EQ(world.set_combat_mode(requests, notices, CombatMode::Melee, true, true, false),
             std::nullopt);

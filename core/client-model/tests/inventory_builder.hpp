@@ -23,7 +23,7 @@ inline ObjectId oid(std::uint32_t v) {
 struct InventoryWorld {
   World world;
   RecordingSink notices;
-  RecordingItemRequests requests;
+  RecordingRequests requests;
 
   InventorySinks sinks() { return InventorySinks{notices, requests}; }
 
@@ -98,7 +98,7 @@ struct InventoryWorld {
     return out;
   }
 
-  std::vector<ItemRequest> sent() { return requests.take(); }
+  std::vector<Request> sent() { return requests.take(); }
 };
 
 inline notice::FeedbackText refusal_line(std::string text) {

@@ -28,7 +28,7 @@ TEST_F(InventoryLock, EachPrimitiveSendsItsMessageAndTakesItsLock) {
   struct Case {
     const char* name;
     std::function<Attempt(InventoryWorld&)> run;
-    ItemRequest request;
+    Request request;
     InventoryRequest kind;
     std::uint32_t object;
   };
@@ -98,7 +98,7 @@ TEST_F(InventoryLock, EachPrimitiveSendsItsMessageAndTakesItsLock) {
     InventoryWorld x;
     x.world = w.world;
     ASSERT_TRUE(c.run(x).has_value());
-    EXPECT_EQ(x.sent(), std::vector<ItemRequest>({c.request}));
+    EXPECT_EQ(x.sent(), std::vector<Request>({c.request}));
     EXPECT_EQ(x.world.request_lock.pending, c.kind);
     EXPECT_EQ(x.world.request_lock.object, oid(c.object));
     EXPECT_EQ(x.world.request_lock.at, kNow);
@@ -151,26 +151,26 @@ TEST_F(InventoryLock, WieldingPartOfTheSelectedStackSplitsWithoutTheLock) {
   w.world.selected = oid(0x1002);
   ASSERT_TRUE(attempt_wield(w.world, oid(0x1002), 0x800000, 5, 10, w.sinks(), kNow, Quiet::No));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryStackableSplitToWield{oid(0x1002), 0x800000, 5}}));
+            std::vector<Request>({InventoryStackableSplitToWield{oid(0x1002), 0x800000, 5}}));
   EXPECT_FALSE(w.world.request_lock.held());
   EXPECT_TRUE(w.world.weenie(oid(0x1002))->waiting);
 
   ASSERT_TRUE(attempt_wield(w.world, oid(0x1002), 0x800000, 10, 10, w.sinks(), kNow, Quiet::No));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryGetAndWieldItem{oid(0x1002), 0x800000}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryGetAndWieldItem{oid(0x1002), 0x800000}}));
   EXPECT_EQ(w.world.request_lock.pending, InventoryRequest::Wield);
 }
 
 TEST_F(InventoryLock, WieldingAnUnselectedStackTakesTheWholeStack) {
   ASSERT_TRUE(attempt_wield(w.world, oid(0x1002), 0x800000, 5, 10, w.sinks(), kNow, Quiet::No));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryGetAndWieldItem{oid(0x1002), 0x800000}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryGetAndWieldItem{oid(0x1002), 0x800000}}));
 }
 
 TEST_F(InventoryLock, AppraiseAndInscriptionNeedNoLock) {
   w.world.request_lock.pending = InventoryRequest::Give;
   attempt_appraise(w.world, oid(0x1001), w.sinks());
   attempt_set_inscription(w.world, oid(0x1001), "Mine", w.sinks());
-  EXPECT_EQ(w.sent(), (std::vector<ItemRequest>({ItemAppraise{oid(0x1001)},
-                                                 WritingSetInscription{oid(0x1001), "Mine"}})));
+  EXPECT_EQ(w.sent(), (std::vector<Request>({ItemAppraise{oid(0x1001)},
+                                             WritingSetInscription{oid(0x1001), "Mine"}})));
 }
 
 TEST_F(InventoryLock, AttemptFailedTextsJoinPrefixAndSuffix) {

@@ -91,7 +91,7 @@ TEST_F(InventoryPlacement, FullPackSpillsIntoTheFirstNestedPackThatFits) {
   EXPECT_EQ(spill_target(w.world, oid(0x2001), oid(0x3001), std::nullopt, 1, 1), oid(0x3003));
   ASSERT_TRUE(place(0x2001, 0x3001));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x2001), oid(0x3003), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x2001), oid(0x3003), 0}}));
 }
 
 TEST_F(InventoryPlacement, PartOfTheSelectedStackSplitsTheWholeStackMoves) {
@@ -101,12 +101,12 @@ TEST_F(InventoryPlacement, PartOfTheSelectedStackSplitsTheWholeStackMoves) {
   w.put(kPlayer, 0x1002);
   w.world.selected = oid(0x1002);
   ASSERT_TRUE(place(0x1002, 0x3001, 3, 10));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>(
+  EXPECT_EQ(w.sent(), std::vector<Request>(
                           {InventoryStackableSplitToContainer{oid(0x1002), oid(0x3001), 0, 3}}));
   release_request_lock(w.world);
   ASSERT_TRUE(place(0x1002, 0x3001, 10, 10));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1002), oid(0x3001), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1002), oid(0x3001), 0}}));
 }
 
 TEST_F(InventoryPlacement, PickingUpMergesIntoACarriedStackWithRoom) {
@@ -117,7 +117,7 @@ TEST_F(InventoryPlacement, PickingUpMergesIntoACarriedStackWithRoom) {
   w.stack(0x2001, "Arrow", 300, 20, 100);  // on the ground
   ASSERT_TRUE(place(0x2001, kPlayer));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryStackableMerge{oid(0x2001), oid(0x1003), 20}}));
+            std::vector<Request>({InventoryStackableMerge{oid(0x2001), oid(0x1003), 20}}));
   EXPECT_EQ(w.world.selected, oid(0x1003));
   EXPECT_EQ(w.world.request_lock.pending, InventoryRequest::Merge);
 
@@ -126,7 +126,7 @@ TEST_F(InventoryPlacement, PickingUpMergesIntoACarriedStackWithRoom) {
   w.world.weenie_mut(oid(0x1003))->pwd.stack_size = 90;
   ASSERT_TRUE(place(0x2001, kPlayer));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x2001), oid(kPlayer), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x2001), oid(kPlayer), 0}}));
   EXPECT_EQ(w.world.request_lock.pending, InventoryRequest::PickUp);
 }
 
@@ -207,7 +207,7 @@ TEST_F(InventoryPlacement, HolderMergeMovesNoMoreThanTheRoom) {
   w.stack(0x1003, "Arrow", 300, 80, 100);
   ASSERT_TRUE(item_holder_attempt_merge(w.world, oid(0x1002), oid(0x1003), 0, w.sinks(), kNow));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryStackableMerge{oid(0x1002), oid(0x1003), 20}}));
+            std::vector<Request>({InventoryStackableMerge{oid(0x1002), oid(0x1003), 20}}));
   EXPECT_EQ(w.world.selected, oid(0x1003));
   // Locked: silently nothing.
   EXPECT_FALSE(item_holder_attempt_merge(w.world, oid(0x1002), oid(0x1003), 0, w.sinks(), kNow));
@@ -260,7 +260,7 @@ TEST_F(InventoryDrops, RowMovesSendTheSlotTheListWillHave) {
 
   ASSERT_TRUE(drop(0x1002, 5));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1002), oid(kPlayer), 4}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1002), oid(kPlayer), 4}}));
   EXPECT_EQ(w.world.pending_row, (PendingRow{oid(0x1002), oid(kPlayer), false, 5}));
 
   EXPECT_FALSE(drop(0x1003, 1));
@@ -270,7 +270,7 @@ TEST_F(InventoryDrops, RowMovesSendTheSlotTheListWillHave) {
   w.world.pending_row.reset();
   ASSERT_TRUE(drop(0x1005, 2));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1005), oid(kPlayer), 2}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1005), oid(kPlayer), 2}}));
 }
 
 TEST_F(InventoryDrops, PartOfAStackKeepsTheTargetSlot) {
@@ -281,7 +281,7 @@ TEST_F(InventoryDrops, PartOfAStackKeepsTheTargetSlot) {
   w.world.weenie_mut(oid(0x2001))->pwd.container_id = oid(kPlayer);
   w.world.selected = oid(0x2001);
   ASSERT_TRUE(drop(0x2001, 5, 3, 10));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>(
+  EXPECT_EQ(w.sent(), std::vector<Request>(
                           {InventoryStackableSplitToContainer{oid(0x2001), oid(kPlayer), 5, 3}}));
 }
 
@@ -306,7 +306,7 @@ TEST_F(InventoryDrops, DropOnARowWithItemCapacityGoesIntoIt) {
   w.put(kPlayer, 0x3001);
   ASSERT_TRUE(drop(0x1001, 0, 0, 0, 0x3001));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1001), oid(0x3001), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1001), oid(0x3001), 0}}));
   EXPECT_FALSE(w.world.pending_row);
 }
 
@@ -333,11 +333,11 @@ class InventoryDrops3d : public ::testing::Test {
 
 TEST_F(InventoryDrops3d, WorldDrops) {
   ASSERT_TRUE(drop(0x1001, std::nullopt));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryDropItem{oid(0x1001)}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryDropItem{oid(0x1001)}}));
   release_request_lock(w.world);
   w.world.selected = oid(0x1002);
   ASSERT_TRUE(drop(0x1002, std::nullopt, 4, 10));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryStackableSplitTo3d{oid(0x1002), 4}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryStackableSplitTo3d{oid(0x1002), 4}}));
   release_request_lock(w.world);
   EXPECT_FALSE(drop(0x1001, std::nullopt, 0, 0, DropAllowed::No));
   EXPECT_TRUE(w.lines().empty());
@@ -366,7 +366,7 @@ TEST_F(InventoryDrops3d, DropsOnObjects) {
   EXPECT_TRUE(drop(0x1002, 0x4001));
   EXPECT_EQ(w.world.inventory_stand_ins.attempt_open_vendor, oid(0x4001));
   EXPECT_EQ(w.world.inventory_stand_ins.attempt_sale_object, oid(0x1002));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryUseEvent{oid(0x4001)}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryUseEvent{oid(0x4001)}}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Approaching Grocer"}));
 
   w.world.last_used.reset();
@@ -374,7 +374,7 @@ TEST_F(InventoryDrops3d, DropsOnObjects) {
   monster.pwd.obj_type = 0x10;
   EXPECT_TRUE(drop(0x1002, 0x4002));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryGiveObjectRequest{oid(0x4002), oid(0x1002), 10}}));
+            std::vector<Request>({InventoryGiveObjectRequest{oid(0x4002), oid(0x1002), 10}}));
   release_request_lock(w.world);
 
   Weenie& chest = w.pack(0x4003, "Chest", 10);
@@ -387,7 +387,7 @@ TEST_F(InventoryDrops3d, DropsOnObjects) {
   w.world.ground_object = oid(0x4003);
   EXPECT_TRUE(drop(0x1001, 0x4003));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1001), oid(0x4003), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1001), oid(0x4003), 0}}));
   release_request_lock(w.world);
 
   w.add(0x4004, "Lamp");
@@ -411,7 +411,7 @@ TEST_F(InventoryDrops3d, DropOnThePlayerPicksUp) {
   w.add(0x2001, "Stone");
   EXPECT_TRUE(drop(0x2001, kPlayer));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x2001), oid(kPlayer), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x2001), oid(kPlayer), 0}}));
 }
 
 }  // namespace

@@ -53,13 +53,13 @@ TEST_F(InventoryRuns, MoveRunSkipsTheWieldedItemAndSaysSo) {
                       step::Move{oid(0x1003), oid(0x3001)}}));
   EXPECT_EQ(step_at(1.0), std::nullopt);
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1001), oid(0x3001), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1001), oid(0x3001), 0}}));
   EXPECT_EQ(step_at(1.1), std::nullopt);  // waits for the lock
   EXPECT_TRUE(w.sent().empty());
   server_moves(0x1001, 0x3001);
   EXPECT_EQ(step_at(1.2), std::nullopt);
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1003), oid(0x3001), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1003), oid(0x3001), 0}}));
   server_moves(0x1003, 0x3001);
   EXPECT_EQ(step_at(1.3), ItemRunEnd(item_run_end::Done{}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"1 item could not be moved."}));
@@ -88,7 +88,7 @@ TEST_F(InventoryRuns, FullPackEndsAMoveButASortGoesOn) {
   ASSERT_TRUE(start_item_run(w.world, ItemRunKind::Sort,
                              {step::Move{oid(0x1001), oid(0x3001)}, step::Drop{oid(0x1002)}}));
   EXPECT_EQ(step_at(2.0), std::nullopt);
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryDropItem{oid(0x1002)}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryDropItem{oid(0x1002)}}));
   EXPECT_EQ(w.world.item_run->skipped, 1U);
 }
 
@@ -102,7 +102,7 @@ TEST_F(InventoryRuns, PartlyMovedStackIsMovedAgain) {
   release_request_lock(w.world);
   EXPECT_EQ(step_at(1.1), std::nullopt);
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1004), oid(0x3001), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1004), oid(0x3001), 0}}));
 }
 
 TEST_F(InventoryRuns, TidyEndsWhenTheGameRefusesAnArrangement) {
@@ -110,7 +110,7 @@ TEST_F(InventoryRuns, TidyEndsWhenTheGameRefusesAnArrangement) {
       start_item_run(w.world, ItemRunKind::Tidy, {step::Arrange{oid(0x1003), oid(kPlayer)}}));
   EXPECT_EQ(step_at(1.0), std::nullopt);
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x1003), oid(kPlayer), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x1003), oid(kPlayer), 0}}));
   release_request_lock(w.world);  // refused: the item stays where it was
   EXPECT_EQ(step_at(1.1), ItemRunEnd(item_run_end::Refused{}));
   EXPECT_EQ(w.lines(),
@@ -175,7 +175,7 @@ TEST_F(InventoryScrolls, LearningReadsSkipsWhatWasLearnedAndCounts) {
   ASSERT_TRUE(start_item_run(w.world, ItemRunKind::Learn,
                              {step::Read{oid(0x1001)}, step::Read{oid(0x1002)}}));
   EXPECT_EQ(step_at(1.0), std::nullopt);
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryUseEvent{oid(0x1001)}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryUseEvent{oid(0x1001)}}));
   EXPECT_EQ(w.world.departure, Departure(DepartureUsed{oid(0x1001)}));
   EXPECT_EQ(step_at(2.0), std::nullopt);  // no answer yet
   answer(0);
@@ -193,7 +193,7 @@ TEST_F(InventoryScrolls, TooBusyIsRetriedThreeTimes) {
   double t = 1.0;
   for (int read = 0; read < 4; ++read) {
     EXPECT_EQ(step_at(t), std::nullopt);
-    EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryUseEvent{oid(0x1003)}})) << read;
+    EXPECT_EQ(w.sent(), std::vector<Request>({InventoryUseEvent{oid(0x1003)}})) << read;
     answer(29);
     EXPECT_EQ(step_at(t + 0.1), std::nullopt);
     t += 1.0;

@@ -30,7 +30,7 @@ TEST_F(InventoryUse, RateLimitAllowsOneUseInAFifthOfASecond) {
   EXPECT_EQ(use(0x2001, 10.25), UseOutcome(use_outcome::UseSent{}));
   EXPECT_EQ(
       w.sent(),
-      (std::vector<ItemRequest>({InventoryUseEvent{oid(0x2001)}, InventoryUseEvent{oid(0x2001)}})));
+      (std::vector<Request>({InventoryUseEvent{oid(0x2001)}, InventoryUseEvent{oid(0x2001)}})));
   EXPECT_EQ(w.world.inventory_stand_ins.busy_count, 2U);
   EXPECT_EQ(w.lines(), (std::vector<std::string>({"Using the Lever", "Using the Lever"})));
   EXPECT_EQ(use(0x9999, 20.0), UseOutcome(use_outcome::NoSuchObject{}));
@@ -86,7 +86,7 @@ TEST_F(InventoryUse, UsingGroundArrowsMergesIntoACarriedStack) {
   EXPECT_EQ(use(0x2001, 1.0),
             UseOutcome(use_outcome::Dispatched{UseResult::PlaceInBackpack, true}));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryStackableMerge{oid(0x2001), oid(0x1001), 10}}));
+            std::vector<Request>({InventoryStackableMerge{oid(0x2001), oid(0x1001), 10}}));
 }
 
 TEST_F(InventoryUse, ToolsStartTargetingOrNeedATarget) {
@@ -109,7 +109,7 @@ TEST_F(InventoryUse, TradeNeedsPeace) {
   other.pwd.bitfield = 0x8 | 0x4;
   other.pwd.useability = 0x1;
   EXPECT_EQ(use(0x50000002, 1.0), UseOutcome(use_outcome::Dispatched{UseResult::Trade, true}));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({TradeOpenTradeNegotiations{oid(0x50000002)}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({TradeOpenTradeNegotiations{oid(0x50000002)}}));
   w.world.inventory_stand_ins.combat_mode = 2;
   EXPECT_EQ(use(0x50000002, 2.0), UseOutcome(use_outcome::Dispatched{UseResult::Trade, false}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You need to be in peace mode to trade."}));
@@ -157,7 +157,7 @@ TEST_F(InventoryUse, ConfirmationKindsAndTheAnswer) {
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({notice::UseNotice{oid(0x2001), 0}}));
   EXPECT_TRUE(w.sent().empty());
   confirm_usage(w.world, oid(0x2001), 1, 1, w.sinks(), ServerTime{2.0});
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryUseEvent{oid(0x2001)}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryUseEvent{oid(0x2001)}}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Using the Altar"}));
   altar.pwd.bitfield = 0x800;
   w.world.weenie_mut(oid(0x2001))->pwd.bitfield = 0x800;
@@ -259,7 +259,7 @@ TEST_F(InventoryUse, TargetAcquiredConfirmsDrainsAndCraftsOrSends) {
   w.world.targeting_object = oid(0x1001);
   EXPECT_EQ(target_acquired(w.world, oid(0x1002), 1, 1, w.sinks(), ServerTime{1.0}), 5U);
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryUseWithTargetEvent{oid(0x1001), oid(0x1002)}}));
+            std::vector<Request>({InventoryUseWithTargetEvent{oid(0x1001), oid(0x1002)}}));
   w.world.targeting_object = oid(0x1001);
   EXPECT_EQ(target_acquired(w.world, oid(0x9999), 1, 1, w.sinks(), ServerTime{1.0}), 2U);
 }
@@ -293,7 +293,7 @@ TEST_F(InventoryGround, OpeningAnotherClosesTheFirst) {
   w.notices.take();
 
   EXPECT_EQ(attempt_set_ground_object(w.world, oid(0x3002), s(), ServerTime{3.0}), 2U);
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryNoLongerViewingContents{oid(0x3001)}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryNoLongerViewingContents{oid(0x3001)}}));
   EXPECT_EQ(w.notices.take(),
             (std::vector<Notice>({notice::GroundContainer{ObjectId{}},
                                   notice::SelectionChanged{oid(0x4001), std::nullopt}})));

@@ -198,7 +198,7 @@ TEST_F(InventoryWield, SecondNecklaceMovesTheFirstAwayThenWieldsAfterTheMove) {
   ASSERT_TRUE(auto_wield(w.world, oid(0x1001), SlotSide::Right, Quiet::No, AllowUnblock::Yes,
                          AllowSwap::Yes, 1, 1, w.sinks(), kNow));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x2001), oid(kPlayer), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x2001), oid(kPlayer), 0}}));
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({info_line("Moving Locket to your backpack")}));
   EXPECT_EQ(w.world.unblock.blocked_id, oid(0x1001));
   EXPECT_EQ(w.world.unblock.unblock_attempt_num, 1U);
@@ -208,7 +208,7 @@ TEST_F(InventoryWield, SecondNecklaceMovesTheFirstAwayThenWieldsAfterTheMove) {
   w.world.inventory_mask = 0;
   w.world.inventory_stand_ins.inv_slots.set_into_location(0x8000, ObjectId{});
   ASSERT_TRUE(unblock_on_item_moved(w.world, oid(0x2001), oid(kPlayer), 1, 1, w.sinks(), kNow));
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryGetAndWieldItem{oid(0x1001), 0x8000}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryGetAndWieldItem{oid(0x1001), 0x8000}}));
   EXPECT_EQ(w.world.unblock.unblock_attempt_num, 0U);
 }
 
@@ -259,7 +259,7 @@ TEST_F(InventoryWield, ArrowsMergeIntoTheWieldedStack) {
   ASSERT_TRUE(auto_wield(w.world, oid(0x1001), SlotSide::Right, Quiet::No, AllowUnblock::Yes,
                          AllowSwap::Yes, 1, 1, w.sinks(), kNow));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryStackableMerge{oid(0x1001), oid(0x2001), 20}}));
+            std::vector<Request>({InventoryStackableMerge{oid(0x1001), oid(0x2001), 20}}));
   release_request_lock(w.world);
   w.notices.take();
   w.world.weenie_mut(oid(0x2001))->pwd.stack_size = 100;
@@ -279,7 +279,7 @@ TEST_F(InventoryWield, SomeoneElsesItemIsRefused) {
 TEST_F(InventoryWield, DropsOnTheDollAndOnSlots) {
   item(0x1001, "Helm", 0x1);
   EXPECT_EQ(drop_equipment_on_canvas(w.world, oid(0x1001), 1, 1, w.sinks(), kNow), 2U);
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryGetAndWieldItem{oid(0x1001), 0x1}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryGetAndWieldItem{oid(0x1001), 0x1}}));
   release_request_lock(w.world);
   item(0x1002, "Gem", 0);
   EXPECT_EQ(drop_equipment_on_canvas(w.world, oid(0x1002), 1, 1, w.sinks(), kNow), 0U);
@@ -288,14 +288,14 @@ TEST_F(InventoryWield, DropsOnTheDollAndOnSlots) {
   item(0x1003, "Sword", 0x100000);
   EXPECT_EQ(drop_equipment_at_location(w.world, oid(0x1003), 0x200000, 0, 1, 1, w.sinks(), kNow),
             1U);
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryGetAndWieldItem{oid(0x1003), 0x200000}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryGetAndWieldItem{oid(0x1003), 0x200000}}));
   release_request_lock(w.world);
   w.world.era_features.dual_wield = false;
   EXPECT_EQ(drop_equipment_at_location(w.world, oid(0x1003), 0x200000, 0, 1, 1, w.sinks(), kNow),
             0U);
   EXPECT_EQ(drop_equipment_at_location(w.world, oid(0x1003), 0x100000, 2, 1, 1, w.sinks(), kNow),
             1U);
-  EXPECT_EQ(w.sent(), std::vector<ItemRequest>({InventoryGetAndWieldItem{oid(0x1003), 0x100000}}));
+  EXPECT_EQ(w.sent(), std::vector<Request>({InventoryGetAndWieldItem{oid(0x1003), 0x100000}}));
 }
 
 TEST_F(InventoryWield, AutoSortShowsTheBlockThenPicksTheRingUp) {
@@ -308,7 +308,7 @@ TEST_F(InventoryWield, AutoSortShowsTheBlockThenPicksTheRingUp) {
             (std::vector<Notice>({refusal_line("You're already wearing jewelry on both hands."),
                                   notice::PlacementStarted{oid(0x3001)}})));
   EXPECT_EQ(w.sent(),
-            std::vector<ItemRequest>({InventoryPutItemInContainer{oid(0x3001), oid(kPlayer), 0}}));
+            std::vector<Request>({InventoryPutItemInContainer{oid(0x3001), oid(kPlayer), 0}}));
 }
 
 }  // namespace

@@ -153,16 +153,18 @@ TEST(SocialAllegiance, RequestsAndBreakingFromThePatron) {
   AllegianceHierarchy tree;
   tree.add(false, {}, rec(1));
   tree.add(true, ObjectId{1}, rec(7));
-  RecordingSocialRequests sink;
+  RecordingRequests sink;
   EXPECT_EQ(break_allegiance_from_patron(tree, ObjectId{7}, sink), ObjectId{1});
   EXPECT_EQ(break_allegiance_from_patron(tree, ObjectId{1}, sink), std::nullopt);
   EXPECT_EQ(break_allegiance_from_patron(tree, std::nullopt, sink), std::nullopt);
   swear_allegiance(sink, ObjectId{5});
   allegiance_update_request(sink, true);
   ASSERT_EQ(sink.size(), 3u);
-  EXPECT_EQ(std::get<protocol::AllegianceBreakAllegiance>(sink.requests()[0]).target, ObjectId{1});
-  EXPECT_EQ(std::get<protocol::AllegianceSwearAllegiance>(sink.requests()[1]).target, ObjectId{5});
-  EXPECT_EQ(std::get<protocol::AllegianceUpdateRequest>(sink.requests()[2]).on_off, 1);
+  EXPECT_EQ(std::get<protocol::AllegianceBreakAllegiance>(sink.requests()[0].record()).target,
+            ObjectId{1});
+  EXPECT_EQ(std::get<protocol::AllegianceSwearAllegiance>(sink.requests()[1].record()).target,
+            ObjectId{5});
+  EXPECT_EQ(std::get<protocol::AllegianceUpdateRequest>(sink.requests()[2].record()).on_off, 1);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::uint32_t sq(std::int32_t x, std::int32_t y) {
 
 struct Fixture {
   MiniGame game;
-  RecordingSocialRequests sink;
+  RecordingRequests sink;
 
   // Joined as side 0 and started with side `first` to move.
   void start(std::int32_t first = 0) {
@@ -44,7 +44,7 @@ TEST(SocialChess, BeginGameSendsJoinForAnySideAndRefusesASecondJoin) {
   Fixture f;
   f.game.on_begin_game(f.sink, kBoard);
   ASSERT_EQ(f.sink.size(), 1u);
-  const auto* join = std::get_if<protocol::GameJoin>(&f.sink.requests()[0]);
+  const auto* join = f.sink.requests()[0].get<protocol::GameJoin>();
   ASSERT_NE(join, nullptr);
   EXPECT_EQ(join->game_id, kBoard.value);
   EXPECT_EQ(join->which_team, 0xFFFFFFFFu);
@@ -136,7 +136,7 @@ TEST(SocialChess, LegalMoveIsSentAndAcceptedMoveWaitsForTheOpponent) {
   ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 1)));
   ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 3)));
   ASSERT_EQ(f.sink.size(), 1u);
-  EXPECT_EQ(std::get<protocol::GameMove>(f.sink.requests()[0]),
+  EXPECT_EQ(std::get<protocol::GameMove>(f.sink.requests()[0].record()),
             (protocol::GameMove{.x_from = 4, .y_from = 1, .x_to = 4, .y_to = 3}));
   EXPECT_EQ(f.game.state, GameState::PlayingTryingToMove);
   EXPECT_EQ(f.game.board.selected, (rules::Coord{4, 3}));
@@ -196,7 +196,7 @@ TEST(SocialChess, ServerRefusalRestoresTheWholeRulesStateAndTheGameGoesOn) {
   f.sink.take();
   ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 2)));
   ASSERT_EQ(f.sink.size(), 1u);
-  EXPECT_EQ(std::get<protocol::GameMove>(f.sink.requests()[0]),
+  EXPECT_EQ(std::get<protocol::GameMove>(f.sink.requests()[0].record()),
             (protocol::GameMove{.x_from = 4, .y_from = 1, .x_to = 4, .y_to = 2}));
   EXPECT_EQ(f.game.moves_refused_locally, 0u);
 }
@@ -260,9 +260,9 @@ TEST(SocialChess, ButtonsStalematePassResignAndQuit) {
   EXPECT_TRUE(f.game.on_button(f.sink, kMiniGameStalemateButton));
   EXPECT_TRUE(f.game.on_button(f.sink, kMiniGamePassButton));
   ASSERT_EQ(f.sink.size(), 3u);
-  EXPECT_EQ(std::get<protocol::GameStalemate>(f.sink.requests()[0]).on, 1);
-  EXPECT_EQ(std::get<protocol::GameStalemate>(f.sink.requests()[1]).on, 0);
-  EXPECT_TRUE(std::holds_alternative<protocol::GameMovePass>(f.sink.requests()[2]));
+  EXPECT_EQ(std::get<protocol::GameStalemate>(f.sink.requests()[0].record()).on, 1);
+  EXPECT_EQ(std::get<protocol::GameStalemate>(f.sink.requests()[1].record()).on, 0);
+  EXPECT_TRUE(f.sink.requests()[2].get<protocol::GameMovePass>() != nullptr);
   f.sink.take();
 
   EXPECT_TRUE(f.game.on_button(f.sink, kMiniGameResignButton));
@@ -276,7 +276,7 @@ TEST(SocialChess, ButtonsStalematePassResignAndQuit) {
   f.game.on_button(f.sink, kMiniGameResignButton);
   f.game.recv_try_to_quit_game(f.sink, true);
   ASSERT_EQ(f.sink.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<protocol::GameQuit>(f.sink.requests()[0]));
+  EXPECT_TRUE(f.sink.requests()[0].get<protocol::GameQuit>() != nullptr);
   EXPECT_EQ(f.game.state, GameState::NotPlaying);
   EXPECT_FALSE(f.game.visible);
   EXPECT_EQ(f.last_line(), "To join a game, select and use the game board.\n");

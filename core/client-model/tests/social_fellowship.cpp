@@ -10,7 +10,7 @@ namespace {
 constexpr ObjectId kMe{30};
 
 struct Fixture {
-  RecordingSocialRequests sink;
+  RecordingRequests sink;
   Scroll scroll;
   ChatState chat;
   FellowshipContext context{sink, scroll, chat, kMe};
@@ -32,13 +32,13 @@ TEST(SocialFellowship, QuittingAsLeaderPassesLeadershipToTheLowestOtherId) {
   f.join(kMe, {50, 20, 30});
   f.state.leave_fellowship(f.context, false);
   ASSERT_EQ(f.sink.size(), 2u);
-  EXPECT_EQ(std::get<protocol::FellowshipAssignNewLeader>(f.sink.requests()[0]).target,
+  EXPECT_EQ(std::get<protocol::FellowshipAssignNewLeader>(f.sink.requests()[0].record()).target,
             ObjectId{20});
-  EXPECT_EQ(std::get<protocol::FellowshipQuitRequest>(f.sink.requests()[1]).disband, 0);
+  EXPECT_EQ(std::get<protocol::FellowshipQuitRequest>(f.sink.requests()[1].record()).disband, 0);
   f.sink.take();
   f.state.leave_fellowship(f.context, true);
   ASSERT_EQ(f.sink.size(), 1u);
-  EXPECT_EQ(std::get<protocol::FellowshipQuitRequest>(f.sink.requests()[0]).disband, 1);
+  EXPECT_EQ(std::get<protocol::FellowshipQuitRequest>(f.sink.requests()[0].record()).disband, 1);
 }
 
 TEST(SocialFellowship, RefusalsAndSilentCases) {
@@ -70,16 +70,18 @@ TEST(SocialFellowship, RefusalsAndSilentCases) {
   EXPECT_TRUE(f.state.recruit_fellow(f.context, ObjectId{77}, 8));
   EXPECT_TRUE(f.state.dismiss_fellow(f.context, ObjectId{20}));
   ASSERT_EQ(f.sink.size(), 2u);
-  EXPECT_EQ(std::get<protocol::FellowshipRecruit>(f.sink.requests()[0]).target, ObjectId{77});
-  EXPECT_EQ(std::get<protocol::FellowshipDismiss>(f.sink.requests()[1]).target, ObjectId{20});
+  EXPECT_EQ(std::get<protocol::FellowshipRecruit>(f.sink.requests()[0].record()).target,
+            ObjectId{77});
+  EXPECT_EQ(std::get<protocol::FellowshipDismiss>(f.sink.requests()[1].record()).target,
+            ObjectId{20});
 }
 
 TEST(SocialFellowship, CreateSharesWithoutTheEraOptionsAndOpennessNeedsTheEra) {
   Fixture f;
   f.state.create_fellowship(f.context, "A", false, false);
   f.state.create_fellowship(f.context, "B", false, true);
-  EXPECT_EQ(std::get<protocol::FellowshipCreate>(f.sink.requests()[0]).share_xp, 1);
-  EXPECT_EQ(std::get<protocol::FellowshipCreate>(f.sink.requests()[1]).share_xp, 0);
+  EXPECT_EQ(std::get<protocol::FellowshipCreate>(f.sink.requests()[0].record()).share_xp, 1);
+  EXPECT_EQ(std::get<protocol::FellowshipCreate>(f.sink.requests()[1].record()).share_xp, 0);
   f.sink.take();
   EXPECT_EQ(f.state.toggle_openness(f.context, true), 2u);
   f.join(kMe, {30});
@@ -87,7 +89,8 @@ TEST(SocialFellowship, CreateSharesWithoutTheEraOptionsAndOpennessNeedsTheEra) {
   EXPECT_EQ(f.state.toggle_openness(f.context, true), 1u);
   EXPECT_EQ(f.state.toggle_openness(f.context, true), 0u);
   ASSERT_EQ(f.sink.size(), 2u);
-  EXPECT_EQ(std::get<protocol::FellowshipChangeFellowOpenness>(f.sink.requests()[0]).open, 1);
+  EXPECT_EQ(std::get<protocol::FellowshipChangeFellowOpenness>(f.sink.requests()[0].record()).open,
+            1);
 }
 
 TEST(SocialFellowship, UpdatesMembersLeavingAndDisband) {

@@ -13,7 +13,7 @@
 
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
-#include <ostrel/client-model/social_requests.hpp>
+#include <ostrel/client-model/request.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/protocol/allegiance_messages.hpp>
 
@@ -105,12 +105,12 @@ bool allegiance_info_response(
     Scroll& scroll, ObjectId target,
     const std::vector<std::pair<std::optional<ObjectId>, protocol::AllegianceData>>& members);
 
-void swear_allegiance(SocialSink& sink, ObjectId target);
-void break_allegiance(SocialSink& sink, ObjectId target);
+void swear_allegiance(RequestSink& sink, ObjectId target);
+void break_allegiance(RequestSink& sink, ObjectId target);
 // Breaks from the player's patron when it is known; returns the patron.
 std::optional<ObjectId> break_allegiance_from_patron(const AllegianceHierarchy& tree,
                                                      std::optional<ObjectId> player,
-                                                     SocialSink& sink);
-void allegiance_update_request(SocialSink& sink, bool on);
+                                                     RequestSink& sink);
+void allegiance_update_request(RequestSink& sink, bool on);
 
 }  // namespace ostrel::client_model

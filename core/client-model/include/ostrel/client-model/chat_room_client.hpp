@@ -18,7 +18,7 @@ namespace ostrel::client_model {
 
 struct ChatState;
 struct Scroll;
-class ChatRequestSink;
+class RequestSink;
 struct ChatOptionWords;
 enum class TalkFocus : std::uint32_t;
 
@@ -53,7 +53,7 @@ std::optional<std::uint32_t> chat_room_type_of(TalkFocus focus);
 
 // Sends typed text to the focus's room. True when the text was taken (sent, or the "not
 // listening" line shown).
-bool send_quentar_chat(ChatState& chat, Scroll& scroll, ChatRequestSink& sink,
+bool send_quentar_chat(ChatState& chat, Scroll& scroll, RequestSink& sink,
                        std::optional<primitives::ObjectId> player, const ChatOptionWords& options,
                        TalkFocus focus, bool explicit_room, std::string_view text,
                        std::uint32_t window, std::int32_t now);

@@ -3,7 +3,7 @@
 // ChatState: the chat part of the game model. It keeps the talk focus and which focuses
 // exist and are offered, the squelch lists the server sends, the tell partners used by
 // @reply, @retell and name completion, the per-window chat input lines and the chat-room
-// service state. Pure model logic: no I/O; requests go out through a ChatRequestSink.
+// service state. Pure model logic: no I/O; requests go out through a RequestSink.
 
 #include <array>
 #include <cstdint>
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include <ostrel/client-model/chat_entry.hpp>
-#include <ostrel/client-model/chat_requests.hpp>
 #include <ostrel/client-model/chat_room_client.hpp>
+#include <ostrel/client-model/request.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/text.hpp>
 #include <ostrel/protocol/channel_messages.hpp>
@@ -174,8 +174,8 @@ struct ChatState {
   void rebuild_menu();
 };
 
-void modify_account_squelch(ChatRequestSink& sink, std::int32_t add, std::string_view name);
-void modify_character_squelch(ChatRequestSink& sink, std::int32_t add, ObjectId character,
+void modify_account_squelch(RequestSink& sink, std::int32_t add, std::string_view name);
+void modify_character_squelch(RequestSink& sink, std::int32_t add, ObjectId character,
                               std::string_view name, std::uint32_t message_type);
 
 // Channel bit of a channel name (ASCII case ignored); 0 for any other name.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <ostrel/client-model/chat_scroll.hpp>
-#include <ostrel/client-model/social_requests.hpp>
+#include <ostrel/client-model/request.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/protocol/board_messages.hpp>
 #include <ostrel/rules/chess.hpp>
@@ -79,10 +79,10 @@ struct MiniGame {
   std::uint32_t game_overs = 0;
   std::uint32_t rejected_by_guard = 0;
 
-  void on_begin_game(SocialSink& sink, ObjectId game);
-  bool on_button(SocialSink& sink, std::uint32_t id);
-  bool on_board_press(SocialSink& sink, std::uint32_t square);
-  void recv_try_to_quit_game(SocialSink& sink, bool yes);
+  void on_begin_game(RequestSink& sink, ObjectId game);
+  bool on_button(RequestSink& sink, std::uint32_t id);
+  bool on_board_press(RequestSink& sink, std::uint32_t square);
+  void recv_try_to_quit_game(RequestSink& sink, bool yes);
   bool recv_join_game_response(ObjectId game, std::int32_t team);
   bool recv_start_game(ObjectId game, std::int32_t first);
   bool recv_move_response(ObjectId game, std::int32_t result);

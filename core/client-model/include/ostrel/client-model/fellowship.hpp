@@ -9,7 +9,7 @@
 
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
-#include <ostrel/client-model/social_requests.hpp>
+#include <ostrel/client-model/request.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/protocol/fellowship_messages.hpp>
 #include <ostrel/rules/advancement.hpp>
@@ -26,7 +26,7 @@ struct FellowshipUpdateResult {
 
 // What a fellowship operation needs around it.
 struct FellowshipContext {
-  SocialSink& sink;
+  RequestSink& sink;
   Scroll& scroll;
   ChatState& chat;
   std::optional<ObjectId> player;
@@ -46,7 +46,7 @@ struct FellowshipState {
   bool assign_fellow_leader(FellowshipContext& c, ObjectId target) const;
   // 0 or 1, the new openness; 2 when nothing was done.
   std::uint32_t toggle_openness(FellowshipContext& c, bool era_fellowship_open);
-  static void update_request(SocialSink& sink, bool on);
+  static void update_request(RequestSink& sink, bool on);
   bool is_fellow(ObjectId id) const;
 
   FellowshipUpdateResult recv_full_update(ChatState& chat, const protocol::Fellowship& message);

@@ -50,7 +50,16 @@ class Request {
  public:
   template <RequestRecordType T>
   Request(T record)  // NOLINT(google-explicit-constructor): a request is its record
-      : record_(std::move(record)) {}
+      : record_(std::in_place_type<T>, std::move(record)) {}
+
+  // Copying, moving, destroying and comparing a request touch every one of the record
+  // types; they live in request.cpp so that code which only builds and hands on requests
+  // does not compile that machinery again.
+  Request(const Request& other);
+  Request(Request&& other) noexcept;
+  Request& operator=(const Request& other);
+  Request& operator=(Request&& other) noexcept;
+  ~Request();
 
   RequestKind kind() const { return static_cast<RequestKind>(record_.index()); }
   const RequestKindInfo& info() const { return request_kind_info(kind()); }
@@ -71,7 +80,7 @@ class Request {
   // The message wrapped as a game action with the caller's running sequence.
   protocol::Result<protocol::Bytes> pack_action(std::uint32_t sequence) const;
 
-  bool operator==(const Request&) const = default;
+  bool operator==(const Request& other) const;
 
  private:
   RequestRecord record_;

@@ -14,7 +14,6 @@
 #include <variant>
 #include <vector>
 
-#include <ostrel/client-model/activity_requests.hpp>
 #include <ostrel/client-model/appraisal.hpp>
 #include <ostrel/client-model/combat.hpp>
 #include <ostrel/client-model/inventory_state.hpp>
@@ -178,8 +177,8 @@ class World {
   AppraisalCache appraisals;
   MagicState magic;
 
-  void examine_object(ActivitySink& requests, ObjectId id);
-  void cancel_appraisal(ActivitySink& requests);
+  void examine_object(RequestSink& requests, ObjectId id);
+  void cancel_appraisal(RequestSink& requests);
   void set_appraise_info(ObjectId id, const protocol::AppraisalProfile& profile,
                          NoticeSink& notices);
   // Where an object is for the kept appraisals: carried, kept in a chest or on a player's
@@ -196,23 +195,22 @@ class World {
   // Combat (combat_world.cpp). ready is player_in_ready_position for this moment.
   CombatState combat;
 
-  void stop_attack(ActivitySink& requests);
-  void abort_automatic_attack(ActivitySink& requests);
-  void query_health(ActivitySink& requests, ObjectId target);
+  void stop_attack(RequestSink& requests);
+  void abort_automatic_attack(RequestSink& requests);
+  void query_health(RequestSink& requests, ObjectId target);
   std::optional<std::string> set_requested_attack_height(AttackHeight height, bool ready,
                                                          double now);
   std::optional<std::string> start_attack_request(bool ready, double now);
-  void end_attack_request(ActivitySink& requests, AttackHeight height, bool use_given_power,
+  void end_attack_request(RequestSink& requests, AttackHeight height, bool use_given_power,
                           bool ready, float given_power, double now);
-  std::optional<std::string> execute_attack(ActivitySink& requests, AttackHeight height,
+  std::optional<std::string> execute_attack(RequestSink& requests, AttackHeight height,
                                             bool keep_pending, bool send);
-  std::optional<std::string> combat_power_bar_use_time(ActivitySink& requests, bool ready,
+  std::optional<std::string> combat_power_bar_use_time(RequestSink& requests, bool ready,
                                                        double now);
   void handle_commence_attack();
-  void handle_attack_done(ActivitySink& requests, std::uint32_t result_code, bool ready,
-                          double now);
+  void handle_attack_done(RequestSink& requests, std::uint32_t result_code, bool ready, double now);
   // Success (nothing) or the refusal text.
-  std::optional<std::string> set_combat_mode(ActivitySink& requests, NoticeSink& notices,
+  std::optional<std::string> set_combat_mode(RequestSink& requests, NoticeSink& notices,
                                              CombatMode mode, bool check, bool apply,
                                              bool in_portal_space);
   std::pair<CombatMode, std::optional<std::string>> get_default_combat_mode(bool quiet) const;
@@ -245,7 +243,7 @@ class World {
                             float selection_range, double now);
 
  private:
-  void release_attack(ActivitySink& requests, AttackHeight height, bool use_given_power, bool ready,
+  void release_attack(RequestSink& requests, AttackHeight height, bool use_given_power, bool ready,
                       float given_power, double now, bool may_park);
   void drop_selection_for_combat(ObjectId old, NoticeSink& notices);
 
