@@ -25,8 +25,9 @@ const ComponentBase* component_base(const ComponentCatalogue& catalogue, std::ui
 std::int64_t carried_component(const MagicState& magic, std::uint32_t class_id,
                                std::uint32_t category) {
   const std::vector<ComponentData>& list = magic.components.category(category);
-  const auto it = std::find_if(list.begin(), list.end(),
-                               [&](const ComponentData& data) { return data.class_id == class_id; });
+  const auto it = std::find_if(list.begin(), list.end(), [&](const ComponentData& data) {
+    return data.class_id == class_id;
+  });
   return it == list.end() ? 0 : it->num_items;
 }
 
@@ -67,9 +68,8 @@ ComponentFillReport fill_component_list(World& world,
     }
     ++report.needed;
     const std::int64_t need = std::min<std::int64_t>(desired - carried, kI32Max);
-    const auto stock = std::find_if(shop.stock.begin(), shop.stock.end(), [&](const ItemProfile& p) {
-      return p.pwd.wcid == class_id;
-    });
+    const auto stock = std::find_if(shop.stock.begin(), shop.stock.end(),
+                                    [&](const ItemProfile& p) { return p.pwd.wcid == class_id; });
     if (stock == shop.stock.end()) {
       add_missing_comp(world.magic.catalogue, class_id, missing);
       ++report.absent;
@@ -100,8 +100,8 @@ ComponentFillReport fill_component_list(World& world,
     shop.basket_descriptions.insert_or_assign(stock->iid, stock->pwd);
     shop.buy_list.push_back(BasketLine{stock->iid, amount32});
     running_amount = std::min(running_amount + amount32, kI32Max);
-    running_price = std::min<std::int64_t>(running_price + shop_sell_price(world, *stock, amount32),
-                                           kI32Max);
+    running_price =
+        std::min<std::int64_t>(running_price + shop_sell_price(world, *stock, amount32), kI32Max);
     ++report.added;
     if (remaining > 0 && budget != 0 && running_price >= budget) {
       shop.buy_list.pop_back();

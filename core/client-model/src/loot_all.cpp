@@ -116,11 +116,9 @@ bool too_heavy(const World& world, std::uint16_t burden) {
   const std::int64_t strength = rules::inq_attribute(q, 1, rules::Reading::Enchanted).value_or(10);
   const std::int32_t capacity = rules::encumbrance_capacity_in(
       static_cast<std::int32_t>(std::min(strength, kI32Max)), q.inq_int(230), world.world_rules);
-  const std::int64_t load = std::min<std::int64_t>(
-      std::int64_t{q.inq_int(5)} + burden, kI32Max);
-  const std::int64_t limit = std::clamp<std::int64_t>(3 * std::int64_t{capacity},
-                                                      std::numeric_limits<std::int32_t>::min(),
-                                                      kI32Max);
+  const std::int64_t load = std::min<std::int64_t>(std::int64_t{q.inq_int(5)} + burden, kI32Max);
+  const std::int64_t limit = std::clamp<std::int64_t>(
+      3 * std::int64_t{capacity}, std::numeric_limits<std::int32_t>::min(), kI32Max);
   return limit < load;
 }
 
@@ -194,7 +192,8 @@ void leave_behind(World& world, NoticeSink& notices, ObjectId container, ObjectI
     world.loot_memory.done_classes.insert(w->pwd.wcid);
   }
   const std::string name = w != nullptr && !w->pwd.name.empty() ? w->pwd.name : "item";
-  feedback_line(notices, fmt::format("Left the {} behind because {}.", name, reason_text(kind, limit)));
+  feedback_line(notices,
+                fmt::format("Left the {} behind because {}.", name, reason_text(kind, limit)));
 }
 
 std::uint8_t end_loot_all(World& world, NoticeSink& notices, std::uint8_t result) {

@@ -16,7 +16,8 @@ using client_contract::SalvageListView;
 
 salvage_effect::Line line(std::string text, FeedbackSeverity severity) {
   return salvage_effect::Line{
-      std::move(text), client_contract::Feedback{client_contract::feedback_kind::Local{}, severity}};
+      std::move(text),
+      client_contract::Feedback{client_contract::feedback_kind::Local{}, severity}};
 }
 
 void empty_list(SalvageListView& list) {
@@ -83,7 +84,8 @@ bool is_item_suitable(const protocol::PublicWeenieDesc& desc, MixedMaterials mix
   return (desc.bitfield & kBitRetained) == 0;
 }
 
-std::vector<SalvageEffect> salvage_action(World& world, const client_contract::SalvageAction& action,
+std::vector<SalvageEffect> salvage_action(World& world,
+                                          const client_contract::SalvageAction& action,
                                           MixedMaterials mixed) {
   std::vector<SalvageEffect> effects;
   SalvageListView list = std::move(world.salvage.state);
@@ -92,7 +94,8 @@ std::vector<SalvageEffect> salvage_action(World& world, const client_contract::S
       std::set<ObjectId> visited;
       offer_tree(world, list, add->id, mixed, visited, effects);
     } else if (world.weenie(add->id) != nullptr) {
-      effects.push_back(line("You can only salvage items that you own!", FeedbackSeverity::Warning));
+      effects.push_back(
+          line("You can only salvage items that you own!", FeedbackSeverity::Warning));
     }
   } else if (const auto* remove = std::get_if<client_contract::salvage_action::Remove>(&action)) {
     remove_item(list, remove->id);
@@ -141,7 +144,8 @@ client_contract::SalvageListView salvage_list_view(const World& world) {
   return world.salvage.state;
 }
 
-bool create_tinkering_tool(RequestSink& requests, ObjectId tool, const std::vector<ObjectId>& items) {
+bool create_tinkering_tool(RequestSink& requests, ObjectId tool,
+                           const std::vector<ObjectId>& items) {
   if (tool.value == 0 || items.empty()) {
     return false;
   }
@@ -188,7 +192,8 @@ SalvageShown recv_salvage_operations_result(Scroll& scroll, const ChatState& cha
     const std::string skill = names.skill ? names.skill(message.skill_used).value_or("") : "";
     const std::string bonus =
         message.aug_bonus != 0
-            ? fmt::format(" Your augmentation has given you a return bonus of {}%!", message.aug_bonus)
+            ? fmt::format(" Your augmentation has given you a return bonus of {}%!",
+                          message.aug_bonus)
             : std::string();
     lines.push_back(fmt::format("You obtain {} using your knowledge of {}.{}\n",
                                 materials_salvaged_string(message.results, names), skill, bonus));

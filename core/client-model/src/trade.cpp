@@ -130,7 +130,8 @@ bool Trade::add_item(std::uint32_t side, ObjectId object, std::uint32_t position
     return false;
   }
   const std::size_t at = std::min<std::size_t>(position, list->size());
-  list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), protocol::ContentProfile{object, 0});
+  list->insert(list->begin() + static_cast<std::ptrdiff_t>(at),
+               protocol::ContentProfile{object, 0});
   return true;
 }
 
@@ -139,9 +140,8 @@ bool Trade::remove_item(std::uint32_t side, ObjectId object) {
   if (list == nullptr || object.value == 0) {
     return false;
   }
-  return std::erase_if(*list, [object](const protocol::ContentProfile& p) {
-           return p.iid == object;
-         }) > 0;
+  return std::erase_if(*list,
+                       [object](const protocol::ContentProfile& p) { return p.iid == object; }) > 0;
 }
 
 protocol::Trade Trade::to_wire() const {
@@ -176,16 +176,16 @@ bool split_item_for_trade(World& world, ObjectId id, std::uint32_t amount, std::
   const std::uint32_t expected = world.selected == id ? amount : stack_size_of(w);
   const ObjectId holder = w != nullptr ? w->pwd.container_id.value_or(ObjectId{}) : ObjectId{};
   ItemRequestsTo item_requests(requests);
-  if (!attempt_to_place_in_container(world, id, holder, std::nullopt,
-                                     static_cast<std::uint32_t>(slot), AutoMerge::Off, expected,
-                                     stack_size_of(w), InventorySinks{notices, item_requests},
-                                     now)) {
+  if (!attempt_to_place_in_container(
+          world, id, holder, std::nullopt, static_cast<std::uint32_t>(slot), AutoMerge::Off,
+          expected, stack_size_of(w), InventorySinks{notices, item_requests}, now)) {
     refuse(notices, "Cannot split the stack to trade it");
     return false;
   }
   w = world.weenie(id);
   world.trade.pending_split = PendingTradeSplit{id, w != nullptr ? w->pwd.wcid : 0, expected};
-  feedback_line(notices, fmt::format("Splitting the {} before trading them", stack_name(world, id)));
+  feedback_line(notices,
+                fmt::format("Splitting the {} before trading them", stack_name(world, id)));
   return true;
 }
 
@@ -257,8 +257,8 @@ bool handle_register_trade(World& world, const protocol::TradeRegisterTrade& mes
   ts.trade.initiator = world.player == message.initiator;
   ts.open = true;
   notices.emit(notice::TradeRegistered{pack_pair(message.initiator.value, message.partner.value)});
-  world.object_range_checks.add(RangeHandler::SecureTrade, message.partner, kTradeRange, true, false,
-                                now.value);
+  world.object_range_checks.add(RangeHandler::SecureTrade, message.partner, kTradeRange, true,
+                                false, now.value);
   if (message.partner == ts.attempt_to_player && ts.attempt_object.value != 0) {
     notices.emit(notice::TradeItemPending{ts.attempt_object});
   }
@@ -303,8 +303,7 @@ void handle_remove_from_trade(World& world, const protocol::TradeRemoveFromTrade
   TradeSystem& ts = world.trade;
   const ObjectId item = message.item;
   const std::uint32_t side = message.side;
-  const bool was_shown =
-      side == kTradeSidePartner && contains(shown_partner_list(ts), item);
+  const bool was_shown = side == kTradeSidePartner && contains(shown_partner_list(ts), item);
   ts.trade.remove_item(side, item);
   if (side == kTradeSideSelf) {
     if (ts.display_lists) {

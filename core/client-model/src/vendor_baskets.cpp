@@ -90,7 +90,8 @@ bool add_to_buy_list(World& world, ObjectId id, std::int32_t amount) {
     return false;
   }
   std::int64_t quantity = buy_quantity(*desc, amount);
-  if (const ItemProfile* stock = world.shop.stock_item(id); stock != nullptr && stock->amount != -1) {
+  if (const ItemProfile* stock = world.shop.stock_item(id);
+      stock != nullptr && stock->amount != -1) {
     std::int64_t in_basket = 0;
     for (const BasketLine& line : world.shop.buy_list) {
       if (line.object == id) {
@@ -148,8 +149,8 @@ PurchaseOutcome buy_single_item(World& world, ObjectId id, std::int32_t amount,
   pending.owned = owned_vendor_quantities(world);
   shop.pending_transaction = std::move(pending);
   const ObjectId vendor = *shop.vendor_id;
-  requests.send(protocol::VendorBuy{vendor, {protocol::ItemProfile{quantity, id, std::nullopt}},
-                                    shop.profile.trade_id});
+  requests.send(protocol::VendorBuy{
+      vendor, {protocol::ItemProfile{quantity, id, std::nullopt}}, shop.profile.trade_id});
   after_vendor_send(world, vendor, now);
   return PurchaseOutcome::Sent;
 }
@@ -384,8 +385,9 @@ bool vendor_split_item_attributes_changed(World& world, ObjectId id, bool change
     return true;
   }
   shop.pending_sell_split.reset();
-  const auto at = std::find_if(shop.sell_list.begin(), shop.sell_list.end(),
-                               [&](const BasketLine& line) { return line.object == split.placeholder; });
+  const auto at =
+      std::find_if(shop.sell_list.begin(), shop.sell_list.end(),
+                   [&](const BasketLine& line) { return line.object == split.placeholder; });
   if (at == shop.sell_list.end()) {
     return true;
   }

@@ -297,7 +297,8 @@ void cap_pending_buy(PendingBuy& buy, const std::vector<ItemProfile>& old_stock,
     const std::int64_t now_held = new_it == new_stock.end() ? 0 : std::max(new_it->amount, 0);
     const std::int64_t bought = std::clamp<std::int64_t>(
         std::int64_t{old_it->amount} - now_held, std::numeric_limits<std::int32_t>::min(), kI32Max);
-    row.amount = static_cast<std::int32_t>(std::min<std::int64_t>(row.amount, std::max<std::int64_t>(bought, 0)));
+    row.amount = static_cast<std::int32_t>(
+        std::min<std::int64_t>(row.amount, std::max<std::int64_t>(bought, 0)));
   }
   buy.refreshed = true;
 }
@@ -371,13 +372,13 @@ std::size_t handle_vendor_info(World& world, const protocol::VendorInfo& message
   }
 
   const std::size_t count = shop.stock.size();
-  notices.emit(notice::VendorInfo{count, pack_pair(vendor.value,
-                                                           static_cast<std::uint32_t>(shop.mode))});
+  notices.emit(
+      notice::VendorInfo{count, pack_pair(vendor.value, static_cast<std::uint32_t>(shop.mode))});
 
   const Weenie* vendor_weenie = world.weenie(vendor);
-  const double radius =
-      vendor_weenie != nullptr ? static_cast<double>(vendor_weenie->pwd.use_radius.value_or(0.0F))
-                               : 0.0;
+  const double radius = vendor_weenie != nullptr
+                            ? static_cast<double>(vendor_weenie->pwd.use_radius.value_or(0.0F))
+                            : 0.0;
   world.object_range_checks.add(RangeHandler::Vendor, vendor, radius, true, false, now.value);
 
   if (attempted && sale) {

@@ -74,8 +74,9 @@ struct CommerceWorld : InventoryWorld {
   std::size_t open(std::vector<protocol::ItemProfile> items,
                    protocol::VendorProfile profile = open_profile(),
                    std::uint32_t vendor_id = kVendor, double now = 10.0) {
-    return handle_vendor_info(world, protocol::VendorInfo{oid(vendor_id), profile, std::move(items)},
-                              out, notices, ServerTime{now});
+    return handle_vendor_info(world,
+                              protocol::VendorInfo{oid(vendor_id), profile, std::move(items)}, out,
+                              notices, ServerTime{now});
   }
 
   std::vector<Request> requests_sent() { return out.take(); }

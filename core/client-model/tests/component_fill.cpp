@@ -18,10 +18,10 @@ class VendorComponentFill : public ::testing::Test {
   void SetUp() override {
     w.rich_player(1000);
     w.vendor();
-    w.world.magic.catalogue = ComponentCatalogue::make(
-        {{1, kHyssop}, {2, kMandrake}, {3, kTopaz}},
-        {{1, ComponentBase{"Hyssop", 1, 0}}, {2, ComponentBase{"Mandrake Root", 1, 0}},
-         {3, ComponentBase{"Topaz", 2, 0}}});
+    w.world.magic.catalogue = ComponentCatalogue::make({{1, kHyssop}, {2, kMandrake}, {3, kTopaz}},
+                                                       {{1, ComponentBase{"Hyssop", 1, 0}},
+                                                        {2, ComponentBase{"Mandrake Root", 1, 0}},
+                                                        {3, ComponentBase{"Topaz", 2, 0}}});
     profile.sell_price = 0.5F;
   }
   void open(std::vector<protocol::ItemProfile> stock) { w.open(std::move(stock), profile); }
@@ -64,8 +64,7 @@ TEST_F(VendorComponentFill, BuysWhatIsMissingAndNamesWhatTheVendorCannotSupply) 
   desired = {{kHyssop, 10}, {kMandrake, 4}, {kTopaz, 5}};
   w.notices.take();
   const ComponentFillReport report = fill();
-  EXPECT_EQ(w.world.shop.buy_list,
-            (std::vector<BasketLine>{{oid(0x8001), 7}, {oid(0x8003), 2}}));
+  EXPECT_EQ(w.world.shop.buy_list, (std::vector<BasketLine>{{oid(0x8001), 7}, {oid(0x8003), 2}}));
   EXPECT_EQ(report.missing_text, "There was not enough: Mandrake Root, Topaz");
   EXPECT_EQ(report.desired, 3U);
   EXPECT_EQ(report.needed, 3U);

@@ -180,8 +180,9 @@ TEST_F(LootAllRun, ARefusalWithoutReasonIsACarryLimitOnlyWhenThePlayerHasThatKin
   note_loot_refusal(w.world, 0, OwnAttempt::No);
   release_request_lock(w.world);
   EXPECT_EQ(step(), kLootFinished);
-  EXPECT_EQ(w.lines(), std::vector<std::string>({"Left the Coin behind because you can carry only one.",
-                                                 "Loot All left 1 item behind."}));
+  EXPECT_EQ(w.lines(),
+            std::vector<std::string>({"Left the Coin behind because you can carry only one.",
+                                      "Loot All left 1 item behind."}));
 }
 
 TEST_F(LootAllRun, ARememberedCarryLimitCountsOnlyWhileThePlayerCarriesThatKind) {
@@ -200,7 +201,8 @@ TEST_F(LootAllRun, ARememberedCarryLimitCountsOnlyWhileThePlayerCarriesThatKind)
   w.notices.take();
   EXPECT_EQ(step(), kLootFinished);
   EXPECT_TRUE(moves().empty());
-  EXPECT_EQ(w.lines(), std::vector<std::string>({"Left the Idol behind because you can carry only one."}));
+  EXPECT_EQ(w.lines(),
+            std::vector<std::string>({"Left the Idol behind because you can carry only one."}));
 }
 
 TEST_F(LootAllRun, AnAppraisedCarryLimitLeavesWhatWouldGoOverIt) {
@@ -215,7 +217,8 @@ TEST_F(LootAllRun, AnAppraisedCarryLimitLeavesWhatWouldGoOverIt) {
   ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
   w.notices.take();
   EXPECT_EQ(step(), kLootFinished);
-  EXPECT_EQ(w.lines(), std::vector<std::string>({"Left the Shard behind because you can carry only 2."}));
+  EXPECT_EQ(w.lines(),
+            std::vector<std::string>({"Left the Shard behind because you can carry only 2."}));
   EXPECT_EQ(w.world.loot_memory.by_container[oid(kChest)][oid(0x1001)],
             (LeftBehindRecord{LeftBehind::CarryLimit, 2}));
 }
@@ -251,7 +254,8 @@ TEST_F(LootAllRun, StopsWhenThePlayerWouldCarryTooMuch) {
   ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
   EXPECT_EQ(step(), kLootTooHeavy);
   EXPECT_TRUE(moves().empty());
-  EXPECT_EQ(w.lines(), std::vector<std::string>({"Loot All stopped because you are carrying too much."}));
+  EXPECT_EQ(w.lines(),
+            std::vector<std::string>({"Loot All stopped because you are carrying too much."}));
 }
 
 TEST_F(LootAllRun, StopsWhenThePackHasNoRoom) {

@@ -14,7 +14,8 @@ constexpr std::uint32_t kTool = 0x1500;
 
 salvage_effect::Line salvage_line(std::string text, FeedbackSeverity severity) {
   return salvage_effect::Line{
-      std::move(text), client_contract::Feedback{client_contract::feedback_kind::Local{}, severity}};
+      std::move(text),
+      client_contract::Feedback{client_contract::feedback_kind::Local{}, severity}};
 }
 
 class Salvage : public ::testing::Test {
@@ -86,8 +87,8 @@ TEST_F(Salvage, AnItemIsListedOnceAndOnlyWhenTheGameSalvagesIt) {
 TEST_F(Salvage, OnlyTheOwnersItemsCanBeAdded) {
   w.add(0x2001, "Chest Plate").pwd.material_type = 12;
   EXPECT_EQ(act(action::Add{oid(0x2001)}),
-            std::vector<SalvageEffect>(
-                {salvage_line("You can only salvage items that you own!", FeedbackSeverity::Warning)}));
+            std::vector<SalvageEffect>({salvage_line("You can only salvage items that you own!",
+                                                     FeedbackSeverity::Warning)}));
   EXPECT_TRUE(act(action::Add{oid(0x9999)}).empty());
   EXPECT_TRUE(list().items.empty());
 }
@@ -100,9 +101,9 @@ TEST_F(Salvage, RemovingClearingClosingAndSubmitting) {
   EXPECT_EQ(list().material, 0U);
   act(action::Add{oid(0x1101)});
   act(action::Add{oid(0x1102)});
-  EXPECT_EQ(act(action::Submit{}),
-            std::vector<SalvageEffect>(
-                {salvage_effect::Order{{oid(0x1101), oid(0x1102)}, oid(kTool)}}));
+  EXPECT_EQ(
+      act(action::Submit{}),
+      std::vector<SalvageEffect>({salvage_effect::Order{{oid(0x1101), oid(0x1102)}, oid(kTool)}}));
   EXPECT_TRUE(list().items.empty());
   EXPECT_TRUE(list().visible);
   EXPECT_TRUE(act(action::Submit{}).empty());
@@ -129,18 +130,19 @@ TEST_F(Salvage, TheOrderIsSentOnlyWithAToolAndItems) {
 
 class SalvageResults : public ::testing::Test {
  protected:
-  SalvageNames names{
-      [](std::uint32_t skill) -> std::optional<std::string> {
-        return skill == 21 ? std::optional<std::string>("Salvaging") : std::nullopt;
-      },
-      [](std::uint32_t material) -> std::optional<std::string> {
-        return material == 12 ? "Iron" : material == 20 ? "Gold" : "Silk";
-      },
-      [](ObjectId id) -> std::optional<std::string> {
-        if (id.value == 1) return "Sword";
-        if (id.value == 2) return "Shield";
-        return std::nullopt;
-      }};
+  SalvageNames names{[](std::uint32_t skill) -> std::optional<std::string> {
+                       return skill == 21 ? std::optional<std::string>("Salvaging") : std::nullopt;
+                     },
+                     [](std::uint32_t material) -> std::optional<std::string> {
+                       return material == 12 ? "Iron" : material == 20 ? "Gold" : "Silk";
+                     },
+                     [](ObjectId id) -> std::optional<std::string> {
+                       if (id.value == 1)
+                         return "Sword";
+                       if (id.value == 2)
+                         return "Shield";
+                       return std::nullopt;
+                     }};
   SalvageShown show(const protocol::SalvageResultMessage& message) {
     return recv_salvage_operations_result(scroll, chat, message, names);
   }

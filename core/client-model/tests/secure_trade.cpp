@@ -157,9 +157,8 @@ TEST_F(SecureTrade, PartnerObjectsLiveWhileShownAndAreQueuedWhenTheTradeCloses) 
   EXPECT_NE(w.world.tables.doomed.get(oid(0x2002)), nullptr);
   EXPECT_EQ(ts().partner, ObjectId{});
   EXPECT_TRUE(ts().trade.partner_list.empty());
-  EXPECT_EQ(w.notices.take(),
-            std::vector<Notice>({refusal_line("The trade has been cancelled."),
-                                 notice::TradeClosed{5}}));
+  EXPECT_EQ(w.notices.take(), std::vector<Notice>({refusal_line("The trade has been cancelled."),
+                                                   notice::TradeClosed{5}}));
 }
 
 TEST_F(SecureTrade, RemovalsFailuresAndClearedAcceptanceTakeItemsBack) {

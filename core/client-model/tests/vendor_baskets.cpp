@@ -55,7 +55,8 @@ TEST_F(VendorBaskets, BuyingOneItemSendsItAndWaitsForTheVendor) {
   ASSERT_EQ(sent.size(), 1U);
   ASSERT_NE(sent[0].get<protocol::VendorBuy>(), nullptr);
   EXPECT_EQ(*sent[0].get<protocol::VendorBuy>(),
-            (protocol::VendorBuy{oid(kVendor), {protocol::ItemProfile{2, oid(kArrows), std::nullopt}}, 0}));
+            (protocol::VendorBuy{
+                oid(kVendor), {protocol::ItemProfile{2, oid(kArrows), std::nullopt}}, 0}));
   EXPECT_EQ(world().request_lock.pending, InventoryRequest::ShopEvent);
   EXPECT_EQ(world().request_lock.object, oid(kVendor));
   EXPECT_EQ(world().magic.busy_count, 1U);
@@ -79,7 +80,8 @@ TEST_F(VendorBaskets, PurchaseRefusals) {
   w.carry(0x1001, goods("Apple", 1, 0x20, 5));
   EXPECT_EQ(buy_single_item(world(), oid(kBread), 1, w.out, w.notices, kNow),
             PurchaseOutcome::RefusedForRoom);
-  EXPECT_EQ(lines(), std::vector<std::string>({"You must empty some slots in your backpack first"}));
+  EXPECT_EQ(lines(),
+            std::vector<std::string>({"You must empty some slots in your backpack first"}));
   EXPECT_TRUE(w.requests_sent().empty());
   EXPECT_FALSE(world().shop.pending_transaction);
 }
@@ -130,8 +132,7 @@ TEST_F(VendorBaskets, APackInTheSellBasketOffersItsItemsWithOneLine) {
   w.carry(0x1104, goods("Plum", 3, 0x20, 7), 0x1103);
   w.notices.take();
   EXPECT_TRUE(add_item_to_sell(world(), oid(0x1100), w.notices));
-  EXPECT_EQ(world().shop.sell_list,
-            (std::vector<BasketLine>{{oid(0x1101), 1}, {oid(0x1102), 1}}));
+  EXPECT_EQ(world().shop.sell_list, (std::vector<BasketLine>{{oid(0x1101), 1}, {oid(0x1102), 1}}));
   EXPECT_EQ(lines(), std::vector<std::string>({"Selling contents of Sack"}));
   EXPECT_EQ(world().weenie(oid(0x1102))->sell_state, 1U);
   EXPECT_FALSE(vendor_add_item(world(), oid(0x1101), Announce::On, CheckLimits::Off, w.notices));
@@ -167,8 +168,9 @@ TEST_F(VendorBaskets, SellingOneItem) {
   EXPECT_EQ(sell_single_item(world(), oid(0x1001), 5, 5, w.out, w.notices, kNow), Result(true));
   const std::vector<Request> sent = w.requests_sent();
   ASSERT_EQ(sent.size(), 1U);
-  EXPECT_EQ(*sent[0].get<protocol::VendorSell>(),
-            (protocol::VendorSell{oid(kVendor), {protocol::ItemProfile{1, oid(0x1001), std::nullopt}}}));
+  EXPECT_EQ(
+      *sent[0].get<protocol::VendorSell>(),
+      (protocol::VendorSell{oid(kVendor), {protocol::ItemProfile{1, oid(0x1001), std::nullopt}}}));
   EXPECT_EQ(world().weenie(oid(0x1001))->sell_state, 0U);
   EXPECT_EQ(std::get<PendingSell>(*world().shop.pending_transaction).owned,
             std::vector<ObjectId>({oid(0x1001)}));

@@ -47,13 +47,15 @@ using SalvageEffect = std::variant<salvage_effect::Line, salvage_effect::Order>;
 
 enum class MixedMaterials : std::uint8_t { Off, On };
 
-std::vector<SalvageEffect> salvage_action(World& world, const client_contract::SalvageAction& action,
+std::vector<SalvageEffect> salvage_action(World& world,
+                                          const client_contract::SalvageAction& action,
                                           MixedMaterials mixed);
 // Notices of the use flow: 0 the tool was used (the panel opens), 1 add, 2 remove.
 std::vector<SalvageEffect> salvage_notice(World& world, std::uint8_t kind, ObjectId id,
                                           MixedMaterials mixed);
 client_contract::SalvageListView salvage_list_view(const World& world);
-bool create_tinkering_tool(RequestSink& requests, ObjectId tool, const std::vector<ObjectId>& items);
+bool create_tinkering_tool(RequestSink& requests, ObjectId tool,
+                           const std::vector<ObjectId>& items);
 
 bool is_item_suitable(const protocol::PublicWeenieDesc& desc, MixedMaterials mixed,
                       std::uint32_t material);
