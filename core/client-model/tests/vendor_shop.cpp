@@ -206,11 +206,12 @@ TEST_F(VendorShop, UsingAnItemOnTheVendorOpensInSellModeWithTheItemInTheBasket) 
 }
 
 TEST_F(VendorShop, ClosingClearsTheBasketsAndKeepsTheMoney) {
+  using Closing = std::expected<bool, std::string>;
   w.carry(0x1001, goods("Apple", 1, 0x20, 50));
   w.open({});
   add_item_to_sell(world(), oid(0x1001), w.notices);
   EXPECT_EQ(close_vendor_button(world(), w.notices),
-            std::expected<bool, std::string>(std::unexpected(std::string(
+            Closing(std::unexpected(std::string(
                 "You have not completed all transactions. Are you sure you want to leave this "
                 "vendor?"))));
   EXPECT_TRUE(world().shop.open());
@@ -224,7 +225,7 @@ TEST_F(VendorShop, ClosingClearsTheBasketsAndKeepsTheMoney) {
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({notice::VendorClosed{}}));
   EXPECT_FALSE(close_vendor(world(), w.notices));
   w.open({});
-  EXPECT_EQ(close_vendor_button(world(), w.notices), std::expected<bool, std::string>(true));
+  EXPECT_EQ(close_vendor_button(world(), w.notices), Closing(true));
 }
 
 TEST_F(VendorShop, VendorInfoReleasesTheLockOfASaleToThatVendorOnly) {
