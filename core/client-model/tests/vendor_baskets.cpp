@@ -230,6 +230,7 @@ TEST_F(VendorBaskets, ARefusedShopRequestDropsThePendingTransaction) {
 
 TEST_F(VendorBaskets, SplittingAStackToSellPartOfIt) {
   w.carry(0x1001, goods("Arrow", kArrowClass, 0x100, 100, 10));
+  w.world.selected = oid(0x1001);
   w.notices.take();
   ASSERT_TRUE(split_item_to_sell(world(), oid(0x1001), 4, 0, w.out, w.notices, kNow));
   const std::vector<Request> sent = w.requests_sent();
@@ -240,9 +241,7 @@ TEST_F(VendorBaskets, SplittingAStackToSellPartOfIt) {
   EXPECT_EQ(split->container, oid(kPlayer));
   EXPECT_EQ(lines(), std::vector<std::string>({"Splitting the Arrows before selling them"}));
   EXPECT_EQ(world().shop.sell_list, (std::vector<BasketLine>{{oid(0x1001), 1}}));
-  EXPECT_EQ(world().shop.pending_sell_split, (PendingSellSplit{oid(0x1001), kArrowClass, 10}));
-  world().selected = oid(0x1001);
-  world().shop.pending_sell_split->stack_size = 4;
+  EXPECT_EQ(world().shop.pending_sell_split, (PendingSellSplit{oid(0x1001), kArrowClass, 4}));
 
   // The stack being split shrinks to the split size too; it is not what arrived.
   world().weenie_mut(oid(0x1001))->pwd.stack_size = 4;
