@@ -1,5 +1,7 @@
 #include <ostrel/client-model/inventory_links.hpp>
 
+#include <ostrel/client-model/vendor.hpp>
+
 #include <algorithm>
 
 namespace ostrel::client_model {
@@ -65,8 +67,8 @@ void record_trade_attempt(World& world, ObjectId player, ObjectId item) {
 }
 
 void record_vendor_attempt(World& world, ObjectId vendor, ObjectId item) {
-  world.inventory_stand_ins.attempt_open_vendor = vendor;
-  world.inventory_stand_ins.attempt_sale_object = item;
+  world.shop.attempt_open_vendor = vendor;
+  world.shop.attempt_sale_object = item;
 }
 
 bool shop_open_for(const World& world, ObjectId vendor) {
@@ -80,15 +82,12 @@ bool in_open_shop_stock(const World& world, ObjectId id) {
          w->pwd.container_id && *w->pwd.container_id == *world.shop.vendor_id;
 }
 
-void add_item_to_sell(World& world, ObjectId item, InventorySinks) {
-  std::vector<ObjectId>& list = world.inventory_stand_ins.sell_list;
-  if (std::find(list.begin(), list.end(), item) == list.end()) {
-    list.push_back(item);
-  }
+void add_item_to_sell(World& world, ObjectId item, InventorySinks sinks) {
+  add_item_to_sell(world, item, sinks.notices);
 }
 
-void close_vendor(World& world, InventorySinks) {
-  world.shop = Shop{};
+void close_vendor(World& world, InventorySinks sinks) {
+  close_vendor(world, sinks.notices);
 }
 
 bool loot_all_active(const World& world) {

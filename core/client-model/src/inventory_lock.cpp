@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <ostrel/client-model/inventory_links.hpp>
+#include <ostrel/client-model/loot_all.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
@@ -93,9 +94,13 @@ std::string plain_name(const World& world, ObjectId id) {
 }
 
 bool is_container_like(const Weenie& weenie) {
-  return (weenie.pwd.bitfield & kRequiresPackSlot) != 0 ||
-         (weenie.pwd.items_capacity && *weenie.pwd.items_capacity != 0) ||
-         (weenie.pwd.containers_capacity && *weenie.pwd.containers_capacity != 0);
+  return is_container_like(weenie.pwd);
+}
+
+bool is_container_like(const protocol::PublicWeenieDesc& desc) {
+  return (desc.bitfield & kRequiresPackSlot) != 0 ||
+         (desc.items_capacity && *desc.items_capacity != 0) ||
+         (desc.containers_capacity && *desc.containers_capacity != 0);
 }
 
 bool lies_in_world(const Weenie& weenie) {
@@ -412,8 +417,12 @@ std::string attempt_failed_text(InventoryRequest kind, const World& world, Objec
 }
 
 void on_attempt_failed(World& world, ObjectId object, std::uint32_t error, NoticeSink& notices) {
+  if (world.request_lock.pending == InventoryRequest::ShopEvent) {
+    world.shop.pending_transaction.reset();
+  }
   std::string text = attempt_failed_text(world.request_lock.pending, world, object, error);
   set_waiting_state(world, object, false);
+  note_loot_refusal(world, error, OwnAttempt::Yes);
   if (world.pending_row &&
       (world.pending_row->item == object || world.pending_row->container == object)) {
     world.pending_row.reset();

@@ -48,7 +48,8 @@ std::uint32_t merge_room(const Weenie& into) {
   return static_cast<std::uint32_t>(std::max<std::int64_t>(max - *into.pwd.stack_size, 0));
 }
 
-// Main pack items, then the items of each carried pack.
+}  // namespace
+
 std::vector<ObjectId> carried_items(const World& world) {
   std::vector<ObjectId> out;
   if (!world.player) {
@@ -66,6 +67,8 @@ std::vector<ObjectId> carried_items(const World& world) {
   }
   return out;
 }
+
+namespace {
 
 std::string trimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };

@@ -207,6 +207,7 @@ std::optional<Request> World::set_weenie_desc(ObjectId id, protocol::PublicWeeni
 void World::delete_object_with_dispatch(ObjectId id, const NoticeDispatch& dispatch,
                                         ServerTime now) {
   opened_corpses.erase(id);
+  loot_memory.forget(id);
 
   const bool had_physics = tables.physics.remove(id).has_value();
   const bool had_null_physics = tables.null_physics.remove(id).has_value();

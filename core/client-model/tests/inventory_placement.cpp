@@ -364,8 +364,8 @@ TEST_F(InventoryDrops3d, DropsOnObjects) {
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You must split the stack before selling it."}));
   w.world.selected.reset();
   EXPECT_TRUE(drop(0x1002, 0x4001));
-  EXPECT_EQ(w.world.inventory_stand_ins.attempt_open_vendor, oid(0x4001));
-  EXPECT_EQ(w.world.inventory_stand_ins.attempt_sale_object, oid(0x1002));
+  EXPECT_EQ(w.world.shop.attempt_open_vendor, oid(0x4001));
+  EXPECT_EQ(w.world.shop.attempt_sale_object, oid(0x1002));
   EXPECT_EQ(w.sent(), std::vector<Request>({InventoryUseEvent{oid(0x4001)}}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Approaching Grocer"}));
 

@@ -44,6 +44,7 @@ std::string plain_name(const World& world, ObjectId id);
 
 // container-like: takes a pack slot rather than an item slot.
 bool is_container_like(const Weenie& weenie);
+bool is_container_like(const protocol::PublicWeenieDesc& desc);
 bool lies_in_world(const Weenie& weenie);
 
 // The lines the inventory writes into the chat scroll (chat type 26, kind Local).

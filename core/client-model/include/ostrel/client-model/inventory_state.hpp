@@ -182,9 +182,6 @@ struct InventoryStandIns {
   ObjectId trade_partner;
   ObjectId trade_attempt_to_player;
   ObjectId trade_attempt_object;
-  ObjectId attempt_open_vendor;
-  ObjectId attempt_sale_object;
-  std::vector<ObjectId> sell_list;
   bool loot_all_active = false;
   std::vector<GroundContainerWatch> ground_watches;
   bool operator==(const InventoryStandIns&) const = default;

@@ -18,12 +18,16 @@
 #include <ostrel/client-model/combat.hpp>
 #include <ostrel/client-model/inventory_state.hpp>
 #include <ostrel/client-model/lifecycle.hpp>
+#include <ostrel/client-model/loot_state.hpp>
 #include <ostrel/client-model/notice.hpp>
 #include <ostrel/client-model/object_events.hpp>
 #include <ostrel/client-model/object_tables.hpp>
 #include <ostrel/client-model/range_checks.hpp>
 #include <ostrel/client-model/request.hpp>
+#include <ostrel/client-model/salvage_state.hpp>
+#include <ostrel/client-model/shop.hpp>
 #include <ostrel/client-model/spell_casting.hpp>
+#include <ostrel/client-model/trade_state.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/world_rules.hpp>
 #include <ostrel/protocol/object_messages.hpp>
@@ -66,13 +70,6 @@ struct SplitState {
   std::uint32_t split_size = 0;
   std::uint32_t max_split_size = 0;
   bool operator==(const SplitState&) const = default;
-};
-
-// The vendor session; only what selection and the player's money need so far.
-struct Shop {
-  std::optional<ObjectId> vendor_id;
-  std::int32_t total_value = 0;
-  bool operator==(const Shop&) const = default;
 };
 
 // The era features a world starts with: everything on except the few features that only
@@ -130,6 +127,10 @@ class World {
   std::uint64_t house_profile_notices = 0;
   bool player_initialized = false;
   Shop shop;
+  TradeSystem trade;
+  std::optional<LootAll> loot_all;
+  LootMemory loot_memory;
+  SalvageList salvage;
   SplitState split;
   std::optional<ObjectId> split_selection;
   RequestLock request_lock;
