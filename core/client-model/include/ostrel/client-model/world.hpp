@@ -15,13 +15,17 @@
 #include <vector>
 
 #include <ostrel/client-model/appraisal.hpp>
+#include <ostrel/client-model/chat_scroll.hpp>
+#include <ostrel/client-model/chat_state.hpp>
 #include <ostrel/client-model/combat.hpp>
 #include <ostrel/client-model/inventory_state.hpp>
+#include <ostrel/client-model/journal_store.hpp>
 #include <ostrel/client-model/lifecycle.hpp>
 #include <ostrel/client-model/loot_state.hpp>
 #include <ostrel/client-model/notice.hpp>
 #include <ostrel/client-model/object_events.hpp>
 #include <ostrel/client-model/object_tables.hpp>
+#include <ostrel/client-model/player_system.hpp>
 #include <ostrel/client-model/range_checks.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/salvage_state.hpp>
@@ -145,6 +149,13 @@ class World {
   bool selection_broadcast_pending = false;
   ServerTime last_visible_rebuild;
   bool maintenance_active = true;
+
+  // The player's module settings, the chat state, the chat scroll and the journal of this
+  // session.
+  PlayerSystem player_system;
+  ChatState chat;
+  Scroll scroll;
+  JournalStore journal;
 
   // Selects an object (or nothing). Without force, selecting what is already selected does
   // nothing; with force it only asks for the selection to be broadcast again. A real change
