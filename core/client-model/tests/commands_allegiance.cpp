@@ -80,8 +80,9 @@ TEST(CommandsAllegiance, SubcommandTable) {
             // The subcommand recalls whatever follows; the short command refuses words.
             sends({"hometown", "now"}, protocol::AllegianceRecallAllegianceHometown{}),
             sends({"motd"}, protocol::AllegianceQueryMotd{}),
+            // Trimmed at the ends only.
             sends({"name", "set", " Order ", "of", "Ash "},
-                  protocol::AllegianceSetAllegianceName{"Order of Ash"}),
+                  protocol::AllegianceSetAllegianceName{"Order  of Ash"}),
             sends({"info", "+Bob"}, protocol::AllegianceInfoRequest{"Bob"}),
             sends({"house"}, protocol::AllegianceDoAllegianceHouseAction{1}),
             sends({"title"}, protocol::AllegianceListAllegianceOfficerTitles{}),

@@ -8,6 +8,8 @@
 
 #include <ostrel/client-model/chat_dispatch.hpp>
 #include <ostrel/client-model/chat_state.hpp>
+#include <ostrel/client-model/chat_text.hpp>
+#include <ostrel/client-model/help_topics.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/world.hpp>
 #include <ostrel/primitives/record_form.hpp>
@@ -339,15 +341,22 @@ TEST(CommandsDispatch, ClientCommandsAreParsedAndQueuedWithTheirWindow) {
   EXPECT_EQ(printed[0].window, 3u);
 }
 
-TEST(CommandsDispatch, HelpPrintsIntoTheWindow) {
-  Chat chat;
-  chat.run("@help afk");
-  const std::vector<Line> printed = chat.lines();
-  ASSERT_FALSE(printed.empty());
-  for (const auto& line : printed) {
-    EXPECT_EQ(line.window, 3u);
+TEST(CommandsDispatch, HelpPrintsIntoTheWindowWithTheScopeOfTheConnection) {
+  for (WireForm wire : {WireForm::Later, WireForm::Of1999}) {
+    Chat chat;
+    chat.setup.wire = wire;
+    chat.run("@help afk");
+    HelpScope scope = HelpScope::of(chat.world.era_features, chat.interp.commands);
+    if (wire == WireForm::Of1999) {
+      scope = HelpScope::on_1999_wire(std::move(scope), chat.interp.commands);
+    }
+    std::vector<Line> expected;
+    for (const auto& [text, chat_type] : do_help_in(chat.interp, {"afk"}, scope)) {
+      expected.push_back({std::string(chat_text::trim_white(text)), chat_type, 3});
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(chat.lines(), expected);
   }
-  EXPECT_NE(printed[0].text.find("afk"), std::string::npos) << printed[0].text;
 }
 
 TEST(CommandsDispatch, LoadFileAndLogRunWhenTheirPartsAreGiven) {
