@@ -13,9 +13,11 @@
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/world.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/protocol/admin_messages.hpp>
 #include <ostrel/protocol/channel_messages.hpp>
 #include <ostrel/protocol/combat_messages.hpp>
 #include <ostrel/protocol/comms_messages.hpp>
+#include <ostrel/protocol/house_messages.hpp>
 #include <ostrel/protocol/social_messages.hpp>
 
 namespace ostrel::client_model {
@@ -180,6 +182,62 @@ TEST(CommandsDispatch, EveryRowReachesItsServer) {
 
 TEST(CommandsDispatch, EveryRowWithChatRoomsReachesItsServer) {
   check_every_row(true);
+}
+
+TEST(CommandsDispatch, EachIdReachesItsOwnHandler) {
+  const std::vector<std::pair<std::string, Request>> cases = {
+      {"@afk", protocol::CommunicationSetAfkMode{1}},
+      {"@age", protocol::CharacterQueryAge{0}},
+      {"@birth", protocol::CharacterQueryBirth{0}},
+      {"@chat off", protocol::CommunicationModifyGlobalSquelch{1, 2}},
+      {"@clist fellowship", protocol::CommunicationChannelListRequest{0x800}},
+      {"@consent who", protocol::CharacterDisplayPlayerConsentList{}},
+      {"@index", protocol::CommunicationChannelIndexRequest{}},
+      {"@ls", protocol::CharacterTeleToLifestone{}},
+      {"@mp", protocol::CharacterTeleToMarketplace{}},
+      {"@notell on", protocol::CommunicationModifyGlobalSquelch{1, 3}},
+      {"@off fellowship", protocol::CommunicationRemoveFromChannel{0x800}},
+      {"@on fellowship", protocol::CommunicationAddToChannel{0x800}},
+      {"@permit add Bob", protocol::CharacterAddPlayerPermission{"Bob"}},
+      {"@pka", protocol::CharacterTeleToPkArena{}},
+      {"@pla", protocol::CharacterTeleToPklArena{}},
+      {"@pkl", protocol::CharacterEnterPkLite{}},
+      {"@hou open", protocol::HouseSetOpenHouseStatus{1}},
+      {"@hr", protocol::HouseTeleToHouse{}},
+      {"@hslist villa", protocol::HouseListAvailableHouses{2}},
+      {"@hoa", protocol::HouseTeleToMansion{}},
+      {"@all lock", protocol::AllegianceDoAllegianceLockAction{4}},
+      {"@ab hi", protocol::CommunicationChannelBroadcast{0x2000000, "hi"}},
+      {"@ah", protocol::AllegianceRecallAllegianceHometown{}},
+      {"@motd", protocol::AllegianceQueryMotd{}},
+      {"@friends old", protocol::SocialSendFriendsCommand{0, ""}},
+      {"@friends_add Bob", protocol::SocialAddFriend{"Bob"}},
+  };
+  for (const auto& [line, request] : cases) {
+    Chat chat;
+    chat.run(line);
+    EXPECT_EQ(chat.requests.requests(), std::vector<Request>{request}) << line;
+  }
+
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"@speaker", "This command is no longer in use, please see @allegiance officer."},
+      {"@endurance", "The endurance attribute has a number of abilities tied to it."},
+      {"@emotes", "Standard Emotes:"},
+  };
+  for (const auto& [line, start] : texts) {
+    Chat chat;
+    chat.run(line);
+    const std::vector<Line> printed = chat.lines();
+    ASSERT_EQ(printed.size(), 1u) << line;
+    EXPECT_TRUE(printed[0].text.starts_with(start)) << line;
+  }
+
+  Chat sepaku;
+  sepaku.world.era_features.lifestone_recall = false;
+  const ChatLineResult asked = sepaku.run("@sepaku");
+  EXPECT_EQ(asked.questions, (std::vector<ChatQuestion>{{ChatQuestionKind::LifestoneDeath,
+                                                         "Do you really want to kill your "
+                                                         "character?"}}));
 }
 
 TEST(CommandsDispatch, UnavailableCommandsAreRefusedBeforeTheirHandler) {
