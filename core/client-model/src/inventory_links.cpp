@@ -15,7 +15,7 @@ bool in_peace_mode(const World& world) {
 }
 
 bool player_option_on(const World& world, InventoryOption option) {
-  const InventoryStandIns& s = world.inventory_stand_ins;
+  const Options& s = world.player_system.options;
   switch (option) {
     case InventoryOption::MainPackPreferred:
       return (s.options2 & 0x00004000U) != 0;
