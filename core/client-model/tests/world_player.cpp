@@ -12,6 +12,7 @@
 #include <ostrel/client-model/inventory_links.hpp>
 #include <ostrel/client-model/inventory_lock.hpp>
 #include <ostrel/client-model/world.hpp>
+#include <ostrel/primitives/record_form.hpp>
 
 namespace ostrel::client_model {
 namespace {
@@ -279,6 +280,21 @@ TEST(WorldPortalStorms, LinesLevelsAndEffectIntensities) {
   EXPECT_EQ(lines[4].second, 0U);
   EXPECT_NE(lines[4].first.find("The Portal Storm has teleported you away from the crowded area!"),
             std::string::npos);
+}
+
+TEST(WorldStart, TablesDescriptionAndTextEncodingStartEmpty) {
+  const World world;
+  EXPECT_EQ(world.vital_formulas, std::nullopt);
+  EXPECT_EQ(world.quality_filter, std::nullopt);
+  EXPECT_EQ(world.player_desc, std::nullopt);
+  EXPECT_EQ(world.player_objdesc, std::nullopt);
+  EXPECT_TRUE(world.ai_fellows.empty());
+  EXPECT_EQ(world.fellowship.fellowship, std::nullopt);
+  EXPECT_EQ(world.allegiance.monarch, std::nullopt);
+  EXPECT_EQ(world.era_features, world.player_system.era_features);
+  // The chat text store converts as the Windows code page unless the runtime says otherwise.
+  EXPECT_EQ(primitives::to_form(world.scroll.encoding), "HostText(Cp1252)");
+  EXPECT_EQ(world.scroll.encoding->acp(), 1252U);
 }
 
 }  // namespace

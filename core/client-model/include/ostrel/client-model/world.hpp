@@ -14,10 +14,13 @@
 #include <variant>
 #include <vector>
 
+#include <ostrel/client-model/allegiance_tree.hpp>
 #include <ostrel/client-model/appraisal.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
+#include <ostrel/client-model/chess_game.hpp>
 #include <ostrel/client-model/combat.hpp>
+#include <ostrel/client-model/fellowship.hpp>
 #include <ostrel/client-model/inventory_state.hpp>
 #include <ostrel/client-model/journal_store.hpp>
 #include <ostrel/client-model/lifecycle.hpp>
@@ -35,6 +38,7 @@
 #include <ostrel/client-model/trade_state.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/world_rules.hpp>
+#include <ostrel/protocol/extension_messages.hpp>
 #include <ostrel/protocol/object_messages.hpp>
 
 namespace ostrel::client_model {
@@ -350,6 +354,12 @@ class World {
   std::optional<assets::Attribute2ndTable> vital_formulas;
   std::optional<assets::QualityFilter> quality_filter;
   std::optional<protocol::ObjDesc> player_objdesc;
+  // The social records the server keeps the client told of: the allegiance tree, the
+  // fellowship, the chess game and the AI fellows of the extension's message.
+  AllegianceHierarchy allegiance;
+  FellowshipState fellowship;
+  MiniGame minigame;
+  std::vector<protocol::AiFellow> ai_fellows;
   // The qualities of the player description message; the player's weenie gets a copy.
   std::optional<Qualities> player_desc;
 
