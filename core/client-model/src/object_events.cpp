@@ -79,6 +79,9 @@ CreateOutcome World::create_or_merge_with_dispatch_and_requests(
     case StampOrder::Same:
       break;
   }
+  // Described again: a destruction scheduled when the server stopped describing the object
+  // is off, as it is for a fresh instance (its queue entry goes stale).
+  tables.doomed.remove(id);
   RecordingSink recorded;
   if (std::optional<Request> request =
           set_weenie_desc(id, payload.wdesc, DescMerge::Merging, recorded, now)) {
