@@ -417,8 +417,7 @@ TEST(WorldStream, CommandsProduceTheirRequestsInOrder) {
             (std::vector<Request>{protocol::InventoryPutItemInContainer{oid(kGem), oid(kPlayer), 0},
                                   protocol::CharacterPlayerOptionChangedEvent{0, 0},
                                   protocol::TrainAttribute{1, 100}}));
-  // The pickup lands: the lock is released by the move, and the deferred option goes back
-  // with the module once it has waited, when a module is held.
+  // The pickup lands: the move releases the lock.
   c.feed(Server::contain(kGem, kPlayer, 0));
   EXPECT_FALSE(c.world.request_lock.held());
 }
