@@ -46,15 +46,19 @@ const rules::InvSlotModule& inv_slots(const World& world) {
 }
 
 bool player_description_known(const World& world) {
-  return world.inventory_stand_ins.player_description_known;
+  return world.player_desc.has_value();
 }
 
 std::optional<bool> spell_book_holds(const World& world, std::uint32_t spell) {
-  const InventoryStandIns& s = world.inventory_stand_ins;
-  if (!s.player_description_known) {
+  if (!world.player_desc) {
     return std::nullopt;
   }
-  return s.spell_book && s.spell_book->contains(spell);
+  // The player weenie's copy is the one the spell events keep up to date.
+  const Qualities* q = world.player_qualities();
+  if (q == nullptr) {
+    q = &*world.player_desc;
+  }
+  return q->spell_book && q->spell_book->contains(spell);
 }
 
 ObjectId trade_partner(const World& world) {

@@ -105,6 +105,28 @@ TEST(WorldPlayerDescription, SetPlayerAfterTheDescriptionInstallsIt) {
   EXPECT_EQ(world.player_qualities()->inq_int(20), 12);
 }
 
+TEST(WorldPlayerDescription, TheInventoryKnowsTheSpellBookOnceTheDescriptionArrived) {
+  World world;
+  add(world, kPlayer);
+  world.set_player(oid(kPlayer));
+  EXPECT_FALSE(player_description_known(world));
+  EXPECT_EQ(spell_book_holds(world, 77), std::nullopt);
+
+  protocol::KcQualities payload = description(0);
+  payload.spell_book = protocol::PackedHash<std::uint32_t, protocol::SpellBookPage>{
+      8, {{77, protocol::SpellBookPage{}}}};
+  world.apply_player_desc_qualities(payload, ServerTime{1});
+  EXPECT_TRUE(player_description_known(world));
+  EXPECT_EQ(spell_book_holds(world, 77), true);
+  EXPECT_EQ(spell_book_holds(world, 78), false);
+  // A spell learned since is in the weenie's copy, which the inventory reads.
+  world.player_qualities_mut()->spell_book->emplace(78, protocol::SpellBookPage{});
+  EXPECT_EQ(spell_book_holds(world, 78), true);
+  world.release_player_desc();
+  EXPECT_FALSE(player_description_known(world));
+  EXPECT_EQ(spell_book_holds(world, 77), std::nullopt);
+}
+
 TEST(WorldVitals, ComputedFromTheAttributesWithTheInstalledFormulas) {
   World world;
   add(world, kPlayer);
