@@ -42,7 +42,7 @@ std::uint32_t magic_last_use_error(const World& world) {
 }
 
 const rules::InvSlotModule& inv_slots(const World& world) {
-  return world.inventory_stand_ins.inv_slots;
+  return world.inv_slots;
 }
 
 bool player_description_known(const World& world) {

@@ -387,15 +387,20 @@ TEST(WorldStream, WieldingAndUnwieldingMoveTheEquipMasks) {
   log_in(c);
   protocol::ObjectCreatePayload shirt = Server::object(kSword, "Shirt");
   shirt.wdesc.container_id = oid(kPlayer);
-  shirt.wdesc.valid_locations = 0x00000002 | 0x00000004;
+  shirt.wdesc.valid_locations = 0x00000002 | 0x00000040;  // shirt and trousers, a robe
   shirt.wdesc.priority = 0x8;
   c.feed(Server::create(shirt));
   c.feed(protocol::ItemWearItem{oid(kSword), 0x00000002});
-  EXPECT_EQ(c.world.inventory_mask, 0x6U);
+  EXPECT_EQ(c.world.inventory_mask, 0x42U);
   EXPECT_EQ(c.world.clothing_priority_mask, 0x8U);
   EXPECT_EQ(c.at(kSword).current_state, PositionState::Wielded);
   EXPECT_TRUE(c.items_of(kPlayer).empty());
+  // Worn clothing fills every location it may take.
+  EXPECT_EQ(c.world.inv_slots.item_at(0x2), oid(kSword));
+  EXPECT_EQ(c.world.inv_slots.item_at(0x40), oid(kSword));
   c.feed(Server::contain(kSword, kPlayer, 0));
+  EXPECT_EQ(c.world.inv_slots.item_at(0x2), std::nullopt);
+  EXPECT_EQ(c.world.inv_slots.item_at(0x40), std::nullopt);
   EXPECT_EQ(c.world.inventory_mask, 0U);
   EXPECT_EQ(c.world.clothing_priority_mask, 0U);
   EXPECT_EQ(c.items_of(kPlayer), (std::vector<ObjectId>{oid(kSword)}));

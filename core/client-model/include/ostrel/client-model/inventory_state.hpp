@@ -165,7 +165,7 @@ struct GroundContainerWatch {
 };
 
 // Facts the inventory reads and writes that belong to other parts of the model (combat,
-// magic, equipment slots, trade, vendors, loot-all and the range watches). They are kept
+// magic, trade, vendors, loot-all and the range watches). They are kept
 // here until those parts hold them; the inventory reaches them only through
 // inventory_links.hpp, so moving one is a change in one place.
 struct InventoryStandIns {
@@ -173,7 +173,6 @@ struct InventoryStandIns {
   std::uint32_t busy_count = 0;
   std::uint32_t uses_done = 0;
   std::uint32_t last_use_error = 0;
-  rules::InvSlotModule inv_slots = rules::InvSlotModule::new_module();
   ObjectId trade_partner;
   ObjectId trade_attempt_to_player;
   ObjectId trade_attempt_object;

@@ -40,6 +40,7 @@
 #include <ostrel/primitives/world_rules.hpp>
 #include <ostrel/protocol/extension_messages.hpp>
 #include <ostrel/protocol/object_messages.hpp>
+#include <ostrel/rules/slots.hpp>
 
 namespace ostrel::client_model {
 
@@ -354,6 +355,8 @@ class World {
   std::optional<assets::Attribute2ndTable> vital_formulas;
   std::optional<assets::QualityFilter> quality_filter;
   std::optional<protocol::ObjDesc> player_objdesc;
+  // What the player wields where.
+  rules::InvSlotModule inv_slots = rules::InvSlotModule::new_module();
   // The social records the server keeps the client told of: the allegiance tree, the
   // fellowship, the chess game and the AI fellows of the extension's message.
   AllegianceHierarchy allegiance;
