@@ -15,7 +15,7 @@ bool in_peace_mode(const World& world) {
 }
 
 bool player_option_on(const World& world, InventoryOption option) {
-  const InventoryStandIns& s = world.inventory_stand_ins;
+  const Options& s = world.player_system.options;
   switch (option) {
     case InventoryOption::MainPackPreferred:
       return (s.options2 & 0x00004000U) != 0;
@@ -42,19 +42,23 @@ std::uint32_t magic_last_use_error(const World& world) {
 }
 
 const rules::InvSlotModule& inv_slots(const World& world) {
-  return world.inventory_stand_ins.inv_slots;
+  return world.inv_slots;
 }
 
 bool player_description_known(const World& world) {
-  return world.inventory_stand_ins.player_description_known;
+  return world.player_desc.has_value();
 }
 
 std::optional<bool> spell_book_holds(const World& world, std::uint32_t spell) {
-  const InventoryStandIns& s = world.inventory_stand_ins;
-  if (!s.player_description_known) {
+  if (!world.player_desc) {
     return std::nullopt;
   }
-  return s.spell_book && s.spell_book->contains(spell);
+  // The player weenie's copy is the one the spell events keep up to date.
+  const Qualities* q = world.player_qualities();
+  if (q == nullptr) {
+    q = &*world.player_desc;
+  }
+  return q->spell_book && q->spell_book->contains(spell);
 }
 
 ObjectId trade_partner(const World& world) {

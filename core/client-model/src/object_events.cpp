@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <ostrel/client-model/inventory_lock.hpp>
 #include <ostrel/client-model/object_events.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/world.hpp>
@@ -78,6 +79,9 @@ CreateOutcome World::create_or_merge_with_dispatch_and_requests(
     case StampOrder::Same:
       break;
   }
+  // Described again: a destruction scheduled when the server stopped describing the object
+  // is off, as it is for a fresh instance (its queue entry goes stale).
+  tables.doomed.remove(id);
   RecordingSink recorded;
   if (std::optional<Request> request =
           set_weenie_desc(id, payload.wdesc, DescMerge::Merging, recorded, now)) {
@@ -119,6 +123,9 @@ void World::instantiate_with_dispatch(const protocol::ObjectCreatePayload& paylo
     fresh.qualities = Qualities{};
   }
   tables.weenies.insert(id, std::move(fresh));
+  if (player && *player == id) {
+    install_player_desc();
+  }
 
   apply_physics_desc(payload, PhysicsDescUse::Instantiate, now);
 
@@ -259,6 +266,9 @@ void World::delete_object_with_dispatch(ObjectId id, const NoticeDispatch& dispa
     had_placeholder = tables.null_weenies.remove(id).has_value();
   }
 
+  // A request whose object is gone will never be answered.
+  request_lock_object_deleted(*this, id);
+
   if (had_physics || had_null_physics || had_placeholder || had_weenie) {
     dispatch(*this, notice::ObjectDeleted{id});
   }
@@ -349,6 +359,10 @@ void World::use_time_with_dispatch(const NoticeDispatch& dispatch, RequestSink& 
   for (ObjectId id : ask) {
     requests.send(Request{protocol::ObjectSendForceObjdesc{id}});
   }
+  // An inventory request lost on the way, or whose object left the player, must not hold
+  // the inventory for the rest of the session.
+  watch_request_lock(*this, now);
+  player_system.use_time_save(requests, now);
 }
 
 void World::use_time(NoticeSink& notices, RequestSink& requests, ServerTime now) {

@@ -114,7 +114,7 @@ void World::server_says_move_item(ObjectId id, ObjectId container, std::uint32_t
   }
 
   if (has_player) {
-    rules::InvSlotModule& slots = inventory_stand_ins.inv_slots;
+    rules::InvSlotModule& slots = inv_slots;
     const auto bits_for = [&](std::uint32_t loc) { return worn ? valid_locations : loc; };
     const auto add = [&] {
       const std::uint32_t bits = bits_for(location);
@@ -270,7 +270,7 @@ void World::remake_character_inventory() {
   }
   inventory_mask = 0;
   clothing_priority_mask = 0;
-  rules::InvSlotModule& slots = inventory_stand_ins.inv_slots;
+  rules::InvSlotModule& slots = inv_slots;
   slots.set_into_location(kAllLocationBits, ObjectId{0});
   const ObjectInventory* inv = inventory(*player);
   if (inv == nullptr) {

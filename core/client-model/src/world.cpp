@@ -27,6 +27,10 @@ bool World::set_player(ObjectId id) {
     return false;
   }
   player = id;
+  if (Weenie* w = weenie_mut(id); w != nullptr && !w->qualities) {
+    w->qualities = Qualities{};
+  }
+  install_player_desc();
   return true;
 }
 

@@ -398,7 +398,7 @@ TEST_F(InventoryDrops3d, DropsOnObjects) {
 TEST_F(InventoryDrops3d, DragOntoAnotherPlayerOffersTrade) {
   Weenie& other = w.add(0x50000002, "Bram");
   other.pwd.bitfield = 0x8;
-  w.world.inventory_stand_ins.options |= 0x04000000;
+  w.world.player_system.options.options |= 0x04000000;
   w.world.inventory_stand_ins.trade_partner = oid(0x50000002);
   EXPECT_TRUE(drop(0x1001, 0x50000002));
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({notice::TradeItemPending{oid(0x1001)}}));

@@ -143,8 +143,14 @@ class InventoryScrolls : public ::testing::Test {
     scroll(0x1001, kPlayer, 77);
     scroll(0x1002, 0x3001, 77);
     scroll(0x1003, 0x3001, 78);
-    w.world.inventory_stand_ins.player_description_known = true;
-    w.world.inventory_stand_ins.spell_book = std::set<std::uint32_t>{};
+    // The player description has arrived, with an empty spell book.
+    Qualities description;
+    description.spell_book.emplace();
+    w.world.player_desc = description;
+    w.world.install_player_desc();
+  }
+  void learn(std::uint32_t spell) {
+    w.world.player_qualities_mut()->spell_book->emplace(spell, protocol::SpellBookPage{});
   }
   void scroll(std::uint32_t id, std::uint32_t container, std::uint16_t spell) {
     Weenie& s = w.add(id, "Scroll");
@@ -164,9 +170,9 @@ class InventoryScrolls : public ::testing::Test {
 
 TEST_F(InventoryScrolls, UnknownScrollsListsTheFirstOfEachSpell) {
   EXPECT_EQ(unknown_scrolls(w.world), (std::vector<ObjectId>({oid(0x1001), oid(0x1003)})));
-  w.world.inventory_stand_ins.spell_book->insert(78);
+  learn(78);
   EXPECT_EQ(unknown_scrolls(w.world), std::vector<ObjectId>({oid(0x1001)}));
-  w.world.inventory_stand_ins.player_description_known = false;
+  w.world.release_player_desc();
   EXPECT_EQ(knows_spell(w.world, 77), KnowsSpell::CannotTell);
   EXPECT_TRUE(unknown_scrolls(w.world).empty());
 }
@@ -179,7 +185,7 @@ TEST_F(InventoryScrolls, LearningReadsSkipsWhatWasLearnedAndCounts) {
   EXPECT_EQ(w.world.departure, Departure(DepartureUsed{oid(0x1001)}));
   EXPECT_EQ(step_at(2.0), std::nullopt);  // no answer yet
   answer(0);
-  w.world.inventory_stand_ins.spell_book->insert(77);
+  learn(77);
   EXPECT_EQ(step_at(3.0), std::nullopt);
   EXPECT_EQ(w.world.item_run->learned, 1U);
   EXPECT_EQ(step_at(3.1), std::nullopt);  // the pause after a read
@@ -210,7 +216,7 @@ TEST_F(InventoryScrolls, AnUnansweredReadIsSettledAfterFifteenSeconds) {
   EXPECT_EQ(step_at(1.0), std::nullopt);
   EXPECT_EQ(step_at(15.9), std::nullopt);
   EXPECT_TRUE(w.world.item_run->reading);
-  w.world.inventory_stand_ins.spell_book->insert(78);
+  learn(78);
   EXPECT_EQ(step_at(16.0), std::nullopt);
   EXPECT_FALSE(w.world.item_run->reading);
   EXPECT_EQ(w.world.item_run->learned, 1U);
@@ -219,7 +225,7 @@ TEST_F(InventoryScrolls, AnUnansweredReadIsSettledAfterFifteenSeconds) {
 }
 
 TEST_F(InventoryScrolls, LearningWaitsForThePlayerDescription) {
-  w.world.inventory_stand_ins.player_description_known = false;
+  w.world.release_player_desc();
   ASSERT_TRUE(start_item_run(w.world, ItemRunKind::Learn, {step::Read{oid(0x1001)}}));
   EXPECT_EQ(step_at(1.0), std::nullopt);
   EXPECT_EQ(step_at(2.0), std::nullopt);

@@ -164,7 +164,7 @@ TEST_F(InventoryUse, ConfirmationKindsAndTheAnswer) {
   EXPECT_EQ(usage_confirmation(w.world, oid(0x2001)), 1);
   w.world.weenie_mut(oid(0x2001))->pwd.bitfield = 0x10000000;
   EXPECT_EQ(usage_confirmation(w.world, oid(0x2001)), 2);
-  w.world.inventory_stand_ins.options2 &= ~0x40000U;
+  w.world.player_system.options.options2 &= ~0x40000U;
   EXPECT_EQ(usage_confirmation(w.world, oid(0x2001)), std::nullopt);
 }
 
@@ -255,7 +255,7 @@ TEST_F(InventoryUse, TargetAcquiredConfirmsDrainsAndCraftsOrSends) {
   EXPECT_EQ(target_acquired(w.world, oid(0x1002), 1, 1, w.sinks(), ServerTime{1.0}), 1U);
   EXPECT_EQ(w.notices.take().back(),
             Notice(notice::TargetedUseNotice{pack_pair(0x1001, 0x1002), 1}));
-  w.world.inventory_stand_ins.options |= 0x80000000U;
+  w.world.player_system.options.options |= 0x80000000U;
   w.world.targeting_object = oid(0x1001);
   EXPECT_EQ(target_acquired(w.world, oid(0x1002), 1, 1, w.sinks(), ServerTime{1.0}), 5U);
   EXPECT_EQ(w.sent(),

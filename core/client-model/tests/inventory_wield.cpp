@@ -29,7 +29,7 @@ class InventoryWield : public ::testing::Test {
     x.pwd.location = location;
     x.pwd.wielder_id = oid(kPlayer);
     w.world.inventory_mask |= location;
-    w.world.inventory_stand_ins.inv_slots.set_into_location(location, oid(id));
+    w.world.inv_slots.set_into_location(location, oid(id));
     return *w.world.weenie_mut(oid(id));
   }
   WieldPlan plan(std::uint32_t id, SlotSide side = SlotSide::Null,
@@ -206,7 +206,7 @@ TEST_F(InventoryWield, SecondNecklaceMovesTheFirstAwayThenWieldsAfterTheMove) {
   // The server moves the locket into the pack.
   release_request_lock(w.world);
   w.world.inventory_mask = 0;
-  w.world.inventory_stand_ins.inv_slots.set_into_location(0x8000, ObjectId{});
+  w.world.inv_slots.set_into_location(0x8000, ObjectId{});
   ASSERT_TRUE(unblock_on_item_moved(w.world, oid(0x2001), oid(kPlayer), 1, 1, w.sinks(), kNow));
   EXPECT_EQ(w.sent(), std::vector<Request>({InventoryGetAndWieldItem{oid(0x1001), 0x8000}}));
   EXPECT_EQ(w.world.unblock.unblock_attempt_num, 0U);

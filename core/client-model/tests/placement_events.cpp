@@ -110,7 +110,7 @@ TEST(PlacementEvents, WieldingAShirtSetsEveryClothingBitAndUnwieldingClearsThem)
   m.world.server_says_move_item(kShirt, ObjectId{0}, 0, kPlayer, 0x00000002, true, m.notices);
   EXPECT_EQ(m.world.inventory_mask, kChestAndArms);
   EXPECT_EQ(m.world.clothing_priority_mask, 0x10U);
-  EXPECT_EQ(m.world.inventory_stand_ins.inv_slots.item_at(0x00000040), kShirt);
+  EXPECT_EQ(m.world.inv_slots.item_at(0x00000040), kShirt);
   EXPECT_EQ(m.world.weenie(kShirt)->pwd.wielder_id, kPlayer);
   EXPECT_EQ(m.world.weenie(kShirt)->current_state, PositionState::Wielded);
   EXPECT_EQ(m.inv(kPlayer).placements,
@@ -120,7 +120,7 @@ TEST(PlacementEvents, WieldingAShirtSetsEveryClothingBitAndUnwieldingClearsThem)
   m.world.server_says_move_item(kShirt, kPackB, 0, ObjectId{0}, 0, true, m.notices);
   EXPECT_EQ(m.world.inventory_mask, 0U);
   EXPECT_EQ(m.world.clothing_priority_mask, 0U);
-  EXPECT_EQ(m.world.inventory_stand_ins.inv_slots.item_at(kChestAndArms), std::nullopt);
+  EXPECT_EQ(m.world.inv_slots.item_at(kChestAndArms), std::nullopt);
   EXPECT_EQ(m.world.weenie(kShirt)->pwd.wielder_id, ObjectId{0});
   EXPECT_TRUE(m.inv(kPlayer).placements.empty());
   EXPECT_EQ(m.inv(kPackB).items, (std::vector<ObjectId>{kShirt}));
@@ -198,8 +198,8 @@ TEST(PlacementEvents, UpdatingThePlayerInventoryRemakesTheMasks) {
   m.world.update_object_inventory(kPlayer, {{kShirt, 0x00000002, 0x10}, {kRing, 0x00040000, 0}});
   EXPECT_EQ(m.world.inventory_mask, 0x00040002U);
   EXPECT_EQ(m.world.clothing_priority_mask, 0x10U);
-  EXPECT_EQ(m.world.inventory_stand_ins.inv_slots.item_at(0x00000002), kShirt);
-  EXPECT_EQ(m.world.inventory_stand_ins.inv_slots.item_at(0x00040000), kRing);
+  EXPECT_EQ(m.world.inv_slots.item_at(0x00000002), kShirt);
+  EXPECT_EQ(m.world.inv_slots.item_at(0x00040000), kRing);
   // A container without an inventory record drops the list.
   m.world.update_object_inventory(kGem, {{kRing, 1, 0}});
   EXPECT_EQ(m.world.inventory(kGem), nullptr);

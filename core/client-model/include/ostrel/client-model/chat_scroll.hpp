@@ -22,6 +22,7 @@
 
 #include <ostrel/assets/text_tables.hpp>
 #include <ostrel/client-contract/feedback.hpp>
+#include <ostrel/client-model/host_text.hpp>
 #include <ostrel/primitives/text.hpp>
 
 namespace ostrel::client_model {
@@ -113,7 +114,7 @@ struct Scroll {
   bool filter_language = false;
   std::optional<bool> filter_language_chosen;
   std::shared_ptr<const assets::TabooTable> taboo_table;
-  primitives::HostEncodingHandle encoding = std::make_shared<primitives::Cp1252>();
+  HostText encoding;
   std::int64_t now_unix = 0;
   std::int32_t utc_offset_secs = 0;
   std::shared_ptr<ChatOutputSlot> output_file = std::make_shared<ChatOutputSlot>();

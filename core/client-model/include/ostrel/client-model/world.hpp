@@ -14,10 +14,13 @@
 #include <variant>
 #include <vector>
 
+#include <ostrel/client-model/allegiance_tree.hpp>
 #include <ostrel/client-model/appraisal.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
+#include <ostrel/client-model/chess_game.hpp>
 #include <ostrel/client-model/combat.hpp>
+#include <ostrel/client-model/fellowship.hpp>
 #include <ostrel/client-model/inventory_state.hpp>
 #include <ostrel/client-model/journal_store.hpp>
 #include <ostrel/client-model/lifecycle.hpp>
@@ -26,6 +29,7 @@
 #include <ostrel/client-model/object_events.hpp>
 #include <ostrel/client-model/object_tables.hpp>
 #include <ostrel/client-model/player_system.hpp>
+#include <ostrel/client-model/qualities.hpp>
 #include <ostrel/client-model/range_checks.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/salvage_state.hpp>
@@ -34,7 +38,9 @@
 #include <ostrel/client-model/trade_state.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/world_rules.hpp>
+#include <ostrel/protocol/extension_messages.hpp>
 #include <ostrel/protocol/object_messages.hpp>
+#include <ostrel/rules/slots.hpp>
 
 namespace ostrel::client_model {
 
@@ -74,6 +80,13 @@ struct SplitState {
   std::uint32_t split_size = 0;
   std::uint32_t max_split_size = 0;
   bool operator==(const SplitState&) const = default;
+};
+
+// A vital of the player: its current value and its maximum.
+struct VitalReading {
+  std::uint32_t current = 0;
+  std::uint32_t maximum = 0;
+  bool operator==(const VitalReading&) const = default;
 };
 
 // The era features a world starts with: everything on except the few features that only
@@ -334,6 +347,88 @@ class World {
 
   // How far up a chain of containers and wielders ownership is followed.
   static constexpr int kOwnershipDepth = 32;
+
+  // World core: the game-data tables the qualities are read with, the player description,
+  // property updates and era features, contents lists, the player's vitals, portal storms
+  // and the player system as the interface reaches it (world_tables.cpp,
+  // property_events.cpp, player_world.cpp, portal_storms.cpp).
+  std::optional<assets::Attribute2ndTable> vital_formulas;
+  std::optional<assets::QualityFilter> quality_filter;
+  std::optional<protocol::ObjDesc> player_objdesc;
+  // What the player wields where.
+  rules::InvSlotModule inv_slots = rules::InvSlotModule::new_module();
+  // The social records the server keeps the client told of: the allegiance tree, the
+  // fellowship, the chess game and the AI fellows of the extension's message.
+  AllegianceHierarchy allegiance;
+  FellowshipState fellowship;
+  MiniGame minigame;
+  std::vector<protocol::AiFellow> ai_fellows;
+  // The qualities of the player description message; the player's weenie gets a copy.
+  std::optional<Qualities> player_desc;
+
+  // The qualities of the player's weenie; none without a player, its weenie or its qualities.
+  const Qualities* player_qualities() const;
+  Qualities* player_qualities_mut();
+
+  void install_vital_formulas(std::optional<assets::Attribute2ndTable> formulas);
+  void install_quality_filter(std::optional<assets::QualityFilter> filter);
+  // Moves the vital formulas and the quality filter over from the world of the previous
+  // session, which is left with neither.
+  void preserve_vital_formulas_from(World& old);
+
+  // Replaces the player description's qualities and installs them on the player's weenie;
+  // gives the number of data-id entries of the new description.
+  std::size_t apply_player_desc_qualities(const protocol::KcQualities& payload, ServerTime now);
+  // A copy of player_desc becomes the player weenie's qualities, when both are known.
+  void install_player_desc();
+  void release_player_desc();
+
+  // Property update and removal events about a named object: the qualities, the mirrored
+  // description fields, the appraisal cache and the PropertyUpdated or PropertyRemoved
+  // notice. False when the object is unknown or the sequence gate refuses the update.
+  bool apply_stat_update(ObjectId id, StatKey key, const StatValue& value, std::uint8_t sequence,
+                         NoticeSink& notices);
+  bool apply_stat_remove(ObjectId id, StatKey key, std::uint8_t sequence, NoticeSink& notices);
+  // The private forms, about the player; nothing when the update is not for the player.
+  std::optional<Outcome> apply_player_quality_update(const QualityUpdate& update);
+  std::optional<Outcome> apply_player_quality_remove(const QualityRemoval& removal);
+  // A decoded event routed by its form: a named object through apply_stat_update or
+  // apply_stat_remove, the private form through the player's. Gives whether it was applied.
+  bool apply_quality_update(const QualityUpdate& update, NoticeSink& notices);
+  bool apply_quality_removal(const QualityRemoval& removal, NoticeSink& notices);
+
+  // Installs the served era's feature switches, here and in the player system, and switches
+  // off the chat foci the era does not offer.
+  void set_era_features(const primitives::EraFeatures& features);
+
+  // The server's list of what a container holds: replaces its items and packs, keeping
+  // its equipment placements, and reports ContentsChanged.
+  void view_object_contents(ObjectId container,
+                            const std::vector<std::pair<ObjectId, bool>>& contents,
+                            NoticeSink& notices);
+
+  // The player's vital as the rules compute it from the attributes, the vital's bought
+  // ranks and the enchantments; none without the vital formulas or the player's qualities.
+  std::optional<VitalReading> player_vital(rules::VitalPool pool) const;
+
+  // The player module from the player description: the option words, shortcuts, spell tabs
+  // and component levels; gives the settings the option words drive.
+  std::array<OptionSideEffect, 4> install_player_module(const protocol::PlayerModule& module);
+  // Changes one character option; options that go at once are sent as PlayerOptionChanged.
+  OptionChange set_player_option(RequestSink& requests, std::uint32_t option, bool on,
+                                 ServerTime now);
+  // Training requests, refused (false, nothing sent) as the player's skills call for.
+  bool train_skill(RequestSink& requests, std::uint32_t skill_id, std::uint32_t xp_spent);
+  bool train_skill_advancement_class(RequestSink& requests, std::uint32_t skill_id,
+                                     std::uint32_t credits_spent);
+  void train_attribute(RequestSink& requests, std::uint32_t attribute_id, std::uint32_t xp_spent);
+  void train_attribute_2nd(RequestSink& requests, std::uint32_t vital_id, std::uint32_t xp_spent);
+
+  // Portal storm events; each writes its line into the chat scroll.
+  void portal_storm_brewing(float level);
+  void portal_storm_imminent(float level);
+  void portal_storm_subsided();
+  void portal_storm_struck();
 };
 
 void write_form(std::string& out, const Departure& departure);
