@@ -119,6 +119,9 @@ void World::instantiate_with_dispatch(const protocol::ObjectCreatePayload& paylo
     fresh.qualities = Qualities{};
   }
   tables.weenies.insert(id, std::move(fresh));
+  if (player && *player == id) {
+    install_player_desc();
+  }
 
   apply_physics_desc(payload, PhysicsDescUse::Instantiate, now);
 

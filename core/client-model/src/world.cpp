@@ -27,6 +27,7 @@ bool World::set_player(ObjectId id) {
     return false;
   }
   player = id;
+  install_player_desc();
   return true;
 }
 

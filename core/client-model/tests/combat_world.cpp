@@ -31,6 +31,8 @@ World melee_world() {
   pack.pwd.container_id = kMe;
   world.tables.weenies.insert(kPack, pack);
   world.combat.combat_mode = CombatMode::Melee;
+  // No repeating, advanced interface or automatic targeting unless a test asks for them.
+  world.player_system.options.options = 0;
   return world;
 }
 
@@ -84,7 +86,7 @@ TEST(CombatWorld, AdvancedModeWithoutTargetSendsNothingAndHidesBar) {
 
 TEST(CombatWorld, ReleaseWhileUnansweredIsSentOnAttackDone) {
   World world = melee_world();
-  world.combat.player_options = kOptionAutoRepeatAttack;
+  world.player_system.options.options = kOptionAutoRepeatAttack;
   world.selected = kDrudge;
   world.combat.ui_requested_power = 0.5F;
   RecordingRequests requests;
