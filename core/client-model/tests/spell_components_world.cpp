@@ -127,6 +127,23 @@ TEST(SpellComponentsWorld, UpdatingUnderAPackTakesItsContentsAndStragglers) {
             (std::pair<std::size_t, std::size_t>{1, 0}));
 }
 
+TEST(SpellComponentsWorld, MovesAndStackSizesKeepTheTrackerUpToDate) {
+  World world = component_world();
+  world.install_component_catalogue(herb_catalogue());
+  NullSink notices;
+  // Picked up from the ground into the side pack.
+  world.server_says_move_item(kGroundHyssop, kPack, 0, ObjectId{0}, 0, true, notices);
+  EXPECT_EQ(world.magic.components.category(3)[0].num_items, 8);
+  // A stack that shrinks on casting.
+  world.weenie_mut(kHyssop)->pwd.max_stack_size = 100;
+  EXPECT_TRUE(world.server_says_set_stack_size(kHyssop, 1, 4, 40, notices));
+  EXPECT_EQ(world.magic.components.category(3)[0].num_items, 7);
+  // Dropped: the mandrake leaves the player and the tracker.
+  world.server_says_move_item(kMandrake, ObjectId{0}, 0, ObjectId{0}, 0, true, notices);
+  EXPECT_FALSE(world.spell_component_is_owned(2));
+  EXPECT_EQ(world.magic.components.category(3).size(), 1U);
+}
+
 TEST(SpellComponentsWorld, InitialiseWithoutPlayerLooksAtNothing) {
   World world;
   EXPECT_EQ(world.initialize_spell_components(), (std::pair<std::size_t, std::size_t>{0, 0}));
