@@ -90,7 +90,8 @@ TEST(EnchantmentsWorld, RemovalsReportExpiredSpells) {
   EXPECT_EQ(world.remove_player_enchantments(ids, true, notices),
             (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
   ASSERT_EQ(world.scroll.pending.size(), 1U);
-  EXPECT_EQ(world.scroll.pending[0].body, "Strength Self I has expired.\n");
+  // The scroll keeps the line without its closing line feed.
+  EXPECT_EQ(world.scroll.pending[0].body, "Strength Self I has expired.");
   EXPECT_EQ(world.scroll.pending[0].chat_type, 7U);
   EXPECT_EQ(world.scroll.pending[0].feedback, ordinary_feedback());
   EXPECT_EQ(notices.notices(), changed_notices(1));
@@ -111,13 +112,13 @@ TEST(EnchantmentsWorld, RemovalsReportExpiredSpells) {
 TEST(EnchantmentsWorld, ExpiryLineCases) {
   World world = enchanted_world();
   EXPECT_TRUE(world.notify_of_enchantment_removal(kVitaeSpell));
-  EXPECT_EQ(world.scroll.pending.back().body, "Vitae penalty has expired.\n");
+  EXPECT_EQ(world.scroll.pending.back().body, "Vitae penalty has expired.");
   // A cooldown, a spell the table lacks, and no table at all write nothing.
   EXPECT_FALSE(world.notify_of_enchantment_removal(0x8000 | kStrengthBuff));
   EXPECT_FALSE(world.notify_of_enchantment_removal(0x7777));
   // The spell is the low half of the id.
   EXPECT_TRUE(world.notify_of_enchantment_removal(0x10000 | kStrengthBuff));
-  EXPECT_EQ(world.scroll.pending.back().body, "Strength Self I has expired.\n");
+  EXPECT_EQ(world.scroll.pending.back().body, "Strength Self I has expired.");
   EXPECT_EQ(world.scroll.pending.size(), 2U);
 
   world.world_rules.enchantment_expiry_line = false;
@@ -155,13 +156,14 @@ TEST(EnchantmentsWorld, RemovingVitaeTellsTheRuntimeTwice) {
   EXPECT_EQ(lines, 1U);
   EXPECT_FALSE(registry(world).vitae);
   EXPECT_EQ(notices.notices(), changed_notices(2));
-  EXPECT_EQ(world.scroll.pending.back().body, "Vitae penalty has expired.\n");
+  EXPECT_EQ(world.scroll.pending.back().body, "Vitae penalty has expired.");
 }
 
 TEST(EnchantmentsWorld, PurgesKeepPermanentAndBeneficialAsTheirRuleSays) {
   World world = enchanted_world();
   RecordingSink notices;
-  world.update_player_enchantment(wire(kStrengthBuff, rules::enchant_kind::kAdditive), 0.0);
+  world.update_player_enchantment(
+      wire(kStrengthBuff, rules::enchant_kind::kAdditive | rules::enchant_kind::kBeneficial), 0.0);
   world.update_player_enchantment(wire(kWeaknessCurse, rules::enchant_kind::kAdditive), 0.0);
   EXPECT_TRUE(world.purge_bad_enchantments(notices));
   ASSERT_EQ(registry(world).add_list.size(), 1U);
