@@ -195,7 +195,7 @@ class World {
   void rebuild_visible(ServerTime now);
 
   // Character activity: appraisals, kept appraisals, casting and spell components
-  // (appraisal.cpp, spell_casting.cpp, spell_components_world.cpp).
+  // (appraisal.cpp, spell_formula.cpp, spell_casting_world.cpp, spell_components_world.cpp).
   AppraisalCache appraisals;
   MagicState magic;
 
