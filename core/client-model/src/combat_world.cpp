@@ -23,6 +23,8 @@ constexpr std::uint32_t kMissileWeaponLoc = 0x400000;
 constexpr std::uint32_t kWandLoc = 0x1000000;
 constexpr std::uint32_t kTwoHandedLoc = 0x2000000;
 constexpr std::uint32_t kAnyWeaponLoc = 0x2500000;
+constexpr std::uint32_t kRecklessnessSkill = 50;
+constexpr std::uint32_t kCombatTableDid = 4;
 
 void cancel_repeat(World& world, RequestSink& requests) {
   requests.send(protocol::CombatCancelAttack{});
@@ -35,9 +37,15 @@ void cancel_repeat(World& world, RequestSink& requests) {
 }  // namespace
 
 std::uint32_t World::recklessness_class() const {
-  // The player's skill record lives in the qualities; until they are described the class is
-  // 0, as it is for a player without qualities.
-  return 0;
+  const Qualities* qualities = player_qualities();
+  if (qualities == nullptr) {
+    return 0;
+  }
+  const auto skill = qualities->skill(kRecklessnessSkill);
+  if (!skill) {
+    return 1;
+  }
+  return skill->sac >= 1 && skill->sac <= 3 ? skill->sac : 0;
 }
 
 bool World::valid_attack_target() const {
@@ -187,7 +195,7 @@ std::optional<std::string> World::execute_attack(RequestSink& requests, AttackHe
     }
     if (!result) {
       combat.attack_refused = false;
-      if (combat.repeating_allowed()) {
+      if (combat.repeating_allowed(combat_options())) {
         combat.repeat_attacking = true;
       }
       combat.attack_server_response_pending = true;
@@ -218,7 +226,7 @@ std::optional<std::string> World::combat_power_bar_use_time(RequestSink& request
       case PowerBarMode::Combat:
       case PowerBarMode::AdvancedCombat:
         if (!ready) {
-          if (c.repeating_allowed()) {
+          if (c.repeating_allowed(combat_options())) {
             requests.send(protocol::CombatCancelAttack{});
             c.repeat_attacking = false;
           }
@@ -280,7 +288,7 @@ void World::handle_attack_done(RequestSink& requests, std::uint32_t result_code,
   c.attack_server_response_pending = false;
   attack_in_progress = false;
 
-  const bool option_repeat = (c.player_options & kOptionAutoRepeatAttack) != 0;
+  const bool option_repeat = (combat_options() & kOptionAutoRepeatAttack) != 0;
   bool cancel = false;
   if (c.always_repeat && !option_repeat) {
     cancel = (result_code == 0 || result_code == 0x36) ? c.attack_refused : true;
@@ -300,7 +308,7 @@ void World::handle_attack_done(RequestSink& requests, std::uint32_t result_code,
     execute_attack(requests, c.requested_attack_height, false, ready);
   }
 
-  if (c.repeating_allowed() && c.repeat_attacking) {
+  if (c.repeating_allowed(combat_options()) && c.repeat_attacking) {
     if (!c.attack_request_in_progress) {
       c.start_power_bar_build(now);
       c.current_build_is_automatic = true;
@@ -373,7 +381,7 @@ std::optional<std::string> World::set_combat_mode(RequestSink& requests, NoticeS
     }
   }
   combat.combat_mode = mode;
-  if (combat.always_repeat && (combat.player_options & kOptionAutoRepeatAttack) == 0 &&
+  if (combat.always_repeat && (combat_options() & kOptionAutoRepeatAttack) == 0 &&
       combat.repeat_attacking) {
     cancel_repeat(*this, requests);
   }
@@ -381,7 +389,7 @@ std::optional<std::string> World::set_combat_mode(RequestSink& requests, NoticeS
     requests.send(protocol::CombatChangeCombatMode{static_cast<std::uint32_t>(mode)});
   }
   combat.advanced_combat_mode =
-      (combat.player_options & kOptionAdvancedCombatUi) != 0 && !combat.advanced_combat_refused;
+      (combat_options() & kOptionAdvancedCombatUi) != 0 && !combat.advanced_combat_refused;
   if ((mode == CombatMode::Melee || mode == CombatMode::Missile) && selected &&
       !(player && *selected == *player)) {
     const ObjectId old = *selected;
@@ -461,8 +469,15 @@ bool World::ready_position_mode_arm(bool accept, bool state) const {
 }
 
 std::optional<primitives::DataId> World::combat_table_did() const {
-  // Data id 4 of the player's qualities; absent while the player has none described.
-  return std::nullopt;
+  const Qualities* qualities = player_qualities();
+  if (qualities == nullptr || !qualities->dids) {
+    return std::nullopt;
+  }
+  const auto it = qualities->dids->find(kCombatTableDid);
+  if (it == qualities->dids->end() || it->second.value == 0) {
+    return std::nullopt;
+  }
+  return it->second;
 }
 
 }  // namespace ostrel::client_model

@@ -167,6 +167,7 @@ void World::server_says_move_item(ObjectId id, ObjectId container, std::uint32_t
   }
 
   release_request_lock_for(*this, id);
+  update_spell_components_under(id);
 
   if (notify) {
     if (open_container == id && (!has_player || container != *player)) {
@@ -239,6 +240,7 @@ bool World::server_says_set_stack_size(ObjectId id, std::uint8_t sequence, std::
     appraisals.changed(id);
   }
   notices.emit(notice::ObjectChanged{id, 0});
+  update_spell_component(id);
   return true;
 }
 

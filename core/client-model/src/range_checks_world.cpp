@@ -14,20 +14,25 @@ constexpr std::uint32_t kPlayerBit = 0x8;
 constexpr std::uint32_t kVendorBit = 0x200;
 constexpr std::uint32_t kCorpseBit = 0x2000;
 constexpr std::uint32_t kLandmarkBits = 0x4000 | 0x40000 | 0x8000000;
+constexpr std::uint32_t kLastAttackerProperty = 11;
 
 using Candidate = std::pair<double, std::uint32_t>;
 
 }  // namespace
 
 ObjectId World::last_attacker() const {
-  // Instance-id property 11 of the player's qualities; none while they are not described.
-  return ObjectId{0};
+  const Qualities* qualities = player_qualities();
+  if (qualities == nullptr || !qualities->iids) {
+    return ObjectId{0};
+  }
+  const auto it = qualities->iids->find(kLastAttackerProperty);
+  return it == qualities->iids->end() ? ObjectId{0} : it->second;
 }
 
 bool World::select_last_attacker(std::optional<std::array<float, 2>> offset, NoticeSink& notices,
                                  float maximum_distance) {
   // Without the player's qualities there is no last attacker to go to.
-  if (!player || weenie(*player) == nullptr) {
+  if (player_qualities() == nullptr) {
     return false;
   }
   const ObjectId attacker = last_attacker();
@@ -185,9 +190,12 @@ void World::on_set_selected_item(std::optional<ObjectId> previous, std::optional
   if (!next || next->value == 0 || weenie(*next) == nullptr) {
     return;
   }
-  // Held by (or being) the player, the opened ground container or the open vendor: always
-  // within reach. The trade partner joins these once the trade state is held here.
+  // Held by (or being) the trade partner, the player, the opened ground container or the
+  // open vendor: always within reach.
   std::vector<ObjectId> holders;
+  if (trade.partner.value != 0) {
+    holders.push_back(trade.partner);
+  }
   if (player) {
     holders.push_back(*player);
   }

@@ -241,6 +241,24 @@ TEST(AppraisalKeptFile, OnePendingWritePerFile) {
   EXPECT_TRUE(world.appraisals.kept.pending.empty());
 }
 
+TEST(AppraisalKeptFile, ReopenedFileClosedAgainKeepsOnlyItsLatestWrite) {
+  World world;
+  add(world, item(7, "Sword"));
+  add(world, item(8, "Shield"));
+  NullSink notices;
+  world.load_kept_appraisals("a.bin", std::nullopt, 1000, 1.0);
+  world.set_appraise_info(ObjectId{7}, plain_profile(), notices);
+  world.close_kept_appraisals();
+  // The runtime has not written yet; the file is opened from what is pending and closed again.
+  const KeptBytes first = world.appraisals.kept.pending.at("a.bin");
+  world.load_kept_appraisals("a.bin", first, 1000, 2.0);
+  world.set_appraise_info(ObjectId{8}, plain_profile(), notices);
+  world.close_kept_appraisals();
+  auto writes = world.appraisals.kept.take_pending();
+  ASSERT_EQ(writes.size(), 1U);
+  EXPECT_EQ(AppraisalStore::parse(writes[0].bytes).size(), 2U);
+}
+
 TEST(AppraisalKeptFile, SavingMarksSeenAndClearsUnsaved) {
   World world;
   add(world, item(7, "Sword"));

@@ -31,6 +31,8 @@ World melee_world() {
   pack.pwd.container_id = kMe;
   world.tables.weenies.insert(kPack, pack);
   world.combat.combat_mode = CombatMode::Melee;
+  // No repeating, advanced interface or automatic targeting unless a test asks for them.
+  world.player_system.options.options = 0;
   return world;
 }
 
@@ -84,7 +86,7 @@ TEST(CombatWorld, AdvancedModeWithoutTargetSendsNothingAndHidesBar) {
 
 TEST(CombatWorld, ReleaseWhileUnansweredIsSentOnAttackDone) {
   World world = melee_world();
-  world.combat.player_options = kOptionAutoRepeatAttack;
+  world.player_system.options.options = kOptionAutoRepeatAttack;
   world.selected = kDrudge;
   world.combat.ui_requested_power = 0.5F;
   RecordingRequests requests;
@@ -102,6 +104,28 @@ TEST(CombatWorld, ReleaseWhileUnansweredIsSentOnAttackDone) {
   ASSERT_EQ(attacks.size(), 2U);
   EXPECT_EQ(attacks[1].power_level, 0.5F);
   EXPECT_FALSE(world.combat.attack_when_response_received);
+}
+
+TEST(CombatWorld, ParkedFullPowerReleaseGoesOutOnceAtThePlayersPower) {
+  World world = melee_world();
+  world.selected = kDrudge;
+  world.combat.ui_requested_power = 0.5F;
+  RecordingRequests requests;
+  world.start_attack_request(true, 0.0);
+  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 0.6);
+  // Held past a full bar while the first attack is unanswered.
+  world.start_attack_request(true, 1.0);
+  world.end_attack_request(requests, AttackHeight::Low, false, true, 0.0F, 2.5);
+  ASSERT_TRUE(world.combat.attack_when_response_received);
+  world.handle_attack_done(requests, 0, true, 3.0);
+  // Without repeating, the bar refills and the attack leaves when it reaches the power.
+  EXPECT_EQ(world.combat_power_bar_use_time(requests, true, 3.3), std::nullopt);
+  EXPECT_EQ(sent_of<protocol::CombatTargetedMeleeAttack>(requests).size(), 1U);
+  EXPECT_EQ(world.combat_power_bar_use_time(requests, true, 3.6), std::nullopt);
+  const auto attacks = sent_of<protocol::CombatTargetedMeleeAttack>(requests);
+  ASSERT_EQ(attacks.size(), 2U);
+  EXPECT_EQ(attacks[1].power_level, 0.5F);
+  EXPECT_EQ(requests.requests().size(), 2U);
 }
 
 TEST(CombatWorld, SetCombatModeChecks) {

@@ -99,13 +99,10 @@ struct CombatState {
   std::uint32_t current_style = kStyleNonCombat;
   std::uint32_t forward_command = kForwardReady;
   std::vector<PowerBarNotice> power_bar_notices;
-  // The first player option word as the player system last gave it (AutoRepeatAttack,
-  // AdvancedCombatUI, AutoTarget).
-  std::uint32_t player_options = 0;
 
-  // AutoRepeatAttack is set or always_repeat.
-  bool repeating_allowed() const {
-    return (player_options & kOptionAutoRepeatAttack) != 0 || always_repeat;
+  // AutoRepeatAttack is set in the player's first option word, or always_repeat.
+  bool repeating_allowed(std::uint32_t options) const {
+    return (options & kOptionAutoRepeatAttack) != 0 || always_repeat;
   }
 
   // The bar's level at now, 0.0 to 1.0.

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -94,6 +95,15 @@ struct VitalReading {
 primitives::EraFeatures default_world_era_features();
 
 enum class SelectionForce : std::uint8_t { Unforced, Forced };
+
+// What automatic targeting needs to pick the next target: the positions the runtime knows,
+// how far a target may be, the time now, and a count of the targets it chose.
+struct AutoTargetContext {
+  SelectionPhysicsLookup physics;
+  float maximum_distance = 0.0F;
+  double now = 0.0;
+  std::uint32_t targets_chosen = 0;
+};
 
 // Object types that a vendor sells one at a time whatever the stack size.
 inline constexpr std::uint32_t kSingleSplitVendorTypes = 0x0DC41CB0;
@@ -198,7 +208,7 @@ class World {
   void rebuild_visible(ServerTime now);
 
   // Character activity: appraisals, kept appraisals, casting and spell components
-  // (appraisal.cpp, spell_casting.cpp, spell_components_world.cpp).
+  // (appraisal.cpp, spell_formula.cpp, spell_casting_world.cpp, spell_components_world.cpp).
   AppraisalCache appraisals;
   MagicState magic;
 
@@ -248,6 +258,8 @@ class World {
   std::uint32_t recklessness_class() const;
   // selected is known, not the player's own and attackable.
   bool valid_attack_target() const;
+  // The player's first option word (AutoRepeatAttack, AdvancedCombatUI, AutoTarget).
+  std::uint32_t combat_options() const { return player_system.options.options; }
 
   // Range checks and selection cycling (range_checks_world.cpp).
   ObjectRangeCheckList object_range_checks;
@@ -266,6 +278,70 @@ class World {
   void unregister_slumlord_range_checks();
   void on_set_selected_item(std::optional<ObjectId> previous, std::optional<ObjectId> next,
                             float selection_range, double now);
+
+  // Character activity: automatic targeting, enchantments, casting and the tracked spell
+  // components (combat_targeting.cpp, enchantments_world.cpp, spell_casting_world.cpp,
+  // spell_components_world.cpp, range_checks_frame.cpp).
+
+  bool combat_mode_auto_target(AutoTargetContext& context, RequestSink& requests,
+                               NoticeSink& notices);
+  bool defender_notification_auto_target(AutoTargetContext& context, RequestSink& requests,
+                                         NoticeSink& notices);
+  bool on_selection_changed(AutoTargetContext& context, RequestSink& requests, NoticeSink& notices);
+  // Applies a combat mode that had to wait; success (nothing) or the refusal text.
+  std::optional<std::string> combat_use_time_with_mode_change(RequestSink& requests,
+                                                              NoticeSink& notices, bool run,
+                                                              AutoTargetContext& context);
+
+  bool update_player_enchantment(const protocol::Enchantment& wire, double now);
+  std::uint32_t update_player_enchantments(std::span<const protocol::Enchantment> list,
+                                           NoticeSink& notices, double now);
+  bool remove_player_enchantment(std::uint32_t enchantment_id);
+  // (removed, lines written to the chat scroll)
+  std::pair<std::uint32_t, std::uint32_t> remove_player_enchantments(
+      std::span<const std::uint32_t> ids, bool report, NoticeSink& notices);
+  bool notify_of_enchantment_removal(std::uint32_t enchantment_id);
+  bool purge_enchantments(NoticeSink& notices);
+  bool purge_bad_enchantments(NoticeSink& notices);
+  // (helpful, harmful)
+  std::pair<std::uint32_t, std::uint32_t> recount_spell_totals();
+
+  // Success (nothing) or the refusal text, which is also emitted for the chat scroll.
+  std::optional<std::string> cast_spell(RequestSink& requests, NoticeSink& notices,
+                                        std::uint32_t spell_id);
+  rules::SpellFormula spell_formula(const assets::SpellBase& spell) const;
+  std::uint32_t spell_target_type(const assets::SpellBase& spell) const;
+  std::optional<std::uint32_t> missing_component(const assets::SpellBase& spell) const;
+  // A refusal may have an empty text, which is not emitted.
+  std::optional<std::string> object_compatible_with_spell_target_type(NoticeSink& notices,
+                                                                      bool wants_target,
+                                                                      ObjectId target,
+                                                                      std::uint32_t target_type,
+                                                                      bool quiet) const;
+  void free_hands_and_cast(RequestSink& requests, std::uint32_t spell_id, ObjectId target);
+  std::optional<std::string> test_spell_formula(RequestSink& requests, NoticeSink& notices,
+                                                std::span<const std::uint32_t> component_classes,
+                                                bool research_allowed);
+  void research_use_done(std::uint32_t error_code);
+  std::uint32_t use_done(std::uint32_t error_code);
+  bool receive_item_mana(RequestSink& requests, ObjectId object, bool valid, float mana);
+
+  std::uint8_t update_spell_component(ObjectId object);
+  // (objects looked at, objects changed)
+  std::pair<std::size_t, std::size_t> initialize_spell_components();
+  std::pair<std::size_t, std::size_t> update_spell_components_under(ObjectId object);
+  // (installed, objects changed); the catalogue is installed once per world.
+  std::pair<bool, std::size_t> install_component_catalogue(ComponentCatalogue catalogue);
+  bool spell_component_is_owned(std::uint32_t component_id) const;
+  // A level above 5000 only reads the level held.
+  std::int32_t set_desired_component_level(RequestSink& requests, std::uint32_t component_id,
+                                           std::uint32_t level);
+  void clear_desired_components(RequestSink& requests);
+  // Once per frame: follows the selection, then tests the range checks that are due and
+  // closes or drops what went out of reach.
+  RangeCheckCounts calculate_object_range_checks(const ObjectRangeGeometry& geometry,
+                                                 NoticeSink& notices, RequestSink& requests,
+                                                 double now, float selection_range);
 
  private:
   void release_attack(RequestSink& requests, AttackHeight height, bool use_given_power, bool ready,
