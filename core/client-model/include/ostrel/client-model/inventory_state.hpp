@@ -165,9 +165,9 @@ struct GroundContainerWatch {
 };
 
 // Facts the inventory reads and writes that belong to other parts of the model (combat,
-// magic, player options, equipment slots, qualities, trade, vendors, loot-all and the range
-// watches). They are kept here until those parts hold them; the inventory reaches them only
-// through inventory_links.hpp, so moving one is a change in one place.
+// magic, player options, equipment slots, qualities and the range watches). They are kept here
+// until those parts hold them; the inventory reaches them only through inventory_links.hpp, so
+// moving one is a change in one place.
 struct InventoryStandIns {
   std::uint32_t combat_mode = 1;
   std::uint32_t busy_count = 0;
@@ -179,10 +179,6 @@ struct InventoryStandIns {
   // The player description has arrived; its spell book when it has one.
   bool player_description_known = false;
   std::optional<std::set<std::uint32_t>> spell_book;
-  ObjectId trade_partner;
-  ObjectId trade_attempt_to_player;
-  ObjectId trade_attempt_object;
-  bool loot_all_active = false;
   std::vector<GroundContainerWatch> ground_watches;
   bool operator==(const InventoryStandIns&) const = default;
 };
