@@ -87,7 +87,8 @@ void BookState::turn(std::int32_t target, ObjectId player, const std::string& na
       client_contract::text_is_blank(session.draft);
   if (target > n || (session.current_page == last && target > last && last_is_own_blank)) {
     ui::DisplayChatText line;
-    line.feedback = client_contract::Feedback{client_contract::feedback_kind::Local{}, std::nullopt};
+    line.feedback =
+        client_contract::Feedback{client_contract::feedback_kind::Local{}, std::nullopt};
     line.channel = kChatError;
     line.text = fmt::format("The {} is already open to a blank page", name);
     requests.emplace_back(std::move(line));

@@ -18,7 +18,6 @@ namespace {
 using client_contract::HouseOp;
 using client_contract::PaymentItem;
 
-
 bool has_id(const std::vector<PaymentItem>& list, ObjectId id) {
   return std::ranges::any_of(list, [&](const PaymentItem& i) { return i.id == id; });
 }
