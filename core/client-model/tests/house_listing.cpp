@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <ostrel/client-model/house_listing.hpp>
+#include <ostrel/client-model/world.hpp>
 
 namespace ostrel::client_model {
 namespace {
@@ -74,6 +75,56 @@ TEST(HouseListing, StoragePermissionEmptyListsAndRoommates) {
   EXPECT_EQ(har_dump(har(8, {}), true), "Guests:\n  None\nRoommates:\n  None\n");
   EXPECT_EQ(har_dump(har(8, {}, std::vector<std::uint32_t>{}), true),
             "Guests:\n  None\nRoommates:\n  None\n");
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> cells(std::uint32_t cell) {
+  if (cell == 0) {
+    return std::nullopt;
+  }
+  return std::pair{static_cast<std::int32_t>(cell >> 16), static_cast<std::int32_t>(cell & 0xFFFF)};
+}
+
+std::vector<std::string> bodies(const World& world) {
+  std::vector<std::string> out;
+  for (const FinalString& line : world.scroll.pending) {
+    EXPECT_EQ(line.chat_type, 0U);
+    out.push_back(line.body);
+  }
+  return out;
+}
+
+TEST(HouseListing, TheHousesForSaleGoToTheScrollOneLinePerLocation) {
+  World world;
+  const protocol::HouseAvailableHouses villas{
+      2, {(1100U << 16) | 1000U, 0, (1024U << 16) | 1024U}, 3};
+  EXPECT_EQ(world.show_available_houses(villas, cells), 3U);
+  const std::vector<std::string> lines = bodies(world);
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[0], "There are 3 villas available.");
+  EXPECT_NE(lines[1].find("1.9S, 8.1E"), std::string::npos);
+  EXPECT_NE(lines[2].find("0.5N, 0.5E"), std::string::npos);
+
+  // Apartments get the header only.
+  World flats;
+  EXPECT_EQ(flats.show_available_houses({4, {(1100U << 16) | 1000U}, 1}, cells), 1U);
+}
+
+TEST(HouseListing, MoreThanFourHundredHousesListOnlyTheFirstFourHundred) {
+  World world;
+  protocol::HouseAvailableHouses cottages{1, {}, 450};
+  cottages.landcells.assign(450, (1100U << 16) | 1000U);
+  EXPECT_EQ(world.show_available_houses(cottages, cells), 402U);
+  EXPECT_EQ(bodies(world).back(),
+            "There were too many houses to display all the locations. Only the first 400 "
+            "locations are displayed here.");
+}
+
+TEST(HouseListing, TheGuestListGoesToTheScrollWithoutRoommates) {
+  World world;
+  world.show_guest_list(har(0, {guest(3, "Keeper", 1)}, std::vector<std::uint32_t>{7}));
+  ASSERT_EQ(world.scroll.pending.size(), 1U);
+  EXPECT_EQ(world.scroll.pending[0].body.find("Roommates"), std::string::npos);
+  EXPECT_NE(world.scroll.pending[0].body.find("Keeper *"), std::string::npos);
 }
 
 }  // namespace
