@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -27,21 +28,22 @@ void drop_id(std::vector<PaymentItem>& list, ObjectId id) {
 }
 
 // The staged list of an operation; none for Undef.
-const std::vector<PaymentItem>* staged(const client_contract::PaymentListsView& state) {
+template <class View>
+auto* staged(View& state) {
+  using List = std::conditional_t<std::is_const_v<View>, const std::vector<PaymentItem>,
+                                  std::vector<PaymentItem>>;
+  List* list = nullptr;
   switch (state.op) {
     case HouseOp::Buy:
-      return &state.buy;
+      list = &state.buy;
+      break;
     case HouseOp::Rent:
-      return &state.rent;
+      list = &state.rent;
+      break;
     case HouseOp::Undef:
       break;
   }
-  return nullptr;
-}
-
-std::vector<PaymentItem>* staged(client_contract::PaymentListsView& state) {
-  return const_cast<std::vector<PaymentItem>*>(
-      staged(static_cast<const client_contract::PaymentListsView&>(state)));
+  return list;
 }
 
 // Buying needs a house nobody owns, paying rent one that is owned.

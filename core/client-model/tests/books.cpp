@@ -217,5 +217,14 @@ TEST(Books, FlushAfterDeletingTheLastPageShowsThePageBefore) {
   EXPECT_EQ(w.world.book.session.draft, "one");
 }
 
+TEST(Books, AQueuedRequestRunsAsTheUiRequestOfTheSameName) {
+  const client_contract::UiRequest r =
+      to_ui_request(client_contract::ui_request::BookPageData{oid(kBook), 2});
+  EXPECT_EQ(client_contract::kind_name(r), "BookPageData");
+  const auto& fetch = std::get<client_contract::ui_request::BookPageData>(r);
+  EXPECT_EQ(fetch.book, oid(kBook));
+  EXPECT_EQ(fetch.page, 2U);
+}
+
 }  // namespace
 }  // namespace ostrel::client_model
