@@ -64,6 +64,17 @@ TEST(HousePayment, TradeNotesAreNeverBrokenAgainstCoinMoney) {
             (client_contract::SlumlordPayment{"50000 Pyreals", false}));
 }
 
+TEST(HousePayment, ANoteAskedForByItsOwnKindIsCountedAsItems) {
+  Panel w;
+  // The first line naming the note's kind or coin money decides how a note counts.
+  w.world.recv_house_profile(
+      house_profile({cost(kSmallNote, 2, "Note"), cost(273, 50000, "Pyreal", "Pyreals")}, {}));
+  w.item(0x8001, kSmallNote, 3);
+  w.act(pa::Add{oid(0x8001)});
+  EXPECT_EQ(w.paid(HouseOp::Buy, 0), 2);
+  EXPECT_EQ(w.paid(HouseOp::Buy, 1), 0);
+}
+
 TEST(HousePayment, ALineAlreadyPaidOrAKindNotAskedForIsRefused) {
   Panel w;
   w.world.recv_house_profile(house_profile({cost(kGem, 2, "Gem")}, {}));
