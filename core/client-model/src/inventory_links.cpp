@@ -62,12 +62,12 @@ std::optional<bool> spell_book_holds(const World& world, std::uint32_t spell) {
 }
 
 ObjectId trade_partner(const World& world) {
-  return world.inventory_stand_ins.trade_partner;
+  return world.trade.partner;
 }
 
 void record_trade_attempt(World& world, ObjectId player, ObjectId item) {
-  world.inventory_stand_ins.trade_attempt_to_player = player;
-  world.inventory_stand_ins.trade_attempt_object = item;
+  world.trade.attempt_to_player = player;
+  world.trade.attempt_object = item;
 }
 
 void record_vendor_attempt(World& world, ObjectId vendor, ObjectId item) {
@@ -95,7 +95,7 @@ void close_vendor(World& world, InventorySinks sinks) {
 }
 
 bool loot_all_active(const World& world) {
-  return world.inventory_stand_ins.loot_all_active;
+  return world.loot_all.has_value();
 }
 
 bool object_is_attackable(const World& world, ObjectId id) {

@@ -399,12 +399,22 @@ TEST_F(InventoryDrops3d, DragOntoAnotherPlayerOffersTrade) {
   Weenie& other = w.add(0x50000002, "Bram");
   other.pwd.bitfield = 0x8;
   w.world.player_system.options.options |= 0x04000000;
-  w.world.inventory_stand_ins.trade_partner = oid(0x50000002);
+  w.world.trade.partner = oid(0x50000002);
   EXPECT_TRUE(drop(0x1001, 0x50000002));
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({notice::TradeItemPending{oid(0x1001)}}));
-  w.world.inventory_stand_ins.trade_partner = oid(0x50000003);
+  w.world.trade.partner = oid(0x50000003);
   EXPECT_FALSE(drop(0x1001, 0x50000002));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You are already trading with someone else."}));
+}
+
+TEST_F(InventoryDrops3d, DragOntoAnotherPlayerWithNoTradeRecordsTheAttempt) {
+  Weenie& other = w.add(0x50000002, "Bram");
+  other.pwd.bitfield = 0x8;
+  w.world.player_system.options.options |= 0x04000000;
+  EXPECT_TRUE(drop(0x1001, 0x50000002));
+  // The trade opens once the server registers it; the item is offered then.
+  EXPECT_EQ(w.world.trade.attempt_to_player, oid(0x50000002));
+  EXPECT_EQ(w.world.trade.attempt_object, oid(0x1001));
 }
 
 TEST_F(InventoryDrops3d, DropOnThePlayerPicksUp) {

@@ -36,9 +36,9 @@ class InventoryRuns : public ::testing::Test {
 
 TEST_F(InventoryRuns, StartIsRefusedWhenItCannotRun) {
   EXPECT_FALSE(start_item_run(w.world, ItemRunKind::Move, {}));
-  w.world.inventory_stand_ins.loot_all_active = true;
+  w.world.loot_all = LootAll{oid(0x7001), std::nullopt, std::nullopt, {}, {}};
   EXPECT_FALSE(start_item_run(w.world, ItemRunKind::Move, {step::Drop{oid(0x1001)}}));
-  w.world.inventory_stand_ins.loot_all_active = false;
+  w.world.loot_all.reset();
   EXPECT_TRUE(start_item_run(w.world, ItemRunKind::Move, {step::Drop{oid(0x1001)}}));
   EXPECT_FALSE(start_item_run(w.world, ItemRunKind::Move, {step::Drop{oid(0x1002)}}));
   EXPECT_EQ(w.world.item_run->total, 1U);

@@ -165,18 +165,14 @@ struct GroundContainerWatch {
 };
 
 // Facts the inventory reads and writes that belong to other parts of the model (combat,
-// magic, trade, vendors, loot-all and the range watches). They are kept
-// here until those parts hold them; the inventory reaches them only through
-// inventory_links.hpp, so moving one is a change in one place.
+// magic and the range watches). They are kept here until those parts hold them; the
+// inventory reaches them only through inventory_links.hpp, so moving one is a change in one
+// place.
 struct InventoryStandIns {
   std::uint32_t combat_mode = 1;
   std::uint32_t busy_count = 0;
   std::uint32_t uses_done = 0;
   std::uint32_t last_use_error = 0;
-  ObjectId trade_partner;
-  ObjectId trade_attempt_to_player;
-  ObjectId trade_attempt_object;
-  bool loot_all_active = false;
   std::vector<GroundContainerWatch> ground_watches;
   bool operator==(const InventoryStandIns&) const = default;
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,11 +18,14 @@
 
 #include <ostrel/client-model/allegiance_tree.hpp>
 #include <ostrel/client-model/appraisal.hpp>
+#include <ostrel/client-model/book_state.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
 #include <ostrel/client-model/chess_game.hpp>
 #include <ostrel/client-model/combat.hpp>
+#include <ostrel/client-model/contract_tracker.hpp>
 #include <ostrel/client-model/fellowship.hpp>
+#include <ostrel/client-model/house_state.hpp>
 #include <ostrel/client-model/inventory_state.hpp>
 #include <ostrel/client-model/journal_store.hpp>
 #include <ostrel/client-model/lifecycle.hpp>
@@ -420,6 +424,65 @@ class World {
   void update_object_inventory(ObjectId id, std::vector<InventoryPlacement> placements);
   bool on_new_parent_container(ObjectId id);
   void remake_character_inventory();
+
+  // Books, contracts and houses (book.cpp, contracts.cpp, house.cpp, house_payment.cpp).
+  // The house-event counters and player_initialized above belong to the house records.
+  BookState book;
+  ContractTrackerTable contracts;
+  std::optional<HouseData> house;
+  // The covenant crystal last used and the profile it sent.
+  std::optional<std::pair<ObjectId, HouseProfile>> slumlord;
+  PaymentLists payments;
+
+  void open_book(ObjectId book_id, std::uint32_t max_num_pages, protocol::PageDataList pages,
+                 std::string inscription, ObjectId scribe_id, std::string scribe_name,
+                 NoticeSink& notices, double now);
+  void book_action(const client_contract::BookAction& action);
+  // Whether the answer was for the open book and applied.
+  bool book_add_page_response(ObjectId book_id, std::uint32_t page, bool success);
+  bool book_page_data_response(ObjectId book_id, std::uint32_t page, protocol::PageData data);
+  client_contract::BookSessionView book_session_view() const;
+
+  // 0 inserted, 1 updated, 2 removed (TrackerChange).
+  std::uint8_t recv_contract_tracker(const protocol::SocialSendClientContractTracker& message,
+                                     double now);
+  // The table's new size.
+  std::size_t recv_contract_tracker_table(const std::vector<protocol::ContractTracker>& list,
+                                          double now);
+  bool abandon_contract(RequestSink& requests, std::uint32_t contract_id);
+
+  void recv_house_data(const protocol::HouseDataMessage& message);
+  void clear_house_data();
+  void recv_house_profile(const protocol::HouseProfileMessage& message);
+  bool recv_update_rent_time(std::int32_t rent_time);
+  bool recv_update_rent_payment(const std::vector<protocol::HousePayment>& payments);
+  bool recv_update_restrictions(std::uint8_t stamp, ObjectId id,
+                                protocol::RestrictionDb restrictions);
+  // Sends QueryHouse the first time only.
+  bool initialize_player(RequestSink& requests);
+  // The owned house's landscape cell coordinates, through the caller's conversion of a
+  // position (which may fail); none for an apartment or without a house.
+  std::optional<std::pair<std::int32_t, std::int32_t>> house_location(
+      const std::function<std::optional<std::pair<std::int32_t, std::int32_t>>(
+          const protocol::PositionWire&)>& to_landscape) const;
+
+  client_contract::PaymentListsView payment_lists_view() const;
+  std::vector<PaymentEffect> payment_action(const client_contract::PaymentAction& action,
+                                            const TradeNoteLookup& notes);
+  void offer_payment_tree(PaymentLists& lists, ObjectId id, const TradeNoteLookup& notes,
+                          std::vector<ObjectId>& visited) const;
+  bool house_payment(RequestSink& requests, ObjectId crystal, bool rent,
+                     const std::vector<ObjectId>& items);
+  bool split_item_for_house(ObjectId item, std::uint32_t split, std::uint32_t max,
+                            NoticeSink& notices, RequestSink& requests, ServerTime now);
+  // The houses for sale and a house's guest list, printed into the chat scroll (house_listing.cpp).
+  // to_landscape turns a listed cell id into landscape cell coordinates, or fails. Returns the
+  // number of lines added.
+  std::size_t show_available_houses(
+      const protocol::HouseAvailableHouses& message,
+      const std::function<std::optional<std::pair<std::int32_t, std::int32_t>>(std::uint32_t)>&
+          to_landscape);
+  void show_guest_list(const protocol::Har& har);
 
   // How far up a chain of containers and wielders ownership is followed.
   static constexpr int kOwnershipDepth = 32;
