@@ -127,14 +127,12 @@ std::span<const std::string_view> standard_emote_names() {
 }
 
 bool player_is_away(const World& world) {
-  if (!world.player) {
-    return false;
+  // The player object's qualities, else the copy of the player description the world keeps.
+  const Qualities* qualities = world.player_qualities();
+  if (qualities == nullptr && world.player_desc) {
+    qualities = &*world.player_desc;
   }
-  const Weenie* player = world.weenie(*world.player);
-  if (player == nullptr || !player->qualities) {
-    return false;
-  }
-  return player->qualities->inq_bool(kAwayFromKeyboardQuality);
+  return qualities != nullptr && qualities->inq_bool(kAwayFromKeyboardQuality);
 }
 
 std::string afk_message(CommandWords words) {

@@ -71,6 +71,9 @@ bool World::apply_stat_update(ObjectId id, StatKey key, const StatValue& value,
   } else if ((mirrored & kMirrorWritten) != 0) {
     notices.emit(notice::ObjectChanged{id, 0});
   }
+  if ((mirrored & kMirrorWritten) != 0) {
+    (void)update_spell_component(id);
+  }
   const bool is_player = player && *player == id;
   if (is_appraisal_relevant(key) && !is_player && appraisals.get(id) != nullptr) {
     appraisals.changed(id);

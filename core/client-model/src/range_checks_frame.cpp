@@ -41,9 +41,9 @@ RangeCheckCounts World::calculate_object_range_checks(const ObjectRangeGeometry&
     const ObjectId object = result.object;
     switch (result.handler) {
       case RangeHandler::Book:
-        // A book check lives only while that book is open: it is registered when the book
-        // opens and unregistered when it closes.
-        notices.emit(notice::BookOutOfRange{object});
+        if (book.open && book.open->book_id == object) {
+          notices.emit(notice::BookOutOfRange{object});
+        }
         break;
       case RangeHandler::Vendor:
         if (shop.vendor_id && *shop.vendor_id == object) {
@@ -52,8 +52,9 @@ RangeCheckCounts World::calculate_object_range_checks(const ObjectRangeGeometry&
         }
         break;
       case RangeHandler::Slumlord:
-        // Likewise registered with the slumlord's window and unregistered when it closes.
-        notices.emit(notice::SlumlordOutOfRange{object});
+        if (slumlord && slumlord->first == object) {
+          notices.emit(notice::SlumlordOutOfRange{object});
+        }
         break;
       case RangeHandler::SecureTrade:
         if (object.value != 0 && object == trade.partner) {

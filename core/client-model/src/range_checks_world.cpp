@@ -59,8 +59,7 @@ bool World::selection_type_rejects(std::int32_t kind, ObjectId id,
   const bool monster =
       w->has_phys_obj && w->pwd.radar_enum &&
       (*w->pwd.radar_enum == 2 || *w->pwd.radar_enum == 3 || *w->pwd.radar_enum == 4);
-  // No fellowship is held by the model yet, so nobody counts as a fellow.
-  const bool fellow = false;
+  const bool fellow = fellowship.is_fellow(id);
   const bool landmark = (bits & kLandmarkBits) != 0;
   const bool fighting =
       combat.combat_mode == CombatMode::Melee || combat.combat_mode == CombatMode::Missile;

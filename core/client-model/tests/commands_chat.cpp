@@ -156,6 +156,19 @@ TEST(CommandsChat, AfkFollowsTheAwayState) {
   check(do_afk, {sends({}, protocol::CommunicationSetAfkMode{1})});
 }
 
+TEST(CommandsChat, AfkReadsTheKeptPlayerDescriptionWithoutThePlayerObject) {
+  World world;
+  world.set_player(kMe);
+  Qualities description;
+  description.bools.emplace();
+  (*description.bools)[kAwayFromKeyboardQuality] = true;
+  world.player_desc = description;
+  RecordingRequests requests;
+  do_afk(world, requests, std::vector<std::string>{"off"});
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests.requests()[0], Request(protocol::CommunicationSetAfkMode{0}));
+}
+
 TEST(CommandsChat, AfkMessage) {
   ChatCommand default_set =
       ChatCommand::say("New AFK message set: I am currently away from the keyboard.", 0);

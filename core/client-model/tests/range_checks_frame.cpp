@@ -123,6 +123,9 @@ TEST(RangeChecksFrame, ItemsOfTheTradePartnerGetNoSelectionCheck) {
 TEST(RangeChecksFrame, BookOutOfReachIsReported) {
   FrameWorld f;
   f.world.tables.weenies.get_mut(kBook)->pwd.use_radius = 3.0F;
+  OpenBook open;
+  open.book_id = kBook;
+  f.world.book.open = open;
   ASSERT_TRUE(f.world.register_book_range_check(kBook, 0.0));
   f.geometry.from_player[kBook] = 2.0F;
   EXPECT_EQ(f.frame(1.5).out_of_range, 0U);
@@ -133,10 +136,25 @@ TEST(RangeChecksFrame, BookOutOfReachIsReported) {
   EXPECT_EQ(f.frame(5.0).checked, 0U);
 }
 
+TEST(RangeChecksFrame, OutOfReachIsReportedOnlyForTheOpenBookAndTheCurrentSlumlord) {
+  FrameWorld f;
+  f.world.tables.weenies.get_mut(kBook)->pwd.use_radius = 3.0F;
+  ASSERT_TRUE(f.world.register_book_range_check(kBook, 0.0));
+  f.world.register_slumlord_range_check(kBook, 0.0);
+  OpenBook open;
+  open.book_id = kCoin;
+  f.world.book.open = open;
+  f.world.slumlord = std::pair{kCoin, HouseProfile{}};
+  f.geometry.from_player[kBook] = 40.0F;
+  EXPECT_EQ(f.frame(3.0).out_of_range, 2U);
+  EXPECT_TRUE(f.notices.notices().empty());
+}
+
 TEST(RangeChecksFrame, NoPlayerMeansOutOfRange) {
   World world;
   world.tables.weenies.insert(kBook, thing(kBook, "Book"));
   world.register_slumlord_range_check(kBook, 0.0);
+  world.slumlord = std::pair{kBook, HouseProfile{}};
   Distances geometry;
   geometry.from_player[kBook] = 1.0F;
   RecordingSink notices;

@@ -75,6 +75,18 @@ TEST(RangeChecksWorld, CyclingPicksNearestThenNextFartherWithinDistance) {
   EXPECT_EQ(world.selected, ObjectId{40});  // 50 is beyond it
 }
 
+TEST(RangeChecksWorld, CyclingToMonstersPassesOverFellows) {
+  World world;
+  world.set_player(kMe);
+  world.tables.weenies.insert(kMe, thing(kMe.value, 0x10, 0x8));
+  world.tables.weenies.insert(ObjectId{20}, thing(20, 0x10, 0x10));
+  EXPECT_FALSE(world.selection_type_rejects(3, ObjectId{20}, std::nullopt));
+  rules::Fellowship fellowship;
+  fellowship.members.emplace(ObjectId{20}, rules::Fellow{});
+  world.fellowship.fellowship = fellowship;
+  EXPECT_TRUE(world.selection_type_rejects(3, ObjectId{20}, std::nullopt));
+}
+
 TEST(RangeChecksWorld, SelectionCheckOnlyForObjectsNotHeld) {
   World world;
   world.set_player(kMe);

@@ -144,6 +144,15 @@ TEST(SpellComponentsWorld, MovesAndStackSizesKeepTheTrackerUpToDate) {
   EXPECT_EQ(world.magic.components.category(3).size(), 1U);
 }
 
+TEST(SpellComponentsWorld, AStackSizePropertyUpdateKeepsTheTrackerUpToDate) {
+  World world = component_world();
+  world.install_component_catalogue(herb_catalogue());
+  NullSink notices;
+  ASSERT_TRUE(
+      world.apply_stat_update(kHyssop, stat_key::kStackSize, stat_value::Int{2}, 1, notices));
+  EXPECT_EQ(world.magic.components.category(3)[0].num_items, 2);
+}
+
 TEST(SpellComponentsWorld, InitialiseWithoutPlayerLooksAtNothing) {
   World world;
   EXPECT_EQ(world.initialize_spell_components(), (std::pair<std::size_t, std::size_t>{0, 0}));
