@@ -7,7 +7,7 @@
 namespace ostrel::client_model {
 
 std::uint32_t combat_mode(const World& world) {
-  return world.inventory_stand_ins.combat_mode;
+  return static_cast<std::uint32_t>(world.combat.combat_mode);
 }
 
 bool in_peace_mode(const World& world) {
@@ -30,15 +30,15 @@ bool player_option_on(const World& world, InventoryOption option) {
 }
 
 void count_use_sent(World& world) {
-  ++world.inventory_stand_ins.busy_count;
+  ++world.magic.busy_count;
 }
 
 std::uint32_t magic_uses_done(const World& world) {
-  return world.inventory_stand_ins.uses_done;
+  return world.magic.uses_done;
 }
 
 std::uint32_t magic_last_use_error(const World& world) {
-  return world.inventory_stand_ins.last_use_error;
+  return world.magic.last_use_error;
 }
 
 const rules::InvSlotModule& inv_slots(const World& world) {

@@ -120,7 +120,7 @@ TEST_F(InventoryRuns, TidyEndsWhenTheGameRefusesAnArrangement) {
 TEST_F(InventoryRuns, CombatEndsTidyAndLearnRuns) {
   ASSERT_TRUE(
       start_item_run(w.world, ItemRunKind::Tidy, {step::Arrange{oid(0x1001), oid(kPlayer)}}));
-  w.world.inventory_stand_ins.combat_mode = 2;
+  w.world.combat.combat_mode = CombatMode::Melee;
   EXPECT_EQ(step_at(1.0), ItemRunEnd(item_run_end::Combat{}));
   ASSERT_TRUE(start_item_run(w.world, ItemRunKind::Learn, {step::Read{oid(0x1001)}}));
   EXPECT_EQ(step_at(1.0), ItemRunEnd(item_run_end::Combat{}));
@@ -161,10 +161,7 @@ class InventoryScrolls : public ::testing::Test {
   std::optional<ItemRunEnd> step_at(double t) {
     return item_run_step(w.world, w.sinks(), ServerTime{t});
   }
-  void answer(std::uint32_t error) {
-    ++w.world.inventory_stand_ins.uses_done;
-    w.world.inventory_stand_ins.last_use_error = error;
-  }
+  void answer(std::uint32_t error) { (void)w.world.use_done(error); }
   InventoryWorld w;
 };
 

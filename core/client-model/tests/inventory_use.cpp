@@ -31,7 +31,7 @@ TEST_F(InventoryUse, RateLimitAllowsOneUseInAFifthOfASecond) {
   EXPECT_EQ(
       w.sent(),
       (std::vector<Request>({InventoryUseEvent{oid(0x2001)}, InventoryUseEvent{oid(0x2001)}})));
-  EXPECT_EQ(w.world.inventory_stand_ins.busy_count, 2U);
+  EXPECT_EQ(w.world.magic.busy_count, 2U);
   EXPECT_EQ(w.lines(), (std::vector<std::string>({"Using the Lever", "Using the Lever"})));
   EXPECT_EQ(use(0x9999, 20.0), UseOutcome(use_outcome::NoSuchObject{}));
 }
@@ -110,7 +110,7 @@ TEST_F(InventoryUse, TradeNeedsPeace) {
   other.pwd.useability = 0x1;
   EXPECT_EQ(use(0x50000002, 1.0), UseOutcome(use_outcome::Dispatched{UseResult::Trade, true}));
   EXPECT_EQ(w.sent(), std::vector<Request>({TradeOpenTradeNegotiations{oid(0x50000002)}}));
-  w.world.inventory_stand_ins.combat_mode = 2;
+  w.world.combat.combat_mode = CombatMode::Melee;
   EXPECT_EQ(use(0x50000002, 2.0), UseOutcome(use_outcome::Dispatched{UseResult::Trade, false}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You need to be in peace mode to trade."}));
 }
@@ -128,7 +128,7 @@ TEST_F(InventoryUse, UnusableObjectsAreRefusedWithTheirLines) {
   EXPECT_EQ(use(0x2001, 1.0), UseOutcome(use_outcome::Refused{UseRefusal::DoorNotOperable}));
   EXPECT_EQ(use(0x2002, 2.0), UseOutcome(use_outcome::Refused{UseRefusal::AttackFromPeace}));
   EXPECT_EQ(use(0x2003, 3.0), UseOutcome(use_outcome::Refused{UseRefusal::CannotBeUsed}));
-  w.world.inventory_stand_ins.combat_mode = 2;
+  w.world.combat.combat_mode = CombatMode::Melee;
   EXPECT_EQ(use(0x2002, 4.0), UseOutcome(use_outcome::Refused{UseRefusal::AttackInCombat}));
   EXPECT_EQ(w.lines(), (std::vector<std::string>({"You can't open or close this Door that way",
                                                   "To attack Drudge, click on the dove icon first",

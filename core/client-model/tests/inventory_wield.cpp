@@ -167,7 +167,7 @@ TEST_F(InventoryWield, WieldLegality) {
   item(0x1002, "Buckler", 0x200000);
   EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1002)), "A shield may not be worn with the Bow");
   Weenie& orb = item(0x1003, "Orb", 0x1000000);
-  w.world.inventory_stand_ins.combat_mode = 2;
+  w.world.combat.combat_mode = CombatMode::Melee;
   EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1003)), "Cannot hold Orb while in combat");
   orb.pwd.obj_type = 0x8000;
   EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1003)), std::nullopt);

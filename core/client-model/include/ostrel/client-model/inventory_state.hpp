@@ -164,15 +164,9 @@ struct GroundContainerWatch {
   bool operator==(const GroundContainerWatch&) const = default;
 };
 
-// Facts the inventory reads and writes that belong to other parts of the model (combat,
-// magic and the range watches). They are kept here until those parts hold them; the
-// inventory reaches them only through inventory_links.hpp, so moving one is a change in one
-// place.
+// The inventory's own watches of opened ground containers; everything else it reads of other
+// parts of the model it reaches through inventory_links.hpp.
 struct InventoryStandIns {
-  std::uint32_t combat_mode = 1;
-  std::uint32_t busy_count = 0;
-  std::uint32_t uses_done = 0;
-  std::uint32_t last_use_error = 0;
   std::vector<GroundContainerWatch> ground_watches;
   bool operator==(const InventoryStandIns&) const = default;
 };
