@@ -568,6 +568,48 @@ class World {
   void portal_storm_imminent(float level);
   void portal_storm_subsided();
   void portal_storm_struck();
+
+  // Allegiance, chess and fellowship through the world: the social records above driven
+  // with this world's player, chat state, scroll and era features (social_world.cpp).
+  std::uint32_t handle_allegiance_update(const protocol::AllegianceUpdate& update);
+  // Prints the tree around `target` from an information answer; the kept tree is not touched.
+  bool allegiance_info_response(
+      ObjectId target,
+      const std::vector<std::pair<std::optional<ObjectId>, protocol::AllegianceData>>& members);
+  AllegianceRosterIds allegiance_roster_ids() const;
+  // Both the object and the player are described and name the same, non-zero monarch.
+  bool is_allegiance_member(ObjectId id) const;
+  void swear_allegiance(RequestSink& requests, ObjectId target);
+  void break_allegiance(RequestSink& requests, ObjectId target);
+  std::optional<ObjectId> break_allegiance_from_patron(RequestSink& requests);
+  void allegiance_update_request(RequestSink& requests, bool on);
+
+  void begin_game(RequestSink& requests, ObjectId game);
+  bool minigame_button(RequestSink& requests, std::uint32_t button);
+  bool minigame_board_press(RequestSink& requests, std::uint32_t square);
+  void minigame_quit_answer(RequestSink& requests, bool yes);
+  bool recv_join_game_response(ObjectId game, std::int32_t team);
+  bool recv_start_game(ObjectId game, std::int32_t first);
+  bool recv_move_response(ObjectId game, std::int32_t result);
+  bool recv_opponent_turn(ObjectId game, const protocol::GameMoveData& move);
+  bool recv_opponent_stalemate(ObjectId game, bool on);
+  bool recv_game_over(ObjectId game, std::int32_t winner);
+  // Moves the chess game's waiting lines into the scroll; gives how many there were.
+  std::size_t drain_minigame_text();
+
+  void create_fellowship(RequestSink& requests, std::string name, bool share);
+  void leave_fellowship(RequestSink& requests, bool disband);
+  bool dismiss_fellow(RequestSink& requests, ObjectId target);
+  bool recruit_fellow(RequestSink& requests, ObjectId target);
+  bool assign_fellow_leader(RequestSink& requests, ObjectId target);
+  // 0 or 1, the new openness; 2 when nothing was done.
+  std::uint32_t fellowship_toggle_openness(RequestSink& requests);
+  void fellowship_update_request(RequestSink& requests, bool on);
+  bool is_fellow(ObjectId id) const;
+  FellowshipUpdateResult recv_fellowship_full_update(const protocol::Fellowship& message);
+  bool recv_fellowship_update_fellow(ObjectId id, const rules::Fellow& fellow);
+  bool recv_fellowship_member_left(ObjectId id, std::int64_t now_seconds);
+  void recv_fellowship_disband();
 };
 
 void write_form(std::string& out, const Departure& departure);
