@@ -63,7 +63,7 @@ protocol::AllegianceUpdate update_of(Members members) {
 
 TEST(SocialWorldAllegiance, UpdatesDriveTheRosterAndTheChatFocusesOfThisWorld) {
   Fixture f;
-  // King (online) > Me > Squire (online); the squire's record is sent before its patron's.
+  // King (online) > Me > Squire (online).
   const auto update = update_of({{std::nullopt, member(1, "King", 17)},
                                  {ObjectId{1}, member(7, "Me", 1)},
                                  {kMe, member(8, "Squire", 1)}});
@@ -124,11 +124,11 @@ TEST(SocialWorldAllegiance, InformationAnswerPrintsIntoTheScrollAndLeavesTheTree
                           {ObjectId{51}, member(52, "Bob", 0)},
                           {ObjectId{51}, member(53, "Cid", 1)}};
   ASSERT_TRUE(f.world.allegiance_info_response(ObjectId{51}, answer));
+  // The scroll keeps each line without its surrounding white space.
   EXPECT_EQ(f.scroll_bodies(),
             (std::vector<std::string>{
-                "Note: An asterisk (*) indicates that the character is currently online.\n",
-                "Allegiance information for Ann *:\n", "   Patron: Queen\n", "   Vassals: \n",
-                "      Cid *\n", "      Bob\n"}));
+                "Note: An asterisk (*) indicates that the character is currently online.",
+                "Allegiance information for Ann *:", "Patron: Queen", "Vassals:", "Cid *", "Bob"}));
   for (const auto& line : f.world.scroll.pending) {
     EXPECT_EQ(line.chat_type, 0u);
     EXPECT_EQ(line.feedback, ordinary_feedback());
@@ -144,24 +144,26 @@ TEST(SocialWorldAllegiance, MembershipComparesTheDescribedMonarchs) {
   struct Case {
     const char* what;
     std::optional<ObjectId> mine;
-    std::optional<std::optional<ObjectId>> theirs;  // outer none: not described
+    bool described;
+    std::optional<ObjectId> theirs;
     bool member;
   };
   const Case cases[] = {
-      {"same monarch", ObjectId{1}, std::optional<ObjectId>{ObjectId{1}}, true},
-      {"other monarch", ObjectId{1}, std::optional<ObjectId>{ObjectId{2}}, false},
-      {"zero monarch on both", ObjectId{}, std::optional<ObjectId>{ObjectId{}}, false},
-      {"they have none", ObjectId{1}, std::optional<ObjectId>{}, false},
-      {"I have none", std::nullopt, std::optional<ObjectId>{ObjectId{1}}, false},
-      {"not described", ObjectId{1}, std::nullopt, false},
+      {"same monarch", ObjectId{1}, true, ObjectId{1}, true},
+      {"other monarch", ObjectId{1}, true, ObjectId{2}, false},
+      {"zero monarch on both", ObjectId{}, true, ObjectId{}, false},
+      {"they have none", ObjectId{1}, true, std::nullopt, false},
+      {"I have none", std::nullopt, true, ObjectId{1}, false},
+      {"not described", ObjectId{1}, false, ObjectId{1}, false},
   };
   for (const auto& c : cases) {
     Fixture f;
     f.describe(kMe, 0x8, c.mine);
-    if (c.theirs)
-      f.describe(ObjectId{40}, 0x8, *c.theirs);
+    if (c.described)
+      f.describe(ObjectId{40}, 0x8, c.theirs);
     EXPECT_EQ(f.world.is_allegiance_member(ObjectId{40}), c.member) << c.what;
   }
+  // Without a player nobody is a member.
   World nobody;
   Weenie w;
   w.id = ObjectId{40};
@@ -208,7 +210,7 @@ TEST(SocialWorldChess, AGameRefusedMoveAndAllPlayedThroughTheWorld) {
   EXPECT_EQ(f.world.drain_minigame_text(), 3u);
   EXPECT_TRUE(f.world.minigame.lines.empty());
   EXPECT_EQ(f.world.scroll.pending.size(), 3u);
-  EXPECT_EQ(f.world.scroll.pending.front().body, "Attempting to join game, please wait...\n");
+  EXPECT_EQ(f.world.scroll.pending.front().body, "Attempting to join game, please wait...");
   for (const auto& line : f.world.scroll.pending)
     EXPECT_EQ(line.feedback, local_feedback());
   f.requests.take();
@@ -221,7 +223,7 @@ TEST(SocialWorldChess, AGameRefusedMoveAndAllPlayedThroughTheWorld) {
   EXPECT_TRUE(f.world.recv_move_response(kBoard, -104));
   EXPECT_EQ(f.world.minigame.state, GameState::PlayingMyTurn);
   f.world.drain_minigame_text();
-  EXPECT_EQ(f.last_body(), "You cannot move off the board, try again.  It is your turn to move.\n");
+  EXPECT_EQ(f.last_body(), "You cannot move off the board, try again.  It is your turn to move.");
 
   // The game goes on: the pawn is still selected and can go one square instead.
   f.requests.take();
@@ -237,7 +239,7 @@ TEST(SocialWorldChess, AGameRefusedMoveAndAllPlayedThroughTheWorld) {
   EXPECT_FALSE(f.world.recv_game_over(ObjectId{3}, 0));
   EXPECT_TRUE(f.world.recv_game_over(kBoard, 0));
   f.world.drain_minigame_text();
-  EXPECT_EQ(f.last_body(), "You are victorious!  To join a game, select and use the game board.\n");
+  EXPECT_EQ(f.last_body(), "You are victorious!  To join a game, select and use the game board.");
   EXPECT_EQ(f.world.minigame.state, GameState::NotPlaying);
   EXPECT_EQ(f.world.minigame.current_game, ObjectId{});
 }
@@ -268,7 +270,7 @@ TEST(SocialWorldChess, ButtonsAndTheResignAnswerGoThroughTheWorld) {
   const auto printed = f.world.scroll.pending.size();
   EXPECT_EQ(f.world.drain_minigame_text(), waiting);
   EXPECT_EQ(f.world.scroll.pending.size(), printed + waiting);
-  EXPECT_EQ(f.last_body(), "To join a game, select and use the game board.\n");
+  EXPECT_EQ(f.last_body(), "To join a game, select and use the game board.");
 }
 
 // --- Fellowship ---
