@@ -53,7 +53,7 @@ bool set_ground_object(World& world, GroundOpen open, ObjectId object, SendClose
     const ObjectId g = *world.ground_object;
     world.add_contents_to_destruction_queue(g, now);
     sinks.notices.emit(notice::GroundContainer{ObjectId{}});
-    queue_ground_watches_for_deletion(world, g);
+    world.object_range_checks.queue(RangeHandler::ExternalContainer, g);
     if (send_close == SendClose::Yes) {
       send_item_request(sinks, protocol::InventoryNoLongerViewingContents{g});
     }
@@ -110,13 +110,9 @@ bool on_view_contents(World& world, ObjectId container, InventorySinks sinks, Se
   }
   sinks.notices.emit(notice::GroundContainer{container});
   if (const Weenie* w = world.weenie(container)) {
-    queue_ground_watches_for_deletion(world, container);
-    GroundContainerWatch watch;
-    watch.object = container;
-    watch.range = static_cast<double>(w->pwd.use_radius.value_or(0.0F));
-    watch.execute_at_time = now.value;
-    watch.next_update = now.value + 1.0;
-    add_ground_watch(world, watch);
+    world.object_range_checks.add(RangeHandler::ExternalContainer, container,
+                                  static_cast<double>(w->pwd.use_radius.value_or(0.0F)), true,
+                                  false, now.value);
   }
   release_request_lock_for(world, container);
   return true;

@@ -103,17 +103,4 @@ bool object_is_attackable(const World& world, ObjectId id) {
   return w != nullptr && (w->pwd.bitfield & 0x10U) != 0;
 }
 
-void queue_ground_watches_for_deletion(World& world, ObjectId container) {
-  for (GroundContainerWatch& watch : world.inventory_stand_ins.ground_watches) {
-    if (watch.object == container) {
-      watch.queued_for_deletion = true;
-    }
-  }
-}
-
-void add_ground_watch(World& world, GroundContainerWatch watch) {
-  auto& list = world.inventory_stand_ins.ground_watches;
-  list.insert(list.begin(), watch);
-}
-
 }  // namespace ostrel::client_model

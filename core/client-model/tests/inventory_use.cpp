@@ -286,9 +286,10 @@ class InventoryGround : public ::testing::Test {
 TEST_F(InventoryGround, OpeningAnotherClosesTheFirst) {
   EXPECT_EQ(attempt_set_ground_object(w.world, oid(0x3001), s(), ServerTime{1.0}), 2U);
   EXPECT_TRUE(on_view_contents(w.world, oid(0x3001), s(), ServerTime{1.5}));
-  ASSERT_EQ(w.world.inventory_stand_ins.ground_watches.size(), 1U);
-  EXPECT_EQ(w.world.inventory_stand_ins.ground_watches[0].range, 2.5);
-  EXPECT_EQ(w.world.inventory_stand_ins.ground_watches[0].next_update, 2.5);
+  ASSERT_EQ(w.world.object_range_checks.entries.size(), 1U);
+  EXPECT_EQ(w.world.object_range_checks.entries[0].handler, RangeHandler::ExternalContainer);
+  EXPECT_EQ(w.world.object_range_checks.entries[0].range, 2.5);
+  EXPECT_EQ(w.world.object_range_checks.entries[0].next_update, 2.5);
   w.world.set_selected_object(oid(0x4001), SelectionForce::Unforced, w.notices);
   w.notices.take();
 
@@ -297,7 +298,7 @@ TEST_F(InventoryGround, OpeningAnotherClosesTheFirst) {
   EXPECT_EQ(w.notices.take(),
             (std::vector<Notice>({notice::GroundContainer{ObjectId{}},
                                   notice::SelectionChanged{oid(0x4001), std::nullopt}})));
-  EXPECT_TRUE(w.world.inventory_stand_ins.ground_watches[0].queued_for_deletion);
+  EXPECT_TRUE(w.world.object_range_checks.entries[0].queued_for_deletion);
   EXPECT_TRUE(w.world.tables.doomed.contains(oid(0x4001)));
   EXPECT_EQ(w.world.ground_object, oid(0x3002));
 

@@ -1,5 +1,8 @@
 #include <ostrel/client-model/world.hpp>
 
+#include <ostrel/client-model/ground_container.hpp>
+#include <ostrel/client-model/placement.hpp>
+
 #include <map>
 
 #include <gtest/gtest.h>
@@ -148,6 +151,24 @@ TEST(RangeChecksFrame, OutOfReachIsReportedOnlyForTheOpenBookAndTheCurrentSlumlo
   f.geometry.from_player[kBook] = 40.0F;
   EXPECT_EQ(f.frame(3.0).out_of_range, 2U);
   EXPECT_TRUE(f.notices.notices().empty());
+}
+
+TEST(RangeChecksFrame, AGroundContainerOpenedByTheInventoryClosesOutOfReach) {
+  FrameWorld f;
+  Weenie& chest = *f.world.tables.weenies.get_mut(kChest);
+  chest.pwd.bitfield = kBitOpenable;
+  chest.pwd.use_radius = 2.0F;
+  const InventorySinks sinks{f.notices, f.requests};
+  ASSERT_EQ(attempt_set_ground_object(f.world, kChest, sinks, ServerTime{0.0}), 2U);
+  ASSERT_TRUE(on_view_contents(f.world, kChest, sinks, ServerTime{0.0}));
+  f.notices.take();
+  f.geometry.from_player[kChest] = 1.0F;
+  EXPECT_EQ(f.frame(1.5).out_of_range, 0U);
+  f.geometry.from_player[kChest] = 10.0F;
+  EXPECT_EQ(f.frame(3.0).out_of_range, 1U);
+  const std::vector<Notice> notices = f.notices.take();
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back(), Notice(notice::GroundContainer{ObjectId{0}}));
 }
 
 TEST(RangeChecksFrame, NoPlayerMeansOutOfRange) {

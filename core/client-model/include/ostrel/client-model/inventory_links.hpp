@@ -54,8 +54,4 @@ bool loot_all_active(const World& world);
 // Whether the object can be attacked.
 bool object_is_attackable(const World& world, ObjectId id);
 
-// Range watches of the opened ground container.
-void queue_ground_watches_for_deletion(World& world, ObjectId container);
-void add_ground_watch(World& world, GroundContainerWatch watch);
-
 }  // namespace ostrel::client_model

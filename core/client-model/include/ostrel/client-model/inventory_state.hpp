@@ -150,27 +150,6 @@ struct ItemRun {
   bool operator==(const ItemRun&) const = default;
 };
 
-// One distance watch on an opened ground container.
-struct GroundContainerWatch {
-  ObjectId object;
-  double range = 0.0;
-  bool use_radii = true;
-  bool ignore_z_delta = false;
-  double time_interval = 1.0;
-  double time_out = 0.0;
-  double execute_at_time = 0.0;
-  double next_update = 0.0;
-  bool queued_for_deletion = false;
-  bool operator==(const GroundContainerWatch&) const = default;
-};
-
-// The inventory's own watches of opened ground containers; everything else it reads of other
-// parts of the model it reaches through inventory_links.hpp.
-struct InventoryStandIns {
-  std::vector<GroundContainerWatch> ground_watches;
-  bool operator==(const InventoryStandIns&) const = default;
-};
-
 void write_form(std::string& out, InventoryRequest kind);
 void write_form(std::string& out, const RequestLock& lock);
 void write_form(std::string& out, const PendingSplit& split);

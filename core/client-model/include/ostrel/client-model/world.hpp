@@ -169,7 +169,6 @@ class World {
   std::optional<PendingRow> pending_row;
   UnblockState unblock;
   std::optional<ItemRun> item_run;
-  InventoryStandIns inventory_stand_ins;
   bool selected_object_in_view = false;
   std::optional<ObjectId> viewcone_check_object_id;
   std::optional<ObjectId> selection_watch;
