@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include <ostrel/client-model/chat_commands.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
 #include <ostrel/client-model/chat_text.hpp>
@@ -59,11 +60,6 @@ bool is(std::string_view word, std::initializer_list<std::string_view> names) {
 // The words joined with single spaces, untrimmed.
 std::string joined(Words words) {
   return join_args(std::vector<std::string>(words.begin(), words.end()));
-}
-
-// The words joined, trimmed and without leading "+".
-std::string name_of(Words words) {
-  return join_args_as_name(joined(words));
 }
 
 // The officer level of the second word (an absent word reads as empty text).
@@ -268,7 +264,7 @@ AllegianceCommand do_allegiance_ban(World&, RequestSink& requests, Words words) 
   if (!words.empty() && is(words[0], {"list"})) {
     return sent(requests, protocol::AllegianceListAllegianceBans{});
   }
-  std::string name = words.empty() ? std::string() : name_of(words.subspan(1));
+  std::string name = words.empty() ? std::string() : join_words_as_name(words.subspan(1));
   if (name.empty()) {
     return refuse(kNoName);
   }
@@ -282,7 +278,7 @@ AllegianceCommand do_allegiance_ban(World&, RequestSink& requests, Words words) 
 }
 
 AllegianceCommand do_allegiance_boot(World&, RequestSink& requests, Words words) {
-  const std::string name = name_of(words);
+  const std::string name = join_words_as_name(words);
   if (name.empty()) {
     return refuse(kNoName);
   }
@@ -296,7 +292,7 @@ AllegianceCommand do_allegiance_boot(World&, RequestSink& requests, Words words)
 }
 
 AllegianceCommand do_allegiance_info(World&, RequestSink& requests, Words words) {
-  std::string name = name_of(words);
+  std::string name = join_words_as_name(words);
   if (name.empty()) {
     return refuse(kNoName);
   }
@@ -324,7 +320,7 @@ AllegianceCommand do_allegiance_lock(World&, RequestSink& requests, Words words)
     return lock(4);
   }
   if (is(sub, {"bypass"})) {
-    std::string name = name_of(words.subspan(1));
+    std::string name = join_words_as_name(words.subspan(1));
     if (name.empty()) {
       return lock(5);
     }
@@ -386,7 +382,7 @@ AllegianceCommand do_allegiance_officer_title(World&, RequestSink& requests, Wor
     }
     const Words title = words.size() > 2 ? words.subspan(2) : Words{};
     return sent(requests, protocol::AllegianceSetAllegianceOfficerTitle{
-                              static_cast<std::uint32_t>(level), name_of(title)});
+                              static_cast<std::uint32_t>(level), join_words_as_name(title)});
   }
   return not_handled();
 }
@@ -403,7 +399,7 @@ AllegianceCommand do_allegiance_officer(World&, RequestSink& requests, Words wor
     if (!valid_level(level)) {
       return refuse(kOfficerLevel);
     }
-    std::string name = name_of(words.size() > 2 ? words.subspan(2) : Words{});
+    std::string name = join_words_as_name(words.size() > 2 ? words.subspan(2) : Words{});
     if (name.empty()) {
       return refuse(kMemberName);
     }
@@ -411,7 +407,7 @@ AllegianceCommand do_allegiance_officer(World&, RequestSink& requests, Words wor
                               std::move(name), static_cast<std::uint32_t>(level)});
   }
   if (is(words[0], {"remove"})) {
-    std::string name = name_of(words.subspan(1));
+    std::string name = join_words_as_name(words.subspan(1));
     if (name.empty()) {
       return refuse(kMemberName);
     }

@@ -88,10 +88,6 @@ ChatCommand without_words(RequestSink& requests, CommandWords args, std::string_
   return send(requests, std::move(request));
 }
 
-std::string name_of(CommandWords words) {
-  return join_args_as_name(join_args(std::vector<std::string>(words.begin(), words.end())));
-}
-
 // The player object's public bitfield; none while the player or its description is unknown,
 // in which case the player-killer checks pass and the server decides.
 std::optional<std::uint32_t> player_bitfield(const World& world) {
@@ -121,6 +117,10 @@ ChatCommand channel_command(CommandWords args, RequestSink& requests, auto make)
 }
 
 }  // namespace
+
+std::string join_words_as_name(CommandWords words) {
+  return join_args_as_name(join_args(std::vector<std::string>(words.begin(), words.end())));
+}
 
 std::span<const std::string_view> standard_emote_names() {
   return kEmoteNames;
@@ -248,7 +248,7 @@ ChatCommand do_consent(World&, RequestSink& requests, CommandWords args) {
     return send(requests, protocol::CharacterClearPlayerConsentList{});
   }
   if (same_word(sub, "remove")) {
-    std::string name = name_of(args.subspan(1));
+    std::string name = join_words_as_name(args.subspan(1));
     if (name.empty()) {
       return usage("Please specify a person to remove from your consent list.");
     }
@@ -322,7 +322,7 @@ ChatCommand do_permit(World&, RequestSink& requests, CommandWords args) {
   if (args.empty() || !(same_word(args[0], "add") || same_word(args[0], "remove"))) {
     return usage("Please specify a valid permit command.");
   }
-  std::string name = name_of(args.subspan(1));
+  std::string name = join_words_as_name(args.subspan(1));
   if (name.empty()) {
     return usage("Please specify a person for the permit command.");
   }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include <ostrel/client-model/chat_commands.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
-#include <ostrel/client-model/chat_text.hpp>
 #include <ostrel/client-model/command_interpreter.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/protocol/house_messages.hpp>
@@ -43,12 +43,7 @@ ChatCommand recall(RequestSink& requests, Words rest, Request request) {
 }  // namespace
 
 std::string house_person_name(Words words) {
-  const std::string joined = join_args(std::vector<std::string>(words.begin(), words.end()));
-  std::string_view name = chat_text::trim5(joined);
-  while (name.starts_with('+')) {
-    name.remove_prefix(1);
-  }
-  return std::string(name);
+  return join_words_as_name(words);
 }
 
 ChatCommand do_house(World& world, RequestSink& requests, Words args) {

@@ -40,6 +40,10 @@ std::span<const std::string_view> standard_emote_names();
 
 using CommandWords = std::span<const std::string>;
 
+// A typed person's name: the words joined with single spaces, trimmed, without leading "+";
+// empty: no name given.
+std::string join_words_as_name(CommandWords words);
+
 // @afk (id 0): "on", "off" or "msg <message>".
 ChatCommand do_afk(World& world, RequestSink& requests, CommandWords args);
 // @age (1) and @birth (5): always about the player.
