@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-model/chat_commands.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
@@ -46,15 +47,6 @@ AllegianceCommand not_handled() {
   AllegianceCommand command;
   command.handled = false;
   return command;
-}
-
-bool is(std::string_view word, std::initializer_list<std::string_view> names) {
-  for (auto name : names) {
-    if (same_word(word, name)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // The words joined with single spaces, untrimmed.
@@ -116,13 +108,7 @@ void write_form(std::string& out, const AllegianceCommand& command) {
 }
 
 std::pair<std::string, bool> strip_account_flag(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  const auto at = lowered.find("-account");
+  const auto at = client_contract::ascii_lower(text).find("-account");
   if (at == std::string::npos) {
     return {std::string(chat_text::trim_white(text)), false};
   }
@@ -172,29 +158,29 @@ AllegianceCommand do_allegiance(World& world, RequestSink& requests, Words words
   if (!words.empty()) {
     const std::string& sub = words[0];
     const Words rest = words.subspan(1);
-    if (is(sub, {"br", "broadcast"})) {
+    if (is_one_of(sub, {"br", "broadcast"})) {
       result = broadcast(requests, rest);
-    } else if (is(sub, {"ho", "hometown"})) {
+    } else if (is_one_of(sub, {"ho", "hometown"})) {
       result = sent(requests, protocol::AllegianceRecallAllegianceHometown{});
-    } else if (is(sub, {"ch", "chat"})) {
+    } else if (is_one_of(sub, {"ch", "chat"})) {
       result = do_allegiance_chat(world, requests, rest);
-    } else if (is(sub, {"ban"})) {
+    } else if (same_word(sub, "ban")) {
       result = do_allegiance_ban(world, requests, rest);
-    } else if (is(sub, {"boot"})) {
+    } else if (same_word(sub, "boot")) {
       result = do_allegiance_boot(world, requests, rest);
-    } else if (is(sub, {"info"})) {
+    } else if (same_word(sub, "info")) {
       result = do_allegiance_info(world, requests, rest);
-    } else if (is(sub, {"lock"})) {
+    } else if (same_word(sub, "lock")) {
       result = do_allegiance_lock(world, requests, rest);
-    } else if (is(sub, {"motd"})) {
+    } else if (same_word(sub, "motd")) {
       result = do_motd(world, requests, rest);
-    } else if (is(sub, {"name"})) {
+    } else if (same_word(sub, "name")) {
       result = do_allegiance_name(world, requests, rest);
-    } else if (is(sub, {"house"})) {
+    } else if (same_word(sub, "house")) {
       result = do_allegiance_house(world, requests, rest);
-    } else if (is(sub, {"title"})) {
+    } else if (same_word(sub, "title")) {
       result = do_allegiance_officer_title(world, requests, rest);
-    } else if (is(sub, {"officer"})) {
+    } else if (same_word(sub, "officer")) {
       result = do_allegiance_officer(world, requests, rest);
     }
   }
@@ -220,10 +206,10 @@ AllegianceCommand do_motd(World&, RequestSink& requests, Words words) {
   if (words.empty()) {
     return sent(requests, protocol::AllegianceQueryMotd{});
   }
-  if (is(words[0], {"set"})) {
+  if (same_word(words[0], "set")) {
     return sent(requests, protocol::AllegianceSetMotd{joined(words.subspan(1))});
   }
-  if (is(words[0], {"clear"})) {
+  if (same_word(words[0], "clear")) {
     return sent(requests, protocol::AllegianceClearMotd{});
   }
   return not_handled();
@@ -234,19 +220,19 @@ AllegianceCommand do_allegiance_chat(World&, RequestSink& requests, Words words)
     return not_handled();
   }
   const std::string& sub = words[0];
-  if (is(sub, {"on", "off"})) {
+  if (is_one_of(sub, {"on", "off"})) {
     AllegianceCommand command;
     command.hear_allegiance_chat = same_word(sub, "on");
     return command;
   }
-  if (is(sub, {"gag", "ungag"})) {
+  if (is_one_of(sub, {"gag", "ungag"})) {
     std::string name = joined(words.subspan(1));
     if (name.empty()) {
       return refuse(kNoName);
     }
     return sent(requests, protocol::AllegianceChatGag{std::move(name), same_word(sub, "gag")});
   }
-  if (is(sub, {"kick"})) {
+  if (same_word(sub, "kick")) {
     const std::string text = joined(words.subspan(1));
     const auto comma = text.find(',');
     if (comma == std::string::npos) {
@@ -261,17 +247,17 @@ AllegianceCommand do_allegiance_chat(World&, RequestSink& requests, Words words)
 }
 
 AllegianceCommand do_allegiance_ban(World&, RequestSink& requests, Words words) {
-  if (!words.empty() && is(words[0], {"list"})) {
+  if (!words.empty() && same_word(words[0], "list")) {
     return sent(requests, protocol::AllegianceListAllegianceBans{});
   }
   std::string name = words.empty() ? std::string() : join_words_as_name(words.subspan(1));
   if (name.empty()) {
     return refuse(kNoName);
   }
-  if (is(words[0], {"add"})) {
+  if (same_word(words[0], "add")) {
     return sent(requests, protocol::AllegianceAddAllegianceBan{std::move(name)});
   }
-  if (is(words[0], {"remove"})) {
+  if (same_word(words[0], "remove")) {
     return sent(requests, protocol::AllegianceRemoveAllegianceBan{std::move(name)});
   }
   return not_handled();
@@ -307,19 +293,19 @@ AllegianceCommand do_allegiance_lock(World&, RequestSink& requests, Words words)
     return lock(4);
   }
   const std::string& sub = words[0];
-  if (is(sub, {"off"})) {
+  if (same_word(sub, "off")) {
     return lock(1);
   }
-  if (is(sub, {"on"})) {
+  if (same_word(sub, "on")) {
     return lock(2);
   }
-  if (is(sub, {"toggle"})) {
+  if (same_word(sub, "toggle")) {
     return lock(3);
   }
-  if (is(sub, {"check"})) {
+  if (same_word(sub, "check")) {
     return lock(4);
   }
-  if (is(sub, {"bypass"})) {
+  if (same_word(sub, "bypass")) {
     std::string name = join_words_as_name(words.subspan(1));
     if (name.empty()) {
       return lock(5);
@@ -336,12 +322,12 @@ AllegianceCommand do_allegiance_name(World&, RequestSink& requests, Words words)
   if (words.empty()) {
     return sent(requests, protocol::AllegianceQueryAllegianceName{});
   }
-  if (is(words[0], {"set"})) {
+  if (same_word(words[0], "set")) {
     const std::string text = joined(words.subspan(1));
     return sent(requests,
                 protocol::AllegianceSetAllegianceName{std::string(chat_text::trim_white(text))});
   }
-  if (is(words[0], {"clear"})) {
+  if (same_word(words[0], "clear")) {
     return sent(requests, protocol::AllegianceClearAllegianceName{});
   }
   return not_handled();
@@ -369,13 +355,13 @@ AllegianceCommand do_allegiance_house(World&, RequestSink& requests, Words words
 }
 
 AllegianceCommand do_allegiance_officer_title(World&, RequestSink& requests, Words words) {
-  if (words.empty() || is(words[0], {"list"})) {
+  if (words.empty() || same_word(words[0], "list")) {
     return sent(requests, protocol::AllegianceListAllegianceOfficerTitles{});
   }
-  if (is(words[0], {"clear"})) {
+  if (same_word(words[0], "clear")) {
     return sent(requests, protocol::AllegianceClearAllegianceOfficerTitles{});
   }
-  if (is(words[0], {"set"})) {
+  if (same_word(words[0], "set")) {
     const std::int64_t level = level_word(words);
     if (!valid_level(level)) {
       return refuse(kTitleLevel);
@@ -388,13 +374,13 @@ AllegianceCommand do_allegiance_officer_title(World&, RequestSink& requests, Wor
 }
 
 AllegianceCommand do_allegiance_officer(World&, RequestSink& requests, Words words) {
-  if (words.empty() || is(words[0], {"list"})) {
+  if (words.empty() || same_word(words[0], "list")) {
     return sent(requests, protocol::AllegianceListAllegianceOfficers{});
   }
-  if (is(words[0], {"clear"})) {
+  if (same_word(words[0], "clear")) {
     return sent(requests, protocol::AllegianceClearAllegianceOfficers{});
   }
-  if (is(words[0], {"add", "set"})) {
+  if (is_one_of(words[0], {"add", "set"})) {
     const std::int64_t level = level_word(words);
     if (!valid_level(level)) {
       return refuse(kOfficerLevel);
@@ -406,7 +392,7 @@ AllegianceCommand do_allegiance_officer(World&, RequestSink& requests, Words wor
     return sent(requests, protocol::AllegianceSetAllegianceOfficer{
                               std::move(name), static_cast<std::uint32_t>(level)});
   }
-  if (is(words[0], {"remove"})) {
+  if (same_word(words[0], "remove")) {
     std::string name = join_words_as_name(words.subspan(1));
     if (name.empty()) {
       return refuse(kMemberName);

@@ -122,6 +122,15 @@ std::string join_words_as_name(CommandWords words) {
   return join_args_as_name(join_args(std::vector<std::string>(words.begin(), words.end())));
 }
 
+bool is_one_of(std::string_view word, std::initializer_list<std::string_view> names) {
+  for (auto name : names) {
+    if (same_word(word, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::span<const std::string_view> standard_emote_names() {
   return kEmoteNames;
 }
@@ -319,7 +328,7 @@ ChatCommand do_no_tell(World&, RequestSink& requests, CommandWords args) {
 }
 
 ChatCommand do_permit(World&, RequestSink& requests, CommandWords args) {
-  if (args.empty() || !(same_word(args[0], "add") || same_word(args[0], "remove"))) {
+  if (args.empty() || !is_one_of(args[0], {"add", "remove"})) {
     return usage("Please specify a valid permit command.");
   }
   std::string name = join_words_as_name(args.subspan(1));
