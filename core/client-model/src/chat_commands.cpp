@@ -131,10 +131,6 @@ bool is_one_of(std::string_view word, std::initializer_list<std::string_view> na
   return false;
 }
 
-std::span<const std::string_view> standard_emote_names() {
-  return kEmoteNames;
-}
-
 bool player_is_away(const World& world) {
   // The player object's qualities, else the copy of the player description the world keeps.
   const Qualities* qualities = world.player_qualities();

@@ -36,8 +36,6 @@ inline constexpr std::string_view kLifestoneDeathQuestion =
 
 // The explanation @endurance prints.
 extern const std::string_view kEnduranceText;
-// The emote names @emotes lists, in their order.
-std::span<const std::string_view> standard_emote_names();
 
 using CommandWords = std::span<const std::string>;
 
