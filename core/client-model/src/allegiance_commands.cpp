@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <limits>
 
+#include <ostrel/client-contract/ascii.hpp>
+#include <ostrel/client-model/chat_commands.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
 #include <ostrel/client-model/chat_text.hpp>
@@ -47,23 +49,9 @@ AllegianceCommand not_handled() {
   return command;
 }
 
-bool is(std::string_view word, std::initializer_list<std::string_view> names) {
-  for (auto name : names) {
-    if (same_word(word, name)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The words joined with single spaces, untrimmed.
 std::string joined(Words words) {
   return join_args(std::vector<std::string>(words.begin(), words.end()));
-}
-
-// The words joined, trimmed and without leading "+".
-std::string name_of(Words words) {
-  return join_args_as_name(joined(words));
 }
 
 // The officer level of the second word (an absent word reads as empty text).
@@ -120,13 +108,7 @@ void write_form(std::string& out, const AllegianceCommand& command) {
 }
 
 std::pair<std::string, bool> strip_account_flag(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  const auto at = lowered.find("-account");
+  const auto at = client_contract::ascii_lower(text).find("-account");
   if (at == std::string::npos) {
     return {std::string(chat_text::trim_white(text)), false};
   }
@@ -176,29 +158,29 @@ AllegianceCommand do_allegiance(World& world, RequestSink& requests, Words words
   if (!words.empty()) {
     const std::string& sub = words[0];
     const Words rest = words.subspan(1);
-    if (is(sub, {"br", "broadcast"})) {
+    if (is_one_of(sub, {"br", "broadcast"})) {
       result = broadcast(requests, rest);
-    } else if (is(sub, {"ho", "hometown"})) {
+    } else if (is_one_of(sub, {"ho", "hometown"})) {
       result = sent(requests, protocol::AllegianceRecallAllegianceHometown{});
-    } else if (is(sub, {"ch", "chat"})) {
+    } else if (is_one_of(sub, {"ch", "chat"})) {
       result = do_allegiance_chat(world, requests, rest);
-    } else if (is(sub, {"ban"})) {
+    } else if (same_word(sub, "ban")) {
       result = do_allegiance_ban(world, requests, rest);
-    } else if (is(sub, {"boot"})) {
+    } else if (same_word(sub, "boot")) {
       result = do_allegiance_boot(world, requests, rest);
-    } else if (is(sub, {"info"})) {
+    } else if (same_word(sub, "info")) {
       result = do_allegiance_info(world, requests, rest);
-    } else if (is(sub, {"lock"})) {
+    } else if (same_word(sub, "lock")) {
       result = do_allegiance_lock(world, requests, rest);
-    } else if (is(sub, {"motd"})) {
+    } else if (same_word(sub, "motd")) {
       result = do_motd(world, requests, rest);
-    } else if (is(sub, {"name"})) {
+    } else if (same_word(sub, "name")) {
       result = do_allegiance_name(world, requests, rest);
-    } else if (is(sub, {"house"})) {
+    } else if (same_word(sub, "house")) {
       result = do_allegiance_house(world, requests, rest);
-    } else if (is(sub, {"title"})) {
+    } else if (same_word(sub, "title")) {
       result = do_allegiance_officer_title(world, requests, rest);
-    } else if (is(sub, {"officer"})) {
+    } else if (same_word(sub, "officer")) {
       result = do_allegiance_officer(world, requests, rest);
     }
   }
@@ -224,10 +206,10 @@ AllegianceCommand do_motd(World&, RequestSink& requests, Words words) {
   if (words.empty()) {
     return sent(requests, protocol::AllegianceQueryMotd{});
   }
-  if (is(words[0], {"set"})) {
+  if (same_word(words[0], "set")) {
     return sent(requests, protocol::AllegianceSetMotd{joined(words.subspan(1))});
   }
-  if (is(words[0], {"clear"})) {
+  if (same_word(words[0], "clear")) {
     return sent(requests, protocol::AllegianceClearMotd{});
   }
   return not_handled();
@@ -238,19 +220,19 @@ AllegianceCommand do_allegiance_chat(World&, RequestSink& requests, Words words)
     return not_handled();
   }
   const std::string& sub = words[0];
-  if (is(sub, {"on", "off"})) {
+  if (is_one_of(sub, {"on", "off"})) {
     AllegianceCommand command;
     command.hear_allegiance_chat = same_word(sub, "on");
     return command;
   }
-  if (is(sub, {"gag", "ungag"})) {
+  if (is_one_of(sub, {"gag", "ungag"})) {
     std::string name = joined(words.subspan(1));
     if (name.empty()) {
       return refuse(kNoName);
     }
     return sent(requests, protocol::AllegianceChatGag{std::move(name), same_word(sub, "gag")});
   }
-  if (is(sub, {"kick"})) {
+  if (same_word(sub, "kick")) {
     const std::string text = joined(words.subspan(1));
     const auto comma = text.find(',');
     if (comma == std::string::npos) {
@@ -265,24 +247,24 @@ AllegianceCommand do_allegiance_chat(World&, RequestSink& requests, Words words)
 }
 
 AllegianceCommand do_allegiance_ban(World&, RequestSink& requests, Words words) {
-  if (!words.empty() && is(words[0], {"list"})) {
+  if (!words.empty() && same_word(words[0], "list")) {
     return sent(requests, protocol::AllegianceListAllegianceBans{});
   }
-  std::string name = words.empty() ? std::string() : name_of(words.subspan(1));
+  std::string name = words.empty() ? std::string() : join_words_as_name(words.subspan(1));
   if (name.empty()) {
     return refuse(kNoName);
   }
-  if (is(words[0], {"add"})) {
+  if (same_word(words[0], "add")) {
     return sent(requests, protocol::AllegianceAddAllegianceBan{std::move(name)});
   }
-  if (is(words[0], {"remove"})) {
+  if (same_word(words[0], "remove")) {
     return sent(requests, protocol::AllegianceRemoveAllegianceBan{std::move(name)});
   }
   return not_handled();
 }
 
 AllegianceCommand do_allegiance_boot(World&, RequestSink& requests, Words words) {
-  const std::string name = name_of(words);
+  const std::string name = join_words_as_name(words);
   if (name.empty()) {
     return refuse(kNoName);
   }
@@ -296,7 +278,7 @@ AllegianceCommand do_allegiance_boot(World&, RequestSink& requests, Words words)
 }
 
 AllegianceCommand do_allegiance_info(World&, RequestSink& requests, Words words) {
-  std::string name = name_of(words);
+  std::string name = join_words_as_name(words);
   if (name.empty()) {
     return refuse(kNoName);
   }
@@ -311,20 +293,20 @@ AllegianceCommand do_allegiance_lock(World&, RequestSink& requests, Words words)
     return lock(4);
   }
   const std::string& sub = words[0];
-  if (is(sub, {"off"})) {
+  if (same_word(sub, "off")) {
     return lock(1);
   }
-  if (is(sub, {"on"})) {
+  if (same_word(sub, "on")) {
     return lock(2);
   }
-  if (is(sub, {"toggle"})) {
+  if (same_word(sub, "toggle")) {
     return lock(3);
   }
-  if (is(sub, {"check"})) {
+  if (same_word(sub, "check")) {
     return lock(4);
   }
-  if (is(sub, {"bypass"})) {
-    std::string name = name_of(words.subspan(1));
+  if (same_word(sub, "bypass")) {
+    std::string name = join_words_as_name(words.subspan(1));
     if (name.empty()) {
       return lock(5);
     }
@@ -340,12 +322,12 @@ AllegianceCommand do_allegiance_name(World&, RequestSink& requests, Words words)
   if (words.empty()) {
     return sent(requests, protocol::AllegianceQueryAllegianceName{});
   }
-  if (is(words[0], {"set"})) {
+  if (same_word(words[0], "set")) {
     const std::string text = joined(words.subspan(1));
     return sent(requests,
                 protocol::AllegianceSetAllegianceName{std::string(chat_text::trim_white(text))});
   }
-  if (is(words[0], {"clear"})) {
+  if (same_word(words[0], "clear")) {
     return sent(requests, protocol::AllegianceClearAllegianceName{});
   }
   return not_handled();
@@ -373,45 +355,45 @@ AllegianceCommand do_allegiance_house(World&, RequestSink& requests, Words words
 }
 
 AllegianceCommand do_allegiance_officer_title(World&, RequestSink& requests, Words words) {
-  if (words.empty() || is(words[0], {"list"})) {
+  if (words.empty() || same_word(words[0], "list")) {
     return sent(requests, protocol::AllegianceListAllegianceOfficerTitles{});
   }
-  if (is(words[0], {"clear"})) {
+  if (same_word(words[0], "clear")) {
     return sent(requests, protocol::AllegianceClearAllegianceOfficerTitles{});
   }
-  if (is(words[0], {"set"})) {
+  if (same_word(words[0], "set")) {
     const std::int64_t level = level_word(words);
     if (!valid_level(level)) {
       return refuse(kTitleLevel);
     }
     const Words title = words.size() > 2 ? words.subspan(2) : Words{};
     return sent(requests, protocol::AllegianceSetAllegianceOfficerTitle{
-                              static_cast<std::uint32_t>(level), name_of(title)});
+                              static_cast<std::uint32_t>(level), join_words_as_name(title)});
   }
   return not_handled();
 }
 
 AllegianceCommand do_allegiance_officer(World&, RequestSink& requests, Words words) {
-  if (words.empty() || is(words[0], {"list"})) {
+  if (words.empty() || same_word(words[0], "list")) {
     return sent(requests, protocol::AllegianceListAllegianceOfficers{});
   }
-  if (is(words[0], {"clear"})) {
+  if (same_word(words[0], "clear")) {
     return sent(requests, protocol::AllegianceClearAllegianceOfficers{});
   }
-  if (is(words[0], {"add", "set"})) {
+  if (is_one_of(words[0], {"add", "set"})) {
     const std::int64_t level = level_word(words);
     if (!valid_level(level)) {
       return refuse(kOfficerLevel);
     }
-    std::string name = name_of(words.size() > 2 ? words.subspan(2) : Words{});
+    std::string name = join_words_as_name(words.size() > 2 ? words.subspan(2) : Words{});
     if (name.empty()) {
       return refuse(kMemberName);
     }
     return sent(requests, protocol::AllegianceSetAllegianceOfficer{
                               std::move(name), static_cast<std::uint32_t>(level)});
   }
-  if (is(words[0], {"remove"})) {
-    std::string name = name_of(words.subspan(1));
+  if (same_word(words[0], "remove")) {
+    std::string name = join_words_as_name(words.subspan(1));
     if (name.empty()) {
       return refuse(kMemberName);
     }

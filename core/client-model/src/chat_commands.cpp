@@ -88,10 +88,6 @@ ChatCommand without_words(RequestSink& requests, CommandWords args, std::string_
   return send(requests, std::move(request));
 }
 
-std::string name_of(CommandWords words) {
-  return join_args_as_name(join_args(std::vector<std::string>(words.begin(), words.end())));
-}
-
 // The player object's public bitfield; none while the player or its description is unknown,
 // in which case the player-killer checks pass and the server decides.
 std::optional<std::uint32_t> player_bitfield(const World& world) {
@@ -122,8 +118,17 @@ ChatCommand channel_command(CommandWords args, RequestSink& requests, auto make)
 
 }  // namespace
 
-std::span<const std::string_view> standard_emote_names() {
-  return kEmoteNames;
+std::string join_words_as_name(CommandWords words) {
+  return join_args_as_name(join_args(std::vector<std::string>(words.begin(), words.end())));
+}
+
+bool is_one_of(std::string_view word, std::initializer_list<std::string_view> names) {
+  for (auto name : names) {
+    if (same_word(word, name)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool player_is_away(const World& world) {
@@ -248,7 +253,7 @@ ChatCommand do_consent(World&, RequestSink& requests, CommandWords args) {
     return send(requests, protocol::CharacterClearPlayerConsentList{});
   }
   if (same_word(sub, "remove")) {
-    std::string name = name_of(args.subspan(1));
+    std::string name = join_words_as_name(args.subspan(1));
     if (name.empty()) {
       return usage("Please specify a person to remove from your consent list.");
     }
@@ -319,10 +324,10 @@ ChatCommand do_no_tell(World&, RequestSink& requests, CommandWords args) {
 }
 
 ChatCommand do_permit(World&, RequestSink& requests, CommandWords args) {
-  if (args.empty() || !(same_word(args[0], "add") || same_word(args[0], "remove"))) {
+  if (args.empty() || !is_one_of(args[0], {"add", "remove"})) {
     return usage("Please specify a valid permit command.");
   }
-  std::string name = name_of(args.subspan(1));
+  std::string name = join_words_as_name(args.subspan(1));
   if (name.empty()) {
     return usage("Please specify a person for the permit command.");
   }

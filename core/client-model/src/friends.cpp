@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <ostrel/client-model/chat_commands.hpp>
 #include <ostrel/client-model/chat_state.hpp>
 #include <ostrel/client-model/command_interpreter.hpp>
 #include <ostrel/client-model/request.hpp>
@@ -72,10 +73,6 @@ void write_form(std::string& out, const FriendsOutcome& outcome) {
         }
       },
       outcome.value);
-}
-
-std::string join_words_as_name(Words words) {
-  return join_args_as_name(join_args(std::vector<std::string>(words.begin(), words.end())));
 }
 
 std::vector<std::reference_wrapper<const protocol::FriendData>> display_order(

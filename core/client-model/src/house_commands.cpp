@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include <ostrel/client-model/chat_commands.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
-#include <ostrel/client-model/chat_text.hpp>
 #include <ostrel/client-model/command_interpreter.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/protocol/house_messages.hpp>
@@ -23,15 +23,6 @@ ChatCommand send(RequestSink& requests, Request request) {
   return ChatCommand::sent_one_request();
 }
 
-bool is(std::string_view word, std::initializer_list<std::string_view> names) {
-  for (auto name : names) {
-    if (same_word(word, name)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // A recall that takes no further words.
 ChatCommand recall(RequestSink& requests, Words rest, Request request) {
   if (!rest.empty()) {
@@ -43,12 +34,7 @@ ChatCommand recall(RequestSink& requests, Words rest, Request request) {
 }  // namespace
 
 std::string house_person_name(Words words) {
-  const std::string joined = join_args(std::vector<std::string>(words.begin(), words.end()));
-  std::string_view name = chat_text::trim5(joined);
-  while (name.starts_with('+')) {
-    name.remove_prefix(1);
-  }
-  return std::string(name);
+  return join_words_as_name(words);
 }
 
 ChatCommand do_house(World& world, RequestSink& requests, Words args) {
@@ -57,37 +43,37 @@ ChatCommand do_house(World& world, RequestSink& requests, Words args) {
   }
   const std::string& sub = args[0];
   const Words rest = args.subspan(1);
-  if (is(sub, {"recall", "re"})) {
+  if (is_one_of(sub, {"recall", "re"})) {
     return recall(requests, rest, protocol::HouseTeleToHouse{});
   }
-  if (is(sub, {"mansion_recall", "alleg_recall", "ma"})) {
+  if (is_one_of(sub, {"mansion_recall", "alleg_recall", "ma"})) {
     return recall(requests, rest, protocol::HouseTeleToMansion{});
   }
-  if (is(sub, {"open", "close"})) {
+  if (is_one_of(sub, {"open", "close"})) {
     return send(requests, protocol::HouseSetOpenHouseStatus{same_word(sub, "open") ? 1 : 0});
   }
-  if (is(sub, {"hooks"})) {
-    if (!rest.empty() && is(rest[0], {"on", "off"})) {
+  if (same_word(sub, "hooks")) {
+    if (!rest.empty() && is_one_of(rest[0], {"on", "off"})) {
       return send(requests, protocol::HouseSetHooksVisibility{same_word(rest[0], "on") ? 1 : 0});
     }
     return usage();
   }
-  if (is(sub, {"boot", "remove"})) {
+  if (is_one_of(sub, {"boot", "remove"})) {
     return do_house_boot(world, requests, rest);
   }
-  if (is(sub, {"boot_all", "remove_all"})) {
+  if (is_one_of(sub, {"boot_all", "remove_all"})) {
     return send(requests, protocol::HouseBootEveryone{});
   }
-  if (is(sub, {"guest"})) {
+  if (same_word(sub, "guest")) {
     return do_house_guests(world, requests, rest);
   }
-  if (is(sub, {"storage"})) {
+  if (same_word(sub, "storage")) {
     return do_house_storage(world, requests, rest);
   }
-  if (is(sub, {"available"})) {
+  if (same_word(sub, "available")) {
     return do_house_available_list(world, requests, rest);
   }
-  if (is(sub, {"abandon"})) {
+  if (same_word(sub, "abandon")) {
     ChatCommand ask;
     ask.confirm_house_abandon = kHouseAbandonQuestion;
     return ask;
@@ -132,7 +118,7 @@ ChatCommand do_house_guests(World&, RequestSink& requests, Words args) {
     return usage();
   }
   const std::string& sub = args[0];
-  if (is(sub, {"add", "remove"})) {
+  if (is_one_of(sub, {"add", "remove"})) {
     const std::string name = house_person_name(args.subspan(1));
     if (name.empty()) {
       return ChatCommand::say("Please specify the guest's name.", kChatError);
@@ -142,13 +128,13 @@ ChatCommand do_house_guests(World&, RequestSink& requests, Words args) {
     }
     return send(requests, protocol::HouseRemovePermanentGuest{name});
   }
-  if (is(sub, {"show", "list"})) {
+  if (is_one_of(sub, {"show", "list"})) {
     return send(requests, protocol::HouseRequestFullGuestList{});
   }
-  if (is(sub, {"remove_all"})) {
+  if (same_word(sub, "remove_all")) {
     return send(requests, protocol::HouseRemoveAllPermanentGuests{});
   }
-  if (is(sub, {"add_allegiance", "remove_allegiance"})) {
+  if (is_one_of(sub, {"add_allegiance", "remove_allegiance"})) {
     return send(requests, protocol::HouseModifyAllegianceGuestPermission{
                               same_word(sub, "add_allegiance") ? 1 : 0});
   }
@@ -160,7 +146,7 @@ ChatCommand do_house_storage(World&, RequestSink& requests, Words args) {
     return usage();
   }
   const std::string& sub = args[0];
-  if (is(sub, {"add", "remove"})) {
+  if (is_one_of(sub, {"add", "remove"})) {
     const bool add = same_word(sub, "add");
     const std::string name = house_person_name(args.subspan(1));
     if (name.empty()) {
@@ -174,13 +160,13 @@ ChatCommand do_house_storage(World&, RequestSink& requests, Words args) {
     }
     return send(requests, protocol::HouseChangeStoragePermission{name, add ? 1 : 0});
   }
-  if (is(sub, {"show", "list"})) {
+  if (is_one_of(sub, {"show", "list"})) {
     return send(requests, protocol::HouseRequestFullGuestList{});
   }
-  if (is(sub, {"remove_all"})) {
+  if (same_word(sub, "remove_all")) {
     return send(requests, protocol::HouseRemoveAllStoragePermission{});
   }
-  if (is(sub, {"add_allegiance", "remove_allegiance"})) {
+  if (is_one_of(sub, {"add_allegiance", "remove_allegiance"})) {
     return send(requests, protocol::HouseModifyAllegianceStoragePermission{
                               same_word(sub, "add_allegiance") ? 1 : 0});
   }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,10 +36,14 @@ inline constexpr std::string_view kLifestoneDeathQuestion =
 
 // The explanation @endurance prints.
 extern const std::string_view kEnduranceText;
-// The emote names @emotes lists, in their order.
-std::span<const std::string_view> standard_emote_names();
 
 using CommandWords = std::span<const std::string>;
+
+// A typed person's name: the words joined with single spaces, trimmed, without leading "+";
+// empty: no name given.
+std::string join_words_as_name(CommandWords words);
+// Whether a typed word is one of the names, as same_word compares them.
+bool is_one_of(std::string_view word, std::initializer_list<std::string_view> names);
 
 // @afk (id 0): "on", "off" or "msg <message>".
 ChatCommand do_afk(World& world, RequestSink& requests, CommandWords args);

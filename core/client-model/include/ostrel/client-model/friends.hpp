@@ -83,9 +83,6 @@ void write_form(std::string& out, const FriendsOutcome& outcome);
 using FriendsWords = std::span<const std::string>;
 using Friends = std::vector<protocol::FriendData>;
 
-// The words joined with single spaces, trimmed, without leading "+"; empty: no name given.
-std::string join_words_as_name(FriendsWords words);
-
 // Online entries first, then offline ones; each group by name, byte by byte.
 std::vector<std::reference_wrapper<const protocol::FriendData>> display_order(
     const Friends& friends);
