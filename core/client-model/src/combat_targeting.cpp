@@ -54,11 +54,7 @@ bool World::on_selection_changed(AutoTargetContext& context, RequestSink& reques
       (c.attack_in_progress || c.power_bar_mode == PowerBarMode::Combat) &&
       (c.attack_server_response_pending || c.attack_in_progress || c.attack_request_in_progress ||
        c.repeat_attacking)) {
-    requests.send(protocol::CombatCancelAttack{});
-    c.repeat_attacking = false;
-    if (c.power_bar_mode == PowerBarMode::Combat) {
-      c.hide_power_bar();
-    }
+    cancel_repeat_attack(requests);
   }
   if (selected && selected->value != 0) {
     return false;

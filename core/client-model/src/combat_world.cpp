@@ -26,15 +26,15 @@ constexpr std::uint32_t kAnyWeaponLoc = 0x2500000;
 constexpr std::uint32_t kRecklessnessSkill = 50;
 constexpr std::uint32_t kCombatTableDid = 4;
 
-void cancel_repeat(World& world, RequestSink& requests) {
+}  // namespace
+
+void World::cancel_repeat_attack(RequestSink& requests) {
   requests.send(protocol::CombatCancelAttack{});
-  world.combat.repeat_attacking = false;
-  if (world.combat.power_bar_mode == PowerBarMode::Combat) {
-    world.combat.hide_power_bar();
+  combat.repeat_attacking = false;
+  if (combat.power_bar_mode == PowerBarMode::Combat) {
+    combat.hide_power_bar();
   }
 }
-
-}  // namespace
 
 std::uint32_t World::recklessness_class() const {
   const Qualities* qualities = player_qualities();
@@ -102,7 +102,7 @@ void World::abort_automatic_attack(RequestSink& requests) {
   const CombatState& c = combat;
   if (c.attack_server_response_pending || c.attack_request_in_progress || c.attack_in_progress ||
       c.repeat_attacking) {
-    cancel_repeat(*this, requests);
+    cancel_repeat_attack(requests);
   }
 }
 
@@ -297,7 +297,7 @@ void World::handle_attack_done(RequestSink& requests, std::uint32_t result_code,
   }
   c.attack_refused = false;
   if (cancel && c.repeat_attacking) {
-    cancel_repeat(*this, requests);
+    cancel_repeat_attack(requests);
   }
 
   if (!c.attack_request_in_progress && option_repeat && !c.advanced_combat_mode &&
@@ -341,7 +341,7 @@ void World::handle_attack_done(RequestSink& requests, std::uint32_t result_code,
   }
 }
 
-void World::drop_selection_for_combat(ObjectId old, NoticeSink& notices) {
+void World::drop_selection(ObjectId old, NoticeSink& notices) {
   if (Weenie* w = weenie_mut(old)) {
     w->selected = false;
   }
@@ -383,7 +383,7 @@ std::optional<std::string> World::set_combat_mode(RequestSink& requests, NoticeS
   combat.combat_mode = mode;
   if (combat.always_repeat && (combat_options() & kOptionAutoRepeatAttack) == 0 &&
       combat.repeat_attacking) {
-    cancel_repeat(*this, requests);
+    cancel_repeat_attack(requests);
   }
   if (check) {
     requests.send(protocol::CombatChangeCombatMode{static_cast<std::uint32_t>(mode)});
@@ -394,7 +394,7 @@ std::optional<std::string> World::set_combat_mode(RequestSink& requests, NoticeS
       !(player && *selected == *player)) {
     const ObjectId old = *selected;
     if (weenie(old) == nullptr || is_owned_by_player(old) || !object_is_attackable(old)) {
-      drop_selection_for_combat(old, notices);
+      drop_selection(old, notices);
     }
   }
   return std::nullopt;

@@ -119,7 +119,7 @@ bool World::notify_of_enchantment_removal(std::uint32_t enchantment_id) {
       (enchantment_id & kCooldownIdBit) != 0) {
     return false;
   }
-  if (!magic.spell_table) {
+  if (!magic.spell_table || !world_rules.enchantment_expiry_line) {
     return false;
   }
   const std::uint32_t spell_id = enchantment_id & 0xFFFFU;
@@ -130,9 +130,6 @@ bool World::notify_of_enchantment_removal(std::uint32_t enchantment_id) {
   const std::string line = spell_id == kPenaltySpell
                                ? fmt::format("{} penalty has expired.\n", it->second.name)
                                : fmt::format("{} has expired.\n", it->second.name);
-  if (!world_rules.enchantment_expiry_line) {
-    return false;
-  }
   scroll.add_feedback_to_scroll(line, kExpiryChatType, 0, ordinary_feedback());
   return true;
 }

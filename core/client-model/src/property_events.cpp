@@ -40,6 +40,18 @@ bool is_appraisal_relevant(StatKey key) {
   }
 }
 
+// Stores a received value with the world's installed vital formulas and quality filter.
+bool store_received(const World& world, Qualities& qualities, StatKey key, const StatValue& value) {
+  return qualities.set_received(key, value, world.vital_formulas ? &*world.vital_formulas : nullptr,
+                                world.quality_filter ? &*world.quality_filter : nullptr);
+}
+
+// The vendor session's view of the player's coins follows the player's qualities.
+void refresh_coin_total(World& world) {
+  const Qualities* q = world.player_qualities();
+  world.shop.total_value = q != nullptr ? q->inq_int(stat_key::kCoinValue.id()) : 0;
+}
+
 // Gives the weenie a sequence gate when it has none and asks it about the update.
 bool passes_gate(Weenie& weenie, StatKey key, std::uint8_t sequence) {
   if (!weenie.stamper) {
@@ -58,8 +70,7 @@ bool World::apply_stat_update(ObjectId id, StatKey key, const StatValue& value,
     return false;
   }
   if (w->qualities) {
-    (void)w->qualities->set_received(key, value, vital_formulas ? &*vital_formulas : nullptr,
-                                     quality_filter ? &*quality_filter : nullptr);
+    (void)store_received(*this, *w->qualities, key, value);
   }
   // The object the inventory request is about is treated as the player's: its placement
   // is the move event's to change, not a property update's.
@@ -82,8 +93,7 @@ bool World::apply_stat_update(ObjectId id, StatKey key, const StatValue& value,
     notices.emit(notice::PropertyUpdated{id, key.raw});
   }
   if (is_player && key == stat_key::kCoinValue) {
-    const Qualities* q = player_qualities();
-    shop.total_value = q != nullptr ? q->inq_int(stat_key::kCoinValue.id()) : 0;
+    refresh_coin_total(*this);
   }
   return true;
 }
@@ -101,8 +111,7 @@ bool World::apply_stat_remove(ObjectId id, StatKey key, std::uint8_t sequence,
     notices.emit(notice::PropertyRemoved{id, key.raw});
   }
   if (player && *player == id && key == stat_key::kCoinValue) {
-    const Qualities* q = player_qualities();
-    shop.total_value = q != nullptr ? q->inq_int(stat_key::kCoinValue.id()) : 0;
+    refresh_coin_total(*this);
   }
   return true;
 }
@@ -118,9 +127,7 @@ std::optional<Outcome> World::apply_player_quality_update(const QualityUpdate& u
   if (!passes_gate(*w, update.key, update.sequence)) {
     return Outcome::Stale;
   }
-  if (!w->qualities || !w->qualities->set_received(update.key, update.value,
-                                                   vital_formulas ? &*vital_formulas : nullptr,
-                                                   quality_filter ? &*quality_filter : nullptr)) {
+  if (!w->qualities || !store_received(*this, *w->qualities, update.key, update.value)) {
     return Outcome::Unstorable;
   }
   if (update.key == stat_key::kPlayerKillerStatus) {
@@ -140,7 +147,7 @@ std::optional<Outcome> World::apply_player_quality_update(const QualityUpdate& u
       w->pwd.monarch = monarch->value;
     }
   } else if (update.key == stat_key::kCoinValue) {
-    shop.total_value = w->qualities->inq_int(stat_key::kCoinValue.id());
+    refresh_coin_total(*this);
   }
   return Outcome::Applied;
 }
@@ -158,7 +165,7 @@ std::optional<Outcome> World::apply_player_quality_remove(const QualityRemoval& 
   }
   const bool removed = w->qualities && w->qualities->remove(removal.key);
   if (removal.key == stat_key::kCoinValue) {
-    shop.total_value = w->qualities ? w->qualities->inq_int(stat_key::kCoinValue.id()) : 0;
+    refresh_coin_total(*this);
   }
   return removed ? Outcome::Applied : Outcome::Unstorable;
 }

@@ -83,16 +83,7 @@ RangeCheckCounts World::calculate_object_range_checks(const ObjectRangeGeometry&
                                   now);
           ++counts.selections_renewed;
         } else {
-          if (Weenie* w = weenie_mut(object)) {
-            w->selected = false;
-          }
-          selected.reset();
-          split_selection.reset();
-          selected_meters = SelectedMeters{};
-          prev_selected = object;
-          prev_selected_valid = object;
-          notices.emit(notice::SelectionChanged{object, std::nullopt});
-          selection_broadcast_pending = true;
+          drop_selection(object, notices);
           selection_watch.reset();
           ++counts.selections_dropped;
         }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -18,12 +19,17 @@ constexpr std::uint32_t kMaxSchoolInfusion = 5;
 // The augmentation that frees the player from a school's components, by school 1 to 5.
 constexpr std::uint32_t kInfusionProperty[kMaxSchoolInfusion + 1] = {0, 297, 296, 295, 294, 328};
 
-std::string refuse(NoticeSink& notices, std::string text) {
+// A local warning line in the magic refusal chat type.
+void warn(NoticeSink& notices, std::string text) {
   notices.emit(
-      notice::FeedbackText{text,
+      notice::FeedbackText{std::move(text),
                            client_contract::Feedback{client_contract::feedback_kind::Local{},
                                                      client_contract::FeedbackSeverity::Warning},
                            kMagicRefusalChatType});
+}
+
+std::string refuse(NoticeSink& notices, std::string text) {
+  warn(notices, text);
   return text;
 }
 
@@ -62,11 +68,8 @@ rules::SpellFormula World::spell_formula(const assets::SpellBase& spell) const {
   rules::SpellFormula formula = raw_formula(spell);
   const bool focus = has_school_focus(*this, spell.school);
   if (const Qualities* qualities = player_qualities()) {
-    bool infused = false;
-    if (spell.school >= 1 && spell.school <= kMaxSchoolInfusion && qualities->ints) {
-      const auto it = qualities->ints->find(kInfusionProperty[spell.school]);
-      infused = it != qualities->ints->end() && it->second > 0;
-    }
+    const bool infused = spell.school >= 1 && spell.school <= kMaxSchoolInfusion &&
+                         qualities->inq_int(kInfusionProperty[spell.school]) > 0;
     if (focus || infused) {
       return rules::scarab_only_formula(formula);
     }
@@ -82,11 +85,7 @@ std::uint32_t World::spell_target_type(const assets::SpellBase& spell) const {
 
 std::optional<std::uint32_t> World::missing_component(const assets::SpellBase& spell) const {
   const Qualities* qualities = player_qualities();
-  if (qualities == nullptr || !qualities->bools) {
-    return std::nullopt;
-  }
-  const auto uses = qualities->bools->find(kUsesComponentsBool);
-  if (uses == qualities->bools->end() || !uses->second) {
+  if (qualities == nullptr || !qualities->inq_bool(kUsesComponentsBool)) {
     return std::nullopt;
   }
   const rules::SpellFormula formula = spell_formula(spell);
@@ -183,11 +182,7 @@ std::optional<std::string> World::cast_spell(RequestSink& requests, NoticeSink& 
           object_compatible_with_spell_target_type(notices, true, target, target_type, false)) {
     return refused;
   }
-  notices.emit(
-      notice::FeedbackText{fmt::format("Casting {}", spell->name),
-                           client_contract::Feedback{client_contract::feedback_kind::Local{},
-                                                     client_contract::FeedbackSeverity::Warning},
-                           kMagicRefusalChatType});
+  warn(notices, fmt::format("Casting {}", spell->name));
   free_hands_and_cast(requests, spell_id, target);
   return std::nullopt;
 }

@@ -349,7 +349,10 @@ class World {
  private:
   void release_attack(RequestSink& requests, AttackHeight height, bool use_given_power, bool ready,
                       float given_power, double now, bool may_park);
-  void drop_selection_for_combat(ObjectId old, NoticeSink& notices);
+  // Clears the selection of old, as combat and the range checks drop it.
+  void drop_selection(ObjectId old, NoticeSink& notices);
+  // Ends a repeating attack: cancels it with the server and hides the combat power bar.
+  void cancel_repeat_attack(RequestSink& requests);
 
  public:
   // Physics membership (physics_membership.cpp): cells, attachments, placeholders and lost
