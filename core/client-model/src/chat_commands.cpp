@@ -132,11 +132,7 @@ bool is_one_of(std::string_view word, std::initializer_list<std::string_view> na
 }
 
 bool player_is_away(const World& world) {
-  // The player object's qualities, else the copy of the player description the world keeps.
-  const Qualities* qualities = world.player_qualities();
-  if (qualities == nullptr && world.player_desc) {
-    qualities = &*world.player_desc;
-  }
+  const Qualities* qualities = world.player_or_desc_qualities();
   return qualities != nullptr && qualities->inq_bool(kAwayFromKeyboardQuality);
 }
 

@@ -54,10 +54,7 @@ std::optional<bool> spell_book_holds(const World& world, std::uint32_t spell) {
     return std::nullopt;
   }
   // The player weenie's copy is the one the spell events keep up to date.
-  const Qualities* q = world.player_qualities();
-  if (q == nullptr) {
-    q = &*world.player_desc;
-  }
+  const Qualities* q = world.player_or_desc_qualities();
   return q->spell_book && q->spell_book->contains(spell);
 }
 

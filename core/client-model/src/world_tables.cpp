@@ -25,6 +25,13 @@ Qualities* World::player_qualities_mut() {
   return w != nullptr && w->qualities ? &*w->qualities : nullptr;
 }
 
+const Qualities* World::player_or_desc_qualities() const {
+  if (const Qualities* q = player_qualities()) {
+    return q;
+  }
+  return player_desc ? &*player_desc : nullptr;
+}
+
 void World::install_vital_formulas(std::optional<assets::Attribute2ndTable> formulas) {
   vital_formulas = std::move(formulas);
 }
@@ -88,10 +95,7 @@ void World::view_object_contents(ObjectId container,
 }
 
 std::optional<VitalReading> World::player_vital(rules::VitalPool pool) const {
-  const Qualities* q = player_qualities();
-  if (q == nullptr) {
-    q = player_desc ? &*player_desc : nullptr;
-  }
+  const Qualities* q = player_or_desc_qualities();
   if (q == nullptr || !vital_formulas) {
     return std::nullopt;
   }

@@ -510,6 +510,8 @@ class World {
   // The qualities of the player's weenie; none without a player, its weenie or its qualities.
   const Qualities* player_qualities() const;
   Qualities* player_qualities_mut();
+  // The player weenie's qualities, else the kept player description; none without either.
+  const Qualities* player_or_desc_qualities() const;
 
   void install_vital_formulas(std::optional<assets::Attribute2ndTable> formulas);
   void install_quality_filter(std::optional<assets::QualityFilter> filter);
