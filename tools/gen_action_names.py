@@ -16,13 +16,11 @@ Usage: tools/gen_action_names.py [--check]
   --check  compare the generated text with the committed file instead of writing it
 """
 
-import pathlib
 import re
-import shutil
-import subprocess
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+from generated_cpp import ROOT, opening, write_or_check
+
 NAMES = ROOT / "tools" / "action_names.txt"
 OUTPUT = ROOT / "core" / "client-contract" / "src" / "action_name_table.cpp"
 
@@ -98,18 +96,18 @@ def render(tables):
     game, client = tables["game"], tables["client"]
     every = game + client
     by_name = sorted(range(len(every)), key=lambda i: every[i][1].encode("ascii"))
-    lines = [
+    lines = opening(
         "// Written by tools/gen_action_names.py from tools/action_names.txt; do not edit.",
-        "#include <array>",
-        "#include <cstdint>",
-        "#include <ostrel/client-contract/action_names.hpp>",
-        "#include \"action_rows.hpp\"",
-        "#include <span>",
-        "",
-        "namespace ostrel::client_contract {",
-        "",
-        "namespace {",
-        "",
+        [
+            "#include <array>",
+            "#include <cstdint>",
+            "#include <ostrel/client-contract/action_names.hpp>",
+            "#include \"action_rows.hpp\"",
+            "#include <span>",
+        ],
+        "ostrel::client_contract",
+    )
+    lines += [
         "// clang-format off",
         f"constexpr std::array<ActionName, {len(every)}> kRows{{{{",
     ]
@@ -145,30 +143,10 @@ def render(tables):
     return "\n".join(lines)
 
 
-def formatted(text):
-    tool = shutil.which("clang-format-19")
-    if tool is None:
-        fail("clang-format-19 is needed to write a file the formatter leaves alone")
-    result = subprocess.run(
-        [tool, f"--assume-filename={OUTPUT}"],
-        input=text,
-        capture_output=True,
-        text=True,
-        check=True,
-        cwd=ROOT,
-    )
-    return result.stdout
-
-
 def main(argv):
     tables = read_tables()
     check(tables)
-    text = formatted(render(tables))
-    if "--check" in argv:
-        if not OUTPUT.exists() or OUTPUT.read_text(encoding="utf-8") != text:
-            fail(f"{OUTPUT.relative_to(ROOT)} is not what the names file gives")
-        return
-    OUTPUT.write_text(text, encoding="utf-8")
+    write_or_check(argv, OUTPUT, render(tables), "names file", fail)
 
 
 if __name__ == "__main__":

@@ -14,13 +14,11 @@ Usage: tools/gen_failure_texts.py [--check]
   --check  compare the generated text with the committed file instead of writing it
 """
 
-import pathlib
 import re
-import shutil
-import subprocess
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+from generated_cpp import ROOT, cpp_string, opening, write_or_check
+
 ARMS = ROOT / "tools" / "failure_arms.txt"
 OUTPUT = ROOT / "core" / "client-contract" / "src" / "failure_text_table.cpp"
 
@@ -96,32 +94,19 @@ def check(rows):
 
 
 def literal(text):
-    out = []
     for ch in text:
-        if ch == "\\":
-            out.append("\\\\")
-        elif ch == '"':
-            out.append('\\"')
-        elif ch == "\n":
-            out.append("\\n")
-        elif ord(ch) < 0x20 or ord(ch) > 0x7E:
+        if ch != "\n" and (ord(ch) < 0x20 or ord(ch) > 0x7E):
             fail(f"unexpected character {ch!r} in a text")
-        else:
-            out.append(ch)
-    return '"' + "".join(out) + '"'
+    return cpp_string(text)
 
 
 def render(rows):
-    lines = [
+    lines = opening(
         "// Written by tools/gen_failure_texts.py from tools/failure_arms.txt; do not edit.",
-        "#include <array>",
-        "#include <ostrel/client-contract/failure_texts.hpp>",
-        "#include <span>",
-        "",
-        "namespace ostrel::client_contract {",
-        "",
-        "namespace {",
-        "",
+        ["#include <array>", "#include <ostrel/client-contract/failure_texts.hpp>", "#include <span>"],
+        "ostrel::client_contract",
+    )
+    lines += [
         "using enum ArmKind;",
         "",
         "// clang-format off",
@@ -146,30 +131,10 @@ def render(rows):
     return "\n".join(lines)
 
 
-def formatted(text):
-    tool = shutil.which("clang-format-19")
-    if tool is None:
-        fail("clang-format-19 is needed to write a file the formatter leaves alone")
-    result = subprocess.run(
-        [tool, f"--assume-filename={OUTPUT}"],
-        input=text,
-        capture_output=True,
-        text=True,
-        check=True,
-        cwd=ROOT,
-    )
-    return result.stdout
-
-
 def main(argv):
     rows = read_rows()
     check(rows)
-    text = formatted(render(rows))
-    if "--check" in argv:
-        if not OUTPUT.exists() or OUTPUT.read_text(encoding="utf-8") != text:
-            fail(f"{OUTPUT.relative_to(ROOT)} is not what the arms file gives")
-        return
-    OUTPUT.write_text(text, encoding="utf-8")
+    write_or_check(argv, OUTPUT, render(rows), "arms file", fail)
 
 
 if __name__ == "__main__":

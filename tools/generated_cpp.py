@@ -1,0 +1,77 @@
+"""What the tools/gen_*.py scripts that write C++ tables have in common: reading a rows file,
+checking row counts, spelling a C++ string literal, and the first lines and the writing of
+the generated source.
+"""
+
+import pathlib
+import shutil
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+def content_lines(path):
+    """Yields (line number, line) for each line of a rows file that is neither blank nor a
+    comment starting with "#"."""
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        yield number, line
+
+
+def expect_count(path, what, found, expected):
+    if found != expected:
+        sys.exit(f"{path}: {what} has {found} rows, expected {expected}")
+
+
+def cpp_string(text):
+    """The text as a C++ string literal: backslashes, double quotes and line feeds escaped,
+    everything else as it stands."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
+
+
+def opening(banner, includes, namespace):
+    """The first lines of a generated source up to its first table: the line saying which
+    script wrote it, the include lines ("" between groups), the namespace and an unnamed
+    namespace inside it."""
+    return [banner, *includes, "", f"namespace {namespace} {{", "", "namespace {", ""]
+
+
+def write_from_arguments(rows, output, build):
+    """Runs a script used as `script [rows] [output.cpp]`: build turns the rows file into the
+    source text, written to the output and then put in the house layout. rows and output are
+    the defaults, relative to the top of the tree."""
+    rows = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / rows
+    output = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else ROOT / output
+    output.write_text(build(rows), encoding="utf-8")
+    # The committed source is kept in the house layout.
+    if shutil.which("clang-format-19"):
+        subprocess.run(["clang-format-19", "-i", str(output)], check=True)
+
+
+def write_or_check(argv, output, text, source, fail):
+    """Runs a script used as `script [--check]`: formats the source text as the committed file
+    at output and writes it there, or with --check fails unless the committed file already
+    holds it. source names the rows file in the failure; fail reports a failure and exits."""
+    text = _formatted(text, output, fail)
+    if "--check" in argv:
+        if not output.exists() or output.read_text(encoding="utf-8") != text:
+            fail(f"{output.relative_to(ROOT)} is not what the {source} gives")
+        return
+    output.write_text(text, encoding="utf-8")
+
+
+def _formatted(text, output, fail):
+    tool = shutil.which("clang-format-19")
+    if tool is None:
+        fail("clang-format-19 is needed to write a file the formatter leaves alone")
+    result = subprocess.run(
+        [tool, f"--assume-filename={output}"],
+        input=text,
+        capture_output=True,
+        text=True,
+        check=True,
+        cwd=ROOT,
+    )
+    return result.stdout
