@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <optional>
 
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-model/chat_commands.hpp>
@@ -12,6 +13,7 @@
 #include <ostrel/client-model/chat_text.hpp>
 #include <ostrel/client-model/command_interpreter.hpp>
 #include <ostrel/client-model/request.hpp>
+#include <ostrel/primitives/hex_digit.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/channel_messages.hpp>
 #include <ostrel/protocol/social_messages.hpp>
@@ -76,19 +78,6 @@ bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return 99;
-}
-
 }  // namespace
 
 AllegianceCommand AllegianceCommand::say(std::string text, std::uint32_t message_type) {
@@ -140,14 +129,14 @@ std::int64_t read_c_number(std::string_view text) {
   constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
   std::int64_t value = 0;
   for (; at < text.size(); ++at) {
-    const int digit = digit_value(text[at]);
-    if (digit >= base) {
+    const std::optional<int> digit = primitives::hex_digit(text[at]);
+    if (!digit || *digit >= base) {
       break;
     }
-    if (value > (kMost - digit) / base) {
+    if (value > (kMost - *digit) / base) {
       value = kMost;
     } else {
-      value = value * base + digit;
+      value = value * base + *digit;
     }
   }
   return negative ? -value : value;

@@ -1,4 +1,5 @@
 #include <ostrel/primitives/era.hpp>
+#include <ostrel/primitives/hex_digit.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
 #include <fmt/format.h>
@@ -110,19 +111,6 @@ bool equals_folded(std::string_view text, std::string_view lower) {
     }
   }
   return true;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 constexpr std::string_view kEraNames[] = {"launch", "infiltration", "eor"};
@@ -426,12 +414,12 @@ std::expected<EraFeatureBits, EraTextError> EraFeatureBits::parse(std::string_vi
   EraFeatureBits packed{static_cast<std::uint16_t>(version), {}};
   packed.bits.reserve(hex_text.size() / 2);
   for (std::size_t i = 0; i < hex_text.size(); i += 2) {
-    const int high = hex_digit(hex_text[i]);
-    const int low = hex_digit(hex_text[i + 1]);
-    if (high < 0 || low < 0) {
+    const std::optional<int> high = hex_digit(hex_text[i]);
+    const std::optional<int> low = hex_digit(hex_text[i + 1]);
+    if (!high || !low) {
       return fail(EraTextError::Kind::BitsNotHex);
     }
-    packed.bits.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    packed.bits.push_back(static_cast<std::uint8_t>(*high * 16 + *low));
   }
   return packed;
 }
