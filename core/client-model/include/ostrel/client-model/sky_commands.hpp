@@ -18,11 +18,21 @@
 
 namespace ostrel::client_model {
 
+// The arms that mean the same in every sky command.
+namespace sky {
+// The command alone: print back what is drawn now.
+struct Show {
+  friend bool operator==(const Show&, const Show&) = default;
+};
+// "reset" alone, where a command forces more than one value: stop forcing all of them.
+struct ResetAll {
+  friend bool operator==(const ResetAll&, const ResetAll&) = default;
+};
+}  // namespace sky
+
 // Time of day as a fraction of the day: 0 midnight, 0.25 dawn, 0.5 noon, 0.75 dusk.
 struct TimeOfDayCommand {
-  struct Show {
-    friend bool operator==(const Show&, const Show&) = default;
-  };
+  using Show = sky::Show;
   struct Set {
     float value = 0.0F;
     friend bool operator==(const Set&, const Set&) = default;
@@ -40,9 +50,7 @@ enum class Weather : std::uint8_t { Auto = 0, Clear = 1, Rain = 2, Storm = 3, Sn
 
 // The weather forced (Auto to stop forcing), or a question for the current weather.
 struct WeatherCommand {
-  struct Show {
-    friend bool operator==(const Show&, const Show&) = default;
-  };
+  using Show = sky::Show;
   std::variant<Show, Weather> value;
   friend bool operator==(const WeatherCommand&, const WeatherCommand&) = default;
 };
@@ -61,9 +69,7 @@ enum class CloudOption : std::uint8_t {
 inline constexpr std::size_t kCloudOptionCount = 9;
 
 struct CloudsCommand {
-  struct Show {
-    friend bool operator==(const Show&, const Show&) = default;
-  };
+  using Show = sky::Show;
   struct Set {
     CloudOption option = CloudOption::Cover;
     float value = 0.0F;
@@ -73,9 +79,7 @@ struct CloudsCommand {
     CloudOption option = CloudOption::Cover;
     friend bool operator==(const Reset&, const Reset&) = default;
   };
-  struct ResetAll {
-    friend bool operator==(const ResetAll&, const ResetAll&) = default;
-  };
+  using ResetAll = sky::ResetAll;
   std::variant<Show, Set, Reset, ResetAll> value;
   friend bool operator==(const CloudsCommand&, const CloudsCommand&) = default;
 };
@@ -95,9 +99,7 @@ struct Clouds {
 enum class Moon : std::uint8_t { Rezarel = 0, Albarel = 1 };
 
 struct MoonCommand {
-  struct Show {
-    friend bool operator==(const Show&, const Show&) = default;
-  };
+  using Show = sky::Show;
   // `moon` absent: both moons.
   struct Set {
     std::optional<Moon> moon;
@@ -108,9 +110,7 @@ struct MoonCommand {
     Moon moon = Moon::Rezarel;
     friend bool operator==(const Reset&, const Reset&) = default;
   };
-  struct ResetAll {
-    friend bool operator==(const ResetAll&, const ResetAll&) = default;
-  };
+  using ResetAll = sky::ResetAll;
   std::variant<Show, Set, Reset, ResetAll> value;
   friend bool operator==(const MoonCommand&, const MoonCommand&) = default;
 };
@@ -131,9 +131,7 @@ struct Moons {
 
 // Fog density: 1 is the world's own fog, 0 draws no haze, up to 3.
 struct FogCommand {
-  struct Show {
-    friend bool operator==(const Show&, const Show&) = default;
-  };
+  using Show = sky::Show;
   struct Set {
     float value = 0.0F;
     friend bool operator==(const Set&, const Set&) = default;
