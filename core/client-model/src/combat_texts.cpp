@@ -65,6 +65,32 @@ constexpr std::uint32_t kConditionRecklessness = 0x2;
 constexpr std::uint32_t kConditionSneakAttack = 0x4;
 constexpr std::uint32_t kConditionOverpower = 0x8;
 
+// How one side of a hit words the critical hit and recklessness marks; overpower and sneak
+// attack read the same to both.
+struct HitMarkWords {
+  std::string_view critical;
+  std::string_view reckless;
+};
+
+// The marks that open a hit line: the critical hit, then overpower, sneak attack and
+// recklessness, each followed by its own spacing.
+std::string hit_marks(bool critical, std::uint32_t attack_conditions, HitMarkWords words) {
+  std::string out;
+  if (critical) {
+    out += words.critical;
+  }
+  if ((attack_conditions & kConditionOverpower) != 0) {
+    out += "Overpower! ";
+  }
+  if ((attack_conditions & kConditionSneakAttack) != 0) {
+    out += "Sneak Attack! ";
+  }
+  if ((attack_conditions & kConditionRecklessness) != 0) {
+    out += words.reckless;
+  }
+  return out;
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -153,19 +179,8 @@ std::string evasion_defender_line(std::string_view attacker_name) {
 std::string attacker_notification_line(std::string_view defender_name, std::uint32_t damage_type,
                                        std::uint32_t damage, bool critical,
                                        std::uint32_t attack_conditions, double percent) {
-  std::string out;
-  if (critical) {
-    out += "Critical hit!  ";
-  }
-  if ((attack_conditions & kConditionOverpower) != 0) {
-    out += "Overpower! ";
-  }
-  if ((attack_conditions & kConditionSneakAttack) != 0) {
-    out += "Sneak Attack! ";
-  }
-  if ((attack_conditions & kConditionRecklessness) != 0) {
-    out += "Recklessness! ";
-  }
+  // The attacker's critical mark is followed by two spaces.
+  std::string out = hit_marks(critical, attack_conditions, {"Critical hit!  ", "Recklessness! "});
   out += fmt::format("You {} {} for {} point{} of {}damage!", hit_verb(damage_type, percent, false),
                      defender_name, damage, plural_piece(damage),
                      notification_damage_word(damage_type));
@@ -181,19 +196,7 @@ std::string attacker_notification_line(std::string_view defender_name, std::uint
 std::string defender_notification_line(std::string_view attacker_name, std::uint32_t damage_type,
                                        std::uint32_t damage, std::int32_t body_part, bool critical,
                                        std::uint32_t attack_conditions, double percent) {
-  std::string out;
-  if (critical) {
-    out += "Critical hit! ";
-  }
-  if ((attack_conditions & kConditionOverpower) != 0) {
-    out += "Overpower! ";
-  }
-  if ((attack_conditions & kConditionSneakAttack) != 0) {
-    out += "Sneak Attack! ";
-  }
-  if ((attack_conditions & kConditionRecklessness) != 0) {
-    out += "Reckless! ";
-  }
+  std::string out = hit_marks(critical, attack_conditions, {"Critical hit! ", "Reckless! "});
   const std::string part = body_part_to_string(body_part);
   const std::string place = part.empty() ? std::string(" you") : " your " + part;
   out += fmt::format("{} {}{} for {} point{} of {}damage!", attacker_name,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <ostrel/client-model/inventory_links.hpp>
+#include <ostrel/client-model/placement.hpp>
 #include <ostrel/client-model/use.hpp>
 
 namespace ostrel::client_model {
@@ -15,21 +16,6 @@ std::optional<std::uint32_t> position_in(const std::vector<ObjectId>& list, Obje
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(it - list.begin());
-}
-
-bool pick_up_into_player(World& world, ObjectId item, std::uint32_t split_size,
-                         std::uint32_t max_split_size, InventorySinks sinks, ServerTime now) {
-  if (item.value == 0 || !world.player) {
-    return false;
-  }
-  sinks.notices.emit(notice::PlacementStarted{item});
-  if (attempt_to_place_in_container(world, item, *world.player, backpack_under(world), 0,
-                                    AutoMerge::On, split_size, max_split_size, sinks, now)) {
-    return true;
-  }
-  set_waiting_state(world, item, false);
-  sinks.notices.emit(notice::PlacementAbandoned{});
-  return false;
 }
 
 bool world_drop(World& world, ObjectId item, DropAllowed drop_allowed, OnGround on_ground,
@@ -163,7 +149,7 @@ bool attempt_place_in_3d(World& world, ObjectId item, std::optional<ObjectId> ta
                          std::uint32_t max_split_size, InventorySinks sinks, ServerTime now) {
   const auto [amount, max] = split_for(world, item, split_size, max_split_size);
   if (target && world.player == target) {
-    return pick_up_into_player(world, item, split_size, max_split_size, sinks, now);
+    return place_in_backpack(world, item, ForceMain::No, split_size, max_split_size, sinks, now);
   }
   if (!world.player || !world.is_owned_by_player(item)) {
     refuse(sinks.notices, fmt::format("You must first pick up the {}", notice_name(world, item)));

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <ostrel/client-model/inventory_links.hpp>
+#include <ostrel/client-model/placement.hpp>
 #include <ostrel/client-model/use.hpp>
 
 namespace ostrel::client_model {
@@ -51,21 +52,10 @@ std::uint32_t merge_room(const Weenie& into) {
 }  // namespace
 
 std::vector<ObjectId> carried_items(const World& world) {
-  std::vector<ObjectId> out;
   if (!world.player) {
-    return out;
+    return {};
   }
-  const ObjectInventory* inv = world.inventory(*world.player);
-  if (inv == nullptr) {
-    return out;
-  }
-  out = inv->items;
-  for (ObjectId pack : inv->containers) {
-    if (const ObjectInventory* pack_inv = world.inventory(pack)) {
-      out.insert(out.end(), pack_inv->items.begin(), pack_inv->items.end());
-    }
-  }
-  return out;
+  return exhaustive_contained_items(world, *world.player);
 }
 
 namespace {
