@@ -11,14 +11,10 @@
 #include <ostrel/client-model/inventory_links.hpp>
 #include <ostrel/client-model/inventory_lock.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
-
-constexpr std::uint32_t kPlayer = 0x50000001;
-
-inline ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
 
 struct InventoryWorld {
   World world;
