@@ -65,6 +65,20 @@ struct InventoryWorld {
     return w;
   }
 
+  // A new object put straight into a container, the player's main pack unless another is named.
+  Weenie& add_in(std::uint32_t id, std::string name, std::uint32_t container = kPlayer) {
+    add(id, std::move(name));
+    return put(container, id);
+  }
+
+  // The player carrying a sword (0x1001) and a stack of 10 arrows (0x1002).
+  void player_with_sword_and_arrows() {
+    player();
+    add_in(0x1001, "Sword");
+    stack(0x1002, "Arrow", 300, 10, 100);
+    put(kPlayer, 0x1002);
+  }
+
   Weenie& pack(std::uint32_t id, std::string name, std::uint8_t items) {
     Weenie& w = add(id, std::move(name));
     w.pwd.bitfield = 0x1;
