@@ -27,6 +27,16 @@ void add(World& world, Weenie w) {
   world.tables.weenies.insert(w.id, std::move(w));
 }
 
+void add_inside(World& world, Weenie w, ObjectId container) {
+  w.pwd.container_id = container;
+  add(world, std::move(w));
+}
+
+void add_wielded(World& world, Weenie w, ObjectId wielder) {
+  w.pwd.wielder_id = wielder;
+  add(world, std::move(w));
+}
+
 const protocol::ItemAppraise& appraise_at(const RecordingRequests& sink, std::size_t i) {
   return std::get<protocol::ItemAppraise>(sink.requests().at(i).record());
 }
@@ -148,12 +158,8 @@ TEST(AppraisalKept, AnswerIsKeptWithItsPlaceAndChangedForgetsIt) {
   World world;
   world.set_player(ObjectId{0x50000001});
   add(world, item(0x50000001, "Me", 0x10));
-  Weenie pack = item(20, "Pack", 0x200);
-  pack.pwd.container_id = ObjectId{0x50000001};
-  add(world, pack);
-  Weenie gem = item(21, "Gem");
-  gem.pwd.container_id = ObjectId{20};
-  add(world, gem);
+  add_inside(world, item(20, "Pack", 0x200), ObjectId{0x50000001});
+  add_inside(world, item(21, "Gem"), ObjectId{20});
   world.load_kept_appraisals("x.bin", std::nullopt, 1000, 1.0);
   NullSink notices;
   world.set_appraise_info(ObjectId{21}, plain_profile(), notices);
@@ -169,34 +175,20 @@ TEST(AppraisalKept, PlaceOfObjects) {
   World world;
   world.set_player(ObjectId{1});
   add(world, item(1, "Me", 0x10));
-  Weenie chest = item(2, "Chest", 0x200);
-  add(world, chest);
-  Weenie in_chest = item(3, "Coin");
-  in_chest.pwd.container_id = ObjectId{2};
-  add(world, in_chest);
+  add(world, item(2, "Chest", 0x200));
+  add_inside(world, item(3, "Coin"), ObjectId{2});
   Weenie corpse = item(4, "Corpse", 0x200);
   corpse.pwd.bitfield = 0x2000;
   add(world, corpse);
-  Weenie loot = item(5, "Loot");
-  loot.pwd.container_id = ObjectId{4};
-  add(world, loot);
-  Weenie monster = item(6, "Drudge", 0x10);
-  add(world, monster);
-  Weenie claw = item(7, "Claw");
-  claw.pwd.wielder_id = ObjectId{6};
-  add(world, claw);
+  add_inside(world, item(5, "Loot"), ObjectId{4});
+  add(world, item(6, "Drudge", 0x10));
+  add_wielded(world, item(7, "Claw"), ObjectId{6});
   Weenie other = item(8, "Someone", 0x10);
   other.pwd.bitfield = 0x8;
   add(world, other);
-  Weenie their_sword = item(9, "Sword");
-  their_sword.pwd.wielder_id = ObjectId{8};
-  add(world, their_sword);
-  Weenie lost = item(10, "Lost");
-  lost.pwd.container_id = ObjectId{99};
-  add(world, lost);
-  Weenie wares = item(11, "Wares");
-  wares.pwd.container_id = ObjectId{12};
-  add(world, wares);
+  add_wielded(world, item(9, "Sword"), ObjectId{8});
+  add_inside(world, item(10, "Lost"), ObjectId{99});
+  add_inside(world, item(11, "Wares"), ObjectId{12});
   add(world, item(12, "Shopkeeper", 0x10));
   world.shop.vendor_id = ObjectId{12};
 

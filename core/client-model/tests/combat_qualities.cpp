@@ -2,37 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
-constexpr ObjectId kMe{0x50000001};
-constexpr ObjectId kDrudge{0x80000010};
 constexpr ObjectId kMosswart{0x80000011};
 
-Weenie creature(ObjectId id, std::string name) {
-  Weenie w;
-  w.id = id;
-  w.pwd.name = std::move(name);
-  w.pwd.obj_type = 0x10;
-  w.pwd.bitfield = 0x10;
+// A monster the player can see.
+void add_creature_in_view(World& world, ObjectId id, std::string name) {
+  Weenie& w = add_monster(world, id, std::move(name));
   w.pwd.radar_enum = 2;
   w.has_phys_obj = true;
-  return w;
 }
 
 // A player in melee with two monsters in view, both within reach.
 World fighting_world() {
   World world;
-  Weenie me;
-  me.id = kMe;
-  me.pwd.name = "Me";
-  me.pwd.obj_type = 0x10;
-  me.pwd.bitfield = 0x8;
-  me.qualities = Qualities{};
-  world.tables.weenies.insert(kMe, me);
-  world.set_player(kMe);
-  world.tables.weenies.insert(kDrudge, creature(kDrudge, "Drudge"));
-  world.tables.weenies.insert(kMosswart, creature(kMosswart, "Mosswart"));
+  add_player(world);
+  add_creature_in_view(world, kDrudge, "Drudge");
+  add_creature_in_view(world, kMosswart, "Mosswart");
   world.tables.visible = {kMe, kDrudge, kMosswart};
   world.combat.combat_mode = CombatMode::Melee;
   world.player_system.options.options = kOptionAutoTarget;

@@ -2,34 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
-constexpr ObjectId kMe{0x50000001};
-constexpr ObjectId kDrudge{0x80000010};
 constexpr ObjectId kPack{0x80000020};
 
 World melee_world() {
   World world;
-  world.set_player(kMe);
-  Weenie me;
-  me.id = kMe;
-  me.pwd.name = "Me";
-  me.pwd.obj_type = 0x10;
-  me.pwd.bitfield = 0x8;
-  world.tables.weenies.insert(kMe, me);
-  Weenie drudge;
-  drudge.id = kDrudge;
-  drudge.pwd.name = "Drudge";
-  drudge.pwd.obj_type = 0x10;
-  drudge.pwd.bitfield = 0x10;
-  world.tables.weenies.insert(kDrudge, drudge);
-  Weenie pack;
-  pack.id = kPack;
-  pack.pwd.name = "Pack";
-  pack.pwd.obj_type = 0x200;
-  pack.pwd.container_id = kMe;
-  world.tables.weenies.insert(kPack, pack);
+  add_player(world, PlayerQualities::Absent);
+  add_monster(world, kDrudge, "Drudge");
+  add_weenie(world, kPack, "Pack", 0x200).pwd.container_id = kMe;
   world.combat.combat_mode = CombatMode::Melee;
   // No repeating, advanced interface or automatic targeting unless a test asks for them.
   world.player_system.options.options = 0;

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include <ostrel/client-model/allegiance_commands.hpp>
-#include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/world.hpp>
-#include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/channel_messages.hpp>
 #include <ostrel/protocol/social_messages.hpp>
+
+#include "command_builder.hpp"
 
 namespace ostrel::client_model {
 namespace {
 
-using Words = std::vector<std::string>;
-using Handler = AllegianceCommand (*)(World&, RequestSink&, std::span<const std::string>);
+using Handler = CommandHandler<AllegianceCommand>;
+using Case = CommandCase<AllegianceCommand>;
 
 AllegianceCommand sent() {
   AllegianceCommand command;
@@ -37,12 +37,6 @@ const AllegianceCommand kUsage = refused(std::string(kAllegianceUsage));
 const AllegianceCommand kNoName = refused("Please specify an actual name.");
 const AllegianceCommand kMemberName = refused("Please specify the name of an allegiance member.");
 
-struct Case {
-  Words words;
-  std::optional<Request> request;
-  AllegianceCommand expected;
-};
-
 Case sends(Words words, Request request) {
   return Case{std::move(words), std::move(request), sent()};
 }
@@ -51,20 +45,7 @@ Case gives(Words words, AllegianceCommand expected) {
 }
 
 void check(Handler handler, const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    World world;
-    RecordingRequests requests;
-    const AllegianceCommand result = handler(world, requests, c.words);
-    const std::string words = ::testing::PrintToString(c.words);
-    EXPECT_EQ(result, c.expected) << words << ": " << primitives::to_form(result);
-    if (c.request) {
-      ASSERT_EQ(requests.size(), 1u) << words;
-      EXPECT_EQ(requests.requests()[0], *c.request)
-          << words << ": " << primitives::to_form(requests.requests()[0]);
-    } else {
-      EXPECT_TRUE(requests.empty()) << words;
-    }
-  }
+  check_commands(handler, cases);
 }
 
 TEST(CommandsAllegiance, SubcommandTable) {

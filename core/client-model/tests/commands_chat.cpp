@@ -6,19 +6,19 @@
 #include <vector>
 
 #include <ostrel/client-model/chat_commands.hpp>
-#include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/world.hpp>
-#include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/admin_messages.hpp>
 #include <ostrel/protocol/channel_messages.hpp>
 #include <ostrel/protocol/combat_messages.hpp>
 #include <ostrel/protocol/comms_messages.hpp>
 
+#include "command_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
-using Words = std::vector<std::string>;
-using Handler = ChatCommand (*)(World&, RequestSink&, std::span<const std::string>);
+using Handler = CommandHandler<ChatCommand>;
+using Case = CommandCase<ChatCommand>;
 
 constexpr ObjectId kMe{0x50000001};
 
@@ -34,12 +34,6 @@ ChatCommand not_valid() {
   command.valid = false;
   return command;
 }
-
-struct Case {
-  Words args;
-  std::optional<Request> request;
-  ChatCommand expected;
-};
 
 Case sends(Words args, Request request) {
   return Case{std::move(args), std::move(request), kSent};
@@ -71,20 +65,7 @@ World world_with_player(std::optional<std::uint32_t> bitfield, bool away = false
 }
 
 void check(Handler handler, const std::vector<Case>& cases, Player player = {}) {
-  for (const auto& c : cases) {
-    World world = world_with_player(player.bitfield, player.away);
-    RecordingRequests requests;
-    const ChatCommand result = handler(world, requests, c.args);
-    const std::string words = ::testing::PrintToString(c.args);
-    EXPECT_EQ(result, c.expected) << words << ": " << primitives::to_form(result);
-    if (c.request) {
-      ASSERT_EQ(requests.size(), 1u) << words;
-      EXPECT_EQ(requests.requests()[0], *c.request)
-          << words << ": " << primitives::to_form(requests.requests()[0]);
-    } else {
-      EXPECT_TRUE(requests.empty()) << words;
-    }
-  }
+  check_commands(handler, cases, [&] { return world_with_player(player.bitfield, player.away); });
 }
 
 TEST(CommandsChat, NoTellOnlyOffLetsTellsThrough) {

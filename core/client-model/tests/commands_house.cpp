@@ -5,25 +5,18 @@
 #include <vector>
 
 #include <ostrel/client-model/house_commands.hpp>
-#include <ostrel/client-model/request.hpp>
-#include <ostrel/client-model/world.hpp>
-#include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/house_messages.hpp>
+
+#include "command_builder.hpp"
 
 namespace ostrel::client_model {
 namespace {
 
-using Words = std::vector<std::string>;
-using Handler = ChatCommand (*)(World&, RequestSink&, std::span<const std::string>);
+using Handler = CommandHandler<ChatCommand>;
+using Case = CommandCase<ChatCommand>;
 
 const ChatCommand kUsage = ChatCommand::say(std::string(kHouseUsage), 26);
 const ChatCommand kSent = ChatCommand::sent_one_request();
-
-struct Case {
-  Words args;
-  std::optional<Request> request;
-  ChatCommand expected;
-};
 
 Case sends(Words args, Request request) {
   return Case{std::move(args), std::move(request), kSent};
@@ -33,20 +26,7 @@ Case says(Words args, ChatCommand expected) {
 }
 
 void check(Handler handler, const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    World world;
-    RecordingRequests requests;
-    const ChatCommand result = handler(world, requests, c.args);
-    const std::string words = ::testing::PrintToString(c.args);
-    EXPECT_EQ(result, c.expected) << words;
-    if (c.request) {
-      ASSERT_EQ(requests.size(), 1u) << words;
-      EXPECT_EQ(requests.requests()[0], *c.request)
-          << words << ": " << primitives::to_form(requests.requests()[0]);
-    } else {
-      EXPECT_TRUE(requests.empty()) << words;
-    }
-  }
+  check_commands(handler, cases);
 }
 
 TEST(CommandsHouse, HouseSubcommands) {

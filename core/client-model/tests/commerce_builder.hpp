@@ -82,6 +82,17 @@ struct CommerceWorld : InventoryWorld {
   std::vector<Request> requests_sent() { return out.take(); }
 };
 
+// The player with 1000 in money at the grocer, whose stock a test opens when it needs it.
+class AtTheVendor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.rich_player(1000);
+    w.vendor();
+  }
+  World& world() { return w.world; }
+  CommerceWorld w;
+};
+
 inline protocol::ItemProfile stock_line(std::int32_t amount, std::uint32_t id,
                                         std::optional<protocol::PublicWeenieDesc> desc) {
   return protocol::ItemProfile{amount, oid(id), std::move(desc)};

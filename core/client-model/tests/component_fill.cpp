@@ -13,11 +13,10 @@ constexpr std::uint32_t kHyssop = 100;
 constexpr std::uint32_t kMandrake = 101;
 constexpr std::uint32_t kTopaz = 102;
 
-class VendorComponentFill : public ::testing::Test {
+class VendorComponentFill : public AtTheVendor {
  protected:
   void SetUp() override {
-    w.rich_player(1000);
-    w.vendor();
+    AtTheVendor::SetUp();
     w.world.magic.catalogue = ComponentCatalogue::make({{1, kHyssop}, {2, kMandrake}, {3, kTopaz}},
                                                        {{1, ComponentBase{"Hyssop", 1, 0}},
                                                         {2, ComponentBase{"Mandrake Root", 1, 0}},
@@ -39,7 +38,6 @@ class VendorComponentFill : public ::testing::Test {
   }
   protocol::VendorProfile profile = open_profile();
   std::map<std::uint32_t, std::int32_t> desired;
-  CommerceWorld w;
 };
 
 TEST_F(VendorComponentFill, NeedsAnOpenVendor) {

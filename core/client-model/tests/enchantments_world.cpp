@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
-constexpr ObjectId kMe{0x50000001};
 constexpr std::uint32_t kStrengthBuff = 2;   // beneficial
 constexpr std::uint32_t kWeaknessCurse = 3;  // harmful
 constexpr std::uint32_t kVitaeSpell = 666;
@@ -25,10 +26,7 @@ protocol::Enchantment wire(std::uint32_t id, std::uint32_t kind, double duration
 
 World enchanted_world() {
   World world;
-  Weenie me;
-  me.id = kMe;
-  me.qualities = Qualities{};
-  world.tables.weenies.insert(kMe, me);
+  add_weenie(world, kMe, "");
   world.set_player(kMe);
   world.magic.spell_beneficial = {{kStrengthBuff, true}, {kWeaknessCurse, false}};
   auto table = std::make_shared<assets::SpellTable>();

@@ -11,14 +11,10 @@
 #include <ostrel/client-model/inventory_links.hpp>
 #include <ostrel/client-model/inventory_lock.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
-
-constexpr std::uint32_t kPlayer = 0x50000001;
-
-inline ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
 
 struct InventoryWorld {
   World world;
@@ -67,6 +63,20 @@ struct InventoryWorld {
       inv.items.push_back(oid(item));
     }
     return w;
+  }
+
+  // A new object put straight into a container, the player's main pack unless another is named.
+  Weenie& add_in(std::uint32_t id, std::string name, std::uint32_t container = kPlayer) {
+    add(id, std::move(name));
+    return put(container, id);
+  }
+
+  // The player carrying a sword (0x1001) and a stack of 10 arrows (0x1002).
+  void player_with_sword_and_arrows() {
+    player();
+    add_in(0x1001, "Sword");
+    stack(0x1002, "Arrow", 300, 10, 100);
+    put(kPlayer, 0x1002);
   }
 
   Weenie& pack(std::uint32_t id, std::string name, std::uint8_t items) {

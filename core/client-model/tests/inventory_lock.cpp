@@ -14,11 +14,7 @@ constexpr ServerTime kNow{100.0};
 class InventoryLock : public ::testing::Test {
  protected:
   void SetUp() override {
-    w.player();
-    w.add(0x1001, "Sword");
-    w.put(kPlayer, 0x1001);
-    w.stack(0x1002, "Arrow", 300, 10, 100);
-    w.put(kPlayer, 0x1002);
+    w.player_with_sword_and_arrows();
     w.add(0x2001, "Pebble");  // lies in the world
   }
   InventoryWorld w;

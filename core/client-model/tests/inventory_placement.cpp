@@ -17,8 +17,7 @@ class InventoryPlacement : public ::testing::Test {
  protected:
   void SetUp() override {
     w.player();
-    w.add(0x1001, "Sword");
-    w.put(kPlayer, 0x1001);
+    w.add_in(0x1001, "Sword");
   }
   bool place(std::uint32_t item, std::uint32_t container, std::uint32_t split = 0,
              std::uint32_t max = 0) {
@@ -80,14 +79,12 @@ TEST_F(InventoryPlacement, CapacitiesAreSignedBytes) {
 TEST_F(InventoryPlacement, FullPackSpillsIntoTheFirstNestedPackThatFits) {
   w.pack(0x3001, "Sack", 1);
   w.put(kPlayer, 0x3001);
-  w.add(0x1005, "Ring");
-  w.put(0x3001, 0x1005);
+  w.add_in(0x1005, "Ring", 0x3001);
   w.pack(0x3002, "Pouch", 0);
   w.pack(0x3003, "Bag", 5);
   w.put(0x3001, 0x3002);
   w.put(0x3001, 0x3003);
-  w.add(0x2001, "Gem");
-  w.put(kPlayer, 0x2001);
+  w.add_in(0x2001, "Gem");
   EXPECT_EQ(spill_target(w.world, oid(0x2001), oid(0x3001), std::nullopt, 1, 1), oid(0x3003));
   ASSERT_TRUE(place(0x2001, 0x3001));
   EXPECT_EQ(w.sent(),
@@ -232,8 +229,7 @@ class InventoryDrops : public ::testing::Test {
   void SetUp() override {
     w.player();
     for (std::uint32_t i = 0; i < 6; ++i) {
-      w.add(0x1000 + i, "Gem");
-      w.put(kPlayer, 0x1000 + i);
+      w.add_in(0x1000 + i, "Gem");
     }
   }
   bool drop(std::uint32_t item, std::uint32_t index, std::uint32_t split = 0, std::uint32_t max = 0,
@@ -312,13 +308,7 @@ TEST_F(InventoryDrops, DropOnARowWithItemCapacityGoesIntoIt) {
 
 class InventoryDrops3d : public ::testing::Test {
  protected:
-  void SetUp() override {
-    w.player();
-    w.add(0x1001, "Sword");
-    w.put(kPlayer, 0x1001);
-    w.stack(0x1002, "Arrow", 300, 10, 100);
-    w.put(kPlayer, 0x1002);
-  }
+  void SetUp() override { w.player_with_sword_and_arrows(); }
   bool drop(std::uint32_t item, std::optional<std::uint32_t> target, std::uint32_t split = 0,
             std::uint32_t max = 0, DropAllowed allowed = DropAllowed::Yes,
             OnGround ground = OnGround::Yes) {

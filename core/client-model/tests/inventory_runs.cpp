@@ -19,8 +19,7 @@ class InventoryRuns : public ::testing::Test {
     w.pack(0x3001, "Sack", 24);
     w.put(kPlayer, 0x3001);
     for (std::uint32_t id : {0x1001U, 0x1002U, 0x1003U}) {
-      w.add(id, "Gem");
-      w.put(kPlayer, id);
+      w.add_in(id, "Gem");
     }
   }
   std::optional<ItemRunEnd> step_at(double t) {
@@ -153,10 +152,9 @@ class InventoryScrolls : public ::testing::Test {
     w.world.player_qualities_mut()->spell_book->emplace(spell, protocol::SpellBookPage{});
   }
   void scroll(std::uint32_t id, std::uint32_t container, std::uint16_t spell) {
-    Weenie& s = w.add(id, "Scroll");
+    Weenie& s = w.add_in(id, "Scroll", container);
     s.pwd.obj_type = 0x2000;
     s.pwd.spell_id = spell;
-    w.put(container, id);
   }
   std::optional<ItemRunEnd> step_at(double t) {
     return item_run_step(w.world, w.sinks(), ServerTime{t});

@@ -38,23 +38,19 @@ TEST_F(InventoryUse, RateLimitAllowsOneUseInAFifthOfASecond) {
 
 TEST_F(InventoryUse, WhatAUseMeans) {
   w.add(0x2001, "Arrow");  // on the ground
-  Weenie& sword = w.add(0x1001, "Sword");
+  Weenie& sword = w.add_in(0x1001, "Sword");
   sword.pwd.combat_use = 1;
-  w.put(kPlayer, 0x1001);
-  Weenie& dagger = w.add(0x1002, "Dagger");
+  Weenie& dagger = w.add_in(0x1002, "Dagger");
   dagger.pwd.combat_use = 1;
   dagger.pwd.bitfield = 0x40000000;
-  w.put(kPlayer, 0x1002);
-  Weenie& helm = w.add(0x1003, "Helm");
+  Weenie& helm = w.add_in(0x1003, "Helm");
   helm.pwd.valid_locations = 0x1;
-  w.put(kPlayer, 0x1003);
   Weenie& worn = w.add(0x1004, "Cap");
   worn.pwd.valid_locations = 0x1;
   worn.pwd.location = 0x1;
   worn.pwd.wielder_id = oid(kPlayer);
-  Weenie& tool = w.add(0x1005, "Ust");
+  Weenie& tool = w.add_in(0x1005, "Ust");
   tool.pwd.obj_type = 0x20000000;
-  w.put(kPlayer, 0x1005);
   Weenie& board = w.add(0x2002, "Chess Board");
   board.pwd.obj_type = 0x80000000;
   board.pwd.bitfield = 0x4;
@@ -90,9 +86,8 @@ TEST_F(InventoryUse, UsingGroundArrowsMergesIntoACarriedStack) {
 }
 
 TEST_F(InventoryUse, ToolsStartTargetingOrNeedATarget) {
-  Weenie& kit = w.add(0x1001, "Healing Kit");
+  Weenie& kit = w.add_in(0x1001, "Healing Kit");
   kit.pwd.useability = 0x80008;
-  w.put(kPlayer, 0x1001);
   EXPECT_EQ(use(0x1001, 1.0), UseOutcome(use_outcome::ChoosingTarget{}));
   EXPECT_EQ(w.world.targeting_object, oid(0x1001));
   EXPECT_EQ(w.notices.take(),
@@ -137,10 +132,9 @@ TEST_F(InventoryUse, UnusableObjectsAreRefusedWithTheirLines) {
 }
 
 TEST_F(InventoryUse, WieldedOnlyToolsAndTradedItems) {
-  Weenie& wand = w.add(0x1001, "Wand");
+  Weenie& wand = w.add_in(0x1001, "Wand");
   wand.pwd.useability = 0x4;
   wand.pwd.bitfield = 0x4;
-  w.put(kPlayer, 0x1001);
   EXPECT_EQ(use(0x1001, 1.0), UseOutcome(use_outcome::Refused{UseRefusal::MustWield}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You must wield the Wand to use it"}));
   wand.trade_state = 1;
@@ -179,10 +173,9 @@ TEST_F(InventoryUse, UsingAClosedChestOpensTheGroundView) {
 }
 
 TEST_F(InventoryUse, TargetCompatibilityCodes) {
-  Weenie& kit = w.add(0x1001, "Healing Kit");
+  Weenie& kit = w.add_in(0x1001, "Healing Kit");
   kit.pwd.useability = 0x8 | 0x20000 | 0x80000;
   kit.pwd.target_type = 0x10;
-  w.put(kPlayer, 0x1001);
   w.world.weenie_mut(oid(kPlayer))->pwd.obj_type = 0x10;
   Weenie& other = w.add(0x50000002, "Bram");
   other.pwd.obj_type = 0x10;
@@ -224,15 +217,13 @@ TEST_F(InventoryUse, TargetCompatibilityCodes) {
 }
 
 TEST_F(InventoryUse, TargetAcquiredConfirmsDrainsAndCraftsOrSends) {
-  Weenie& stone = w.add(0x1001, "Mana Stone");
+  Weenie& stone = w.add_in(0x1001, "Mana Stone");
   stone.pwd.obj_type = 0x80000;
   stone.pwd.useability = 0x8 | 0x80000;
   stone.pwd.target_type = 0x1;
-  w.put(kPlayer, 0x1001);
-  Weenie& sword = w.add(0x1002, "Sword");
+  Weenie& sword = w.add_in(0x1002, "Sword");
   sword.pwd.obj_type = 0x1;
   sword.pwd.bitfield = 0x1000000;
-  w.put(kPlayer, 0x1002);
   w.world.targeting_object = oid(0x1001);
   EXPECT_EQ(target_acquired(w.world, oid(0x1002), 1, 1, w.sinks(), ServerTime{1.0}), 3U);
   EXPECT_EQ(w.world.targeting_object, ObjectId{});
@@ -270,8 +261,7 @@ class InventoryGround : public ::testing::Test {
     w.player();
     chest(0x3001, "Chest");
     chest(0x3002, "Coffer");
-    w.add(0x4001, "Gem");
-    w.put(0x3001, 0x4001);
+    w.add_in(0x4001, "Gem", 0x3001);
   }
   void chest(std::uint32_t id, std::string name) {
     Weenie& c = w.add(id, std::move(name));

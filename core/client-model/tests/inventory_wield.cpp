@@ -17,10 +17,9 @@ class InventoryWield : public ::testing::Test {
   void SetUp() override { w.player(); }
 
   Weenie& item(std::uint32_t id, std::string name, std::uint32_t valid) {
-    Weenie& x = w.add(id, std::move(name));
+    Weenie& x = w.add_in(id, std::move(name));
     x.pwd.valid_locations = valid;
-    w.put(kPlayer, id);
-    return *w.world.weenie_mut(oid(id));
+    return x;
   }
   // Wields the item at the location: the slot table, the mask and the item's own fields.
   Weenie& wear(std::uint32_t id, std::string name, std::uint32_t location) {

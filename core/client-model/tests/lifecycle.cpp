@@ -5,15 +5,13 @@
 #include <ostrel/client-model/world.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
 using primitives::CellId;
 using primitives::to_form;
-
-ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
 
 TEST(InstanceStamps, CompareWithWrapAround) {
   struct Case {

@@ -2,12 +2,10 @@
 
 #include <ostrel/client-model/world.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
-
-ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
 
 constexpr std::uint32_t kReadySetup = 0x02000001;
 constexpr std::uint32_t kFailedSetup = 0x02000002;

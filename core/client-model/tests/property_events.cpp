@@ -9,19 +9,16 @@
 
 #include <ostrel/client-model/world.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
 namespace sv = stat_value;
 
-constexpr std::uint32_t kPlayer = 0x50000001;
 constexpr std::uint32_t kSword = 0x80000010;
 constexpr std::uint32_t kPack = 0x80000020;
 constexpr std::uint32_t kStranger = 0x80000030;
-
-ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
 
 StatKey key(StatKind kind, std::uint32_t id) {
   return StatKey::of(kind, id);
@@ -31,13 +28,7 @@ struct PropertyWorld {
   World world;
   RecordingSink notices;
 
-  Weenie& add(std::uint32_t id) {
-    Weenie w;
-    w.id = oid(id);
-    w.pwd.name = "Thing";
-    world.tables.weenies.insert(w.id, w);
-    return *world.weenie_mut(oid(id));
-  }
+  Weenie& add(std::uint32_t id) { return add_weenie(world, oid(id), "Thing"); }
 
   PropertyWorld() {
     add(kPlayer);

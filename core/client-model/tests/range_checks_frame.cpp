@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
-constexpr ObjectId kMe{0x50000001};
 constexpr ObjectId kChest{0x80000010};
 constexpr ObjectId kBook{0x80000011};
 constexpr ObjectId kTrader{0x50000002};
@@ -28,13 +29,6 @@ class Distances final : public ObjectRangeGeometry {
   }
 };
 
-Weenie thing(ObjectId id, std::string name) {
-  Weenie w;
-  w.id = id;
-  w.pwd.name = std::move(name);
-  return w;
-}
-
 struct FrameWorld {
   World world;
   Distances geometry;
@@ -42,14 +36,12 @@ struct FrameWorld {
   RecordingRequests requests;
 
   FrameWorld() {
-    world.tables.weenies.insert(kMe, thing(kMe, "Me"));
+    add_weenie(world, kMe, "Me");
     world.set_player(kMe);
-    world.tables.weenies.insert(kChest, thing(kChest, "Chest"));
-    world.tables.weenies.insert(kBook, thing(kBook, "Book"));
-    world.tables.weenies.insert(kTrader, thing(kTrader, "Trader"));
-    Weenie coin = thing(kCoin, "Coin");
-    coin.pwd.container_id = kTrader;
-    world.tables.weenies.insert(kCoin, coin);
+    add_weenie(world, kChest, "Chest");
+    add_weenie(world, kBook, "Book");
+    add_weenie(world, kTrader, "Trader");
+    add_weenie(world, kCoin, "Coin").pwd.container_id = kTrader;
   }
 
   RangeCheckCounts frame(double now) {
@@ -173,7 +165,7 @@ TEST(RangeChecksFrame, AGroundContainerOpenedByTheInventoryClosesOutOfReach) {
 
 TEST(RangeChecksFrame, NoPlayerMeansOutOfRange) {
   World world;
-  world.tables.weenies.insert(kBook, thing(kBook, "Book"));
+  add_weenie(world, kBook, "Book");
   world.register_slumlord_range_check(kBook, 0.0);
   world.slumlord = std::pair{kBook, HouseProfile{}};
   Distances geometry;

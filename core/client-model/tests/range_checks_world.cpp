@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
-
-constexpr ObjectId kMe{0x50000001};
 
 Weenie thing(std::uint32_t id, std::uint32_t obj_type, std::uint32_t bitfield) {
   Weenie w;
@@ -20,10 +20,16 @@ Weenie thing(std::uint32_t id, std::uint32_t obj_type, std::uint32_t bitfield) {
   return w;
 }
 
-TEST(RangeChecksWorld, CarriedBookGetsNoCheck) {
+// The player in view, named before its object arrives (so without qualities).
+World world_with_me() {
   World world;
   world.set_player(kMe);
   world.tables.weenies.insert(kMe, thing(kMe.value, 0x10, 0x8));
+  return world;
+}
+
+TEST(RangeChecksWorld, CarriedBookGetsNoCheck) {
+  World world = world_with_me();
   Weenie book = thing(10, 0x2000, 0);
   book.pwd.container_id = kMe;
   book.pwd.use_radius = 2.5F;
@@ -42,9 +48,7 @@ TEST(RangeChecksWorld, CarriedBookGetsNoCheck) {
 }
 
 TEST(RangeChecksWorld, CyclingPicksNearestThenNextFartherWithinDistance) {
-  World world;
-  world.set_player(kMe);
-  world.tables.weenies.insert(kMe, thing(kMe.value, 0x10, 0x8));
+  World world = world_with_me();
   std::map<std::uint32_t, SelectionPhysics> where;
   const auto put = [&](std::uint32_t id, float x) {
     world.tables.weenies.insert(ObjectId{id}, thing(id, 0x10, 0x10));
@@ -76,9 +80,7 @@ TEST(RangeChecksWorld, CyclingPicksNearestThenNextFartherWithinDistance) {
 }
 
 TEST(RangeChecksWorld, CyclingToMonstersPassesOverFellows) {
-  World world;
-  world.set_player(kMe);
-  world.tables.weenies.insert(kMe, thing(kMe.value, 0x10, 0x8));
+  World world = world_with_me();
   world.tables.weenies.insert(ObjectId{20}, thing(20, 0x10, 0x10));
   EXPECT_FALSE(world.selection_type_rejects(3, ObjectId{20}, std::nullopt));
   rules::Fellowship fellowship;
@@ -88,9 +90,7 @@ TEST(RangeChecksWorld, CyclingToMonstersPassesOverFellows) {
 }
 
 TEST(RangeChecksWorld, SelectionCheckOnlyForObjectsNotHeld) {
-  World world;
-  world.set_player(kMe);
-  world.tables.weenies.insert(kMe, thing(kMe.value, 0x10, 0x8));
+  World world = world_with_me();
   Weenie held = thing(5, 0x1, 0);
   held.pwd.container_id = kMe;
   world.tables.weenies.insert(held.id, held);

@@ -22,8 +22,7 @@ class Salvage : public ::testing::Test {
  protected:
   void SetUp() override {
     w.player();
-    w.add(kTool, "Ust");
-    w.put(kPlayer, kTool);
+    w.add_in(kTool, "Ust");
     salvage_notice(w.world, 0, oid(kTool), MixedMaterials::Off);
   }
   Weenie& made_of(std::uint32_t id, const char* name, std::uint32_t material,

@@ -39,12 +39,9 @@ class SecureTrade : public ::testing::Test {
 TEST_F(SecureTrade, OfferingAPackOffersEachItemOnceWithOneLine) {
   w.pack(0x1100, "Sack", 10);
   w.put(kPlayer, 0x1100);
-  w.add(0x1101, "Apple");
-  w.put(0x1100, 0x1101);
-  w.add(0x1102, "Pear");
-  w.put(0x1100, 0x1102);
-  w.add(0x1103, "Plum");
-  w.put(0x1100, 0x1103);
+  w.add_in(0x1101, "Apple", 0x1100);
+  w.add_in(0x1102, "Pear", 0x1100);
+  w.add_in(0x1103, "Plum", 0x1100);
   w.notices.take();
   EXPECT_TRUE(trade_add_item(w.world, oid(0x1100), 4, w.notices, w.out));
   EXPECT_EQ(offers(), (std::vector<protocol::TradeAddToTrade>{
@@ -145,8 +142,7 @@ TEST_F(SecureTrade, ASideHoldsAtMost6666Entries) {
 TEST_F(SecureTrade, PartnerObjectsLiveWhileShownAndAreQueuedWhenTheTradeCloses) {
   register_trade();
   w.pack(0x2001, "Chest", 5);
-  w.add(0x2002, "Gem");
-  w.put(0x2001, 0x2002);
+  w.add_in(0x2002, "Gem", 0x2001);
   w.world.schedule_destroy(oid(0x2001), kNow);
   w.world.schedule_destroy(oid(0x2002), kNow);
   partner_adds(0x2001);
@@ -163,10 +159,8 @@ TEST_F(SecureTrade, PartnerObjectsLiveWhileShownAndAreQueuedWhenTheTradeCloses) 
 
 TEST_F(SecureTrade, RemovalsFailuresAndClearedAcceptanceTakeItemsBack) {
   register_trade();
-  w.add(0x1001, "Apple");
-  w.put(kPlayer, 0x1001);
-  w.add(0x1002, "Pear");
-  w.put(kPlayer, 0x1002);
+  w.add_in(0x1001, "Apple");
+  w.add_in(0x1002, "Pear");
   trade_add_item(w.world, oid(0x1001), 0, w.notices, w.out);
   trade_add_item(w.world, oid(0x1002), 0, w.notices, w.out);
   handle_add_to_trade(w.world, protocol::TradeAddToTradeRecv{oid(0x1001), 1, 0}, w.notices);
@@ -215,8 +209,7 @@ TEST_F(SecureTrade, AcceptAndDeclineEventsBySource) {
 
 TEST_F(SecureTrade, ClosingTheWindowEndsNegotiations) {
   register_trade();
-  w.add(0x1001, "Apple");
-  w.put(kPlayer, 0x1001);
+  w.add_in(0x1001, "Apple");
   trade_add_item(w.world, oid(0x1001), 0, w.notices, w.out);
   w.requests_sent();
   w.notices.take();

@@ -2,12 +2,10 @@
 
 #include <ostrel/client-model/world.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
-
-ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
 
 class Selection : public ::testing::Test {
  protected:

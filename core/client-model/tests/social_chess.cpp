@@ -5,17 +5,12 @@
 #include <string>
 #include <variant>
 
+#include "chess_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
 using rules::GameState;
-
-constexpr ObjectId kBoard{0x7000'0001};
-
-// Panel square of a board square for side 0.
-std::uint32_t sq(std::int32_t x, std::int32_t y) {
-  return *GameBoard::cell_of_coord(x, y, 0);
-}
 
 struct Fixture {
   MiniGame game;
@@ -31,14 +26,6 @@ struct Fixture {
   }
   std::string last_line() const { return game.lines.empty() ? "" : game.lines.back().second; }
 };
-
-protocol::GameMoveData opponent_move(std::uint32_t fx, std::uint32_t fy, std::uint32_t tx,
-                                     std::uint32_t ty) {
-  protocol::GameMoveData move;
-  move.from = std::pair{fx, fy};
-  move.to = std::pair{tx, ty};
-  return move;
-}
 
 TEST(SocialChess, BeginGameSendsJoinForAnySideAndRefusesASecondJoin) {
   Fixture f;
@@ -115,16 +102,16 @@ TEST(SocialChess, SquaresTurnWithTheSide) {
 TEST(SocialChess, PressingRequiresOwnPieceAndOwnTurn) {
   Fixture f;
   f.start(1);
-  EXPECT_FALSE(f.game.on_board_press(f.sink, sq(4, 1)));  // not my turn
+  EXPECT_FALSE(f.game.on_board_press(f.sink, square(4, 1)));  // not my turn
   Fixture g;
   g.start(0);
-  EXPECT_FALSE(g.game.on_board_press(g.sink, sq(4, 6)));  // opponent's pawn
-  EXPECT_FALSE(g.game.on_board_press(g.sink, sq(4, 4)));  // empty square
+  EXPECT_FALSE(g.game.on_board_press(g.sink, square(4, 6)));  // opponent's pawn
+  EXPECT_FALSE(g.game.on_board_press(g.sink, square(4, 4)));  // empty square
   EXPECT_FALSE(g.game.on_board_press(g.sink, 64));
   const auto draws = g.game.board.draws;
-  EXPECT_TRUE(g.game.on_board_press(g.sink, sq(4, 1)));
+  EXPECT_TRUE(g.game.on_board_press(g.sink, square(4, 1)));
   EXPECT_EQ(g.game.board.selected, (rules::Coord{4, 1}));
-  EXPECT_TRUE(g.game.on_board_press(g.sink, sq(4, 1)));  // again: deselect
+  EXPECT_TRUE(g.game.on_board_press(g.sink, square(4, 1)));  // again: deselect
   EXPECT_EQ(g.game.board.selected, std::nullopt);
   EXPECT_EQ(g.game.board.draws, draws + 2);
   EXPECT_TRUE(g.sink.empty());
@@ -133,8 +120,8 @@ TEST(SocialChess, PressingRequiresOwnPieceAndOwnTurn) {
 TEST(SocialChess, LegalMoveIsSentAndAcceptedMoveWaitsForTheOpponent) {
   Fixture f;
   f.start(0);
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 1)));
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 3)));
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(4, 1)));
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(4, 3)));
   ASSERT_EQ(f.sink.size(), 1u);
   EXPECT_EQ(std::get<protocol::GameMove>(f.sink.requests()[0].record()),
             (protocol::GameMove{.x_from = 4, .y_from = 1, .x_to = 4, .y_to = 3}));
@@ -154,8 +141,8 @@ TEST(SocialChess, LegalMoveIsSentAndAcceptedMoveWaitsForTheOpponent) {
   EXPECT_EQ(f.last_line(), "It is your turn to move.\n");
 
   // e4 takes d5: one capture once the server agrees.
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 3)));
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(3, 4)));
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(4, 3)));
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(3, 4)));
   ASSERT_TRUE(f.game.recv_move_response(kBoard, 2));
   EXPECT_EQ(f.game.captures, 1u);
   EXPECT_EQ(f.game.moves_committed, 2u);
@@ -164,8 +151,8 @@ TEST(SocialChess, LegalMoveIsSentAndAcceptedMoveWaitsForTheOpponent) {
 TEST(SocialChess, LocallyIllegalMoveSendsNothingAndGivesTheReason) {
   Fixture f;
   f.start(0);
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(0, 0)));
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(0, 1)));  // rook onto its own pawn
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(0, 0)));
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(0, 1)));  // rook onto its own pawn
   EXPECT_TRUE(f.sink.empty());
   EXPECT_EQ(f.game.board.selected, std::nullopt);
   EXPECT_EQ(f.game.state, GameState::PlayingMyTurn);
@@ -179,9 +166,9 @@ TEST(SocialChess, LocallyIllegalMoveSendsNothingAndGivesTheReason) {
 TEST(SocialChess, ServerRefusalRestoresTheWholeRulesStateAndTheGameGoesOn) {
   Fixture f;
   f.start(0);
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 1)));
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(4, 1)));
   const rules::ChessLogic before = f.game.board.logic;
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 3)));
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(4, 3)));
   ASSERT_NE(f.game.board.logic, before);
 
   ASSERT_TRUE(f.game.recv_move_response(kBoard, -104));
@@ -194,7 +181,7 @@ TEST(SocialChess, ServerRefusalRestoresTheWholeRulesStateAndTheGameGoesOn) {
 
   // The selected pawn can now go one square instead, and that move is sent.
   f.sink.take();
-  ASSERT_TRUE(f.game.on_board_press(f.sink, sq(4, 2)));
+  ASSERT_TRUE(f.game.on_board_press(f.sink, square(4, 2)));
   ASSERT_EQ(f.sink.size(), 1u);
   EXPECT_EQ(std::get<protocol::GameMove>(f.sink.requests()[0].record()),
             (protocol::GameMove{.x_from = 4, .y_from = 1, .x_to = 4, .y_to = 2}));
@@ -232,7 +219,7 @@ TEST(SocialChess, GameOverTextsAndTheReset) {
   for (const auto& c : cases) {
     Fixture f;
     f.start(0);
-    f.game.on_board_press(f.sink, sq(4, 1));
+    f.game.on_board_press(f.sink, square(4, 1));
     EXPECT_FALSE(f.game.recv_game_over(ObjectId{3}, c.winner));
     ASSERT_TRUE(f.game.recv_game_over(kBoard, c.winner));
     EXPECT_EQ(f.game.lines, (decltype(f.game.lines){{0, c.line}})) << c.winner;

@@ -6,13 +6,14 @@
 #include <variant>
 #include <vector>
 
+#include "chess_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
 using rules::GameState;
 
 constexpr ObjectId kMe{7};
-constexpr ObjectId kBoard{0x7000'0001};
 
 using Members = std::vector<std::pair<std::optional<ObjectId>, protocol::AllegianceData>>;
 
@@ -187,18 +188,6 @@ TEST(SocialWorldAllegiance, SwearBreakAndSubscribeAreSent) {
 }
 
 // --- Chess ---
-
-std::uint32_t square(std::int32_t x, std::int32_t y) {
-  return *GameBoard::cell_of_coord(x, y, 0);
-}
-
-protocol::GameMoveData opponent_move(std::uint32_t fx, std::uint32_t fy, std::uint32_t tx,
-                                     std::uint32_t ty) {
-  protocol::GameMoveData move;
-  move.from = std::pair{fx, fy};
-  move.to = std::pair{tx, ty};
-  return move;
-}
 
 TEST(SocialWorldChess, AGameRefusedMoveAndAllPlayedThroughTheWorld) {
   Fixture f;

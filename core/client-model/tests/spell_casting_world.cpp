@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
-constexpr ObjectId kMe{0x50000001};
-constexpr ObjectId kDrudge{0x80000010};
 constexpr ObjectId kGem{0x80000020};
 constexpr std::uint32_t kSelfSpell = 10;
 constexpr std::uint32_t kUntargeted = 11;
@@ -40,25 +40,9 @@ struct CastingWorld {
   RecordingSink notices;
 
   CastingWorld() {
-    Weenie me;
-    me.id = kMe;
-    me.pwd.name = "Me";
-    me.pwd.obj_type = 0x10;
-    me.pwd.bitfield = 0x8;
-    me.qualities = Qualities{};
-    world.tables.weenies.insert(kMe, me);
-    world.set_player(kMe);
-    Weenie drudge;
-    drudge.id = kDrudge;
-    drudge.pwd.name = "Drudge";
-    drudge.pwd.obj_type = 0x10;
-    drudge.pwd.bitfield = 0x10;
-    world.tables.weenies.insert(kDrudge, drudge);
-    Weenie gem;
-    gem.id = kGem;
-    gem.pwd.name = "Gem";
-    gem.pwd.obj_type = 0x800;
-    world.tables.weenies.insert(kGem, gem);
+    add_player(world);
+    add_monster(world, kDrudge, "Drudge");
+    add_weenie(world, kGem, "Gem", 0x800);
     auto table = std::make_shared<assets::SpellTable>();
     table->spells[kSelfSpell] = spell("Heal Self I", {1, 2, 3, 4, 57}, kSelfTargetedSpell);
     table->spells[kUntargeted] = spell("Ring I", {1, 2});

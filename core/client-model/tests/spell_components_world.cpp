@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
-constexpr ObjectId kMe{0x50000001};
 constexpr ObjectId kPack{0x80000002};
 constexpr ObjectId kHyssop{0x80000010};
 constexpr ObjectId kMandrake{0x80000011};
@@ -38,9 +39,7 @@ Weenie item(ObjectId id, std::string name, std::uint32_t wcid, std::uint32_t typ
 // pack, and a sword; another hyssop lies on the ground.
 World component_world() {
   World world;
-  Weenie me;
-  me.id = kMe;
-  world.tables.weenies.insert(kMe, me);
+  add_weenie(world, kMe, "");
   world.set_player(kMe);
   world.tables.weenies.insert(kPack, item(kPack, "Pack", 50, 0x200, std::nullopt, kMe));
   world.tables.weenies.insert(kHyssop, item(kHyssop, "Hyssop", 100, 0x1000, 5, kMe));

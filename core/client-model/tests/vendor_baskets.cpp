@@ -14,20 +14,17 @@ constexpr std::uint32_t kBread = 0x8001;
 constexpr std::uint32_t kArrows = 0x8002;
 constexpr std::uint32_t kArrowClass = 300;
 
-class VendorBaskets : public ::testing::Test {
+class VendorBaskets : public AtTheVendor {
  protected:
   void SetUp() override {
-    w.rich_player(1000);
-    w.vendor();
+    AtTheVendor::SetUp();
     w.open(stock());
   }
   std::vector<protocol::ItemProfile> stock(std::int32_t arrows = 3) {
     return {stock_line(-1, kBread, goods("Bread", 100, 0x20, 5)),
             stock_line(arrows, kArrows, goods("Arrow", kArrowClass, 0x100, 20, 10))};
   }
-  World& world() { return w.world; }
   std::vector<std::string> lines() { return w.lines(); }
-  CommerceWorld w;
 };
 
 TEST_F(VendorBaskets, BuyBasketTakesOneOfAnUnstackableItemAndNoMoreThanTheStockHolds) {

@@ -12,15 +12,7 @@ namespace {
 
 using protocol::PublicWeenieDesc;
 
-class VendorShop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    w.rich_player(1000);
-    w.vendor();
-  }
-  World& world() { return w.world; }
-  CommerceWorld w;
-};
+class VendorShop : public AtTheVendor {};
 
 TEST_F(VendorShop, OpeningKeepsDescribedStockInOrderAndAnnouncesIt) {
   const std::size_t kept = w.open({stock_line(-1, 0x8001, goods("Bread", 100, 0x20, 5)),

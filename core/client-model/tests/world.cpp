@@ -4,14 +4,12 @@
 
 #include <ostrel/primitives/record_form.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
 using primitives::to_form;
-
-ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
 
 TEST(ObjMap, BucketIsMaskOfIdXorIdShiftedRight8) {
   struct Case {

@@ -14,22 +14,15 @@
 #include <ostrel/client-model/world.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
 namespace sv = stat_value;
 
-constexpr std::uint32_t kPlayer = 0x50000001;
-
-ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
-
 Weenie& add(World& world, std::uint32_t id) {
-  Weenie w;
-  w.id = oid(id);
-  world.tables.weenies.insert(w.id, w);
-  return *world.weenie_mut(oid(id));
+  return add_weenie(world, oid(id), "");
 }
 
 // A description with coins, two data ids, endurance 100 and health with 10 bought ranks.

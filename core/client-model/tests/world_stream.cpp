@@ -18,10 +18,11 @@
 #include <ostrel/protocol/object_messages.hpp>
 #include <ostrel/protocol/quality_messages.hpp>
 
+#include "player_builder.hpp"
+
 namespace ostrel::client_model {
 namespace {
 
-constexpr std::uint32_t kPlayer = 0x50000001;
 constexpr std::uint32_t kPack = 0x80000100;
 constexpr std::uint32_t kCoins = 0x80000101;
 constexpr std::uint32_t kSword = 0x80000102;
@@ -29,10 +30,6 @@ constexpr std::uint32_t kChest = 0x80000200;
 constexpr std::uint32_t kGem = 0x80000201;
 constexpr std::uint32_t kUnknown = 0x8000DEAD;
 constexpr std::uint32_t kCell = 0xA9B40022;
-
-ObjectId oid(std::uint32_t v) {
-  return ObjectId{v};
-}
 
 // A quality update or removal as it comes off the wire: the opcode and the body after it.
 struct QualityEvent {
