@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
-#include <limits>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include <ostrel/client-contract/journal.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/command_interpreter.hpp>
 #include <ostrel/client-model/plain_file_name.hpp>
@@ -21,32 +21,6 @@ namespace {
 constexpr const char* kLogTarget = "ostrel::client_model::script";
 
 constexpr std::string_view kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-struct CivilDate {
-  std::int64_t year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-};
-
-// The proleptic Gregorian date of a day count from 1970-01-01, in whole 400-year eras so
-// that every day count, however far off, lands on a real date.
-CivilDate civil_from_days(std::int64_t days) {
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = floor_div(z, 146097);
-  const auto doe = static_cast<std::uint64_t>(z - era * 146097);
-  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::uint64_t mp = (5 * doy + 2) / 153;
-  const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-  const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-  const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-  return CivilDate{year, month, day};
-}
 
 // The bytes of a file, at most `limit` of them; a read that fails part way keeps what it
 // read. None when the name is not a readable file.
@@ -131,17 +105,9 @@ std::string make_variable_substitutions(std::string_view line, std::string_view 
 }
 
 std::string format_date(std::int64_t unix_seconds, std::int32_t utc_offset_seconds) {
-  std::int64_t local = 0;
-  if (__builtin_add_overflow(unix_seconds, std::int64_t{utc_offset_seconds}, &local)) {
-    local = utc_offset_seconds > 0 ? std::numeric_limits<std::int64_t>::max()
-                                   : std::numeric_limits<std::int64_t>::min();
-  }
-  const std::int64_t days = floor_div(local, 86400);
-  const CivilDate date = civil_from_days(days);
-  // 1970-01-01 was a Thursday.
-  const std::int64_t weekday = ((days % 7) + 7 + 4) % 7;
-  return fmt::format("{:04}-{:02}-{:02}-{}", date.year, date.month, date.day,
-                     kWeekdays[static_cast<std::size_t>(weekday)]);
+  const client_contract::BrokenDownTime t =
+      client_contract::broken_down(unix_seconds, utc_offset_seconds);
+  return fmt::format("{:04}-{:02}-{:02}-{}", t.year, t.month, t.day, kWeekdays[t.weekday]);
 }
 
 }  // namespace loadfile
