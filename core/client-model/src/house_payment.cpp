@@ -28,22 +28,16 @@ void drop_id(std::vector<PaymentItem>& list, ObjectId id) {
 }
 
 // The staged list of an operation; none for Undef.
-template <class View>
-auto* staged(View& state) {
-  using List = std::conditional_t<std::is_const_v<View>, const std::vector<PaymentItem>,
-                                  std::vector<PaymentItem>>;
-  List* list = nullptr;
+std::vector<PaymentItem>* staged(client_contract::PaymentListsView& state) {
   switch (state.op) {
     case HouseOp::Buy:
-      list = &state.buy;
-      break;
+      return &state.buy;
     case HouseOp::Rent:
-      list = &state.rent;
-      break;
+      return &state.rent;
     case HouseOp::Undef:
       break;
   }
-  return list;
+  return nullptr;
 }
 
 // Buying needs a house nobody owns, paying rent one that is owned.
