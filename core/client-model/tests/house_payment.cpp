@@ -261,7 +261,8 @@ TEST(HousePayment, SplittingForTheHouseMovesPartOfTheStackIntoTheMainPack) {
 TEST(HousePayment, TheSplitWalkGivesUpAfterThirtyTwoSteps) {
   Panel w;
   std::uint32_t parent = kPlayer;
-  for (std::uint32_t i = 0; i < 33; ++i) {
+  // Inside 32 containers the player would be the 33rd step.
+  for (std::uint32_t i = 0; i < 32; ++i) {
     w.pack(0x9000 + i, "Bag", 24);
     w.put(parent, 0x9000 + i);
     parent = 0x9000 + i;
