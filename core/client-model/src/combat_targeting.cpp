@@ -5,8 +5,11 @@ namespace ostrel::client_model {
 
 namespace {
 
-bool fighting(CombatMode mode) {
-  return mode == CombatMode::Melee || mode == CombatMode::Missile;
+// Automatic targeting works only in a fighting mode and with the AutoTarget option on.
+bool auto_targeting(const World& world) {
+  const CombatMode mode = world.combat.combat_mode;
+  return (mode == CombatMode::Melee || mode == CombatMode::Missile) &&
+         (world.combat_options() & kOptionAutoTarget) != 0;
 }
 
 // Takes the last attacker while the attack is fresh, else the nearest attackable creature.
@@ -27,10 +30,7 @@ bool choose_target(World& world, AutoTargetContext& context, NoticeSink& notices
 
 bool World::combat_mode_auto_target(AutoTargetContext& context, RequestSink& /*requests*/,
                                     NoticeSink& notices) {
-  if (!fighting(combat.combat_mode) || (combat_options() & kOptionAutoTarget) == 0) {
-    return false;
-  }
-  if (valid_attack_target()) {
+  if (!auto_targeting(*this) || valid_attack_target()) {
     return false;
   }
   return choose_target(*this, context, notices);
@@ -39,8 +39,7 @@ bool World::combat_mode_auto_target(AutoTargetContext& context, RequestSink& /*r
 bool World::defender_notification_auto_target(AutoTargetContext& context, RequestSink& /*requests*/,
                                               NoticeSink& notices) {
   combat.last_attacked_time = context.now;
-  if (!fighting(combat.combat_mode) || (combat_options() & kOptionAutoTarget) == 0 ||
-      (selected && selected->value != 0)) {
+  if (!auto_targeting(*this) || (selected && selected->value != 0)) {
     return false;
   }
   return choose_target(*this, context, notices);
@@ -63,10 +62,7 @@ bool World::on_selection_changed(AutoTargetContext& context, RequestSink& reques
     c.target_willingly_lost = false;
     return false;
   }
-  if (fighting(c.combat_mode) && (combat_options() & kOptionAutoTarget) != 0) {
-    return choose_target(*this, context, notices);
-  }
-  return false;
+  return auto_targeting(*this) && choose_target(*this, context, notices);
 }
 
 std::optional<std::string> World::combat_use_time_with_mode_change(RequestSink& requests,

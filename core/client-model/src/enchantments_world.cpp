@@ -48,6 +48,19 @@ void player_changed(const World& world, NoticeSink& notices) {
   }
 }
 
+// Runs one of the registry's purges on the player's enchantments; the runtime hears of the
+// player whether or not anything went.
+bool purge_player(World& world, NoticeSink& notices,
+                  bool (rules::EnchantmentRegistry::*purge)(const rules::Classifier&)) {
+  bool purged = false;
+  if (rules::EnchantmentRegistry* registry = player_registry(world)) {
+    const LentClassifier lent(world.magic);
+    purged = (registry->*purge)(lent.classifier());
+  }
+  player_changed(world, notices);
+  return purged;
+}
+
 }  // namespace
 
 bool World::update_player_enchantment(const protocol::Enchantment& wire, double now) {
@@ -135,23 +148,11 @@ bool World::notify_of_enchantment_removal(std::uint32_t enchantment_id) {
 }
 
 bool World::purge_enchantments(NoticeSink& notices) {
-  bool purged = false;
-  if (rules::EnchantmentRegistry* registry = player_registry(*this)) {
-    const LentClassifier lent(magic);
-    purged = registry->purge_enchantments(lent.classifier());
-  }
-  player_changed(*this, notices);
-  return purged;
+  return purge_player(*this, notices, &rules::EnchantmentRegistry::purge_enchantments);
 }
 
 bool World::purge_bad_enchantments(NoticeSink& notices) {
-  bool purged = false;
-  if (rules::EnchantmentRegistry* registry = player_registry(*this)) {
-    const LentClassifier lent(magic);
-    purged = registry->purge_bad_enchantments(lent.classifier());
-  }
-  player_changed(*this, notices);
-  return purged;
+  return purge_player(*this, notices, &rules::EnchantmentRegistry::purge_bad_enchantments);
 }
 
 std::pair<std::uint32_t, std::uint32_t> World::recount_spell_totals() {

@@ -12,6 +12,17 @@ constexpr std::uint32_t kContainerType = 0x200;
 // Levels above this only ask for the level held.
 constexpr std::uint32_t kLargestDesiredLevel = 5000;
 
+// Brings the tracker up to date with each object in turn; gives how many changed it.
+std::size_t update_each(World& world, const std::vector<ObjectId>& objects) {
+  std::size_t changed = 0;
+  for (ObjectId id : objects) {
+    if (world.update_spell_component(id) != kComponentUnchanged) {
+      ++changed;
+    }
+  }
+  return changed;
+}
+
 }  // namespace
 
 std::uint8_t World::update_spell_component(ObjectId object) {
@@ -45,12 +56,7 @@ std::pair<std::size_t, std::size_t> World::initialize_spell_components() {
     return {0, 0};
   }
   const std::vector<ObjectId> items = exhaustive_contained_items(*this, *player);
-  std::size_t changed = 0;
-  for (ObjectId id : items) {
-    if (update_spell_component(id) != kComponentUnchanged) {
-      ++changed;
-    }
-  }
+  const std::size_t changed = update_each(*this, items);
   ++magic.component_serial;
   return {items.size(), changed};
 }
@@ -70,13 +76,7 @@ std::pair<std::size_t, std::size_t> World::update_spell_components_under(ObjectI
       }
     });
   }
-  std::size_t changed = 0;
-  for (ObjectId id : list) {
-    if (update_spell_component(id) != kComponentUnchanged) {
-      ++changed;
-    }
-  }
-  return {list.size(), changed};
+  return {list.size(), update_each(*this, list)};
 }
 
 std::pair<bool, std::size_t> World::install_component_catalogue(ComponentCatalogue catalogue) {

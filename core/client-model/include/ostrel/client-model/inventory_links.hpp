@@ -2,8 +2,8 @@
 
 // What the inventory reads of, and tells, the rest of the model: the combat stance, the
 // magic counters, the player's character options, the equipment slots, the spell book, the
-// trade partner, the vendor and the range watches. The inventory goes through these and
-// nothing else, so each fact has one place where it is found.
+// trade partner and the vendor. The inventory goes through these and nothing else, so each
+// fact has one place where it is found.
 
 #include <cstdint>
 #include <optional>
