@@ -132,17 +132,17 @@ bool World::notify_of_enchantment_removal(std::uint32_t enchantment_id) {
       (enchantment_id & kCooldownIdBit) != 0) {
     return false;
   }
-  if (!magic.spell_table || !world_rules.enchantment_expiry_line) {
+  if (!world_rules.enchantment_expiry_line) {
     return false;
   }
   const std::uint32_t spell_id = enchantment_id & 0xFFFFU;
-  const auto it = magic.spell_table->spells.find(spell_id);
-  if (it == magic.spell_table->spells.end()) {
+  const assets::SpellBase* spell = magic.spell(spell_id);
+  if (spell == nullptr) {
     return false;
   }
   const std::string line = spell_id == kPenaltySpell
-                               ? fmt::format("{} penalty has expired.\n", it->second.name)
-                               : fmt::format("{} has expired.\n", it->second.name);
+                               ? fmt::format("{} penalty has expired.\n", spell->name)
+                               : fmt::format("{} has expired.\n", spell->name);
   scroll.add_feedback_to_scroll(line, kExpiryChatType, 0, ordinary_feedback());
   return true;
 }

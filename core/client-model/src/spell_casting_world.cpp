@@ -33,14 +33,6 @@ std::string refuse(NoticeSink& notices, std::string text) {
   return text;
 }
 
-const assets::SpellBase* find_spell(const MagicState& magic, std::uint32_t spell_id) {
-  if (!magic.spell_table) {
-    return nullptr;
-  }
-  const auto it = magic.spell_table->spells.find(spell_id);
-  return it == magic.spell_table->spells.end() ? nullptr : &it->second;
-}
-
 void cast_bookkeeping(World& world, std::uint32_t spell_id) {
   world.departure = DepartureCast{spell_id};
   ++world.magic.busy_count;
@@ -152,7 +144,7 @@ void World::free_hands_and_cast(RequestSink& requests, std::uint32_t spell_id, O
 
 std::optional<std::string> World::cast_spell(RequestSink& requests, NoticeSink& notices,
                                              std::uint32_t spell_id) {
-  const assets::SpellBase* spell = find_spell(magic, spell_id);
+  const assets::SpellBase* spell = magic.spell(spell_id);
   if (spell == nullptr) {
     return std::nullopt;
   }

@@ -105,6 +105,14 @@ void randomize_for_name(rules::SpellFormula& c, std::string_view account,
   }
 }
 
+const assets::SpellBase* MagicState::spell(std::uint32_t spell_id) const {
+  if (!spell_table) {
+    return nullptr;
+  }
+  const auto it = spell_table->spells.find(spell_id);
+  return it == spell_table->spells.end() ? nullptr : &it->second;
+}
+
 bool MagicState::still_casting(double now) {
   if (casting) {
     if (!cast_seen) {

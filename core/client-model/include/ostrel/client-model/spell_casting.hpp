@@ -54,6 +54,8 @@ struct MagicState {
   std::uint32_t uses_done = 0;
   std::uint32_t last_use_error = 0;
 
+  // The spell table's entry for a spell; none without a table or entry.
+  const assets::SpellBase* spell(std::uint32_t spell_id) const;
   // Once per frame: true while a cast awaits its answer; gives the cast up after 13 s.
   bool still_casting(double now);
   // busy_count falls by one, never below 0.
