@@ -136,7 +136,7 @@ FriendsOutcome do_friends(World& world, RequestSink& requests, Words words) {
 }
 
 FriendsOutcome do_friends_add(World& world, RequestSink& requests, Words words) {
-  std::string name = join_words_as_name(words);
+  std::string name = join_args_as_name(words);
   if (name.empty()) {
     return message(kAddWho);
   }
@@ -147,7 +147,7 @@ FriendsOutcome do_friends_add(World& world, RequestSink& requests, Words words) 
 }
 
 FriendsOutcome do_friends_remove(World& world, RequestSink& requests, Words words) {
-  const std::string name = join_words_as_name(words);
+  const std::string name = join_args_as_name(words);
   if (name.empty()) {
     return message(kRemoveWho);
   }
@@ -173,7 +173,7 @@ FriendsOutcome do_friends_on_server(World& world, RequestSink& requests, Words w
     return send_server(requests, FriendsServerCommand::List, {});
   }
   const std::string& sub = words[0];
-  std::string name = join_words_as_name(words.subspan(1));
+  std::string name = join_args_as_name(words.subspan(1));
   if (same_word(sub, "add")) {
     if (name.empty()) {
       return message(kAddWho);
