@@ -40,14 +40,11 @@ def opening(banner, includes, namespace):
 
 def write_from_arguments(rows, output, build):
     """Runs a script used as `script [rows] [output.cpp]`: build turns the rows file into the
-    source text, written to the output and then put in the house layout. rows and output are
-    the defaults, relative to the top of the tree."""
+    source text, which is put in the house layout and written to the output. rows and output
+    are the defaults, relative to the top of the tree."""
     rows = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / rows
     output = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else ROOT / output
-    output.write_text(build(rows), encoding="utf-8")
-    # The committed source is kept in the house layout.
-    if shutil.which("clang-format-19"):
-        subprocess.run(["clang-format-19", "-i", str(output)], check=True)
+    output.write_text(_formatted(build(rows), output, sys.exit), encoding="utf-8")
 
 
 def write_or_check(argv, output, text, source, fail):
@@ -67,7 +64,8 @@ def _formatted(text, output, fail):
     if tool is None:
         fail("clang-format-19 is needed to write a file the formatter leaves alone")
     result = subprocess.run(
-        [tool, f"--assume-filename={output}"],
+        # The style is looked up from where the output lies, as for a file formatted in place.
+        [tool, f"--assume-filename={output.resolve()}"],
         input=text,
         capture_output=True,
         text=True,

@@ -239,7 +239,7 @@ AllegianceCommand do_allegiance_ban(World&, RequestSink& requests, Words words) 
   if (!words.empty() && same_word(words[0], "list")) {
     return sent(requests, protocol::AllegianceListAllegianceBans{});
   }
-  std::string name = words.empty() ? std::string() : join_words_as_name(words.subspan(1));
+  std::string name = words.empty() ? std::string() : join_args_as_name(words.subspan(1));
   if (name.empty()) {
     return refuse(kNoName);
   }
@@ -253,7 +253,7 @@ AllegianceCommand do_allegiance_ban(World&, RequestSink& requests, Words words) 
 }
 
 AllegianceCommand do_allegiance_boot(World&, RequestSink& requests, Words words) {
-  const std::string name = join_words_as_name(words);
+  const std::string name = join_args_as_name(words);
   if (name.empty()) {
     return refuse(kNoName);
   }
@@ -267,7 +267,7 @@ AllegianceCommand do_allegiance_boot(World&, RequestSink& requests, Words words)
 }
 
 AllegianceCommand do_allegiance_info(World&, RequestSink& requests, Words words) {
-  std::string name = join_words_as_name(words);
+  std::string name = join_args_as_name(words);
   if (name.empty()) {
     return refuse(kNoName);
   }
@@ -295,7 +295,7 @@ AllegianceCommand do_allegiance_lock(World&, RequestSink& requests, Words words)
     return lock(4);
   }
   if (same_word(sub, "bypass")) {
-    std::string name = join_words_as_name(words.subspan(1));
+    std::string name = join_args_as_name(words.subspan(1));
     if (name.empty()) {
       return lock(5);
     }
@@ -357,7 +357,7 @@ AllegianceCommand do_allegiance_officer_title(World&, RequestSink& requests, Wor
     }
     const Words title = words.size() > 2 ? words.subspan(2) : Words{};
     return sent(requests, protocol::AllegianceSetAllegianceOfficerTitle{
-                              static_cast<std::uint32_t>(level), join_words_as_name(title)});
+                              static_cast<std::uint32_t>(level), join_args_as_name(title)});
   }
   return not_handled();
 }
@@ -374,7 +374,7 @@ AllegianceCommand do_allegiance_officer(World&, RequestSink& requests, Words wor
     if (!valid_level(level)) {
       return refuse(kOfficerLevel);
     }
-    std::string name = join_words_as_name(words.size() > 2 ? words.subspan(2) : Words{});
+    std::string name = join_args_as_name(words.size() > 2 ? words.subspan(2) : Words{});
     if (name.empty()) {
       return refuse(kMemberName);
     }
@@ -382,7 +382,7 @@ AllegianceCommand do_allegiance_officer(World&, RequestSink& requests, Words wor
                               std::move(name), static_cast<std::uint32_t>(level)});
   }
   if (same_word(words[0], "remove")) {
-    std::string name = join_words_as_name(words.subspan(1));
+    std::string name = join_args_as_name(words.subspan(1));
     if (name.empty()) {
       return refuse(kMemberName);
     }

@@ -118,7 +118,7 @@ ChatCommand channel_command(CommandWords args, RequestSink& requests, auto make)
 
 }  // namespace
 
-std::string join_words_as_name(CommandWords words) {
+std::string join_args_as_name(CommandWords words) {
   return join_args_as_name(join_args(std::vector<std::string>(words.begin(), words.end())));
 }
 
@@ -249,7 +249,7 @@ ChatCommand do_consent(World&, RequestSink& requests, CommandWords args) {
     return send(requests, protocol::CharacterClearPlayerConsentList{});
   }
   if (same_word(sub, "remove")) {
-    std::string name = join_words_as_name(args.subspan(1));
+    std::string name = join_args_as_name(args.subspan(1));
     if (name.empty()) {
       return usage("Please specify a person to remove from your consent list.");
     }
@@ -323,7 +323,7 @@ ChatCommand do_permit(World&, RequestSink& requests, CommandWords args) {
   if (args.empty() || !is_one_of(args[0], {"add", "remove"})) {
     return usage("Please specify a valid permit command.");
   }
-  std::string name = join_words_as_name(args.subspan(1));
+  std::string name = join_args_as_name(args.subspan(1));
   if (name.empty()) {
     return usage("Please specify a person for the permit command.");
   }

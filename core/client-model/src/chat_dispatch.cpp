@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <ostrel/client-contract/failure_texts.hpp>
 #include <ostrel/client-model/admin_commands.hpp>
 #include <ostrel/client-model/allegiance_commands.hpp>
 #include <ostrel/client-model/chat_command.hpp>
@@ -103,6 +104,19 @@ class Printer {
     }
   }
 
+  // The served game's own line for a failure code, worded as the failure event would be.
+  void failure(std::uint32_t code) {
+    const auto message = client_contract::handle_failure_event_in(code, "", world_.world_rules);
+    if (!message) {
+      return;
+    }
+    if (message->ty == kChatError) {
+      ++result_.error_lines;
+    }
+    world_.scroll.add_feedback_to_scroll(message->body, message->ty, message->window,
+                                         message->feedback);
+  }
+
  private:
   World& world_;
   ChatLineResult& result_;
@@ -183,6 +197,7 @@ void carry_out(World& world, const FriendsOutcome& outcome, std::uint32_t window
           ++result.requests;
         } else if constexpr (std::is_same_v<T, FriendsOutcome::Failure>) {
           result.failure_codes.push_back(value.code);
+          print.failure(value.code);
         } else {
           ++result.requests;
         }

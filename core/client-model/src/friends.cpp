@@ -36,10 +36,14 @@ std::string_view without_plus(std::string_view name) {
   return name;
 }
 
-FriendsOutcome send_server(RequestSink& requests, FriendsServerCommand command,
-                           std::string player) {
+void send_server(RequestSink& requests, FriendsServerCommand command, std::string player) {
   requests.send(
       protocol::SocialSendFriendsCommand{static_cast<std::uint32_t>(command), std::move(player)});
+}
+
+// The server's own print-out of the list, asked for.
+FriendsOutcome list_on_server(RequestSink& requests) {
+  send_server(requests, FriendsServerCommand::List, {});
   return FriendsOutcome{FriendsOutcome::ListSent{}};
 }
 
@@ -130,13 +134,13 @@ FriendsOutcome do_friends(World& world, RequestSink& requests, Words words) {
     return do_friends_add(world, requests, words.subspan(1));
   }
   if (same_word(sub, "old")) {
-    return send_server(requests, FriendsServerCommand::List, {});
+    return list_on_server(requests);
   }
   return message(kInvalid);
 }
 
 FriendsOutcome do_friends_add(World& world, RequestSink& requests, Words words) {
-  std::string name = join_words_as_name(words);
+  std::string name = join_args_as_name(words);
   if (name.empty()) {
     return message(kAddWho);
   }
@@ -147,7 +151,7 @@ FriendsOutcome do_friends_add(World& world, RequestSink& requests, Words words) 
 }
 
 FriendsOutcome do_friends_remove(World& world, RequestSink& requests, Words words) {
-  const std::string name = join_words_as_name(words);
+  const std::string name = join_args_as_name(words);
   if (name.empty()) {
     return message(kRemoveWho);
   }
@@ -170,10 +174,10 @@ FriendsOutcome do_friends_remove(World& world, RequestSink& requests, Words word
 FriendsOutcome do_friends_on_server(World& world, RequestSink& requests, Words words) {
   if (words.empty() || words[0].empty() || same_word(words[0], "online") ||
       same_word(words[0], "old")) {
-    return send_server(requests, FriendsServerCommand::List, {});
+    return list_on_server(requests);
   }
   const std::string& sub = words[0];
-  std::string name = join_words_as_name(words.subspan(1));
+  std::string name = join_args_as_name(words.subspan(1));
   if (same_word(sub, "add")) {
     if (name.empty()) {
       return message(kAddWho);

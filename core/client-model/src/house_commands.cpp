@@ -34,7 +34,7 @@ ChatCommand recall(RequestSink& requests, Words rest, Request request) {
 }  // namespace
 
 std::string house_person_name(Words words) {
-  return join_words_as_name(words);
+  return join_args_as_name(words);
 }
 
 ChatCommand do_house(World& world, RequestSink& requests, Words args) {

@@ -9,6 +9,7 @@
 #include <ostrel/client-model/chat_dispatch.hpp>
 #include <ostrel/client-model/chat_state.hpp>
 #include <ostrel/client-model/chat_text.hpp>
+#include <ostrel/client-model/friends.hpp>
 #include <ostrel/client-model/help_topics.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/world.hpp>
@@ -354,7 +355,10 @@ TEST(CommandsDispatch, FriendsOutcomes) {
 
   const ChatLineResult missing = chat.run("@friends_remove Bob");
   EXPECT_EQ(missing.failure_codes, std::vector<std::uint32_t>{1379});
-  EXPECT_TRUE(chat.lines().empty());
+  // The served game words the refusal by its code, into window 0.
+  EXPECT_EQ(chat.lines(),
+            (std::vector<Line>{{"That character is not on your friends list!", 0, 0}}));
+  EXPECT_EQ(missing.error_lines, 0u);
 
   chat.run("@friends");
   EXPECT_EQ(chat.lines(), (std::vector<Line>{{"Your friends:", 0, 3}, {"Ann", 0, 3}}));
@@ -367,6 +371,25 @@ TEST(CommandsDispatch, FriendsOutcomes) {
   chat.run("@friends remove -all");
   EXPECT_EQ(chat.lines(), (std::vector<Line>{{"Your friends list has been cleared.", 0, 3}}));
   EXPECT_EQ(chat.requests.requests(), (std::vector<Request>{protocol::SocialClearFriends{}}));
+}
+
+TEST(CommandsDispatch, AFullFriendsListRefusesInTheGamesWords) {
+  Chat chat;
+  for (std::uint32_t i = 0; i < kFriendsLimit; ++i) {
+    protocol::FriendData entry;
+    entry.id = ObjectId{0x50000001 + i};
+    entry.name = "F" + std::to_string(i);
+    chat.world.player_system.social.friends.push_back(entry);
+  }
+  const ChatLineResult full = chat.run("@friends add Bob");
+  EXPECT_EQ(full.failure_codes, std::vector<std::uint32_t>{1377});
+  EXPECT_EQ(full.error_lines, 1u);
+  EXPECT_EQ(chat.lines(),
+            (std::vector<Line>{{"You may only have a maximum of 50 friends at once. If "
+                                "you wish to add more friends, you must first remove "
+                                "some.",
+                                26, 0}}));
+  EXPECT_TRUE(chat.requests.empty());
 }
 
 TEST(CommandsDispatch, ServerKeptFriendsGetTheWordInFront) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <ostrel/client-model/chat_commands.hpp>
 #include <ostrel/client-model/friends.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/world.hpp>
@@ -78,6 +79,17 @@ TEST(CommandsFriends, FriendsCommandWords) {
   EXPECT_TRUE(w.requests.empty());
   EXPECT_EQ(do_friends(w.world, w.requests, Words{"old"}), Outcome{Outcome::ListSent{}});
   expect_one(w.requests, protocol::SocialSendFriendsCommand{0, ""});
+}
+
+TEST(CommandsFriends, NamesJoinTheWordsTrimAndDropLeadingPlus) {
+  const std::vector<std::pair<Words, std::string>> cases = {
+      {{"+Bob"}, "Bob"},  {{" ++Bob", "Lee\t"}, "Bob Lee"},
+      {{"~Ann"}, "~Ann"}, {{"Bob", "+Lee"}, "Bob +Lee"},
+      {{"+"}, ""},        {{}, ""},
+  };
+  for (const auto& [words, name] : cases) {
+    EXPECT_EQ(join_args_as_name(words), name) << ::testing::PrintToString(words);
+  }
 }
 
 TEST(CommandsFriends, AddJoinsTheWordsIntoAName) {

@@ -41,7 +41,7 @@ using CommandWords = std::span<const std::string>;
 
 // A typed person's name: the words joined with single spaces, trimmed, without leading "+";
 // empty: no name given.
-std::string join_words_as_name(CommandWords words);
+std::string join_args_as_name(CommandWords words);
 // Whether a typed word is one of the names, as same_word compares them.
 bool is_one_of(std::string_view word, std::initializer_list<std::string_view> names);
 

@@ -124,7 +124,8 @@ struct ChatLineResult {
   std::vector<ChatQuestion> questions;
   // Settings outside the model that a changed player option drives.
   std::vector<OptionSideEffect> side_effects;
-  // Refusals of the friends commands that the served game words by failure code.
+  // Refusals of the friends commands by the served game's failure code; their lines are
+  // printed into window 0 in the game's own words.
   std::vector<std::uint32_t> failure_codes;
   // Requests sent, and lines of chat type 26 printed.
   std::uint32_t requests = 0;

@@ -23,7 +23,6 @@
 #include <ostrel/assets/text_tables.hpp>
 #include <ostrel/client-contract/feedback.hpp>
 #include <ostrel/client-model/host_text.hpp>
-#include <ostrel/primitives/text.hpp>
 
 namespace ostrel::client_model {
 
