@@ -3,6 +3,7 @@
 // Data stores written by the tests: containers with the records a test gives, opened as the
 // client opens a data set.
 
+#include <ostrel/assets/geometry.hpp>
 #include <ostrel/assets/motion.hpp>
 #include <ostrel/dat/store.hpp>
 
@@ -131,6 +132,67 @@ inline assets::MotionData motion(std::uint32_t key, std::uint32_t anim_id = 0x03
   data.key = key;
   data.anims.push_back({primitives::DataId{anim_id}, 0, -1, 30.0F});
   return data;
+}
+
+// A modern mesh with no vertices: its surfaces and, when given, its degrade table.
+inline std::vector<std::uint8_t> gfxobj_bytes(std::uint32_t id, std::vector<std::uint32_t> surfaces,
+                                              std::optional<std::uint32_t> degrade = std::nullopt) {
+  Payload p;
+  p.u32(id).u32(degrade ? assets::kGfxObjHasDegrade : 0);
+  p.compressed(static_cast<std::uint32_t>(surfaces.size()));
+  for (auto surface : surfaces) {
+    p.u32(surface);
+  }
+  p.u32(1).u32(0);    // vertex array: type 1, no vertices
+  p.f32s({0, 0, 0});  // sort centre
+  if (degrade) {
+    p.u32(*degrade);
+  }
+  return p.bytes;
+}
+
+inline std::vector<std::uint8_t> degrade_bytes(std::uint32_t id,
+                                               std::vector<std::uint32_t> meshes) {
+  Payload p;
+  p.u32(id).u32(static_cast<std::uint32_t>(meshes.size()));
+  for (auto mesh : meshes) {
+    p.u32(mesh).i32(1).f32s({0, 10, 20});
+  }
+  return p.bytes;
+}
+
+// A setup of the given parts with holding locations under the given keys.
+inline std::vector<std::uint8_t> setup_bytes(std::uint32_t id, std::vector<std::uint32_t> parts,
+                                             std::vector<std::uint32_t> holding = {}) {
+  Payload p;
+  p.u32(id).u32(0).u32(static_cast<std::uint32_t>(parts.size()));
+  for (auto part : parts) {
+    p.u32(part);
+  }
+  p.u32(static_cast<std::uint32_t>(holding.size()));
+  for (auto key : holding) {
+    p.u32(key).u32(0).identity_frame();
+  }
+  p.u32(0).u32(0).u32(0).u32(0);  // connection points, placements, cylinders, spheres
+  p.f32s({1.5F, 0.5F, 0.25F, 0.125F});
+  p.f32s({0, 0, 0, 1}).f32s({0, 0, 1, 2});
+  p.u32(0);  // lights
+  p.u32(0).u32(0).u32(0).u32(0).u32(0);
+  return p.bytes;
+}
+
+// A textured surface: its type, texture and palette.
+inline std::vector<std::uint8_t> surface_bytes(std::uint32_t type, std::uint32_t texture,
+                                               std::uint32_t palette) {
+  Payload p;
+  p.u32(type).u32(texture).u32(palette).f32s({0, 1, 1});
+  return p.bytes;
+}
+
+inline std::vector<std::uint8_t> solid_surface_bytes() {
+  Payload p;
+  p.u32(0x1).u32(0xFF00FF00).f32s({0, 1, 1});
+  return p.bytes;
 }
 
 }  // namespace ostrel::world_data::test
