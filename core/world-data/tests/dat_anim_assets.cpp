@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <thread>
 
 // The motion tables are written as aggregates that leave out the lists they do not need.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -17,20 +16,11 @@ namespace {
 namespace an = animation;
 using primitives::DataId;
 using primitives::Vec3;
+using test::animation_bytes;
 using test::gfxobj_bytes;
 using test::motion;
 using test::Payload;
 using test::StoreFiles;
-
-std::vector<std::uint8_t> animation_bytes(std::uint32_t id, std::uint32_t frames) {
-  Payload p;
-  p.u32(id).u32(0).u32(1).u32(frames);
-  for (std::uint32_t f = 0; f < frames; ++f) {
-    p.identity_frame(static_cast<float>(f), 0, 0);
-    p.u32(1).u32(1).i32(0).u32(0x0A000000 + f);  // a sound hook
-  }
-  return p.bytes;
-}
 
 // A script of (start time, hook type) steps; sound hooks carry their step number as the id.
 std::vector<std::uint8_t> script_bytes(std::uint32_t id,
@@ -304,45 +294,6 @@ TEST(DatAnimAssets, SurfacePalettesAreSharedBetweenMeshes) {
   EXPECT_EQ(assets.store_reads(), reads_after_first + 1);
   EXPECT_EQ(first.palette, second.palette);
   EXPECT_TRUE(first.palette.has_value());
-}
-
-TEST(DatAnimAssetsThreads, ThreadsMissingTheSameIdsAllGetUsableValues) {
-  test::Records records;
-  for (std::uint32_t i = 0; i < 32; ++i) {
-    records[0x03000001 + i] = animation_bytes(0x03000001 + i, 1 + i % 4);
-  }
-  StoreFiles files;
-  DatAnimAssets assets(files.modern(records));
-  constexpr int kThreads = 4;
-  std::vector<std::vector<an::Shared<an::AnimationData>>> got(kThreads);
-  {
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        for (std::uint32_t i = 0; i < 33; ++i) {
-          got[t].push_back(assets.animation(DataId{0x03000001 + i}));
-        }
-      });
-    }
-    for (auto& thread : threads) {
-      thread.join();
-    }
-  }
-  for (int t = 0; t < kThreads; ++t) {
-    for (std::uint32_t i = 0; i < 32; ++i) {
-      ASSERT_NE(got[t][i], nullptr);
-      EXPECT_EQ(got[t][i]->num_frames, 1 + i % 4);
-      EXPECT_EQ(*got[t][i], *got[0][i]);
-    }
-    EXPECT_EQ(got[t][32], nullptr);
-  }
-  // Afterwards every caller is handed the one value that stayed.
-  for (std::uint32_t i = 0; i < 32; ++i) {
-    const auto kept = assets.animation(DataId{0x03000001 + i});
-    EXPECT_EQ(assets.animation(DataId{0x03000001 + i}), kept);
-  }
-  EXPECT_LE(assets.store_reads(), 33U * kThreads);
-  EXPECT_GE(assets.store_reads(), 33U);
 }
 
 // A value whose copies fail to allocate while `armed` is set.

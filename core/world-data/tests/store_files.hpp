@@ -195,4 +195,15 @@ inline std::vector<std::uint8_t> solid_surface_bytes() {
   return p.bytes;
 }
 
+// An animation of one part, each frame with a sound hook naming the frame.
+inline std::vector<std::uint8_t> animation_bytes(std::uint32_t id, std::uint32_t frames) {
+  Payload p;
+  p.u32(id).u32(0).u32(1).u32(frames);
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    p.identity_frame(static_cast<float>(f), 0, 0);
+    p.u32(1).u32(1).i32(0).u32(0x0A000000 + f);  // a sound hook
+  }
+  return p.bytes;
+}
+
 }  // namespace ostrel::world_data::test
