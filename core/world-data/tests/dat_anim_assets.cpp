@@ -221,6 +221,23 @@ TEST(DatAnimAssets, ScriptsKeepConvertibleStepsSortedAndAScriptWithNoneIsPresent
   EXPECT_EQ(assets.script(DataId{0x33000003}), nullptr);
 }
 
+TEST(DatAnimAssets, AScriptReadFromTheStorePlaysItsHooksOnTime) {
+  StoreFiles files;
+  std::shared_ptr<const an::AnimAssets> assets = std::make_shared<const DatAnimAssets>(
+      files.modern({{0x33000001, script_bytes(0x33000001, {{1.0, 1}, {0.0, 1}, {0.5, 4}})}}));
+  an::ScriptManager manager;
+  ASSERT_TRUE(manager.add_script(DataId{0x33000001}, *assets, primitives::LocalTime{20.0}));
+  ASSERT_FALSE(manager.add_script(DataId{0x33000002}, *assets, primitives::LocalTime{20.0}));
+  std::vector<an::AnimHook> hooks;
+  manager.update_scripts(hooks, primitives::LocalTime{20.5});
+  // The step at 0.0 (written second) is due; the animation-done step was never converted.
+  EXPECT_EQ(hooks, (std::vector<an::AnimHook>{{1, an::HookValue{0x0A000001}, 0}}));
+  manager.update_scripts(hooks, primitives::LocalTime{21.0});
+  EXPECT_EQ(hooks, (std::vector<an::AnimHook>{{1, an::HookValue{0x0A000001}, 0},
+                                              {1, an::HookValue{0x0A000000}, 0}}));
+  EXPECT_TRUE(manager.queue().empty());
+}
+
 TEST(DatAnimAssets, ScriptTablesAreCopied) {
   Payload p;
   p.u32(0x34000001).u32(1).u32(0x75).u32(2).f32(0.5F).u32(0x33000001).f32(1.0F).u32(0x33000002);
