@@ -274,4 +274,34 @@ inline BspTree deep_chain(const Polygon& polygon, std::uint32_t depth) {
   return tree;
 }
 
+// A tree `levels` deep whose every splitting plane passes through the origin, so a sphere
+// there crosses them all; the deeper level lies on the positive side, which the walk takes
+// first, so each level leaves its leaf pending. The leaves hold polygon `k` of `polygons`
+// (cycling), the last node's children both hold one.
+inline BspTree deep_crossing(std::vector<Polygon> polygons, std::uint32_t levels) {
+  BspTree t;
+  t.polygons = std::move(polygons);
+  const Sphere everything{{0, 0, 0}, 100};
+  const auto n = static_cast<std::uint32_t>(t.polygons.size());
+  for (std::uint32_t k = 0; k + 1 < levels; ++k) {
+    BspNode node;
+    node.sphere = everything;
+    node.splitting_plane = Plane{{1, 0, 0}, 0};
+    node.pos_child = 2 * k + 2;
+    node.neg_child = 2 * k + 1;
+    t.nodes.push_back(node);
+    BspNode leaf;
+    leaf.kind = BspNodeKind::leaf(static_cast<std::int32_t>(k), false);
+    leaf.sphere = everything;
+    leaf.in_polys = {k % n};
+    t.nodes.push_back(leaf);
+  }
+  BspNode last;
+  last.kind = BspNodeKind::leaf(static_cast<std::int32_t>(levels), false);
+  last.sphere = everything;
+  last.in_polys = {(levels - 1) % n};
+  t.nodes.push_back(last);
+  return t;
+}
+
 }  // namespace ostrel::physics::test

@@ -322,6 +322,32 @@ TEST(BspWalk, TreesDeeperThanTheInlineStackStillAnswer) {
   }
 }
 
+TEST(BspWalk, WalksThatSpillPastTheInlineStackFindTheDeepestPolygons) {
+  // Only the polygon of the shallowest leaf is under the sphere; the others are far off. That
+  // leaf is the first left pending and the last walked, after every entry that spilled.
+  const Polygon far = Polygon::make({{50, 50, 0}, {51, 50, 0}, {51, 51, 0}});
+  const Polygon floor = Polygon::make({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
+  for (const std::uint32_t levels : {10U, 64U, 65U, 66U, 150U}) {
+    std::vector<Polygon> polygons(levels, far);
+    polygons[0] = floor;
+    // The leaf of level k holds polygon k.
+    const BspTree tree = test::deep_crossing(polygons, levels);
+    const Sphere s{{0, 0, 0.5F}, 1};
+    const Polygon* hit = nullptr;
+    Vec3 contact;
+    ASSERT_TRUE(sphere_intersects_poly(tree, s, Vec3{0, 0, -1}, hit, contact)) << levels;
+    EXPECT_EQ(hit, &tree.polygons[0]);
+    EXPECT_TRUE(sphere_intersects_solid(tree, s, false));
+    EXPECT_TRUE(hits_walkable_within(tree, s, Vec3{0, 0, 1}, kLandingZ));
+    Sphere moving = s;
+    float w = 1.0F;
+    bool changed = false;
+    find_walkable(tree, moving, hit, Vec3{0, 0, -1}, Vec3{0, 0, 1}, w, changed, kLandingZ);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(moving.center, (Vec3{0, 0, 1}));
+  }
+}
+
 TEST(BspWalk, EmptyTreeAnswersEmpty) {
   const BspTree tree;
   const Sphere s{{0, 0, 0}, 1};
