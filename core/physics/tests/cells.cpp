@@ -351,6 +351,31 @@ TEST(CellResolver, PartBoxesFindLandcellsAndRooms) {
   EXPECT_FALSE(ids_of(found).contains(World::kEast));
 }
 
+TEST(CellResolver, BuildingPartsReachTheirLandcellsAndRooms) {
+  World w;
+  // The building's one part: a shell over both rooms, placed from a setup at the building's
+  // landcell.
+  SetupGeometry shell;
+  SetupPart part;
+  part.bound_box = BBox{{0, 0, 0}, {24, 12, 4}};
+  shell.parts.push_back(part);
+  const Position at{CellId{World::kBuildingCell}, Frame{{48, 48, 0}, Quat{}}};
+  auto building = std::make_shared<BuildingGeometry>();
+  building->parts.push_back(*shell.placed_part(0, at, 1.0F));
+  w.land.buildings[World::kBuildingCell] = building;
+  const CellResolver r(w.land);
+  const auto found = w.land.building(CellId{World::kBuildingCell});
+  ASSERT_TRUE(found);
+  CellArray cells;
+  r.find_bbox_cell_list(at, found->parts, cells);
+  // From x 48 to 72 and y 48 to 60: landcell (2, 2), and (3, 2) which its east face touches;
+  // both rooms through the building's landcell.
+  EXPECT_EQ(ids_of(cells),
+            (std::set<std::uint32_t>{World::kBuildingCell, World::kBlock | (3 * 8 + 2 + 1),
+                                     World::kWest, World::kEast}));
+  EXPECT_EQ(w.land.building(CellId{World::kBlock | 1}), nullptr);
+}
+
 TEST(CellResolver, StaticObjectsUseTheirCylindersOrTheirParts) {
   World w;
   const CellResolver r(w.land);

@@ -716,6 +716,63 @@ TEST(FrameConversions, BoxTurnedHalfWayAndShiftedByABlock) {
   EXPECT_EQ(local.max, (Vec3{10 - 1, 20 - 2, 3}));
 }
 
+// One corner through a frame in single precision, the sums bracketed as the frame maths
+// brackets them, then shifted by whole blocks.
+Vec3 emulated_corner(const Frame& f, const Vec3& p, const Vec3& shift) {
+  test::Rounding m;
+  auto mul = [&](double a, double b) { return m.mul(a, b, Bits::F32); };
+  auto add = [&](double a, double b) { return m.add(a, b, Bits::F32); };
+  auto sub = [&](double a, double b) { return m.sub(a, b, Bits::F32); };
+  const double w = f.rotation.w, x = f.rotation.x, y = f.rotation.y, z = f.rotation.z;
+  const double x2 = add(x, x), y2 = add(y, y), z2 = add(z, z);
+  const double mt[9] = {
+      sub(sub(1.0, mul(y, y2)), mul(z, z2)), add(mul(x, y2), mul(w, z2)),
+      sub(mul(x, z2), mul(y2, w)),           sub(mul(x, y2), mul(w, z2)),
+      sub(sub(1.0, mul(x, x2)), mul(z, z2)), add(mul(y, z2), mul(x2, w)),
+      add(mul(x, z2), mul(y2, w)),           sub(mul(y, z2), mul(x2, w)),
+      sub(sub(1.0, mul(x, x2)), mul(y, y2)),
+  };
+  const double o[3] = {f.origin.x, f.origin.y, f.origin.z};
+  const double s[3] = {shift.x, shift.y, shift.z};
+  float out[3];
+  for (int i = 0; i < 3; ++i) {
+    const double r = add(add(mul(mt[i], p.x), mul(mt[i + 3], p.y)), mul(mt[i + 6], p.z));
+    out[i] = static_cast<float>(add(add(o[i], r), s[i]));
+  }
+  return Vec3{out[0], out[1], out[2]};
+}
+
+TEST(FrameConversions, BoxToGlobalMatchesTheStepwiseRoundingOverSeededFrames) {
+  Ran2 rng = Ran2::from_seed(808);
+  for (int i = 0; i < 300; ++i) {
+    Frame frame;
+    frame.origin = random_vec(rng, 0.0F, 192.0F);
+    primitives::set_rotate(frame, Quat{roll_f32(rng, -1, 1), roll_f32(rng, -1, 1),
+                                       roll_f32(rng, -1, 1), roll_f32(rng, -1, 1)});
+    const Vec3 lo = random_vec(rng, -5.0F, 0.0F);
+    const Vec3 hi = lo + random_vec(rng, 0.1F, 6.0F);
+    const Position pos{CellId{0x40410100}, frame};
+    const CellId reference{0x41400001};
+    const Vec3 shift{-192.0F, 192.0F, 0.0F};
+    Vec3 want_lo{1e30F, 1e30F, 1e30F};
+    Vec3 want_hi{-1e30F, -1e30F, -1e30F};
+    for (const float x : {lo.x, hi.x}) {
+      for (const float y : {lo.y, hi.y}) {
+        for (const float z : {lo.z, hi.z}) {
+          const Vec3 c = emulated_corner(frame, Vec3{x, y, z}, shift);
+          want_lo =
+              Vec3{std::min(want_lo.x, c.x), std::min(want_lo.y, c.y), std::min(want_lo.z, c.z)};
+          want_hi =
+              Vec3{std::max(want_hi.x, c.x), std::max(want_hi.y, c.y), std::max(want_hi.z, c.z)};
+        }
+      }
+    }
+    const BBox got = bbox::local_to_global(BBox{lo, hi}, pos, reference);
+    ASSERT_EQ(got.min, want_lo) << i;
+    ASSERT_EQ(got.max, want_hi) << i;
+  }
+}
+
 Plane emulated_plane_to_global(const Plane& plane, CellId reference, const Position& pos) {
   test::Rounding m;
   const double w = pos.frame.rotation.w;

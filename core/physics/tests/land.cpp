@@ -183,6 +183,35 @@ TEST(LandblockCollision, SlopesTopBottomAndWalkability) {
   }
 }
 
+TEST(LandblockCollision, CliffFacesAreSteepAndStillFoundUnderAPoint) {
+  // Flat at height 0 west of column 4 and at 200 from it: the landcells of column 3 hold the
+  // cliff.
+  test::BlockInput input;
+  for (int i = 0; i < 9; ++i) {
+    for (int k = 0; k < 9; ++k) {
+      input.heights[i * 9 + k] = static_cast<std::uint8_t>(i >= 4 ? 200 : 0);
+    }
+  }
+  const auto block = test::make_block(0x3030, input, test::unit_height_table());
+  ASSERT_TRUE(block);
+  for (std::uint32_t cx = 0; cx < 8; ++cx) {
+    for (std::uint32_t cy = 0; cy < 8; ++cy) {
+      const CellId cell{0x30300000u | (cx * 8 + cy + 1)};
+      const Vec3 p{static_cast<float>(cx) * 24.0F + 10.0F, static_cast<float>(cy) * 24.0F + 7.0F,
+                   0};
+      const Polygon* t = block->find_terrain_poly(cell, p);
+      ASSERT_NE(t, nullptr);
+      // 200 up over 24 across: normal z = 24 / sqrt(24^2 + 200^2).
+      const float expected =
+          cx == 3 ? static_cast<float>(24.0 / std::sqrt(24.0 * 24 + 200.0 * 200)) : 1.0F;
+      EXPECT_NEAR(t->plane.normal.z, expected, 1e-6F) << cx << "," << cy;
+      EXPECT_EQ(t->plane.normal.z >= kWalkableFloorZ, cx != 3);
+    }
+  }
+  EXPECT_EQ(block->top, 400.0F);
+  EXPECT_EQ(block->bottom, -1.0F);
+}
+
 TEST(LandblockCollision, TerrainPolygonUnderAPointLiesUnderIt) {
   // A block tilted in both directions: height index i + 2k at vertex (i, k).
   test::BlockInput input;
