@@ -355,8 +355,9 @@ TEST(BspWalk, EmptyTreeAnswersEmpty) {
   Vec3 contact;
   float w = 1.0F;
   bool changed = false;
-  find_walkable(tree, const_cast<Sphere&>(s), hit, Vec3{0, 0, -1}, Vec3{0, 0, 1}, w, changed,
-                kLandingZ);
+  Sphere moving = s;
+  find_walkable(tree, moving, hit, Vec3{0, 0, -1}, Vec3{0, 0, 1}, w, changed, kLandingZ);
+  EXPECT_EQ(moving, s);
   EXPECT_FALSE(changed);
   EXPECT_FALSE(sphere_intersects_poly(tree, s, Vec3{0, 0, -1}, hit, contact));
   EXPECT_FALSE(sphere_intersects_solid(tree, s, true));
