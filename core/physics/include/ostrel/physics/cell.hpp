@@ -5,6 +5,7 @@
 
 #include <ostrel/physics/geometry.hpp>
 #include <ostrel/physics/land.hpp>
+#include <ostrel/physics/transition_state.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace ostrel::physics {
+
+struct Transition;
 
 // A cell a land source supplies through its host_cell hook, which answers its own point and
 // shape tests. The positions it is given are in its landblock's coordinates.
@@ -22,6 +25,10 @@ class HostedCell {
   virtual bool contains_point(const Vec3& point) const = 0;
   virtual bool sphere_inside(const Sphere& sphere) const = 0;
   virtual bool box_inside(const Vec3& box_min, const Vec3& box_max) const = 0;
+  // The cell's own test of a move's spheres against its geometry; none by default.
+  virtual TransitionState find_env_collisions(Transition& /*transition*/) const {
+    return TransitionState::Ok;
+  }
 };
 
 // One resolved cell.
