@@ -2,6 +2,7 @@
 #include "fake_land.hpp"
 
 #include <ostrel/physics/collision.hpp>
+#include <ostrel/primitives/rng.hpp>
 
 #include <gtest/gtest.h>
 
@@ -574,6 +575,54 @@ TEST(Placement, ATinyRadiusInACrowdedSpotFinishes) {
   EXPECT_FALSE(find_placement_position(s.ctx(), t));
   Transition walk = s.move(tiny, {2, 2, 0}, {7, 2, 0}, CONTACT_OI);
   EXPECT_EQ(calc_num_steps(walk).steps, 0u);
+}
+
+TEST(Tunnelling, NoMoveAtAnySpeedEndsInsideASolidBox) {
+  Scene s;
+  const Vec3 lo{8.0F, 8.0F, -1.0F};
+  const Vec3 hi{16.0F, 16.0F, 4.0F};
+  add_box_building(s, lo, hi);
+  auto rng = primitives::Ran2::from_seed(4711);
+  for (int run = 0; run < 200; ++run) {
+    // Start west of the box on the ground, aim at a point on or beyond its far side.
+    const float y = primitives::roll_f32(rng, 9.0F, 15.0F);
+    const float reach = primitives::roll_f32(rng, 0.2F, 300.0F);
+    const float aim_y = primitives::roll_f32(rng, 9.0F, 15.0F);
+    const Vec3 from{6.0F, y, 0.0F};
+    const Vec3 dir =
+        Vec3{10.0F, aim_y - y, 0.0F} * (1.0F / primitives::length({10.0F, aim_y - y, 0.0F}));
+    Vec3 to = from + dir * reach;
+    to.x = std::min(to.x, 190.0F);
+    to.y = std::clamp(to.y, 1.0F, 23.0F);
+    const bool walking = run % 2 == 0;
+    Transition t = s.move(kOneSphere, from, to, walking ? (CONTACT_OI | ON_WALKABLE_OI) : 0u);
+    if (walking) {
+      stand_on_ground(t, landcell(from.x, from.y));
+    }
+    find_transitional_position(s.ctx(), t, PhysicsState{GRAVITY_PS});
+    const Vec3 end = t.sphere_path.curr_pos.frame.origin;
+    const Vec3 c{end.x, end.y, end.z + 0.5F};
+    const bool inside = c.x > lo.x && c.x < hi.x && c.y > lo.y && c.y < hi.y && c.z < hi.z;
+    EXPECT_FALSE(inside) << run << " reach " << reach;
+    EXPECT_LE(end.x, lo.x - 0.5F + 1e-3F) << run;
+  }
+}
+
+TEST(AdjustOffset, RemovesThePartIntoTheContactPlaneInDoublePrecision) {
+  Scene s;
+  Transition t = s.move(kOneSphere, {10, 10, 0}, {11, 10, 0}, CONTACT_OI);
+  const float n0 = 0.6F;
+  const float n2 = 0.8F;
+  // The plane sits far below the sphere so that the ground snap does not move it.
+  t.collision_info.set_contact_plane(Plane{{n0, 0.0F, n2}, 100.0F}, 0, false);
+  const Vec3 o{-0.3F, 0.1F, -0.7F};
+  const Vec3 out = adjust_offset(t, o);
+  const double b = static_cast<double>(o.x) * n0 + static_cast<double>(o.z) * n2;
+  EXPECT_EQ(out.x, static_cast<float>(o.x - n0 * b));
+  EXPECT_EQ(out.y, o.y);
+  EXPECT_EQ(out.z, static_cast<float>(o.z - n2 * b));
+  // Nothing of the result points into the plane.
+  EXPECT_NEAR(out.x * n0 + out.z * n2, 0.0F, 1e-7F);
 }
 
 }  // namespace
