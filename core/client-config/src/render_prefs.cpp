@@ -90,11 +90,15 @@ std::uint32_t registered_default(std::string_view key) {
   return row && row->default_value ? 1 : 0;
 }
 
+// The option's own reader (its choice labels and amounts), else the text as a whole number, so
+// that a number outside the option's choices reaches the clamp instead of the default.
 std::optional<std::int32_t> option_reading(std::string_view key, std::string_view text) {
   if (const auto* family = cc::find_family(key)) {
-    return family->parse_value(key, text);
+    if (auto value = family->parse_value(key, text)) {
+      return value;
+    }
   }
-  return cc::parse_int(cc::trim_white(text));
+  return cc::parse_signed_decimal(cc::trim_white(text));
 }
 
 std::optional<std::uint32_t> choice_value(const Preferences& preferences, std::string_view key) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ struct Row {
   Args args;
   // The error the pass answers; empty: none.
   std::string error;
-  std::function<void(const Config&)> check;
+  std::function<void(const Config&)> check = nullptr;
 };
 
 Config run(const Row& row, std::string* error) {

@@ -327,7 +327,7 @@ TEST_F(Saving, KeepsOtherLinesEncodingAndLineEnds) {
   EXPECT_TRUE((*document)->crlf);
   EXPECT_TRUE((*document)->get("Sound.SoundDisabled").has_value());
   ASSERT_FALSE(captured.lines().empty());
-  EXPECT_EQ(captured.lines().back().rfind("info: saved ", 0), 0U) << captured.lines().back();
+  EXPECT_EQ(captured.lines().back().rfind("INFO: saved ", 0), 0U) << captured.lines().back();
   EXPECT_NE(captured.lines().back().find(prefs.string()), std::string::npos);
 }
 
@@ -342,7 +342,7 @@ TEST_F(Saving, WindowPlaceWithoutAPosition) {
   // A missing file is made, holding the entries the options store wrote and the window's.
   ASSERT_EQ(captured.lines().size(), 1U);
   const auto& line = captured.lines()[0];
-  const std::string head = "info: saved ";
+  const std::string head = "INFO: saved ";
   ASSERT_EQ(line.rfind(head, 0), 0U) << line;
   const auto count = std::stoul(line.substr(head.size()));
   EXPECT_GT(count, 0U);
@@ -359,7 +359,7 @@ TEST_F(Saving, LeavesAUtf16FileUntouched) {
   EXPECT_FALSE(save_user_preferences(prefs, nullptr));
   EXPECT_EQ(read_bytes(prefs), utf16);
   ASSERT_EQ(captured.lines().size(), 1U);
-  EXPECT_EQ(captured.lines()[0].rfind("warn: not saving user preferences: " + prefs.string() +
+  EXPECT_EQ(captured.lines()[0].rfind("WARN: not saving user preferences: " + prefs.string() +
                                           " could not be read: ",
                                       0),
             0U)
