@@ -112,8 +112,8 @@ constexpr std::array<std::string_view, 7> kWorldSwitches{
 // The names a report's settings may carry beyond the fidelity keys, which are not settings
 // to replay.
 constexpr std::array<std::string_view, 11> kFurtherFidelityNames{
-    "TreeDrawDistance", "Interface", "RetailLook",       "ArtPack", "Lamps", "Sky",
-    "Water",            "NoDamp",    "NoSlopeMaterials", "Lighting", "Debug",
+    "TreeDrawDistance", "Interface",        "RetailLook", "ArtPack", "Lamps", "Sky", "Water",
+    "NoDamp",           "NoSlopeMaterials", "Lighting",   "Debug",
 };
 
 constexpr std::string_view kReportHeading = "velmir report 1";
@@ -306,9 +306,8 @@ std::vector<ScheduledText> report_settings(std::string_view settings) {
   for (const auto& [name, value] : pieces) {
     const bool fidelity = std::any_of(kFidelityKeys.begin(), kFidelityKeys.end(),
                                       [&](std::string_view key) { return named(name, key); });
-    const bool further =
-        std::any_of(kFurtherFidelityNames.begin(), kFurtherFidelityNames.end(),
-                    [&](std::string_view other) { return named(name, other); });
+    const bool further = std::any_of(kFurtherFidelityNames.begin(), kFurtherFidelityNames.end(),
+                                     [&](std::string_view other) { return named(name, other); });
     if (!fidelity && !further) {
       entries.push_back({1, fmt::format("Fidelity.{}={}", name, value)});
     }
@@ -971,8 +970,7 @@ std::expected<void, std::string> parse_args(Config& config, std::span<const std:
       return refuse(fmt::format("--{} cannot be used with --{}", one, other));
     }
   }
-  if (config.start_cell && landblock_given &&
-      config.start_cell->landblock() != *landblock_given) {
+  if (config.start_cell && landblock_given && config.start_cell->landblock() != *landblock_given) {
     return refuse(fmt::format("--start-cell 0x{:08X} is not in --landblock 0x{:04X}",
                               config.start_cell->value, landblock_given->value));
   }
@@ -982,7 +980,8 @@ std::expected<void, std::string> parse_args(Config& config, std::span<const std:
 bool rebuild_flag_in_argv(std::span<const std::string> args, std::string_view name) {
   bool found = false;
   walk(args, [&](const ResolvedOption& option, const Taken&, std::size_t) {
-    if (option.family == OptionFamily::Long && cc::equals_ignoring_ascii_case(option.row->name, name)) {
+    if (option.family == OptionFamily::Long &&
+        cc::equals_ignoring_ascii_case(option.row->name, name)) {
       found = true;
     }
   });

@@ -17,8 +17,8 @@ using primitives::RecordForm;
 constexpr std::string_view kHidden = "<hidden>";
 
 // A connecting run gets the budget given; without one given, `connecting` chooses it.
-std::optional<std::chrono::milliseconds> budget(std::optional<std::uint32_t> given,
-                                                bool connecting, std::uint32_t connecting_ms) {
+std::optional<std::chrono::milliseconds> budget(std::optional<std::uint32_t> given, bool connecting,
+                                                std::uint32_t connecting_ms) {
   if (given) {
     if (*given == 0) {
       return std::nullopt;
@@ -139,8 +139,8 @@ SceneConfig Config::scene_config() const {
   scene.time_of_day = time_of_day;
   scene.game_time = game_time;
   scene.world_fog = true;
-  scene.camera = CameraPreferences{camera_align_to_slope, camera_stiffness,
-                                   camera_adjustment_speed};
+  scene.camera =
+      CameraPreferences{camera_align_to_slope, camera_stiffness, camera_adjustment_speed};
   scene.mouse_look = MouseLookPreferences{mouse_look_sensitivity, mouse_look_smoothing,
                                           invert_mouse_look_y, use_mouse_turning};
   scene.particles = true;
@@ -154,8 +154,7 @@ SceneConfig Config::scene_config() const {
   return scene;
 }
 
-std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> Config::connect_ports()
-    const {
+std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> Config::connect_ports() const {
   if (port < 1 || port > 65535) {
     return std::unexpected(std::string("Server port must be between 1 and 65535"));
   }

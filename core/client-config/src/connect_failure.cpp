@@ -72,8 +72,7 @@ std::string connect_failure_text(std::uint32_t string_id, primitives::DataId tab
                      table.value, string_id);
 }
 
-ConnectFailure connect_failure(transport::NetErrorCode code,
-                               const primitives::AssetSource& store) {
+ConnectFailure connect_failure(transport::NetErrorCode code, const primitives::AssetSource& store) {
   const auto string_id = transport::string_id(code);
   const auto row = resolve_row(store, kTableValue, string_id);
   return ConnectFailure{

@@ -116,7 +116,7 @@ FileResult<bool> disk_remove_empty_dir(const fs::path& folder) {
 }
 
 FileResult<bool> disk_is_read_only(const fs::path& path) {
-  struct stat info {};
+  struct stat info{};
   if (::stat(path.c_str(), &info) != 0) {
     return std::unexpected(system_error(errno));
   }
@@ -177,7 +177,7 @@ FileResult<void> disk_write(const fs::path& path, std::span<const std::uint8_t> 
   // 1. Through the links to the file they name.
   fs::path target = path;
   for (int followed = 0;; ++followed) {
-    struct stat link {};
+    struct stat link{};
     if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
       break;
     }
@@ -195,7 +195,7 @@ FileResult<void> disk_write(const fs::path& path, std::span<const std::uint8_t> 
 
   // 2. The target's permissions, when it exists.
   std::optional<mode_t> kept_mode;
-  struct stat info {};
+  struct stat info{};
   if (::stat(target.c_str(), &info) == 0) {
     if ((info.st_mode & 0222) == 0) {
       return std::unexpected(own_error(std::errc::permission_denied, "the file is read-only"));
@@ -281,8 +281,9 @@ std::uint32_t next_temporary_counter() {
 }
 
 const FileHost DISK{
-    disk_read,        disk_write,         disk_list_files,   disk_exists,    disk_is_file,
-    disk_remove_file, disk_remove_empty_dir, disk_is_read_only, disk_make_dirs, disk_cache_dir,
+    disk_read,      disk_write,       disk_list_files,       disk_exists,
+    disk_is_file,   disk_remove_file, disk_remove_empty_dir, disk_is_read_only,
+    disk_make_dirs, disk_cache_dir,
 };
 
 void set_thread_host(std::optional<FileHost> host) {
@@ -313,8 +314,8 @@ FileResult<std::string> read_to_string(const fs::path& path) {
   auto bytes = OSTREL_TRY(read(path));
   std::string text(bytes.begin(), bytes.end());
   if (!primitives::utf8::is_valid(text)) {
-    return std::unexpected(own_error(std::errc::illegal_byte_sequence,
-                                     "stream did not contain valid UTF-8"));
+    return std::unexpected(
+        own_error(std::errc::illegal_byte_sequence, "stream did not contain valid UTF-8"));
   }
   return text;
 }

@@ -54,8 +54,7 @@ std::optional<Size> window_size_of(std::string_view text) {
   }
   const auto width = cc::parse_unsigned_decimal(cc::trim_white(text.substr(0, x)));
   const auto height = cc::parse_unsigned_decimal(cc::trim_white(text.substr(x + 1)));
-  if (!width || !height || *width < 800 || *width > 16384 || *height < 600 ||
-      *height > 16384) {
+  if (!width || !height || *width < 800 || *width > 16384 || *height < 600 || *height > 16384) {
     return std::nullopt;
   }
   return Size{*width, *height};
@@ -314,8 +313,8 @@ bool save_user_preferences(const std::filesystem::path& path, const PreferencesF
   }
   auto read = read_user_preferences(path);
   if (!read) {
-    log::warn(kConfigTarget, "not saving user preferences: {} could not be read: {}",
-              path.string(), read.error().display());
+    log::warn(kConfigTarget, "not saving user preferences: {} could not be read: {}", path.string(),
+              read.error().display());
     return false;
   }
   auto document = read->value_or(cc::UserPreferences{});

@@ -53,31 +53,31 @@ struct Range {
 };
 
 constexpr std::array<Range, kFidelityFeatureCount> kRanges{{
-    {std::nullopt, 0, 4, 4, std::nullopt},     // Shadows
-    {std::nullopt, 0, 4, 4, std::nullopt},     // GlobalIllumination
-    {std::nullopt, 0, 4, 4, std::nullopt},     // AmbientOcclusion
-    {std::nullopt, 0, 4, 4, std::nullopt},     // Weather
-    {std::nullopt, 0, 1, 1, std::nullopt},     // NoAntiAliasing
-    {std::nullopt, 0, 1, 1, std::nullopt},     // NoWind
-    {std::nullopt, 0, 1, 1, std::nullopt},     // VSync
-    {std::nullopt, 0, 1, 1, std::nullopt},     // Hdr
-    {std::nullopt, 0, 3, 3, 2},                // DepthMapping
-    {std::nullopt, 0, 3, 3, 1},                // GodRays
-    {std::nullopt, 0, 3, 3, 1},                // CloudDetail
-    {1, 50, 500, 0, std::nullopt},             // GroundCoverDrawDistance
-    {std::nullopt, 0, 1, 1, std::nullopt},     // NoFlameFlicker
-    {std::nullopt, 0, 1, 1, std::nullopt},     // NoSilkCobwebs
-    {std::nullopt, 0, 1, 1, std::nullopt},     // NoHighResTextures
-    {std::nullopt, 50, 500, 0, 150},           // LightDrawDistance
-    {std::nullopt, 100, 500, 0, 200},          // ShadowDistance
-    {std::nullopt, 0, 300, 300, 40},           // FogDensity
-    {std::nullopt, 50, 400, 0, 150},           // ObjectDetail
-    {std::nullopt, 50, 200, 0, 100},           // GrassHeight
-    {std::nullopt, 0, 2, 2, 1},                // WaterDetail
-    {std::nullopt, 0, 3, 3, 1},                // LandscapeSmoothing
-    {std::nullopt, 0, 120, 120, 60},           // DynamicResolution
-    {1, 50, 99, 0, 1},                         // RenderScale
-    {std::nullopt, 0, 2, 2, 1},                // DistantLandmarks
+    {std::nullopt, 0, 4, 4, std::nullopt},  // Shadows
+    {std::nullopt, 0, 4, 4, std::nullopt},  // GlobalIllumination
+    {std::nullopt, 0, 4, 4, std::nullopt},  // AmbientOcclusion
+    {std::nullopt, 0, 4, 4, std::nullopt},  // Weather
+    {std::nullopt, 0, 1, 1, std::nullopt},  // NoAntiAliasing
+    {std::nullopt, 0, 1, 1, std::nullopt},  // NoWind
+    {std::nullopt, 0, 1, 1, std::nullopt},  // VSync
+    {std::nullopt, 0, 1, 1, std::nullopt},  // Hdr
+    {std::nullopt, 0, 3, 3, 2},             // DepthMapping
+    {std::nullopt, 0, 3, 3, 1},             // GodRays
+    {std::nullopt, 0, 3, 3, 1},             // CloudDetail
+    {1, 50, 500, 0, std::nullopt},          // GroundCoverDrawDistance
+    {std::nullopt, 0, 1, 1, std::nullopt},  // NoFlameFlicker
+    {std::nullopt, 0, 1, 1, std::nullopt},  // NoSilkCobwebs
+    {std::nullopt, 0, 1, 1, std::nullopt},  // NoHighResTextures
+    {std::nullopt, 50, 500, 0, 150},        // LightDrawDistance
+    {std::nullopt, 100, 500, 0, 200},       // ShadowDistance
+    {std::nullopt, 0, 300, 300, 40},        // FogDensity
+    {std::nullopt, 50, 400, 0, 150},        // ObjectDetail
+    {std::nullopt, 50, 200, 0, 100},        // GrassHeight
+    {std::nullopt, 0, 2, 2, 1},             // WaterDetail
+    {std::nullopt, 0, 3, 3, 1},             // LandscapeSmoothing
+    {std::nullopt, 0, 120, 120, 60},        // DynamicResolution
+    {1, 50, 99, 0, 1},                      // RenderScale
+    {std::nullopt, 0, 2, 2, 1},             // DistantLandmarks
 }};
 
 const Range& range_of(FidelityFeature feature) {

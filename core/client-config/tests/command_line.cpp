@@ -1,5 +1,6 @@
 #include <ostrel/client-config/command_line.hpp>
 #include <ostrel/client-contract/action_names.hpp>
+#include <ostrel/primitives/log.hpp>
 #include <ostrel/rules/world.hpp>
 
 #include <gtest/gtest.h>
@@ -122,8 +123,8 @@ TEST(CommandLine, RecognisesSpellings) {
 }
 
 TEST(CommandLine, SecretSwitchesInEverySpelling) {
-  for (const std::string argument : {"-v", "/v", "-VGPASSWORD", "/account", "-a", "-zoneticket",
-                                     "/z", "-glsticketdirect"}) {
+  for (const std::string argument :
+       {"-v", "/v", "-VGPASSWORD", "/account", "-a", "-zoneticket", "/z", "-glsticketdirect"}) {
     const auto resolved = resolve(argument);
     ASSERT_TRUE(resolved) << argument;
     EXPECT_TRUE(hides_value(*resolved)) << argument;
@@ -214,7 +215,9 @@ TEST(CommandLine, LongOptionsApplyAndRefuse) {
        "",
        [](const Config& c) { EXPECT_EQ(c.logon_version, std::string(64, 'v')); }},
       {{"--wire", " 1999 "}, "", [](const Config& c) { EXPECT_TRUE(c.wire_1999); }},
-      {{"--wire", "1999", "--wire", "later"}, "", [](const Config& c) { EXPECT_FALSE(c.wire_1999); }},
+      {{"--wire", "1999", "--wire", "later"},
+       "",
+       [](const Config& c) { EXPECT_FALSE(c.wire_1999); }},
       {{"--wire", "Later"}, "bad --wire \"Later\""},
       {{"--prefs", "p.ini"},
        "",
@@ -291,9 +294,7 @@ TEST(CommandLine, LongOptionsApplyAndRefuse) {
       {{"--time-of-day", "1"}, "--time-of-day is a fraction of the day in [0, 1), not 1"},
       {{"--time-of-day", "-0.5"}, "--time-of-day is a fraction of the day in [0, 1), not -0.5"},
       {{"--time-of-day", "noon"}, "bad --time-of-day value \"noon\""},
-      {{"--size", "1024x768"},
-       "",
-       [](const Config& c) { EXPECT_EQ(c.size, (Size{1024, 768})); }},
+      {{"--size", "1024x768"}, "", [](const Config& c) { EXPECT_EQ(c.size, (Size{1024, 768})); }},
       {{"--size", "1024X768"}, "bad --size value \"1024X768\": WxH"},
       {{"--size", "0x768"}, "bad --size value \"0x768\": WxH"},
       {{"--size", "1024"}, "bad --size value \"1024\": WxH"},
@@ -329,7 +330,8 @@ TEST(CommandLine, LongOptionsApplyAndRefuse) {
       {{"--use", "0X10"}, "--use takes an object id (0x...), closest or logout, not \"0X10\""},
       {{"--use", "0x100000000"},
        "--use takes an object id (0x...), closest or logout, not \"0x100000000\""},
-      {{"--use", "Closest"}, "--use takes an object id (0x...), closest or logout, not \"Closest\""},
+      {{"--use", "Closest"},
+       "--use takes an object id (0x...), closest or logout, not \"Closest\""},
       {{"--no-plugins", "--plugin-dev", "--plugin-policy", "strict"},
        "",
        [](const Config& c) {
@@ -444,7 +446,9 @@ TEST(CommandLine, ClassicSwitches) {
       {{"-q", "9001"}, "", [](const Config& c) { EXPECT_EQ(c.outport, 9001); }},
       {{"-debug", "0x10"}, "", [](const Config& c) { EXPECT_EQ(c.retail.debug, 16U); }},
       {{"-debug", "none"}, "bad -debug value \"none\""},
-      {{"-language", "English"}, "", [](const Config& c) { EXPECT_EQ(c.retail.language, "English"); }},
+      {{"-language", "English"},
+       "",
+       [](const Config& c) { EXPECT_EQ(c.retail.language, "English"); }},
       {{"-prefs", "/tmp/p.ini"},
        "",
        [](const Config& c) {
@@ -591,10 +595,21 @@ TEST(CommandLine, EraFeatureForms) {
   EXPECT_EQ(named.era_features.values[1], true);
   EXPECT_EQ(named.era_features.values[2], std::nullopt);
 
-  // Unknown names are passed over (with a warning) and the known ones taken.
+  // Unknown names are passed over with a warning, and the known ones taken.
+  namespace log = primitives::log;
+  std::vector<std::string> warnings;
+  log::install(
+      [&warnings](log::Level level, std::string_view target, std::string_view line) {
+        if (level == log::Level::Warn && target == kCommandLineTarget) {
+          warnings.emplace_back(line);
+        }
+      },
+      [](log::Level level, std::string_view) { return level <= log::Level::Warn; });
   Config unknown;
-  ASSERT_TRUE(evaluate_rebuild(unknown, "era-features", "flying=true," + first + "=true"));
+  ASSERT_TRUE(evaluate_rebuild(unknown, "era-features", "Flying=true," + first + "=true"));
   EXPECT_EQ(unknown.era_features.values[0], true);
+  ASSERT_EQ(warnings.size(), 1U);
+  EXPECT_EQ(warnings[0], "--era-features names systems this client does not know: flying");
 
   // The packed form of a feature set reads back as that set's overrides.
   primitives::EraFeatures features;
@@ -613,6 +628,11 @@ TEST(CommandLine, EraFeatureForms) {
   Config later;
   ASSERT_TRUE(evaluate_rebuild(later, "era-features", newer.text()));
   EXPECT_EQ(later.era_features, newer.overrides());
+  ASSERT_EQ(warnings.size(), 2U);
+  EXPECT_EQ(warnings[1],
+            "--era-features is from a newer table (version 9); the systems this client does not "
+            "know are skipped");
+  log::install(nullptr, nullptr);
 
   Config bad;
   bad.era_features.values[3] = true;

@@ -33,8 +33,8 @@ TEST(Config, Defaults) {
   EXPECT_EQ(c.landblock, primitives::LandblockId{0xA9B4});
   EXPECT_EQ(c.land_radius, 15U);
   EXPECT_EQ(c.scenery_radius, 1U);
-  EXPECT_TRUE(c.connect && c.console && c.ui && c.sound && c.world && c.character &&
-              c.bulk_patch && c.plugins_enabled && c.cell_statics && c.mesh_collision);
+  EXPECT_TRUE(c.connect && c.console && c.ui && c.sound && c.world && c.character && c.bulk_patch &&
+              c.plugins_enabled && c.cell_statics && c.mesh_collision);
   EXPECT_FALSE(c.headless || c.enter_world || c.front_door || c.wire_1999 || c.log_file);
   EXPECT_EQ(c.world_rules, primitives::WorldRules{});
   EXPECT_TRUE(c.era_features.is_empty());
@@ -103,9 +103,9 @@ TEST(Config, PortsAndRequiredLogin) {
 
 TEST(Config, SceneSettings) {
   Config config;
-  ASSERT_TRUE(parse_args(config, Args{"--start-cell", "0x7D640105", "--land-radius", "20",
-                                      "--scenery-radius", "3", "--no-cell-statics",
-                                      "--time-of-day", "0.5", "--no-character"}));
+  ASSERT_TRUE(parse_args(
+      config, Args{"--start-cell", "0x7D640105", "--land-radius", "20", "--scenery-radius", "3",
+                   "--no-cell-statics", "--time-of-day", "0.5", "--no-character"}));
   config.camera_stiffness = 0.7F;
   config.invert_mouse_look_y = true;
   config.render.field_of_view = 75.0F;
@@ -172,8 +172,8 @@ TEST(Config, PrintedFormHidesSecrets) {
 TEST(Config, CopiesAreWhole) {
   Config config;
   ASSERT_TRUE(parse_args(config, Args{"--say", "a", "--set-at", "1:a.b=c", "--plugins", "p"}));
-  config.report = VisualReport{primitives::CellId{0xA9B40100}, std::nullopt, std::nullopt,
-                               60.0F, 2, "Shadows=1"};
+  config.report = VisualReport{
+      primitives::CellId{0xA9B40100}, std::nullopt, std::nullopt, 60.0F, 2, "Shadows=1"};
   const Config copy = config;
   EXPECT_EQ(copy, config);
   EXPECT_EQ(copy.report->settings, "Shadows=1");
@@ -184,8 +184,8 @@ TEST(Config, CopiesAreWhole) {
 
 TEST(Config, TheLaunchersCommandLine) {
   configtest::TempFolder folder;
-  const Args args{"-h", "127.0.0.1", "-p", "9000", "-a", "Hero:Secret", "-v", "pw",
-                  "-rodat", "off", "-q", "9100"};
+  const Args args{"-h", "127.0.0.1", "-p",     "9000", "-a", "Hero:Secret",
+                  "-v", "pw",        "-rodat", "off",  "-q", "9100"};
   const auto config =
       Config::from_args_and_prefs_named_at(args, folder / "UserPreferences.ini", false);
   ASSERT_TRUE(config) << config.error().display();
@@ -214,8 +214,8 @@ TextReaders test_readers() {
   };
   readers.nav_proof = [](std::string_view text) -> std::expected<ProofSpec, std::string> {
     if (text == "0x01020100,0x01020105,nosmite") {
-      return ProofSpec{primitives::CellId{0x01020100}, primitives::CellId{0x01020105}, false,
-                       true, false};
+      return ProofSpec{primitives::CellId{0x01020100}, primitives::CellId{0x01020105}, false, true,
+                       false};
     }
     return std::unexpected(std::string("no cell to start in"));
   };
@@ -247,9 +247,8 @@ TextReaders test_readers() {
 TEST(Config, SeamReadersAreUsed) {
   const auto readers = test_readers();
   Config config;
-  ASSERT_TRUE(parse_args(config, Args{"--explore", "here", "--nav-proof",
-                                      "0x01020100,0x01020105,nosmite"},
-                         readers));
+  ASSERT_TRUE(parse_args(
+      config, Args{"--explore", "here", "--nav-proof", "0x01020100,0x01020105,nosmite"}, readers));
   ASSERT_TRUE(config.explore && config.explore->place);
   EXPECT_EQ(config.explore->place->landblock, primitives::LandblockId{0x1234});
   EXPECT_FALSE(config.connect);
@@ -321,24 +320,107 @@ TEST(Config, EveryLongOption) {
   configtest::TempFolder folder;
   const auto prefs = folder / "named.ini";
   configtest::write_bytes(prefs, "[Log]\nLevel=trace\n[Display]\nFullScreen=1\n");
-  const Args args{
-      "--headless", "--frames", "300", "--capture", "shot.png", "--frame-times", "times.csv",
-      "--no-console", "--crash-test", "--dat-dir", "/data", "--classic-dat-dir", "/classic",
-      "--overlay-dat-dir", "/overlay", "--world-base", "modern", "--set-at", "2:Render.X=1",
-      "--capture-at", "3:c.png", "--action-at", "4:5", "--perf-capture-at", "6:7", "--era",
-      "infiltration", "--era-features", std::string(primitives::kEraFeatureNames[2]) + "=true",
-      "--logon-version", "1802b", "--world-profile", std::string(rules::world_profiles().front().name),
-      "--wire", "later", "--prefs", prefs.string(), "--landblock", "A9B4", "--start-cell",
-      "0xA9B40102", "--nav-proof", "0x01020100,0x01020105,nosmite", "--nav-store", "store",
-      "--nav-published", "published", "--world-status", "status", "--nav-prep", "x;y",
-      "--no-cell-statics", "--no-mesh-collision", "--land-radius", "12", "--scenery-radius", "4",
-      "--stream-budget-ms", "8", "--hitch-ms", "33.5", "--object-identity-ms", "2", "--no-world",
-      "--no-character", "--time-of-day", "0.25", "--report", "velmir report 1 0xA9B40102",
-      "--explore", "here", "--size", "1280x720", "--connect", "--linger", "12", "--cast", "77",
-      "--say", "hello", "--use", "0x50000001", "--simulated-time", "--no-plugins", "--plugins",
-      "a.so", "--offer-plugins", "b.so", "--plugin-dev", "--plugin-policy", "open", "--ui",
-      "--no-ui", "--front-door", "--no-sound", "--no-bulk-patch", "--log", "debug", "--log-file",
-      "--log-spans", "--enter-world"};
+  const Args args{"--headless",
+                  "--frames",
+                  "300",
+                  "--capture",
+                  "shot.png",
+                  "--frame-times",
+                  "times.csv",
+                  "--no-console",
+                  "--crash-test",
+                  "--dat-dir",
+                  "/data",
+                  "--classic-dat-dir",
+                  "/classic",
+                  "--overlay-dat-dir",
+                  "/overlay",
+                  "--world-base",
+                  "modern",
+                  "--set-at",
+                  "2:Render.X=1",
+                  "--capture-at",
+                  "3:c.png",
+                  "--action-at",
+                  "4:5",
+                  "--perf-capture-at",
+                  "6:7",
+                  "--era",
+                  "infiltration",
+                  "--era-features",
+                  std::string(primitives::kEraFeatureNames[2]) + "=true",
+                  "--logon-version",
+                  "1802b",
+                  "--world-profile",
+                  std::string(rules::world_profiles().front().name),
+                  "--wire",
+                  "later",
+                  "--prefs",
+                  prefs.string(),
+                  "--landblock",
+                  "A9B4",
+                  "--start-cell",
+                  "0xA9B40102",
+                  "--nav-proof",
+                  "0x01020100,0x01020105,nosmite",
+                  "--nav-store",
+                  "store",
+                  "--nav-published",
+                  "published",
+                  "--world-status",
+                  "status",
+                  "--nav-prep",
+                  "x;y",
+                  "--no-cell-statics",
+                  "--no-mesh-collision",
+                  "--land-radius",
+                  "12",
+                  "--scenery-radius",
+                  "4",
+                  "--stream-budget-ms",
+                  "8",
+                  "--hitch-ms",
+                  "33.5",
+                  "--object-identity-ms",
+                  "2",
+                  "--no-world",
+                  "--no-character",
+                  "--time-of-day",
+                  "0.25",
+                  "--report",
+                  "velmir report 1 0xA9B40102",
+                  "--explore",
+                  "here",
+                  "--size",
+                  "1280x720",
+                  "--connect",
+                  "--linger",
+                  "12",
+                  "--cast",
+                  "77",
+                  "--say",
+                  "hello",
+                  "--use",
+                  "0x50000001",
+                  "--simulated-time",
+                  "--no-plugins",
+                  "--plugins",
+                  "a.so",
+                  "--offer-plugins",
+                  "b.so",
+                  "--plugin-dev",
+                  "--plugin-policy",
+                  "open",
+                  "--ui",
+                  "--no-ui",
+                  "--front-door",
+                  "--no-sound",
+                  "--no-bulk-patch",
+                  "--log",
+                  "debug",
+                  "--log-file",
+                  "--log-spans",
+                  "--enter-world"};
   std::size_t long_options = 0;
   for (const auto& arg : args) {
     if (arg.starts_with("--") && resolve(arg)) {

@@ -27,7 +27,8 @@ constexpr std::uint32_t kRoot = 0x25000000;
 constexpr std::uint32_t kSecond = 0x25000004;
 constexpr std::uint32_t kTable = 0x23000007;
 
-Bytes did_mapper(std::uint32_t id, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ids) {
+Bytes did_mapper(std::uint32_t id,
+                 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ids) {
   Bytes b;
   b.u32(id).u8(0).compressed(static_cast<std::uint32_t>(ids.size()));
   for (const auto& [key, value] : ids) {
@@ -95,7 +96,8 @@ class DataFolder {
 };
 
 std::vector<std::pair<std::uint32_t, Bytes>> mappers() {
-  return {{kRoot, did_mapper(kRoot, {{4, kSecond}})}, {kSecond, did_mapper(kSecond, {{8, kTable}})}};
+  return {{kRoot, did_mapper(kRoot, {{4, kSecond}})},
+          {kSecond, did_mapper(kSecond, {{8, kTable}})}};
 }
 
 std::string expected_text(std::string_view inner, std::uint32_t table, std::uint32_t string_id) {
@@ -128,8 +130,7 @@ TEST(ConnectFailure, NoStringTable) {
   EXPECT_FALSE(failure.shown);
   EXPECT_EQ(failure.code, code);
   EXPECT_EQ(failure.text, expected_text(could_not_render(0, id, 3), 0, id));
-  EXPECT_EQ(failure.text.substr(0, 56),
-            "Failed to establish connection to the server: <could not");
+  EXPECT_EQ(failure.text.substr(0, 56), "Failed to establish connection to the server: <could not");
   EXPECT_NE(failure.text.find("(0x       0:0x"), std::string::npos) << failure.text;
 }
 
@@ -185,7 +186,8 @@ TEST(CoreStrings, TextsAndPlaceholders) {
   EXPECT_EQ(display_string(202), "Can't find the local data file '%1'.");
   const std::vector<std::string_view> three{"a", "b", "c"};
   EXPECT_EQ(display_string(206, three), "The data file 'a' appears to be corrupted!");
-  EXPECT_EQ(display_string(9999, three), "<corestrings.dll not found. Tried to print stringID 9999>");
+  EXPECT_EQ(display_string(9999, three),
+            "<corestrings.dll not found. Tried to print stringID 9999>");
   // Each replacement works on the result of the one before.
   const std::vector<std::string_view> chained{"%2", "x"};
   EXPECT_EQ(display_string(202, chained), "Can't find the local data file 'x'.");
@@ -202,7 +204,8 @@ TEST(Trace, HexAtItsLimits) {
     std::string_view text;
   };
   const std::vector<Case> cases{
-      {two, 1, "0a.."}, {two, 2, "0aff"}, {two, 9, "0aff"}, {two, 0, ".."}, {{}, 0, ""}, {{}, 4, ""},
+      {two, 1, "0a.."}, {two, 2, "0aff"}, {two, 9, "0aff"},
+      {two, 0, ".."},   {{}, 0, ""},      {{}, 4, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trace::hex(c.bytes, c.limit), c.text) << c.limit;

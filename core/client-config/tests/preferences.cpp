@@ -97,10 +97,20 @@ TEST(Preferences, StrtoulOverTheWholeText) {
     std::optional<std::uint32_t> value;
   };
   const std::vector<Case> cases{
-      {"60", 60},          {" 60 ", 60},         {"0x3C", 60},       {"0X+3c", 60},
-      {"074", 60},         {"+60", 60},          {"-1", 0xFFFFFFFF}, {"08", std::nullopt},
-      {"60hz", std::nullopt}, {"", std::nullopt}, {"0x", std::nullopt}, {"4294967296", std::nullopt},
-      {"4294967295", 4294967295U}, {"0", 0},
+      {"60", 60},
+      {" 60 ", 60},
+      {"0x3C", 60},
+      {"0X+3c", 60},
+      {"074", 60},
+      {"+60", 60},
+      {"-1", 0xFFFFFFFF},
+      {"08", std::nullopt},
+      {"60hz", std::nullopt},
+      {"", std::nullopt},
+      {"0x", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"4294967295", 4294967295U},
+      {"0", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(strtoul_base0(c.text), c.value) << c.text;
@@ -255,7 +265,10 @@ TEST_F(TwoPass, FilesOfManyShapes) {
        }},
       {"Windows-1252", "[Log]\nLevel=caf\xE9\n",
        [](const Config& c) { EXPECT_EQ(c.log, "caf\xC3\xA9"); }},
-      {"UTF-16", std::string("\xFF\xFE[\0D\0i\0s\0p\0l\0a\0y\0]\0\r\0\n\0F\0u\0l\0l\0S\0c\0r\0e\0e\0n\0=\0" "1\0", 46),
+      {"UTF-16",
+       std::string("\xFF\xFE[\0D\0i\0s\0p\0l\0a\0y\0]\0\r\0\n\0F\0u\0l\0l\0S\0c\0r\0e\0e\0n\0=\0"
+                   "1\0",
+                   46),
        [](const Config& c) { EXPECT_FALSE(c.full_screen); }},
       {"two Display sections", "[Display]\nWindowSize=1024x768\n[Display]\nWindowSize=1280x720\n",
        [](const Config& c) { EXPECT_EQ(c.window_size, (Size{1280, 720})); }},
@@ -359,9 +372,8 @@ TEST_F(Saving, LeavesAUtf16FileUntouched) {
   EXPECT_FALSE(save_user_preferences(prefs, nullptr));
   EXPECT_EQ(read_bytes(prefs), utf16);
   ASSERT_EQ(captured.lines().size(), 1U);
-  EXPECT_EQ(captured.lines()[0].rfind("WARN: not saving user preferences: " + prefs.string() +
-                                          " could not be read: ",
-                                      0),
+  EXPECT_EQ(captured.lines()[0].rfind(
+                "WARN: not saving user preferences: " + prefs.string() + " could not be read: ", 0),
             0U)
       << captured.lines()[0];
 }

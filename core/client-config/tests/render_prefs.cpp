@@ -38,19 +38,21 @@ TEST(RenderPreferences, DefaultsDifferFromAnEmptyFile) {
     std::uint32_t value;
   };
   const std::vector<Expected> numeric{
-      {F::DepthMapping, 2},       {F::GodRays, 1},          {F::CloudDetail, 1},
-      {F::LightDrawDistance, 150}, {F::ShadowDistance, 200}, {F::FogDensity, 40},
-      {F::ObjectDetail, 150},     {F::GrassHeight, 100},    {F::WaterDetail, 1},
-      {F::LandscapeSmoothing, 1}, {F::DynamicResolution, 60}, {F::RenderScale, 1},
+      {F::DepthMapping, 2},       {F::GodRays, 1},
+      {F::CloudDetail, 1},        {F::LightDrawDistance, 150},
+      {F::ShadowDistance, 200},   {F::FogDensity, 40},
+      {F::ObjectDetail, 150},     {F::GrassHeight, 100},
+      {F::WaterDetail, 1},        {F::LandscapeSmoothing, 1},
+      {F::DynamicResolution, 60}, {F::RenderScale, 1},
       {F::DistantLandmarks, 1},
   };
   for (const auto& e : numeric) {
     EXPECT_EQ(read.fidelity.effective(e.feature), e.value) << key_of(e.feature);
   }
   // The switches and the ground cover fall back to the options store's registered default.
-  for (const auto feature : {F::Shadows, F::GlobalIllumination, F::AmbientOcclusion, F::Weather,
-                             F::NoAntiAliasing, F::NoWind, F::VSync, F::Hdr, F::NoFlameFlicker,
-                             F::NoSilkCobwebs, F::NoHighResTextures}) {
+  for (const auto feature :
+       {F::Shadows, F::GlobalIllumination, F::AmbientOcclusion, F::Weather, F::NoAntiAliasing,
+        F::NoWind, F::VSync, F::Hdr, F::NoFlameFlicker, F::NoSilkCobwebs, F::NoHighResTextures}) {
     EXPECT_EQ(read.fidelity.effective(feature), registered_default(feature)) << key_of(feature);
   }
   EXPECT_EQ(read.fidelity.effective(F::GroundCoverDrawDistance),
@@ -64,20 +66,33 @@ TEST(RenderPreferences, ClampTable) {
     std::uint32_t kept;
   };
   const std::vector<Case> cases{
-      {F::Shadows, 4, 4},           {F::Shadows, 5, 4},
-      {F::NoWind, 1, 1},            {F::NoWind, 2, 1},
-      {F::DepthMapping, 3, 3},      {F::DepthMapping, 7, 3},
-      {F::ShadowDistance, 50, 0},   {F::ShadowDistance, 600, 0},
-      {F::ShadowDistance, 300, 300}, {F::ShadowDistance, 100, 100},
-      {F::FogDensity, 1000, 300},   {F::FogDensity, 0, 0},
+      {F::Shadows, 4, 4},
+      {F::Shadows, 5, 4},
+      {F::NoWind, 1, 1},
+      {F::NoWind, 2, 1},
+      {F::DepthMapping, 3, 3},
+      {F::DepthMapping, 7, 3},
+      {F::ShadowDistance, 50, 0},
+      {F::ShadowDistance, 600, 0},
+      {F::ShadowDistance, 300, 300},
+      {F::ShadowDistance, 100, 100},
+      {F::FogDensity, 1000, 300},
+      {F::FogDensity, 0, 0},
       {F::DynamicResolution, 200, 120},
-      {F::RenderScale, 1, 1},       {F::RenderScale, 75, 75},
-      {F::RenderScale, 100, 0},     {F::RenderScale, 20, 0},
-      {F::GroundCoverDrawDistance, 1, 1}, {F::GroundCoverDrawDistance, 10, 0},
-      {F::GroundCoverDrawDistance, 500, 500}, {F::GroundCoverDrawDistance, 0, 0},
-      {F::LightDrawDistance, 49, 0}, {F::ObjectDetail, 401, 0},
-      {F::GrassHeight, 200, 200},   {F::WaterDetail, 3, 2},
-      {F::LandscapeSmoothing, 4, 3}, {F::DistantLandmarks, 9, 2},
+      {F::RenderScale, 1, 1},
+      {F::RenderScale, 75, 75},
+      {F::RenderScale, 100, 0},
+      {F::RenderScale, 20, 0},
+      {F::GroundCoverDrawDistance, 1, 1},
+      {F::GroundCoverDrawDistance, 10, 0},
+      {F::GroundCoverDrawDistance, 500, 500},
+      {F::GroundCoverDrawDistance, 0, 0},
+      {F::LightDrawDistance, 49, 0},
+      {F::ObjectDetail, 401, 0},
+      {F::GrassHeight, 200, 200},
+      {F::WaterDetail, 3, 2},
+      {F::LandscapeSmoothing, 4, 3},
+      {F::DistantLandmarks, 9, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(clamp(c.feature, c.value), c.kept) << key_of(c.feature) << " " << c.value;
@@ -105,9 +120,14 @@ TEST(RenderPreferences, ReadsTheFile) {
     std::string text;
     std::uint32_t value;
   };
-  for (const auto& a : std::vector<Aspect>{
-           {"", 0}, {"auto", 0}, {"Normal", 1}, {"wide", 2}, {"2", 2}, {"1", 1}, {"3", 0},
-           {"x", 0}}) {
+  for (const auto& a : std::vector<Aspect>{{"", 0},
+                                           {"auto", 0},
+                                           {"Normal", 1},
+                                           {"wide", 2},
+                                           {"2", 2},
+                                           {"1", 1},
+                                           {"3", 0},
+                                           {"x", 0}}) {
     const auto render =
         RenderPreferences::from_preferences(Preferences::parse("[Render]\nAspectRatio=" + a.text));
     EXPECT_EQ(render.aspect_ratio, a.value) << a.text;

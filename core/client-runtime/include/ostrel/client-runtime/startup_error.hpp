@@ -18,7 +18,9 @@ struct StartupError {
   // configuration value's sentence.
   std::string detail;
 
-  static StartupError data_files(std::string detail) { return {Kind::DataFiles, std::move(detail)}; }
+  static StartupError data_files(std::string detail) {
+    return {Kind::DataFiles, std::move(detail)};
+  }
   static StartupError start_failed(std::string detail) {
     return {Kind::StartFailed, std::move(detail)};
   }
