@@ -299,12 +299,22 @@ std::expected<std::optional<cc::UserPreferences>, PreferencesReadError> read_use
 }
 
 void write_window_place(cc::UserPreferences& document, bool full_screen,
-                        std::optional<WindowPosition> position) {
+                        std::optional<Point> position) {
   document.write_profile_string("Display", "WindowFullScreen", full_screen ? "True" : "False");
   if (position) {
     document.write_profile_string("Display", "WindowPosition",
                                   fmt::format("{},{}", position->x, position->y));
   }
+}
+
+void write_window_size(cc::UserPreferences& document, Size recorded, Size starting) {
+  constexpr std::string_view kKey = "Display.WindowSize";
+  if (recorded == starting && !document.find_trimmed(kKey)) {
+    return;
+  }
+  const auto dot = kKey.rfind('.');
+  document.write_profile_string(kKey.substr(0, dot), kKey.substr(dot + 1),
+                                fmt::format("{}x{}", recorded.width, recorded.height));
 }
 
 bool save_user_preferences(const std::filesystem::path& path, const PreferencesFill& fill) {

@@ -1,11 +1,13 @@
 #include <ostrel/client-config/command_line.hpp>
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/preferences.hpp>
+#include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-contract/options_store.hpp>
 #include <ostrel/primitives/log.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,7 +327,7 @@ TEST_F(Saving, KeepsOtherLinesEncodingAndLineEnds) {
   ASSERT_TRUE(cc::set_value("Sound.SoundDisabled", cc::PrefValue::of_bool(false)));
   Captured captured;
   ASSERT_TRUE(save_user_preferences(prefs, [](cc::UserPreferences& document) {
-    write_window_place(document, false, WindowPosition{-10, 20});
+    write_window_place(document, false, Point{-10, 20});
   }));
   const auto saved = read_bytes(prefs);
   EXPECT_NE(saved.find("; kept comment\r\n"), std::string::npos);
@@ -363,6 +365,40 @@ TEST_F(Saving, WindowPlaceWithoutAPosition) {
   ASSERT_TRUE(document && *document);
   EXPECT_EQ((*document)->entries.size(), count + 1);
   EXPECT_EQ((*document)->get("Display.WindowFullScreen"), "True");
+}
+
+TEST_F(Saving, WindowSizeOnlyWhenItChangedOrIsKept) {
+  struct Case {
+    std::string file;
+    Size recorded;
+    std::optional<std::string> written;
+  };
+  const Size starting{1024, 768};
+  const std::vector<Case> cases{
+      {"[Display]\nFullScreen=1\n", starting, std::nullopt},
+      {"[Display]\nWindowSize=800x600\n", starting, "1024x768"},
+      {"[Display]\nFullScreen=1\n", Size{1280, 720}, "1280x720"},
+  };
+  for (const auto& c : cases) {
+    write_bytes(prefs, c.file);
+    ASSERT_TRUE(save_user_preferences(prefs, [&](cc::UserPreferences& document) {
+      write_window_size(document, c.recorded, starting);
+    }));
+    const auto document = read_user_preferences(prefs);
+    ASSERT_TRUE(document && *document);
+    const auto index = (*document)->find_trimmed("Display.WindowSize");
+    ASSERT_EQ(index.has_value(), c.written.has_value()) << c.file;
+    if (index) {
+      EXPECT_EQ((*document)->entries[*index].second, *c.written);
+      // The one entry, rewritten in place.
+      const auto same = std::count_if((*document)->entries.begin(), (*document)->entries.end(),
+                                      [](const auto& entry) {
+                                        return cc::equals_ignoring_ascii_case(
+                                            cc::trim_white(entry.first), "Display.WindowSize");
+                                      });
+      EXPECT_EQ(same, 1);
+    }
+  }
 }
 
 TEST_F(Saving, LeavesAUtf16FileUntouched) {

@@ -4,6 +4,7 @@
 // the options store exists, and the saving of the options store and the window place back
 // into the same file at shutdown.
 
+#include <ostrel/client-config/config.hpp>
 #include <ostrel/client-contract/preferences_file.hpp>
 
 #include <cstdint>
@@ -68,16 +69,14 @@ struct PreferencesReadError {
 std::expected<std::optional<client_contract::UserPreferences>, PreferencesReadError>
 read_user_preferences(const std::filesystem::path& path);
 
-struct WindowPosition {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
-};
-
 // "Display.WindowFullScreen" as "True" or "False", and "Display.WindowPosition" as "x,y"
 // when a position is given; the document's other lines stay.
 void write_window_place(client_contract::UserPreferences& document, bool full_screen,
-                        std::optional<WindowPosition> position);
+                        std::optional<Point> position);
+
+// "Display.WindowSize" as "{width}x{height}", unless the recorded size is the size the run
+// started with and the document holds no such key.
+void write_window_size(client_contract::UserPreferences& document, Size recorded, Size starting);
 
 using PreferencesFill = std::function<void(client_contract::UserPreferences&)>;
 
