@@ -283,27 +283,27 @@ std::string_view setting_name(std::string_view name) {
 }
 
 std::vector<ScheduledText> report_settings(std::string_view settings) {
-  std::vector<std::pair<std::string, std::string>> pieces;
+  std::vector<std::pair<std::string, std::string>> items;
   std::size_t start = 0;
   while (start <= settings.size()) {
     auto end = settings.find(',', start);
     if (end == std::string_view::npos) {
       end = settings.size();
     }
-    const auto piece = settings.substr(start, end - start);
+    const auto item = settings.substr(start, end - start);
     start = end + 1;
-    const auto [name, value] = split_first(piece, '=');
+    const auto [name, value] = split_first(item, '=');
     if (!value) {
       continue;
     }
-    pieces.emplace_back(std::string(setting_name(cc::trim_white(name))),
-                        std::string(cc::trim_white(*value)));
+    items.emplace_back(std::string(setting_name(cc::trim_white(name))),
+                       std::string(cc::trim_white(*value)));
   }
   std::vector<ScheduledText> entries;
   const auto named = [](std::string_view name, std::string_view key) {
     return cc::equals_ignoring_ascii_case(name, setting_name(key));
   };
-  for (const auto& [name, value] : pieces) {
+  for (const auto& [name, value] : items) {
     const bool fidelity = std::any_of(kFidelityKeys.begin(), kFidelityKeys.end(),
                                       [&](std::string_view key) { return named(name, key); });
     const bool further = std::any_of(kFurtherFidelityNames.begin(), kFurtherFidelityNames.end(),
@@ -314,9 +314,9 @@ std::vector<ScheduledText> report_settings(std::string_view settings) {
   }
   for (const auto key : kFidelityKeys) {
     std::string value = "0";
-    for (const auto& piece : pieces) {
-      if (named(piece.first, key)) {
-        value = piece.second;
+    for (const auto& item : items) {
+      if (named(item.first, key)) {
+        value = item.second;
       }
     }
     entries.push_back({1, fmt::format("{}={}", key, value)});
@@ -524,7 +524,7 @@ std::optional<std::uint32_t> strtoul_prefix(std::string_view text) {
     ++i;
   }
   unsigned base = 10;
-  if (i + 2 < text.size() + 0 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
       is_hex_digit(text[i + 2])) {
     base = 16;
     i += 2;
@@ -694,11 +694,11 @@ std::expected<void, std::string> evaluate_rebuild(Config& config, std::string_vi
     config.start_cell = primitives::CellId{*cell};
     config.landblock = config.start_cell->landblock();
   } else if (name == "nav-proof") {
-    auto spec = readers.nav_proof(value);
-    if (!spec) {
-      return refuse(fmt::format("--nav-proof: {}", spec.error()));
+    auto proof = readers.nav_proof(value);
+    if (!proof) {
+      return refuse(fmt::format("--nav-proof: {}", proof.error()));
     }
-    config.nav_proof = std::move(*spec);
+    config.nav_proof = std::move(*proof);
   } else if (name == "nav-store") {
     config.nav_store = std::string(value);
   } else if (name == "nav-published") {
@@ -706,20 +706,20 @@ std::expected<void, std::string> evaluate_rebuild(Config& config, std::string_vi
   } else if (name == "world-status") {
     config.world_status = std::string(value);
   } else if (name == "nav-prep") {
-    std::vector<std::string> pieces;
+    std::vector<std::string> items;
     std::size_t start = 0;
     while (start <= value.size()) {
       auto end = value.find(';', start);
       if (end == std::string_view::npos) {
         end = value.size();
       }
-      const auto piece = cc::trim_white(value.substr(start, end - start));
-      if (!piece.empty()) {
-        pieces.emplace_back(piece);
+      const auto item = cc::trim_white(value.substr(start, end - start));
+      if (!item.empty()) {
+        items.emplace_back(item);
       }
       start = end + 1;
     }
-    config.nav_prep = std::move(pieces);
+    config.nav_prep = std::move(items);
   } else if (name == "no-cell-statics") {
     config.cell_statics = false;
   } else if (name == "no-mesh-collision") {

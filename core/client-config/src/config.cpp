@@ -269,13 +269,13 @@ std::optional<double> seconds(std::optional<std::chrono::milliseconds> duration)
 }
 }  // namespace
 
-void write_form(std::string& out, const ProofSpec& spec) {
+void write_form(std::string& out, const ProofSpec& proof) {
   RecordForm(out, "ProofSpec")
-      .field("start", HexForm{spec.start.value, 8})
-      .field("goal", cell_hex(spec.goal))
-      .field("smite", spec.smite)
-      .field("creatures", spec.creatures)
-      .field("try_recalls", spec.try_recalls)
+      .field("start", HexForm{proof.start.value, 8})
+      .field("goal", cell_hex(proof.goal))
+      .field("smite", proof.smite)
+      .field("creatures", proof.creatures)
+      .field("try_recalls", proof.try_recalls)
       .end();
 }
 

@@ -85,7 +85,7 @@ FileResult<std::vector<fs::path>> disk_list_files(const fs::path& folder) {
 
 bool disk_exists(const fs::path& path) {
   std::error_code error;
-  return fs::exists(fs::symlink_status(path, error)) && !error;
+  return fs::exists(path, error) && !error;
 }
 
 bool disk_is_file(const fs::path& path) {

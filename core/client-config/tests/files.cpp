@@ -155,7 +155,9 @@ TEST(FileHost, OtherDiskOperations) {
   EXPECT_EQ(*files, (std::vector<fs::path>{folder / "full" / "one", folder / "full" / "to-one"}));
   EXPECT_FALSE(DISK.list_files(folder / "none"));
 
-  EXPECT_TRUE(DISK.exists(folder / "full" / "broken"));
+  EXPECT_TRUE(DISK.exists(folder / "full" / "to-one"));
+  EXPECT_TRUE(DISK.exists(folder / "full"));
+  EXPECT_FALSE(DISK.exists(folder / "full" / "broken"));
   EXPECT_FALSE(DISK.exists(folder / "none"));
   EXPECT_TRUE(DISK.is_file(folder / "full" / "one"));
   EXPECT_FALSE(DISK.is_file(folder / "full"));

@@ -80,12 +80,12 @@ struct VisualReport {
   std::optional<primitives::ServerTime> game_time;
   float field_of_view = 0.0F;
   std::uint32_t aspect = 0;
-  // Comma-separated "name=value" pieces; empty when the report carries none.
+  // Comma-separated "name=value" items; empty when the report carries none.
   std::string settings;
   friend bool operator==(const VisualReport&, const VisualReport&) = default;
 };
 
-// The readers of the explore place, the navigation proof spec and the visual report texts,
+// The readers of the explore place, the navigation proof proof and the visual report texts,
 // which the layers that own those texts install. Each gives its record or the reason the
 // text does not read. The defaults serve a headless run: an empty place text is the request
 // that names no place, and every other text is refused because the reader is not in the
@@ -331,7 +331,7 @@ void write_form(std::string& out, const CameraPreferences& camera);
 void write_form(std::string& out, const MouseLookPreferences& mouse_look);
 void write_form(std::string& out, const ExplorePlace& place);
 void write_form(std::string& out, const ExploreRequest& request);
-void write_form(std::string& out, const ProofSpec& spec);
+void write_form(std::string& out, const ProofSpec& proof);
 void write_form(std::string& out, const VisualReport& report);
 
 // The current working folder (empty when it cannot be read), then the folder of the running
