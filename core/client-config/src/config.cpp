@@ -123,6 +123,19 @@ Config Config::defaults() {
   return config;
 }
 
+Config Config::without_world_switches() const {
+  const Config defaults;
+  Config copy = *this;
+  copy.era = defaults.era;
+  copy.wire_1999 = defaults.wire_1999;
+  copy.world_base = defaults.world_base;
+  copy.era_features = defaults.era_features;
+  copy.world_status = defaults.world_status;
+  copy.logon_version = defaults.logon_version;
+  copy.world_rules = defaults.world_rules;
+  return copy;
+}
+
 SceneConfig Config::scene_config() const {
   const bool connecting = connect && (!account_key.empty() || !host.empty());
   SceneConfig scene;

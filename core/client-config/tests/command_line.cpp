@@ -584,6 +584,39 @@ TEST(CommandLine, WorldSwitches) {
             "bad --world-profile: " + rules::profile_rules("no such profile").error().message());
 }
 
+TEST(CommandLine, ASessionCopyStartsFromNoWorldSwitches) {
+  Config config;
+  ASSERT_TRUE(
+      parse_args(config, Args{"--era", "eor", "--wire", "1999", "--world-base", "classic",
+                              "--world-status", "s", "--logon-version", "9", "--era-features",
+                              std::string(primitives::kEraFeatureNames[0]) + "=true",
+                              "--world-profile", std::string(rules::world_profiles().front().name),
+                              "--land-radius", "5", "-h", "127.0.0.1"}));
+  auto session = config.without_world_switches();
+  EXPECT_FALSE(session.era);
+  EXPECT_FALSE(session.wire_1999);
+  EXPECT_FALSE(session.world_base);
+  EXPECT_TRUE(session.era_features.is_empty());
+  EXPECT_FALSE(session.world_status);
+  EXPECT_EQ(session.logon_version, "1802");
+  EXPECT_EQ(session.world_rules, primitives::WorldRules{});
+  // Everything else is kept.
+  EXPECT_EQ(session.land_radius, 5U);
+  EXPECT_EQ(session.host, "127.0.0.1");
+  // Applying the same seven switches again gives the whole configuration back.
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"era", "eor"},
+           {"wire", "1999"},
+           {"world-base", "classic"},
+           {"world-status", "s"},
+           {"logon-version", "9"},
+           {"era-features", std::string(primitives::kEraFeatureNames[0]) + "=true"},
+           {"world-profile", std::string(rules::world_profiles().front().name)}}) {
+    ASSERT_TRUE(session.apply_world_switch(name, value)) << name;
+  }
+  EXPECT_EQ(session, config);
+}
+
 TEST(CommandLine, EraFeatureForms) {
   using primitives::EraFeatureOverrides;
   const auto first = std::string(primitives::kEraFeatureNames[0]);

@@ -305,6 +305,11 @@ struct Config {
   std::expected<void, std::string> apply_world_switch(std::string_view name,
                                                       std::optional<std::string_view> value);
 
+  // A copy with the seven settings a world may give (era, wire_1999, world_base,
+  // era_features, world_status, logon_version, world_rules) back at their defaults: the start
+  // of a session's configuration, to which the chosen world's switches are then applied.
+  Config without_world_switches() const;
+
   // Sets the fields the preferences' keys name, leaving a field whose key is absent or does
   // not read as it was.
   void apply_preferences(const Preferences& preferences);
