@@ -226,8 +226,39 @@ bool find_transitional_position(const TransitionCtx& ctx, Transition& t, Physics
   return result == TransitionState::Ok;
 }
 
+namespace {
+
+class NestingGuard {
+ public:
+  explicit NestingGuard(InsertNesting* nesting) : nesting_(nesting) {
+    if (nesting_ == nullptr) {
+      return;
+    }
+    ++nesting_->depth;
+    nesting_->deepest = std::max(nesting_->deepest, nesting_->depth);
+#ifndef NDEBUG
+    if (nesting_->depth > TransitionPool::kMaxInUse) {
+      invariant_failed("inserts nest no deeper than the pool's transitions");
+    }
+#endif
+  }
+  ~NestingGuard() {
+    if (nesting_ != nullptr) {
+      --nesting_->depth;
+    }
+  }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  InsertNesting* nesting_;
+};
+
+}  // namespace
+
 TransitionState transitional_insert(const TransitionCtx& ctx, Transition& t,
                                     std::uint32_t attempts) {
+  const NestingGuard guard(ctx.nesting);
   SpherePath& path = t.sphere_path;
   CollisionInfo& info = t.collision_info;
   ObjectInfo& oi = t.object_info;

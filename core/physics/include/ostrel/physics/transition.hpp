@@ -171,6 +171,13 @@ class EntryRestrictionHost {
   virtual bool may_enter(std::uint32_t restriction_object_id, std::uint32_t mover_id) const = 0;
 };
 
+// How deeply the inserts of one move nest (a step up steps down and inserts, a placement
+// re-inserts, the walkable probe inserts once), and the deepest seen.
+struct InsertNesting {
+  std::uint32_t depth = 0;
+  std::uint32_t deepest = 0;
+};
+
 // What a transition may read of the world, built for each move.
 struct TransitionCtx {
   const LandSource* land = nullptr;
@@ -179,6 +186,8 @@ struct TransitionCtx {
   const CellMap* cells = nullptr;
   std::optional<PhysHandle> mover;
   const EntryRestrictionHost* restriction_host = nullptr;
+  // Counted when present; debug builds stop when the nesting passes the pool's ten.
+  InsertNesting* nesting = nullptr;
 
   // The live object with that server id.
   const PhysicsObj* get_object_a(std::uint32_t object_id) const;
