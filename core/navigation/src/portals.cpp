@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace ostrel::navigation {
 
@@ -477,13 +480,66 @@ std::optional<Position> PortalStore::recall_destination(std::string_view charact
   return std::nullopt;
 }
 
+namespace {
+
+// Edges are bucketed by squares as wide as the same-portal distance, so the edges that can
+// be one portal with an edge lie in its square and the eight around it; the exact rule is
+// still applied to each candidate, so the answer is that of comparing every pair.
+std::int64_t square_of(float global) {
+  const float s = std::floor(global / kSamePortalDistance);
+  if (!(s > -4.0e18F)) {
+    return std::numeric_limits<std::int64_t>::min() / 2;
+  }
+  if (s > 4.0e18F) {
+    return std::numeric_limits<std::int64_t>::max() / 2;
+  }
+  return static_cast<std::int64_t>(s);
+}
+
+struct SquareKey {
+  std::int64_t x;
+  std::int64_t y;
+  friend bool operator==(const SquareKey&, const SquareKey&) = default;
+};
+
+struct SquareHash {
+  std::size_t operator()(const SquareKey& key) const {
+    std::uint64_t h = static_cast<std::uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL;
+    h ^= static_cast<std::uint64_t>(key.y) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+}  // namespace
+
 std::vector<const PortalEdge*> PortalStore::routable(std::optional<std::int32_t> level) const {
+  std::unordered_map<SquareKey, std::vector<std::size_t>, SquareHash> squares;
+  std::vector<SquareKey> keys;
+  keys.reserve(portals.size());
+  for (std::size_t i = 0; i < portals.size(); ++i) {
+    const auto g = global(portals[i].from);
+    keys.push_back({square_of(g.x), square_of(g.y)});
+    squares[keys.back()].push_back(i);
+  }
   std::vector<const PortalEdge*> out;
+  std::vector<std::size_t> group;
   for (std::size_t i = 0; i < portals.size(); ++i) {
     const PortalEdge& edge = portals[i];
+    group.clear();
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const auto found = squares.find({keys[i].x + dx, keys[i].y + dy});
+        if (found != squares.end()) {
+          group.insert(group.end(), found->second.begin(), found->second.end());
+        }
+      }
+    }
+    // Store order: a later edge wins a full tie.
+    std::sort(group.begin(), group.end());
     bool retired = false;
     const PortalEdge* best = nullptr;
-    for (const auto& other : portals) {
+    for (const std::size_t j : group) {
+      const PortalEdge& other = portals[j];
       if (!same_portal(other.wcid, other.from, edge.wcid, edge.from)) {
         continue;
       }
@@ -491,7 +547,7 @@ std::vector<const PortalEdge*> PortalStore::routable(std::optional<std::int32_t>
       if (!other.to) {
         continue;
       }
-      // Trust first, then time; a later edge wins a full tie.
+      // Trust first, then time.
       if (best == nullptr || other.source > best->source ||
           (other.source == best->source && other.verified >= best->verified)) {
         best = &other;

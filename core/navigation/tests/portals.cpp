@@ -573,3 +573,78 @@ TEST(TeleportWatch, ArrivesGivesUpOrWaits) {
 
 }  // namespace
 }  // namespace ostrel::navigation
+
+namespace ostrel::navigation {
+namespace {
+
+// The same-portal rule applied to every pair, as the routing rule reads.
+std::vector<const PortalEdge*> routable_by_every_pair(const PortalStore& store,
+                                                      std::optional<std::int32_t> level) {
+  std::vector<const PortalEdge*> out;
+  for (const auto& edge : store.portals) {
+    bool retired = false;
+    const PortalEdge* best = nullptr;
+    for (const auto& other : store.portals) {
+      if (!same_portal(other.wcid, other.from, edge.wcid, edge.from)) {
+        continue;
+      }
+      retired = retired || other.retired.has_value();
+      if (other.to && (best == nullptr || other.source > best->source ||
+                       (other.source == best->source && other.verified >= best->verified))) {
+        best = &other;
+      }
+    }
+    bool stops = false;
+    for (const auto& r : edge.requirements) {
+      stops =
+          stops || r.kind == Requirement::Kind::Closed || r.kind == Requirement::Kind::Temporary;
+    }
+    const bool level_fits = !level || ((!edge.min_level || *level >= *edge.min_level) &&
+                                       (!edge.max_level || *level <= *edge.max_level));
+    if (!retired && best == &edge && level_fits && !stops) {
+      out.push_back(&edge);
+    }
+  }
+  return out;
+}
+
+TEST(PortalStore, RoutableMatchesComparingEveryPairOnCrowdedStores) {
+  std::uint64_t state = 99;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  for (int round = 0; round < 20; ++round) {
+    PortalStore store;
+    for (int i = 0; i < 300; ++i) {
+      PortalEdge e;
+      // Crowded: many edges within a few units of each other, across landblock edges too.
+      const std::uint32_t bx = 10U + next() % 2U;
+      e.from.cell.value = (bx << 24) | (20U << 16) | 1U;
+      e.from.frame.origin = {
+          static_cast<float>(next() % 4000U) / 100.0F + (bx == 10U ? 170.0F : 0.0F),
+          static_cast<float>(next() % 2000U) / 100.0F, static_cast<float>(next() % 300U) / 100.0F};
+      if (next() % 3U != 0) {
+        e.wcid = next() % 4U;
+      }
+      if (next() % 5U != 0) {
+        e.to = e.from;
+      }
+      if (next() % 30U == 0) {
+        e.retired = "no";
+      }
+      if (next() % 10U == 0) {
+        e.min_level = static_cast<std::int32_t>(next() % 50U);
+      }
+      e.source = static_cast<EdgeSource>(next() % 3U);
+      e.verified = next() % 4U;
+      store.portals.push_back(e);
+    }
+    for (const std::optional<std::int32_t> level : {std::optional<std::int32_t>{}, {25}}) {
+      EXPECT_EQ(store.routable(level), routable_by_every_pair(store, level)) << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::navigation
