@@ -62,9 +62,10 @@ struct Crowd {
         params.hold_key = hold_key::kRun;
         params.flags |= move_flag::kSetHoldKey;
       }
-      static_cast<void>(d->with_movement_scoped_effects([&](MovementManager& m, MotionContext& ctx) {
-        static_cast<void>(m.do_motion(command::kWalkForward, params, ctx));
-      }));
+      static_cast<void>(
+          d->with_movement_scoped_effects([&](MovementManager& m, MotionContext& ctx) {
+            static_cast<void>(m.do_motion(command::kWalkForward, params, ctx));
+          }));
       drivers.push_back(std::move(d));
       bodies.emplace_back();
     }

@@ -20,7 +20,7 @@ std::uint32_t value_of(const AnimHook& hook) {
 
 // Writes one field of a part's material, dropping the material when it is back at the
 // defaults.
-void set_material(PhysicsPart& part, float Material::*field, float value) {
+void set_material(PhysicsPart& part, float Material::* field, float value) {
   Material m = part.material.value_or(Material{});
   m.*field = value;
   if (m == Material{}) {
@@ -43,7 +43,8 @@ void apply_translucency(PhysicsPart& part, float value) {
 
 void MotionDriver::add_ramp(std::uint8_t kind, std::uint32_t part, float from, float to,
                             float duration) {
-  fp_hooks.insert(fp_hooks.begin(), FpHook{time, static_cast<double>(duration), part, from, to, kind});
+  fp_hooks.insert(fp_hooks.begin(),
+                  FpHook{time, static_cast<double>(duration), part, from, to, kind});
 }
 
 const Frame& MotionDriver::parent_frame() const {
@@ -229,7 +230,8 @@ void MotionDriver::process_fp_hook(std::uint8_t kind, std::uint32_t part, float 
     case ramp_kind::kDiffuse:
       if (parts.setup) {
         for (PhysicsPart& p : parts.parts) {
-          set_material(p, kind == ramp_kind::kLuminosity ? &Material::luminosity : &Material::diffuse,
+          set_material(p,
+                       kind == ramp_kind::kLuminosity ? &Material::luminosity : &Material::diffuse,
                        value);
         }
       }
@@ -237,9 +239,9 @@ void MotionDriver::process_fp_hook(std::uint8_t kind, std::uint32_t part, float 
     case ramp_kind::kPartLuminosity:
     case ramp_kind::kPartDiffuse:
       if (part < parts.parts.size()) {
-        set_material(parts.parts[part],
-                     kind == ramp_kind::kPartLuminosity ? &Material::luminosity : &Material::diffuse,
-                     value);
+        set_material(
+            parts.parts[part],
+            kind == ramp_kind::kPartLuminosity ? &Material::luminosity : &Material::diffuse, value);
       }
       break;
     case ramp_kind::kDelayedScript:
@@ -324,9 +326,8 @@ void MotionDriver::create_emitter(DataId info_id, std::uint32_t part_index, cons
   if (blocking && emitter_id != 0 && emitters.emitters.contains(emitter_id)) {
     return;
   }
-  static_cast<void>(emitters.create_particle_emitter(std::move(info),
-                                                     static_cast<std::int32_t>(part_index), offset,
-                                                     emitter_id, placement, rng));
+  static_cast<void>(emitters.create_particle_emitter(
+      std::move(info), static_cast<std::int32_t>(part_index), offset, emitter_id, placement, rng));
 }
 
 bool MotionDriver::play_script_id(DataId id) {
@@ -421,8 +422,8 @@ bool MotionDriver::fades_as_described_in(
   const std::vector<TextureChange>* changes =
       part.overrides && !part.overrides->texture_changes.empty() ? &part.overrides->texture_changes
                                                                  : nullptr;
-  const bool shows_default = part_index < parts.setup->parts.size() &&
-                             part.gfxobj_id == parts.setup->parts[part_index];
+  const bool shows_default =
+      part_index < parts.setup->parts.size() && part.gfxobj_id == parts.setup->parts[part_index];
   if (!shows_default) {
     const auto replacement = assets->gfxobj_surfaces(part.gfxobj_id);
     if (!replacement) {
@@ -432,9 +433,9 @@ bool MotionDriver::fades_as_described_in(
     for (const SurfaceFacts& s : *replacement) {
       if (changes != nullptr && s.orig_texture_id) {
         const std::uint32_t tex = s.orig_texture_id->value;
-        const bool swapped = std::any_of(changes->begin(), changes->end(), [&](const TextureChange& c) {
-          return c.old_texture == tex && c.new_texture != tex;
-        });
+        const bool swapped = std::any_of(
+            changes->begin(), changes->end(),
+            [&](const TextureChange& c) { return c.old_texture == tex && c.new_texture != tex; });
         if (swapped) {
           continue;
         }

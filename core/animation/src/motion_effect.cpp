@@ -20,34 +20,32 @@ Overload(F...) -> Overload<F...>;
 }  // namespace
 
 void write_form(std::string& out, const MotionEffect& effect) {
-  std::visit(Overload{
-                 [&](const effect::CancelMoveTo&) { out += "CancelMoveTo"; },
-                 [&](const effect::SetOnWalkable& e) {
-                   out += fmt::format("SetOnWalkable({})", e.on_walkable);
-                 },
-                 [&](const effect::SetLocalVelocity& e) {
-                   out += "SetLocalVelocity(";
-                   primitives::write_form(out, e.velocity);
-                   out += ")";
-                 },
-                 [&](const effect::UnstickFromObject&) { out += "UnstickFromObject"; },
-                 [&](const effect::StickTo& e) {
-                   out += fmt::format("StickTo({:#010x}, {}, {})", e.id.value, e.radius, e.height);
-                 },
-                 [&](const effect::SetHeading& e) { out += fmt::format("SetHeading({})", e.heading); },
-                 [&](const effect::SetTarget& e) {
-                   out += fmt::format("SetTarget({:#010x}, {}, {})", e.id.value, e.radius,
-                                      e.quantum);
-                 },
-                 [&](const effect::ClearTarget&) { out += "ClearTarget"; },
-                 [&](const effect::SetTargetQuantum& e) {
-                   out += fmt::format("SetTargetQuantum({})", e.quantum);
-                 },
-                 [&](const effect::MoveToFailed& e) {
-                   out += fmt::format("MoveToFailed({})", e.status);
-                 },
-             },
-             effect);
+  std::visit(
+      Overload{
+          [&](const effect::CancelMoveTo&) { out += "CancelMoveTo"; },
+          [&](const effect::SetOnWalkable& e) {
+            out += fmt::format("SetOnWalkable({})", e.on_walkable);
+          },
+          [&](const effect::SetLocalVelocity& e) {
+            out += "SetLocalVelocity(";
+            primitives::write_form(out, e.velocity);
+            out += ")";
+          },
+          [&](const effect::UnstickFromObject&) { out += "UnstickFromObject"; },
+          [&](const effect::StickTo& e) {
+            out += fmt::format("StickTo({:#010x}, {}, {})", e.id.value, e.radius, e.height);
+          },
+          [&](const effect::SetHeading& e) { out += fmt::format("SetHeading({})", e.heading); },
+          [&](const effect::SetTarget& e) {
+            out += fmt::format("SetTarget({:#010x}, {}, {})", e.id.value, e.radius, e.quantum);
+          },
+          [&](const effect::ClearTarget&) { out += "ClearTarget"; },
+          [&](const effect::SetTargetQuantum& e) {
+            out += fmt::format("SetTargetQuantum({})", e.quantum);
+          },
+          [&](const effect::MoveToFailed& e) { out += fmt::format("MoveToFailed({})", e.status); },
+      },
+      effect);
 }
 
 void write_form(std::string& out, const MotionTarget& target) {
@@ -90,52 +88,53 @@ void TargetedEffects::push(const MotionEffect& effect) {
 
 void write_form(std::string& out, const AnimEvent& event) {
   static constexpr std::string_view kNames[] = {
-      "Sound",           "SoundTable",   "Attack",          "Ethereal",
-      "NoDraw",          "SetLight",     "SetOmega",        "Scale",
-      "CreateParticle",  "DestroyParticle", "StopParticle", "TextureVelocity",
-      "DefaultScript",   "CallPes",      "MotionDone",      "ReplaceObject"};
+      "Sound",          "SoundTable",      "Attack",       "Ethereal",
+      "NoDraw",         "SetLight",        "SetOmega",     "Scale",
+      "CreateParticle", "DestroyParticle", "StopParticle", "TextureVelocity",
+      "DefaultScript",  "CallPes",         "MotionDone",   "ReplaceObject"};
   out += kNames[event.index()];
-  std::visit(Overload{
-                 [&](const event::Sound& e) {
-                   out += fmt::format("({:#010x}, {}, {}, {})", e.sound_id.value, e.volume,
-                                      e.priority, e.probability);
-                 },
-                 [&](const event::SoundTable& e) { out += fmt::format("({})", e.sound_type); },
-                 [&](const event::Attack& e) { out += fmt::format("(part {})", e.cone.part_index); },
-                 [&](const event::Ethereal& e) { out += fmt::format("({})", e.on); },
-                 [&](const event::NoDraw& e) { out += fmt::format("({})", e.on); },
-                 [&](const event::SetLight& e) { out += fmt::format("({})", e.on); },
-                 [&](const event::SetOmega& e) {
-                   out += "(";
-                   primitives::write_form(out, e.omega);
-                   out += ")";
-                 },
-                 [&](const event::Scale& e) { out += fmt::format("({})", e.scale); },
-                 [&](const event::CreateParticle& e) {
-                   out += fmt::format("({}, {:#010x}, {}, {})", e.blocking, e.emitter_info_id.value,
-                                      e.part_index, e.emitter_id);
-                 },
-                 [&](const event::DestroyParticle& e) { out += fmt::format("({})", e.emitter_id); },
-                 [&](const event::StopParticle& e) { out += fmt::format("({})", e.emitter_id); },
-                 [&](const event::TextureVelocity& e) {
-                   out += fmt::format("({}, {}, {})", e.u_speed, e.v_speed,
-                                      e.part_index ? static_cast<std::int64_t>(*e.part_index) : -1);
-                 },
-                 [&](const event::DefaultScript& e) {
-                   out += fmt::format("({})",
-                                      e.part_index ? static_cast<std::int64_t>(*e.part_index) : -1);
-                 },
-                 [&](const event::CallPes& e) {
-                   out += fmt::format("({:#010x}, {})", e.pes.value, e.delay);
-                 },
-                 [&](const event::MotionDone& e) {
-                   out += fmt::format("({}, {:#010x})", e.success, e.motion);
-                 },
-                 [&](const event::ReplaceObject& e) {
-                   out += fmt::format("({}, {:#010x})", e.part_index, e.part_id.value);
-                 },
-             },
-             event);
+  std::visit(
+      Overload{
+          [&](const event::Sound& e) {
+            out += fmt::format("({:#010x}, {}, {}, {})", e.sound_id.value, e.volume, e.priority,
+                               e.probability);
+          },
+          [&](const event::SoundTable& e) { out += fmt::format("({})", e.sound_type); },
+          [&](const event::Attack& e) { out += fmt::format("(part {})", e.cone.part_index); },
+          [&](const event::Ethereal& e) { out += fmt::format("({})", e.on); },
+          [&](const event::NoDraw& e) { out += fmt::format("({})", e.on); },
+          [&](const event::SetLight& e) { out += fmt::format("({})", e.on); },
+          [&](const event::SetOmega& e) {
+            out += "(";
+            primitives::write_form(out, e.omega);
+            out += ")";
+          },
+          [&](const event::Scale& e) { out += fmt::format("({})", e.scale); },
+          [&](const event::CreateParticle& e) {
+            out += fmt::format("({}, {:#010x}, {}, {})", e.blocking, e.emitter_info_id.value,
+                               e.part_index, e.emitter_id);
+          },
+          [&](const event::DestroyParticle& e) { out += fmt::format("({})", e.emitter_id); },
+          [&](const event::StopParticle& e) { out += fmt::format("({})", e.emitter_id); },
+          [&](const event::TextureVelocity& e) {
+            out += fmt::format("({}, {}, {})", e.u_speed, e.v_speed,
+                               e.part_index ? static_cast<std::int64_t>(*e.part_index) : -1);
+          },
+          [&](const event::DefaultScript& e) {
+            out +=
+                fmt::format("({})", e.part_index ? static_cast<std::int64_t>(*e.part_index) : -1);
+          },
+          [&](const event::CallPes& e) {
+            out += fmt::format("({:#010x}, {})", e.pes.value, e.delay);
+          },
+          [&](const event::MotionDone& e) {
+            out += fmt::format("({}, {:#010x})", e.success, e.motion);
+          },
+          [&](const event::ReplaceObject& e) {
+            out += fmt::format("({}, {:#010x})", e.part_index, e.part_id.value);
+          },
+      },
+      event);
 }
 
 }  // namespace ostrel::animation

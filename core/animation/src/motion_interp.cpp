@@ -45,7 +45,8 @@ bool action_stamp_is_newer(std::uint32_t stamp, std::uint32_t last) {
 }
 
 void RawMotionState::apply_motion(std::uint32_t motion, const MovementParameters& params) {
-  const std::uint8_t key = params.has(move_flag::kSetHoldKey) ? hold_key::kInvalid : params.hold_key;
+  const std::uint8_t key =
+      params.has(move_flag::kSetHoldKey) ? hold_key::kInvalid : params.hold_key;
   if (is_turn(motion)) {
     turn_command = motion;
     turn_speed = params.speed;
@@ -253,10 +254,10 @@ std::uint32_t MotionOwner::do_interpreted_motion(std::uint32_t motion,
     if (!done) {
       result = static_cast<std::uint32_t>(done.error());
     } else {
-      const bool no_jump =
-          params.has(move_flag::kDisableJumpDuringLink) || command::is_no_jump(motion) ||
-          (!command::is_action(motion) &&
-           command::is_no_jump(interp_.interpreted_state.forward_command));
+      const bool no_jump = params.has(move_flag::kDisableJumpDuringLink) ||
+                           command::is_no_jump(motion) ||
+                           (!command::is_action(motion) &&
+                            command::is_no_jump(interp_.interpreted_state.forward_command));
       interp_.pending_motions.push_back(MotionNode{
           params.context_id, motion, no_jump ? status::kYouCantJumpFromThisPosition : 0});
       if (params.has(move_flag::kModifyInterpretedState)) {
@@ -282,8 +283,9 @@ std::uint32_t MotionOwner::stop_interpreted_motion(std::uint32_t motion,
   }
   bool record = true;
   if (!record_only) {
-    const auto done = ctx_.table.perform_movement(
-        MotionRequest{motion, params.speed, MotionRequest::kStopMotion}, ctx_.sequence, ctx_.assets);
+    const auto done =
+        ctx_.table.perform_movement(MotionRequest{motion, params.speed, MotionRequest::kStopMotion},
+                                    ctx_.sequence, ctx_.assets);
     if (!done) {
       result = static_cast<std::uint32_t>(done.error());
       record = false;

@@ -38,8 +38,7 @@ bool is_turn(std::uint32_t m) {
   return m == command::kTurnRight || m == command::kTurnLeft;
 }
 
-MovementParameters moveto_params(const MovementParameters& stored, float speed,
-                                 std::uint8_t hold) {
+MovementParameters moveto_params(const MovementParameters& stored, float speed, std::uint8_t hold) {
   MovementParameters p;
   p.flags = move_flag::kMoveTo;
   p.speed = speed;
@@ -58,8 +57,8 @@ float heading_to(const Position& from, const Position& to) {
   if (len < static_cast<double>(kEpsilon)) {
     return 0.0F;
   }
-  const double h = std::fmod(primitives::math::atan2(dy / len, dx / len) * -57.29577951308232 + 450.0,
-                             360.0);
+  const double h =
+      std::fmod(primitives::math::atan2(dy / len, dx / len) * -57.29577951308232 + 450.0, 360.0);
   return static_cast<float>(h);
 }
 
@@ -162,8 +161,8 @@ void MotionOwner::end_move_to() {
 void MotionOwner::stop_converted(std::uint32_t cmd) {
   const AdjustedMotion a =
       interp_.adjust_motion(cmd, moveto_.params.speed, moveto_.params.hold_key, ctx_.env);
-  static_cast<void>(
-      stop_interpreted_motion(a.motion, moveto_params(moveto_.params, a.speed, moveto_.params.hold_key)));
+  static_cast<void>(stop_interpreted_motion(
+      a.motion, moveto_params(moveto_.params, a.speed, moveto_.params.hold_key)));
 }
 
 void MotionOwner::moveto_perform_movement(const MovementRequest& request,
@@ -402,8 +401,8 @@ void MotionOwner::moveto_use_time() {
     } else {
       const std::uint32_t turn = w < 180.0F ? command::kTurnRight : command::kTurnLeft;
       if (turn != moveto_.aux_command) {
-        const AdjustedMotion a = interp_.adjust_motion(turn, moveto_.params.speed,
-                                                       moveto_.params.hold_key, env);
+        const AdjustedMotion a =
+            interp_.adjust_motion(turn, moveto_.params.speed, moveto_.params.hold_key, env);
         static_cast<void>(do_interpreted_motion(
             a.motion, moveto_params(moveto_.params, a.speed, moveto_.params.hold_key)));
         moveto_.aux_command = turn;

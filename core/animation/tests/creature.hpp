@@ -1,8 +1,8 @@
 #pragma once
 
 // A synthetic creature for the motion driver's tests and benchmark: a two-part setup with a
-// collision sphere, a motion table with walk, run, turn, side-step, crouch and action cycles and links,
-// animations with hooks at known frames, scripts, a script table and an emitter info; and a
+// collision sphere, a motion table with walk, run, turn, side-step, crouch and action cycles and
+// links, animations with hooks at known frames, scripts, a script table and an emitter info; and a
 // harness that steps a driver through the motion-source calls in their fixed order.
 
 #include "memory_assets.hpp"
@@ -42,7 +42,8 @@ struct Creature {
   std::uint32_t wave = cmd("Wave");
 
   // An animation of `frames` frames, each frame's hooks given by the callback.
-  DataId animation(std::uint32_t frames, const std::vector<std::pair<std::uint32_t, AnimHook>>& hooks = {}) {
+  DataId animation(std::uint32_t frames,
+                   const std::vector<std::pair<std::uint32_t, AnimHook>>& hooks = {}) {
     auto anim = std::make_shared<AnimationData>();
     anim->num_frames = frames;
     anim->num_parts = 2;
@@ -100,8 +101,7 @@ struct Creature {
     table->cycles[motion_key(sword, command::kCrouch)] = motion(1);
     table->modifiers[motion_key(non_combat, turn)] =
         motion(0, std::nullopt, Vec3{0.0F, 0.0F, -turn_rate});
-    table->modifiers[style_less_key(command::kSideStepRight)] =
-        motion(0, Vec3{1.25F, 0.0F, 0.0F});
+    table->modifiers[style_less_key(command::kSideStepRight)] = motion(0, Vec3{1.25F, 0.0F, 0.0F});
     // Actions: a wave of one animation.
     table->links[motion_key(non_combat, ready)][wave] = motion(1);
     table->links[motion_key(non_combat, walk)][wave] = motion(1);
@@ -133,7 +133,8 @@ struct Creature {
     assets->scripts[kScriptId] = std::make_shared<PhysicsScriptData>(PhysicsScriptData::from_steps(
         {ScriptStep{0.0, AnimHook{hook_kind::kSound, HookValue{0x0A000077}, 0}}}));
     auto scripts = std::make_shared<PhysicsScriptTableData>();
-    scripts->script_table[5] = {ScriptAndMod{0.3F, DataId{0}}, ScriptAndMod{0.6F, DataId{kScriptId}}};
+    scripts->script_table[5] = {ScriptAndMod{0.3F, DataId{0}},
+                                ScriptAndMod{0.6F, DataId{kScriptId}}};
     assets->script_tables[kScriptTableId] = scripts;
 
     auto info = std::make_shared<ParticleEmitterInfo>();

@@ -42,8 +42,7 @@ TEST(DriverHooks, EveryKindRaisesItsEvent) {
       {hook(hook_kind::kDefaultScriptPart, HookValue{1}), 12},
       {hook(hook_kind::kCallPes, HookCallPes{DataId{testing::kScriptId}, 0.0F}), 13},
       {hook(hook_kind::kTransparent, HookRamp{0.0F, 0.5F, 0.0F}), std::nullopt},
-      {hook(hook_kind::kSoundTweaked, HookSoundTweaked{DataId{0x0A000003}, 0.5F, 0.25F, 0.75F}),
-       0},
+      {hook(hook_kind::kSoundTweaked, HookSoundTweaked{DataId{0x0A000003}, 0.5F, 0.25F, 0.75F}), 0},
       {hook(hook_kind::kSetOmega, HookSetOmega{Vec3{0.0F, 0.0F, 1.0F}}), 6},
       {hook(hook_kind::kTextureVelocity, HookTextureVelocity{0.5F, 0.25F}), 11},
       {hook(hook_kind::kTextureVelocityPart, HookTextureVelocityPart{1, 0.5F, 0.25F}), 11},
@@ -154,7 +153,8 @@ TEST(DriverHooks, CallPesNowOrAfterADrawnDelay) {
   // The script's sound comes through the script update.
   d->events.clear();
   d->update_scripts();
-  EXPECT_EQ(d->events, (std::vector<AnimEvent>{event::Sound{DataId{0x0A000077}, 1.0F, 0.9F, 1.0F}}));
+  EXPECT_EQ(d->events,
+            (std::vector<AnimEvent>{event::Sound{DataId{0x0A000077}, 1.0F, 0.9F, 1.0F}}));
 }
 
 TEST(DriverHooks, BlockingEmittersWithOneIdAreMadeOnce) {
@@ -276,11 +276,10 @@ TEST(DriverHooks, NoDrawHidesEveryPartAndAnAnimationDoneHookFinishesTheMotion) {
   for (const auto& part : d->parts.parts) {
     EXPECT_EQ(part.draw_flags & kPartNoDraw, 0U);
   }
-  static_cast<void>(d->with_movement_scoped_effects(
-      [](MovementManager& m, MotionContext& ctx) {
-        static_cast<void>(m.do_motion(command::kWalkForward, {}, ctx));
-        m.drain_completed_motions(ctx);
-      }));
+  static_cast<void>(d->with_movement_scoped_effects([](MovementManager& m, MotionContext& ctx) {
+    static_cast<void>(m.do_motion(command::kWalkForward, {}, ctx));
+    m.drain_completed_motions(ctx);
+  }));
   ASSERT_FALSE(d->table.pending.empty());
   const std::uint32_t motion = d->table.pending.front().motion;
   const std::uint32_t needed = *d->table.pending.front().count;

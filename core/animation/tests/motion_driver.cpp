@@ -226,10 +226,10 @@ TEST(MotionDriver, TheMotionSourceReportsAndTakesTheBody) {
   EXPECT_FALSE(d->env.on_walkable);
   EXPECT_FALSE(d->env.in_contact);
   EXPECT_EQ(d->env.height, 1.8F);
-  EXPECT_EQ(d->form(), "MotionDriver { parts: 2, nodes: " +
-                           std::to_string(d->sequence.animations.size()) +
-                           ", pending_motions: " + std::to_string(d->table.pending.size()) +
-                           ", emitters: 0, queued_hooks: 0 }");
+  EXPECT_EQ(d->form(),
+            "MotionDriver { parts: 2, nodes: " + std::to_string(d->sequence.animations.size()) +
+                ", pending_motions: " + std::to_string(d->table.pending.size()) +
+                ", emitters: 0, queued_hooks: 0 }");
   d->env.run_rate = 1.5F;
   EXPECT_EQ(d->motion_max_speed(true), 4.0F * 1.5F);
   d->movement.interp.interpreted_state.forward_command = command::kRunForward;

@@ -10,8 +10,8 @@
 namespace ostrel::animation {
 namespace {
 
-using testing::Creature;
 using testing::count_of;
+using testing::Creature;
 
 TEST(MotionInterp, RawCommandsBecomeInterpretedOnes) {
   struct Case {
@@ -65,8 +65,8 @@ struct Driven {
   template <class F>
   auto with(F&& f) {
     TargetedEffects sink(driver->target, driver->effects);
-    MotionContext ctx{driver->table, driver->sequence, *driver->assets, driver->env, sink,
-                      driver->events};
+    MotionContext ctx{driver->table, driver->sequence, *driver->assets, driver->env,
+                      sink,          driver->events};
     MotionOwner owner = driver->movement.owner(ctx);
     return f(owner);
   }
@@ -99,8 +99,8 @@ TEST(MotionInterp, PosturesAndEmotesAreRefusedInACombatStyle) {
     std::uint32_t motion;
     std::uint32_t want;
   };
-  const Case cases[] = {{command::kCrouch, 63}, {command::kSitting, 64}, {command::kSleeping, 65},
-                        {emote, 66}};
+  const Case cases[] = {
+      {command::kCrouch, 63}, {command::kSitting, 64}, {command::kSleeping, 65}, {emote, 66}};
   for (const Case& c : cases) {
     Driven d;
     ASSERT_EQ(d.do_motion(d.creature.sword), status::kOk);
@@ -144,8 +144,8 @@ TEST(MotionInterp, JumpsFollowTheLoadLimit) {
     std::optional<bool> by_load;
     std::uint32_t want;
   };
-  const Case cases[] = {{2.0F, std::nullopt, 73}, {1.99F, std::nullopt, 0}, {0.0F, false, 73},
-                        {3.0F, true, 0}};
+  const Case cases[] = {
+      {2.0F, std::nullopt, 73}, {1.99F, std::nullopt, 0}, {0.0F, false, 73}, {3.0F, true, 0}};
   for (const Case& c : cases) {
     Driven d;
     d.driver->env.load = c.load;
@@ -218,9 +218,7 @@ TEST(MotionInterp, ServerActionsAreTakenByTheFifteenBitStamp) {
     s.actions.push_back(ActionNode{d.creature.wave, 1.0F, stamp, false});
     return s;
   };
-  const auto waves = [&] {
-    return d.driver->table.state.actions.size();
-  };
+  const auto waves = [&] { return d.driver->table.state.actions.size(); };
   d.driver->move_to_interpreted_state(state_with(0x7FFE), false);
   EXPECT_EQ(d.driver->movement.interp.last_action_stamp, 0x7FFEU);
   const auto after_first = waves();

@@ -35,7 +35,8 @@ struct Walker {
   Walker() { driver->sync_physics_state(body.snapshot(Vec3{})); }
 
   void perform(const MovementRequest& request, const MovementParameters& params) {
-    for (auto& e : driver->with_movement_scoped_effects([&](MovementManager& m, MotionContext& ctx) {
+    for (auto& e :
+         driver->with_movement_scoped_effects([&](MovementManager& m, MotionContext& ctx) {
            m.perform_movement(request, params, ctx);
            m.drain_completed_motions(ctx);
          })) {
@@ -153,8 +154,7 @@ TEST(MoveTo, KeepingWithinABand) {
     }
     ASSERT_TRUE(w.run_until_moving(1.0)) << c.distance;
     EXPECT_EQ(w.moveto().moving_away, c.away);
-    EXPECT_EQ(w.moveto().current_command,
-              c.away ? command::kWalkBackwards : command::kWalkForward);
+    EXPECT_EQ(w.moveto().current_command, c.away ? command::kWalkBackwards : command::kWalkForward);
     EXPECT_EQ(w.state().forward_command, command::kWalkForward);
     EXPECT_EQ(w.state().forward_speed, c.away ? -0.65F : 1.0F);
     // Facing the position either way.
@@ -328,8 +328,8 @@ TEST(MoveTo, AMoveTowardsMeasuresFromTheResetAsBefore) {
   w.driver->target_source = TargetSource{kOther, at(0.0F, 20.0F), Vec3{}, 1};
   w.run(1.0);
   ASSERT_TRUE(w.moveto().target_known);
-  static_cast<void>(w.driver->receive_target_update(at(0.0F, 20.0F), at(0.0F, 20.0F), 1,
-                                                    LocalTime{w.now}));
+  static_cast<void>(
+      w.driver->receive_target_update(at(0.0F, 20.0F), at(0.0F, 20.0F), 1, LocalTime{w.now}));
   EXPECT_EQ(w.moveto().last_distance, kF32Max);
   // The first measurement more than a second on counts the huge fall as progress.
   w.run(1.1);
@@ -342,9 +342,8 @@ TEST(MoveTo, AMoveTowardsMeasuresFromTheResetAsBefore) {
 TEST(Sticky, PullsOnlyOnceInitialisedAndNeverBeyondTheLimit) {
   Walker w;
   w.driver->env.run_rate = 1.0F;
-  static_cast<void>(w.driver->with_movement_scoped_effects([](MovementManager& m, MotionContext& ctx) {
-    m.stick_to_object(kOther, 0.5F, 1.0F, ctx);
-  }));
+  static_cast<void>(w.driver->with_movement_scoped_effects(
+      [](MovementManager& m, MotionContext& ctx) { m.stick_to_object(kOther, 0.5F, 1.0F, ctx); }));
   Frame offset;
   w.driver->adjust_position_offset(offset, kQuantum);
   EXPECT_EQ(offset, Frame{});
