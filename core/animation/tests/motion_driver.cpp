@@ -274,5 +274,48 @@ TEST(MotionDriver, TheSharedCellLendsTheDriverOnceAtATime) {
       "borrowed while already borrowed");
 }
 
+TEST(MotionDriver, EmittersFollowTheDrawnFrameAndTheDriversTime) {
+  Creature c;
+  auto d = c.driver();
+  Frame drawn;
+  drawn.origin = Vec3{4.0F, 5.0F, 6.0F};
+  d->update_parts(drawn);
+  ASSERT_EQ(d->drawn_frame, drawn);
+  d->time = LocalTime{2.0};
+  d->create_emitter(DataId{testing::kEmitterInfoId}, 0xFFFFFFFF, Frame{}, 3, false);
+  ASSERT_EQ(d->emitters.emitters.size(), 1U);
+  EXPECT_EQ(d->emitters.emitters.at(3).created_time, LocalTime{2.0});
+  d->time = LocalTime{2.5};
+  d->update_particles(true);
+  ASSERT_EQ(d->emitters.emitters.size(), 1U);
+  EXPECT_EQ(d->emitters.emitters.at(3).last_update_time, LocalTime{2.5});
+  // An unknown emitter info still raises the event and makes nothing.
+  d->events.clear();
+  d->create_emitter(DataId{0x3200FFFF}, 0, Frame{}, 4, false);
+  EXPECT_EQ(d->events.size(), 1U);
+  EXPECT_EQ(d->emitters.emitters.size(), 1U);
+}
+
+TEST(MotionDriver, LeavingAndHittingTheGroundReplayTheMotion) {
+  Creature c;
+  auto d = c.driver();
+  static_cast<void>(d->with_movement_scoped_effects([](MovementManager& m, MotionContext& ctx) {
+    static_cast<void>(m.do_motion(command::kWalkForward, {}, ctx));
+  }));
+  d->effects.clear();
+  d->env.on_walkable = false;
+  d->leave_ground();
+  ASSERT_EQ(d->effects.size(), 1U);
+  const auto* v = std::get_if<effect::SetLocalVelocity>(&d->effects[0]);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->velocity, (Vec3{0.0F, 1.0F * 3.12F, 0.0F}));
+  // In the air the walk gives way to falling; on landing the walk plays again.
+  EXPECT_EQ(d->table.state.substate, command::kFalling);
+  d->env.on_walkable = true;
+  d->hit_ground();
+  EXPECT_EQ(d->table.state.substate, command::kWalkForward);
+  EXPECT_EQ(d->movement.interp.interpreted_state.forward_command, command::kWalkForward);
+}
+
 }  // namespace
 }  // namespace ostrel::animation
