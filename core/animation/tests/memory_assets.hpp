@@ -19,6 +19,10 @@ class MemoryAssets final : public AnimAssets {
   std::map<std::uint32_t, Shared<ParticleEmitterInfo>> emitter_infos;
   std::map<std::uint32_t, Shared<DegradeInfo>> degrades;
   std::map<std::uint32_t, GfxObjLookup> gfxobjs;
+  std::map<std::uint32_t, Shared<PhysicsScriptData>> scripts;
+  std::map<std::uint32_t, Shared<PhysicsScriptTableData>> script_tables;
+  std::map<std::uint32_t, Shared<std::vector<SurfaceFacts>>> surfaces;
+  std::map<std::uint32_t, bool> indexed_pictures;
   mutable std::size_t animation_reads = 0;
 
   Shared<MotionTableData> motion_table(DataId id) const override { return find(motion_tables, id); }
@@ -27,8 +31,10 @@ class MemoryAssets final : public AnimAssets {
     return find(animations, id);
   }
   Shared<SetupData> setup(DataId id) const override { return find(setups, id); }
-  Shared<PhysicsScriptData> script(DataId) const override { return nullptr; }
-  Shared<PhysicsScriptTableData> script_table(DataId) const override { return nullptr; }
+  Shared<PhysicsScriptData> script(DataId id) const override { return find(scripts, id); }
+  Shared<PhysicsScriptTableData> script_table(DataId id) const override {
+    return find(script_tables, id);
+  }
   Shared<ParticleEmitterInfo> emitter_info(DataId id) const override {
     return find(emitter_infos, id);
   }
@@ -37,8 +43,13 @@ class MemoryAssets final : public AnimAssets {
     const auto it = gfxobjs.find(id.value);
     return it == gfxobjs.end() ? GfxObjLookup::missing() : it->second;
   }
-  Shared<std::vector<SurfaceFacts>> gfxobj_surfaces(DataId) const override { return nullptr; }
-  std::optional<bool> picture_indexed(DataId) const override { return std::nullopt; }
+  Shared<std::vector<SurfaceFacts>> gfxobj_surfaces(DataId id) const override {
+    return find(surfaces, id);
+  }
+  std::optional<bool> picture_indexed(DataId id) const override {
+    const auto it = indexed_pictures.find(id.value);
+    return it == indexed_pictures.end() ? std::nullopt : std::optional<bool>(it->second);
+  }
 
  private:
   template <class T>
