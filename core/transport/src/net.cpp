@@ -4,8 +4,8 @@
 #include <bit>
 #include <limits>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
-#include <ostrel/transport/bytes.hpp>
 #include <ostrel/transport/optional.hpp>
 
 namespace ostrel::transport {
@@ -27,7 +27,7 @@ Bytes zeros(std::size_t n) {
 }
 
 float f32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::bit_cast<float>(bytes::u32_at(b, at));
+  return std::bit_cast<float>(primitives::le::u32(b, at));
 }
 
 bool is_live(std::uint32_t state) {
@@ -329,7 +329,7 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
     }
   }
   if (const Bytes* s = packet.section(flag::TimeSync); s != nullptr && s->size() >= 8) {
-    server_time_ = std::bit_cast<double>(bytes::u64_at(*s, 0));
+    server_time_ = std::bit_cast<double>(primitives::le::u64(*s, 0));
   }
   if (const Bytes* s = packet.section(flag::EchoResponse); s != nullptr && s->size() >= 8) {
     const float rtt = static_cast<float>(now.value) - f32_at(*s, 0) - f32_at(*s, 4);
@@ -353,7 +353,7 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
     }
   }
   if (const Bytes* s = packet.section(flag::AckSequence); s != nullptr && s->size() >= 4) {
-    const std::uint32_t value = bytes::u32_at(*s, 0);
+    const std::uint32_t value = primitives::le::u32(*s, 0);
     if (value != 0 && seq_newer(value, conn.ack_point)) {
       conn.ack_point = value;
     }
@@ -402,7 +402,7 @@ void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
     const double since_ack = now.value - conn.receiver.last_ack_time.value;
     if (naks.empty() && since_ack >= kAckInterval) {
       Bytes body;
-      bytes::append_u32(body, conn.receiver.window.highest());
+      primitives::le::append_u32(body, conn.receiver.window.highest());
       conn.flow.enqueue_optional_header(flag::AckSequence, std::move(body));
       conn.receiver.last_ack_time = now;
     } else if (!naks.empty() && since_ack > kResendRequestInterval) {
@@ -453,7 +453,7 @@ void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
       return;
     }
     Bytes body;
-    bytes::append_u64(body, 1);
+    primitives::le::append_u64(body, 1);
     if (auto d = control_datagram(flag::CICMDCommand, std::move(body))) {
       SocketAddress to = conn.address;
       to.port = static_cast<std::uint16_t>(to.port + 1);
