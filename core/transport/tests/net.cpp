@@ -60,7 +60,7 @@ class Signed : public ::testing::Test {
     ASSERT_EQ(
         net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest), from, at(0.0)),
         255);
-    ASSERT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+    ASSERT_EQ(net.connection_state(kServerId), ConnState::Connecting);
     net.tick(at(0.0));
     net.take_outgoing();
   }
@@ -85,7 +85,7 @@ class Signed : public ::testing::Test {
   void connect() {
     server.section(flag::TimeSync, Bytes(8, 0));
     server_to_client(0.1);
-    ASSERT_EQ(net.connection_state(kServerId), conn_state::Connected);
+    ASSERT_EQ(net.connection_state(kServerId), ConnState::Connected);
   }
 
   Net net;
@@ -200,11 +200,11 @@ TEST(NetSignIn, ConnectRequestFromAnotherHostOrWithoutLoginIsIgnored) {
   EXPECT_TRUE(net.login_pending());
   // The real server still gets through afterwards.
   EXPECT_EQ(net.feed(request, kServer, at(0.0)), 255);
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   EXPECT_FALSE(net.login_pending());
   // And a second server cannot open another connection now that the login is done.
   EXPECT_EQ(net.feed(testing::connect_request_datagram(8, 1, kRequest), kServer, at(0.0)), 255);
-  EXPECT_EQ(net.connection_state(8), 0u);
+  EXPECT_EQ(net.connection_state(8), ConnState::None);
 }
 
 TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
@@ -221,7 +221,7 @@ TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
   ASSERT_EQ(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest), kServer,
                      at(0.2)),
             255);
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   net.tick(at(0.2));
   auto out = net.take_outgoing();
   auto packets = parse_all(out);
@@ -244,7 +244,7 @@ TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
   ASSERT_EQ(net.feed(testing::connect_request_datagram(kServerId, kIteration + 1, again), kServer,
                      at(1.0)),
             255);
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   EXPECT_EQ(net.receiver_mut(kServerId)->iteration, kIteration + 1);
   EXPECT_EQ(net.receiver_mut(kServerId)->referral_cookie, 0x99u);
   EXPECT_EQ(net.world_recipient(), kServerId);
@@ -256,12 +256,12 @@ TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
   for (auto& d : restarted.tick(1.1)) {
     EXPECT_EQ(net.feed(d, kServer, at(1.1)), 255);
   }
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connected);
   EXPECT_TRUE(net.poll());
   // The old iteration is now refused.
   server.send(4, Bytes{0x58, 0xF6, 0, 0});
   for (auto& d : server.tick(1.2)) {
-    EXPECT_EQ(net.feed(d, kServer, at(1.2)), feed_result::OlderIteration);
+    EXPECT_EQ(net.feed(d, kServer, at(1.2)), FeedResult::OlderIteration);
   }
 }
 
@@ -426,7 +426,7 @@ TEST_F(Signed, SnapshotsCountPartialMessagesGivenUp) {
     net.take_outgoing();
     net.process_connections(at(t));
   }
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connected);
   EXPECT_EQ(net.connection(kServerId)->indicator.partial_blobs(), 0u);
   EXPECT_EQ(net.link_status().partial_blobs_expired(), 1u);
   EXPECT_FALSE(net.poll());
@@ -505,10 +505,10 @@ TEST_F(Signed, MutatedDatagramsAreDroppedWithAReasonAndLoseNothing) {
         d.insert(d.begin() + static_cast<long>(rng() % d.size()), static_cast<std::uint8_t>(rng()));
         break;
     }
-    const std::uint8_t code = net.feed(d, kServer, at(0.2));
-    if (code != 255) {
+    const FeedResult code = net.feed(d, kServer, at(0.2));
+    if (code != FeedResult::Accepted) {
       ++dropped;
-      EXPECT_LE(code, 10) << feed_result_text(code);
+      EXPECT_LE(static_cast<int>(code), 10) << feed_result_text(code);
     }
   }
   EXPECT_GT(dropped, 2900u);
@@ -526,7 +526,7 @@ TEST_F(Signed, ServerErrorDisconnectEndsWithOurOwnGoodbye) {
   connect();
   server.section(flag::NetErrorDisconnect, pack(NetErrorCode::ServerClosedConnection));
   server_to_client(1.0);
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Disconnecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Disconnecting);
   EXPECT_EQ(net.last_server_error(), NetErrorCode::ServerClosedConnection);
   EXPECT_FALSE(net.send(NetQueue::Logon, SendAs::Message, Bytes{1, 2, 3, 4}));
   auto p = client_to_server(1.1);  // queues the goodbye
@@ -539,9 +539,9 @@ TEST_F(Signed, ServerErrorDisconnectEndsWithOurOwnGoodbye) {
       EXPECT_TRUE(packet.header.has(flag::EncryptedChecksum));
     }
   }
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Closed);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Closed);
   net.process_connections(at(1.3));
-  EXPECT_EQ(net.connection_state(kServerId), 0u);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::None);
   EXPECT_TRUE(net.connection_lost);
   EXPECT_TRUE(net.closed());
   EXPECT_EQ(net.logon_recipient(), 0);
@@ -552,7 +552,7 @@ TEST_F(Signed, SilentConnectionTimesOutAndIsReferredBackToTheSameServer) {
   net.process_connections(at(140.2));
   // Timed out, it went to state 6, and the referral to the same server that it queued
   // removed it at once: the link says the connection is lost.
-  EXPECT_EQ(net.connection_state(kServerId), 0u);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::None);
   EXPECT_TRUE(net.connection_lost);
   ASSERT_EQ(net.referrals().size(), 1u);
   EXPECT_EQ(net.referrals()[0].cookie, kRequest.cookie);
@@ -563,9 +563,9 @@ TEST_F(Signed, SilentConnectionTimesOutAndIsReferredBackToTheSameServer) {
 
 TEST_F(Signed, ConnectingStateTimesOutToo) {
   net.process_connections(at(140.0));
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   net.process_connections(at(140.01));
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Disconnecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Disconnecting);
   EXPECT_TRUE(net.referrals().empty());  // it never connected: no referral
 }
 
@@ -632,16 +632,16 @@ TEST(NetReferral, NewServersConnectRequestEndsTheEntry) {
   // The same recipient from another host is not the server referred to.
   const Bytes request = testing::connect_request_datagram(12, 1, kRequest);
   EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000008, 9100), at(0.1)), 255);
-  EXPECT_EQ(net.connection_state(12), 0u);
+  EXPECT_EQ(net.connection_state(12), ConnState::None);
   EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000007, 9101), at(0.1)), 255);
-  EXPECT_EQ(net.connection_state(12), conn_state::Connecting);
+  EXPECT_EQ(net.connection_state(12), ConnState::Connecting);
   EXPECT_TRUE(net.referrals().empty());
 }
 
 TEST_F(Signed, GoodbyeAndLogOff) {
   connect();
   EXPECT_EQ(net.exit_world_disconnect(), 0u);  // only the logon connection
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connected);
   net.log_off_server();
   EXPECT_TRUE(net.closed());
   auto out = net.take_outgoing();
