@@ -19,6 +19,11 @@ using primitives::LocalTime;
 using testing::Bytes;
 using testing::Datagram;
 
+// The protocol's own number for a feed result, which the cases below pin.
+std::uint8_t code_of(FeedResult result) {
+  return static_cast<std::uint8_t>(result);
+}
+
 const SocketAddress kServer = SocketAddress::v4(0x0A000005, 9000);
 constexpr std::uint16_t kServerId = 7;
 constexpr std::uint16_t kClientId = 0x42;
@@ -57,9 +62,9 @@ class Signed : public ::testing::Test {
     net.take_outgoing();
     SocketAddress from = kServer;
     from.port = 9001;  // servers answer from another port of the same host
-    ASSERT_EQ(
-        net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest), from, at(0.0)),
-        255);
+    ASSERT_EQ(code_of(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest),
+                               from, at(0.0))),
+              255);
     ASSERT_EQ(net.connection_state(kServerId), ConnState::Connecting);
     net.tick(at(0.0));
     net.take_outgoing();
@@ -68,7 +73,7 @@ class Signed : public ::testing::Test {
   // The server sends what it has queued; the client takes it all.
   void server_to_client(double now) {
     for (auto& d : server.tick(now)) {
-      ASSERT_EQ(net.feed(d, kServer, at(now)), 255);
+      ASSERT_EQ(code_of(net.feed(d, kServer, at(now))), 255);
     }
   }
 
@@ -135,14 +140,14 @@ TEST(NetFeed, ResultCodes) {
       {"encrypted without sequence", with([](Datagram& d) { d.flags |= 0x2; }), kServer, 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(net.feed(c.d.bytes(), c.from, at(1.0)), c.code) << c.what;
+    EXPECT_EQ(code_of(net.feed(c.d.bytes(), c.from, at(1.0))), c.code) << c.what;
   }
   // A checksum one off, for a connection and for an unknown recipient.
   Datagram good = with([](Datagram&) {});
-  EXPECT_EQ(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0)), 10);
+  EXPECT_EQ(code_of(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0))), 10);
   good.recipient = 6;
-  EXPECT_EQ(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0)), 10);
-  EXPECT_EQ(net.feed(Bytes(19, 0), kServer, at(1.0)), 1);
+  EXPECT_EQ(code_of(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0))), 10);
+  EXPECT_EQ(code_of(net.feed(Bytes(19, 0), kServer, at(1.0))), 1);
   // None of it made a connection.
   EXPECT_EQ(net.connections().size(), 1u);
 }
@@ -151,7 +156,7 @@ TEST(NetFeed, UnknownRecipientPacketChangesNothing) {
   Net net;
   Datagram d;
   d.recipient = 9;
-  EXPECT_EQ(net.feed(d.bytes(), kServer, at(0.0)), 255);
+  EXPECT_EQ(code_of(net.feed(d.bytes(), kServer, at(0.0))), 255);
   EXPECT_TRUE(net.connections().empty());
   EXPECT_EQ(net.counters().packets_received, 0);
 }
@@ -186,24 +191,25 @@ TEST(NetSignIn, ConnectRequestFromAnotherHostOrWithoutLoginIsIgnored) {
   const Bytes request = testing::connect_request_datagram(kServerId, kIteration, kRequest);
   {
     Net net;  // no login at all
-    EXPECT_EQ(net.feed(request, kServer, at(0.0)), 255);
+    EXPECT_EQ(code_of(net.feed(request, kServer, at(0.0))), 255);
     EXPECT_TRUE(net.connections().empty());
     EXPECT_EQ(net.connect_requests_ignored(), 1u);
   }
   Net net;
   ASSERT_TRUE(net.sign_in(kServer, ConnectionAuthenticator::account_only("a")));
   net.take_outgoing();
-  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000006, 9000), at(0.0)), 255);
-  EXPECT_EQ(net.feed(request, std::nullopt, at(0.0)), 255);
+  EXPECT_EQ(code_of(net.feed(request, SocketAddress::v4(0x0A000006, 9000), at(0.0))), 255);
+  EXPECT_EQ(code_of(net.feed(request, std::nullopt, at(0.0))), 255);
   EXPECT_TRUE(net.connections().empty());
   EXPECT_EQ(net.connect_requests_ignored(), 2u);
   EXPECT_TRUE(net.login_pending());
   // The real server still gets through afterwards.
-  EXPECT_EQ(net.feed(request, kServer, at(0.0)), 255);
+  EXPECT_EQ(code_of(net.feed(request, kServer, at(0.0))), 255);
   EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   EXPECT_FALSE(net.login_pending());
   // And a second server cannot open another connection now that the login is done.
-  EXPECT_EQ(net.feed(testing::connect_request_datagram(8, 1, kRequest), kServer, at(0.0)), 255);
+  EXPECT_EQ(code_of(net.feed(testing::connect_request_datagram(8, 1, kRequest), kServer, at(0.0))),
+            255);
   EXPECT_EQ(net.connection_state(8), ConnState::None);
 }
 
@@ -218,8 +224,8 @@ TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
   EXPECT_EQ(net.connection(kServerId)->address.port, 9001);
 
   // A repeated request (our response was lost) is answered again; the state stays 4.
-  ASSERT_EQ(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest), kServer,
-                     at(0.2)),
+  ASSERT_EQ(code_of(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest),
+                             kServer, at(0.2))),
             255);
   EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   net.tick(at(0.2));
@@ -241,8 +247,8 @@ TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
 TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
   connect();
   const ConnectRequest again{0x99, 0x00010042, 0x0BADF00D, 0x600DF00D};
-  ASSERT_EQ(net.feed(testing::connect_request_datagram(kServerId, kIteration + 1, again), kServer,
-                     at(1.0)),
+  ASSERT_EQ(code_of(net.feed(testing::connect_request_datagram(kServerId, kIteration + 1, again),
+                             kServer, at(1.0))),
             255);
   EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   EXPECT_EQ(net.receiver_mut(kServerId)->iteration, kIteration + 1);
@@ -254,7 +260,7 @@ TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
   testing::ServerEnd restarted(kServerId, kClientId, kIteration + 1, again);
   restarted.send(4, Bytes{0x58, 0xF6, 0, 0});
   for (auto& d : restarted.tick(1.1)) {
-    EXPECT_EQ(net.feed(d, kServer, at(1.1)), 255);
+    EXPECT_EQ(code_of(net.feed(d, kServer, at(1.1))), 255);
   }
   EXPECT_EQ(net.connection_state(kServerId), ConnState::Connected);
   EXPECT_TRUE(net.poll());
@@ -415,7 +421,7 @@ TEST_F(Signed, SnapshotsCountPartialMessagesGivenUp) {
   server.send(10, Bytes(600, 7));  // two fragments, two packets
   auto both = server.tick(0.2);
   ASSERT_EQ(both.size(), 2u);
-  ASSERT_EQ(net.feed(both[0], kServer, at(0.2)), 255);  // the second never arrives
+  ASSERT_EQ(code_of(net.feed(both[0], kServer, at(0.2))), 255);  // the second never arrives
   EXPECT_EQ(net.connection(kServerId)->indicator.partial_blobs(), 1u);
   for (int t = 1; t <= 170; ++t) {
     if (t % 10 == 0) {
@@ -448,11 +454,11 @@ TEST_F(Signed, MessagesReachTheirQueueInTheOrderTheyWereSent) {
   }
   ASSERT_EQ(datagrams.size(), 4u);
   for (std::size_t i = datagrams.size(); i-- > 1;) {
-    ASSERT_EQ(net.feed(datagrams[i], kServer, at(0.6)), 255);
+    ASSERT_EQ(code_of(net.feed(datagrams[i], kServer, at(0.6))), 255);
     EXPECT_FALSE(net.poll()) << "datagram " << i;
   }
   EXPECT_EQ(net.connection(kServerId)->resequencer.held(), 3u);
-  ASSERT_EQ(net.feed(datagrams[0], kServer, at(0.6)), 255);
+  ASSERT_EQ(code_of(net.feed(datagrams[0], kServer, at(0.6))), 255);
   std::vector<std::uint8_t> order;
   while (auto m = net.poll()) {
     order.push_back(m->body.at(0));
@@ -514,7 +520,7 @@ TEST_F(Signed, MutatedDatagramsAreDroppedWithAReasonAndLoseNothing) {
   EXPECT_GT(dropped, 2900u);
   // The genuine datagrams still go through, and their message is whole.
   for (const auto& d : genuine) {
-    EXPECT_EQ(net.feed(d, kServer, at(0.3)), 255);
+    EXPECT_EQ(code_of(net.feed(d, kServer, at(0.3))), 255);
   }
   auto m = net.poll();
   ASSERT_TRUE(m);
@@ -631,9 +637,9 @@ TEST(NetReferral, NewServersConnectRequestEndsTheEntry) {
   net.take_outgoing();
   // The same recipient from another host is not the server referred to.
   const Bytes request = testing::connect_request_datagram(12, 1, kRequest);
-  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000008, 9100), at(0.1)), 255);
+  EXPECT_EQ(code_of(net.feed(request, SocketAddress::v4(0x0A000008, 9100), at(0.1))), 255);
   EXPECT_EQ(net.connection_state(12), ConnState::None);
-  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000007, 9101), at(0.1)), 255);
+  EXPECT_EQ(code_of(net.feed(request, SocketAddress::v4(0x0A000007, 9101), at(0.1))), 255);
   EXPECT_EQ(net.connection_state(12), ConnState::Connecting);
   EXPECT_TRUE(net.referrals().empty());
 }
