@@ -1,4 +1,5 @@
 #include <ostrel/codecs/d3dx_bc.hpp>
+#include <ostrel/primitives/le.hpp>
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,5 @@
 #include <ostrel/codecs/dxt.hpp>
+#include <ostrel/primitives/le.hpp>
 
 #include <algorithm>
 #include <array>
@@ -49,16 +50,11 @@ static_assert(std::endian::native == std::endian::little);
 
 enum class AlphaKind { None, Explicit, Interpolated };
 
-std::uint32_t load_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // The four colours of a colour block as BGRA words (blue in the low byte).
 void colour_palette(const std::uint8_t* block, bool three_colour_allowed,
                     std::array<std::uint32_t, 4>& palette) {
-  const unsigned c0 = block[0] | (block[1] << 8);
-  const unsigned c1 = block[2] | (block[3] << 8);
+  const unsigned c0 = primitives::le::u16(block);
+  const unsigned c1 = primitives::le::u16(block + 2);
   const auto expand = [](unsigned c, unsigned(&e)[3]) {
     const unsigned r5 = c >> 11;
     const unsigned g6 = (c >> 5) & 63;
@@ -93,7 +89,7 @@ void decode_block(const std::uint8_t* block, std::array<std::uint32_t, 16>& texe
   const std::uint8_t* colour = Alpha == AlphaKind::None ? block : block + 8;
   std::array<std::uint32_t, 4> palette{};
   colour_palette(colour, Alpha == AlphaKind::None, palette);
-  const std::uint32_t indices = load_u32(colour + 4);
+  const std::uint32_t indices = primitives::le::u32(colour + 4);
   for (unsigned t = 0; t < 16; ++t) {
     texels[t] = palette[(indices >> (2 * t)) & 3];
   }

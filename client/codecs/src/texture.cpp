@@ -2,6 +2,7 @@
 
 #include <ostrel/codecs/dxt.hpp>
 #include <ostrel/codecs/jpeg.hpp>
+#include <ostrel/primitives/le.hpp>
 
 #include <bit>
 #include <cstring>
@@ -298,8 +299,7 @@ std::optional<Result> decode_dat_picture(const DatPicture& picture,
       }
       std::vector<std::uint16_t> indexes(picture.data.size() / 2);
       for (std::size_t k = 0; k < indexes.size(); ++k) {
-        indexes[k] =
-            static_cast<std::uint16_t>(picture.data[2 * k] | (picture.data[2 * k + 1] << 8));
+        indexes[k] = primitives::le::u16(picture.data, 2 * k);
       }
       return decode_surface(surface::Indexed16{clip_low_indices, indexes, *palette}, width, height);
     }

@@ -6,6 +6,7 @@
 // show in an unsanitised (Release) build of this test.
 
 #include <ostrel/codecs/d3dx_bc.hpp>
+#include <ostrel/primitives/le.hpp>
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,7 @@
 
 #include "read.hpp"
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
 namespace ostrel::assets {
@@ -9,16 +10,6 @@ namespace ostrel::assets {
 using primitives::RecordForm;
 
 namespace {
-
-std::uint16_t le16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-std::uint32_t le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
 
 AssetResult<SoundEntry> read_sound_entry(dat::Cursor& cursor) {
   SoundEntry entry;
@@ -48,14 +39,14 @@ AssetResult<Wave> Wave::decode(dat::Cursor& cursor) {
   wave.header.assign(header.begin(), header.end());
   if (wave.header_size >= 16) {
     WaveFormat format;
-    format.format_tag = le16(wave.header, 0);
-    format.channels = le16(wave.header, 2);
-    format.samples_per_sec = le32(wave.header, 4);
-    format.avg_bytes_per_sec = le32(wave.header, 8);
-    format.block_align = le16(wave.header, 12);
-    format.bits_per_sample = le16(wave.header, 14);
+    format.format_tag = primitives::le::u16(wave.header, 0);
+    format.channels = primitives::le::u16(wave.header, 2);
+    format.samples_per_sec = primitives::le::u32(wave.header, 4);
+    format.avg_bytes_per_sec = primitives::le::u32(wave.header, 8);
+    format.block_align = primitives::le::u16(wave.header, 12);
+    format.bits_per_sample = primitives::le::u16(wave.header, 14);
     if (wave.header_size >= 18) {
-      format.cb_size = le16(wave.header, 16);
+      format.cb_size = primitives::le::u16(wave.header, 16);
     }
     wave.format = format;
   }

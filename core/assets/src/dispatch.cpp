@@ -24,8 +24,8 @@ AssetResult<DecodedAsset> wrap_boxed(ContainerEra era, DataId id,
   if (!record) {
     return std::unexpected(record.error());
   }
-  return DecodedAsset{
-      DecodedAsset::Value{std::in_place_type<Boxed<T>>, Boxed<T>(std::move(*record))}};
+  return DecodedAsset{DecodedAsset::Value{std::in_place_type<primitives::Boxed<T>>,
+                                          primitives::Boxed<T>(std::move(*record))}};
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include "read.hpp"
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/utf16.hpp>
 
 namespace ostrel::assets {
 
@@ -52,9 +54,9 @@ AssetResult<std::string> char_list(dat::Cursor& cursor) {
   TRY(auto bytes, cursor.bytes(std::size_t{count} * 2));
   std::u16string units;
   for (std::size_t i = 0; i < count; ++i) {
-    units.push_back(static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    units.push_back(static_cast<char16_t>(primitives::le::u16(bytes, 2 * i)));
   }
-  return dat::utf16_to_utf8(units);
+  return *primitives::utf16::to_utf8(units, primitives::utf16::Policy::Lenient);
 }
 
 AssetResult<LanguageInfo> LanguageInfo::decode(dat::Cursor& cursor) {

@@ -22,19 +22,19 @@ bool StoreTextureSource::highres_granted() const {
   return store_.highres_granted();
 }
 
-LookupError LookupError::read_failed(DataId id, dat::DatError error) {
+LookupError LookupError::read_failed(DataId id, const dat::DatError& error) {
   LookupError e;
   e.kind = Kind::ReadFailed;
   e.id = id;
-  e.read = std::move(error);
+  e.cause = error.message();
   return e;
 }
 
-LookupError LookupError::decode_failed(DataId id, AssetError error) {
+LookupError LookupError::decode_failed(DataId id, const AssetError& error) {
   LookupError e;
   e.kind = Kind::DecodeFailed;
   e.id = id;
-  e.decode = std::move(error);
+  e.cause = error.message();
   return e;
 }
 
@@ -48,9 +48,9 @@ LookupError LookupError::no_picture(DataId id) {
 std::string LookupError::message() const {
   switch (kind) {
     case Kind::ReadFailed:
-      return fmt::format("reading {} failed: {}", primitives::display(id), read.message());
+      return fmt::format("reading {} failed: {}", primitives::display(id), cause);
     case Kind::DecodeFailed:
-      return fmt::format("decoding {} failed: {}", primitives::display(id), decode.message());
+      return fmt::format("decoding {} failed: {}", primitives::display(id), cause);
     case Kind::NoPicture:
       return fmt::format("{} leads to no picture", primitives::display(id));
   }
@@ -61,10 +61,10 @@ void write_form(std::string& out, const LookupError& error) {
   using primitives::RecordForm;
   switch (error.kind) {
     case LookupError::Kind::ReadFailed:
-      RecordForm(out, "ReadFailed").field("id", error.id).field("error", error.read).end();
+      RecordForm(out, "ReadFailed").field("id", error.id).field("cause", error.cause).end();
       return;
     case LookupError::Kind::DecodeFailed:
-      RecordForm(out, "DecodeFailed").field("id", error.id).field("error", error.decode).end();
+      RecordForm(out, "DecodeFailed").field("id", error.id).field("cause", error.cause).end();
       return;
     case LookupError::Kind::NoPicture:
       primitives::write_wrapped(out, "NoPicture", error.id);

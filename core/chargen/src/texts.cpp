@@ -1,6 +1,7 @@
 #include <ostrel/assets/string_table.hpp>
 #include <ostrel/chargen/texts.hpp>
 #include <ostrel/primitives/cp1252.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/text.hpp>
 #include <ostrel/rules/taboo.hpp>
 
@@ -17,26 +18,20 @@ constexpr std::array<std::string_view, 13> kAbbreviations{
     "Alu", "Gharu", "Sho",  "Via", "Shad",   "Gear",      "AunT",
     "Lug", "Emp",   "Shad", "Und", "Zurado", "ZuradoAcid"};
 
-std::uint32_t read_u32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
 }  // namespace
 
 std::optional<std::string> decode_text_record(primitives::DataId id,
                                               std::span<const std::uint8_t> record) {
-  if (record.size() < 6 || read_u32(record, 0) != id.value) {
+  if (record.size() < 6 || primitives::le::u32(record, 0) != id.value) {
     return std::nullopt;
   }
-  std::size_t length = static_cast<std::size_t>(record[4]) | static_cast<std::size_t>(record[5])
-                                                                 << 8;
+  std::size_t length = primitives::le::u16(record, 4);
   std::size_t start = 6;
   if (length == 0xFFFF) {
     if (record.size() < 10) {
       return std::nullopt;
     }
-    length = read_u32(record, 6);
+    length = primitives::le::u32(record, 6);
     start = 10;
   }
   // The length is checked against the bytes present before anything is copied.

@@ -173,7 +173,7 @@ TEST(ChargenTables, ReadDecodesTheCreationRecords) {
 TEST(ChargenTables, ReadGivesNothingWithoutEitherMainTable) {
   for (DataId gone : {DataId{0x0E000002}, DataId{0x0E000004}}) {
     MemoryAssetSource source = fixture_source();
-    source.fail(gone, 0x0E, primitives::AssetError::not_found(gone));
+    source.fail(gone, 0x0E, primitives::AssetSourceError::not_found(gone));
     EXPECT_FALSE(CreationTables::read(source)) << gone.value;
   }
   // A record that does not decode counts as missing.

@@ -9,6 +9,7 @@
 #include <ostrel/client-model/chat_state.hpp>
 #include <ostrel/client-model/chat_text.hpp>
 #include <ostrel/primitives/cp1252.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
@@ -86,10 +87,7 @@ bool receive_event(ChatState& chat, Scroll& scroll, const protocol::RoomEvent& e
   if (event.extra.size() < 4) {
     return false;
   }
-  const ObjectId sender{static_cast<std::uint32_t>(event.extra[0]) |
-                        (static_cast<std::uint32_t>(event.extra[1]) << 8) |
-                        (static_cast<std::uint32_t>(event.extra[2]) << 16) |
-                        (static_cast<std::uint32_t>(event.extra[3]) << 24)};
+  const ObjectId sender{primitives::le::u32(event.extra, 0)};
   const std::string_view name = cut_at_nul(event.name);
   const std::string_view text = cut_at_nul(event.text);
 

@@ -256,7 +256,7 @@ std::vector<std::pair<std::string, bool>> ChatState::squelch_iteration() const {
   return out;
 }
 
-std::expected<TellTo, std::string> ChatState::do_tell(std::string_view text) {
+std::expected<TellTo, primitives::PlayerRefusal> ChatState::do_tell(std::string_view text) {
   std::string_view line = chat_text::trim5(text);
   while (line.starts_with('+')) {
     line.remove_prefix(1);
@@ -272,7 +272,7 @@ std::expected<TellTo, std::string> ChatState::do_tell(std::string_view text) {
   return TellTo{std::move(message), std::move(name)};
 }
 
-std::expected<ReplyTo, std::string> ChatState::do_reply(std::string_view text) const {
+std::expected<ReplyTo, primitives::PlayerRefusal> ChatState::do_reply(std::string_view text) const {
   std::string_view message = chat_text::trim5(text);
   if (message.empty()) {
     return std::unexpected(std::string("You must specify the text you wish to say!"));
@@ -283,7 +283,7 @@ std::expected<ReplyTo, std::string> ChatState::do_reply(std::string_view text) c
   return std::unexpected(std::string("Someone must @tell you first!"));
 }
 
-std::expected<std::optional<TellTo>, std::string> ChatState::do_retell(
+std::expected<std::optional<TellTo>, primitives::PlayerRefusal> ChatState::do_retell(
     std::string_view text) const {
   std::string_view message = chat_text::trim5(text);
   if (message.empty()) {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include <ostrel/client-contract/ascii.hpp>
+#include <ostrel/primitives/utf16.hpp>
 #include <ostrel/primitives/utf8.hpp>
 
 namespace ostrel::client_model::chat_text {
@@ -182,22 +183,7 @@ std::size_t white_space_length_at(std::string_view text, std::size_t at) {
 }
 
 std::optional<std::string> from_utf16(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
-        return std::nullopt;
-      }
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return std::nullopt;
-    }
-    primitives::utf8::append(out, unit);
-  }
-  return out;
+  return primitives::utf16::to_utf8(units, primitives::utf16::Policy::Strict);
 }
 
 std::vector<std::string_view> split_white(std::string_view text) {

@@ -109,7 +109,7 @@ bool item_list_accept_drag(World& world, ObjectId item,
 
   bool row_set = false;
   if (!world.request_lock.held() && !world.attack_in_progress &&
-      !place_in_container_item_legal(world, item) &&
+      place_in_container_item_legal(world, item) &&
       will_item_fit_in_container(world, item, target, amount, max) && target == slot.container) {
     set_waiting_state(world, item, true);
     world.pending_row = PendingRow{item, target, slot.container_list, r};

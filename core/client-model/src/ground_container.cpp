@@ -74,8 +74,8 @@ bool set_ground_object(World& world, GroundOpen open, ObjectId object, SendClose
 
 std::uint32_t attempt_set_ground_object(World& world, ObjectId object, InventorySinks sinks,
                                         ServerTime now) {
-  if (std::optional<std::string> text = inventory_gate(world)) {
-    refuse(sinks.notices, std::move(*text));
+  if (auto text = inventory_gate(world); !text) {
+    refuse(sinks.notices, std::move(text.error().text));
     return 4;
   }
   const Weenie* w = world.weenie(object);

@@ -38,8 +38,8 @@ Attempt refusal(NoticeSink& notices, Quiet quiet, std::string text) {
 
 // The gate, shown unless quiet.
 std::optional<Attempt> gate_refusal(const World& world, NoticeSink& notices, Quiet quiet) {
-  if (std::optional<std::string> text = inventory_gate(world)) {
-    return refusal(notices, quiet, std::move(*text));
+  if (auto text = inventory_gate(world); !text) {
+    return refusal(notices, quiet, std::move(text.error().text));
   }
   return std::nullopt;
 }
@@ -121,14 +121,14 @@ void feedback_line(NoticeSink& notices, std::string text) {
   emit_line(notices, std::move(text), std::nullopt);
 }
 
-std::optional<std::string> inventory_gate(const World& world) {
+primitives::Permission inventory_gate(const World& world) {
   if (world.request_lock.held()) {
-    return std::string(kOneItemAtATime);
+    return std::unexpected(primitives::PlayerRefusal(std::string(kOneItemAtATime)));
   }
   if (world.attack_in_progress) {
-    return std::string(kNotWhileAttacking);
+    return std::unexpected(primitives::PlayerRefusal(std::string(kNotWhileAttacking)));
   }
-  return std::nullopt;
+  return {};
 }
 
 void set_waiting_state(World& world, ObjectId object, bool on) {

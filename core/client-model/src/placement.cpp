@@ -90,30 +90,33 @@ std::uint32_t stack_room(const Weenie& stack) {
   return static_cast<std::uint32_t>(std::max<std::int64_t>(max - size, 0));
 }
 
-std::optional<std::string> place_in_container_item_legal(const World& world, ObjectId item) {
+primitives::Permission place_in_container_item_legal(const World& world, ObjectId item) {
   const Weenie* w = world.weenie(item);
   if (w == nullptr) {
-    return "That item is not valid!";
+    return std::unexpected(primitives::PlayerRefusal("That item is not valid!"));
   }
   if (is_player(world, item)) {
-    return "You cannot place yourself within a container!";
+    return std::unexpected(
+        primitives::PlayerRefusal("You cannot place yourself within a container!"));
   }
   if (w->pwd.obj_type == kObjTypeCreature) {
-    return "You cannot pick up creatures!";
+    return std::unexpected(primitives::PlayerRefusal("You cannot pick up creatures!"));
   }
   if ((w->pwd.bitfield & kBitStuck) != 0 && !nonzero(w->pwd.container_id) &&
       !nonzero(w->pwd.wielder_id)) {
-    return fmt::format("The {} cannot be picked up!",
-                       display_name_of(world, item, NameForm::ByStackSize));
+    return std::unexpected(primitives::PlayerRefusal(fmt::format(
+        "The {} cannot be picked up!", display_name_of(world, item, NameForm::ByStackSize))));
   }
   // The possession walk is skipped while the player is not yet known.
   if (world.player && !world.is_owned_by_player(item) && w->pwd.location && *w->pwd.location != 0) {
-    return fmt::format("The {} is being wielded by someone else!", notice_name(world, item));
+    return std::unexpected(primitives::PlayerRefusal(
+        fmt::format("The {} is being wielded by someone else!", notice_name(world, item))));
   }
   if (w->pwd.containers_capacity && *w->pwd.containers_capacity != 0) {
-    return fmt::format("The {} can't be picked up!", notice_name(world, item));
+    return std::unexpected(primitives::PlayerRefusal(
+        fmt::format("The {} can't be picked up!", notice_name(world, item))));
   }
-  return std::nullopt;
+  return {};
 }
 
 std::pair<bool, bool> check_hook_status(const World& world, ObjectId item, ObjectId hook) {
@@ -202,12 +205,12 @@ bool attempt_to_place_in_container(World& world, ObjectId item, ObjectId contain
                                    std::uint32_t max_split_size, InventorySinks sinks,
                                    ServerTime now) {
   const auto [amount, max] = split_for(world, item, split_size, max_split_size);
-  if (std::optional<std::string> text = inventory_gate(world)) {
-    refuse(sinks.notices, std::move(*text));
+  if (auto text = inventory_gate(world); !text) {
+    refuse(sinks.notices, std::move(text.error().text));
     return false;
   }
-  if (std::optional<std::string> text = place_in_container_item_legal(world, item)) {
-    refuse(sinks.notices, std::move(*text));
+  if (auto text = place_in_container_item_legal(world, item); !text) {
+    refuse(sinks.notices, std::move(text.error().text));
     return false;
   }
   const Weenie* c = world.weenie(container);
@@ -318,10 +321,9 @@ bool item_holder_attempt_merge(World& world, ObjectId from, ObjectId to, std::ui
   return true;
 }
 
-std::expected<void, std::string> is_merge_attempt_legal(const World& world, ObjectId from,
-                                                        ObjectId to) {
-  if (std::optional<std::string> text = inventory_gate(world)) {
-    return std::unexpected(std::move(*text));
+primitives::Permission is_merge_attempt_legal(const World& world, ObjectId from, ObjectId to) {
+  if (auto text = inventory_gate(world); !text) {
+    return text;
   }
   const Weenie* f = world.weenie(from);
   const Weenie* t = world.weenie(to);

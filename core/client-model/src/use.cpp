@@ -222,8 +222,8 @@ UseOutcome use_object_with(World& world, ObjectId object, std::optional<ObjectId
     return use_outcome::TooSoon{};
   }
   world.last_used = now;
-  if (std::optional<std::string> text = inventory_gate(world)) {
-    refuse(sinks.notices, std::move(*text));
+  if (auto text = inventory_gate(world); !text) {
+    refuse(sinks.notices, std::move(text.error().text));
     return use_outcome::Busy{};
   }
   if (in_open_shop_stock(world, object)) {

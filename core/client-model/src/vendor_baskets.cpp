@@ -211,8 +211,8 @@ void clear_buy_list(World& world, std::optional<ObjectId> object) {
 }
 
 bool add_item_to_sell(World& world, ObjectId id, NoticeSink& notices) {
-  if (std::optional<std::string> why = drag_item_acceptable(world, id)) {
-    refuse(notices, std::move(*why));
+  if (auto why = drag_item_acceptable(world, id); !why) {
+    refuse(notices, std::move(why.error().text));
     return false;
   }
   return vendor_add_item(world, id, Announce::On, CheckLimits::Off, notices);
@@ -340,8 +340,8 @@ std::size_t flush_sell_list_sell_state(World& world) {
 
 bool split_item_to_sell(World& world, ObjectId id, std::uint32_t amount, std::uint32_t slot,
                         RequestSink& requests, NoticeSink& notices, ServerTime now) {
-  if (std::optional<std::string> why = drag_item_acceptable(world, id)) {
-    refuse(notices, std::move(*why));
+  if (auto why = drag_item_acceptable(world, id); !why) {
+    refuse(notices, std::move(why.error().text));
     return false;
   }
   const Weenie* w = world.weenie(id);

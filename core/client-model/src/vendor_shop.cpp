@@ -251,30 +251,30 @@ std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const World& world
   return owned;
 }
 
-std::optional<std::string> drag_item_acceptable(const World& world, ObjectId id) {
+primitives::Permission drag_item_acceptable(const World& world, ObjectId id) {
   const Weenie* w = world.weenie(id);
   if (w == nullptr || !world.is_owned_by_player(id)) {
-    return "You can only sell items you are carrying";
+    return std::unexpected(primitives::PlayerRefusal("You can only sell items you are carrying"));
   }
   if (const ObjectInventory* inv = world.inventory(id); inv != nullptr && !inv->items.empty()) {
-    return std::nullopt;
+    return {};
   }
   const protocol::VendorProfile& profile = world.shop.profile;
   if ((w->pwd.obj_type & profile.item_types) == 0) {
-    return "That item cannot be sold here";
+    return std::unexpected(primitives::PlayerRefusal("That item cannot be sold here"));
   }
   const std::int64_t unit = per_unit_value(w->pwd);
   if (unit == 0) {
-    return "That item has no value and cannot be sold";
+    return std::unexpected(primitives::PlayerRefusal("That item has no value and cannot be sold"));
   }
   const bool over_max = profile.max_value != -1 && unit > profile.max_value;
   if (!over_max && profile.min_value != -1 && profile.min_value > unit) {
-    return "That item is too cheap to sell here";
+    return std::unexpected(primitives::PlayerRefusal("That item is too cheap to sell here"));
   }
   if (over_max && (w->pwd.obj_type & kObjTypePromissoryNote) == 0) {
-    return "That item is too valuable to sell here";
+    return std::unexpected(primitives::PlayerRefusal("That item is too valuable to sell here"));
   }
-  return std::nullopt;
+  return {};
 }
 
 namespace {

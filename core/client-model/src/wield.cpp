@@ -188,34 +188,35 @@ WieldPlan plan_auto_wield(const World& world, ObjectId item, SlotSide side, Allo
   return finish_blocked(world, blocked, slot, std::move(messages));
 }
 
-std::optional<std::string> auto_wield_is_legal(const World& world, ObjectId item) {
+primitives::Permission auto_wield_is_legal(const World& world, ObjectId item) {
   const Weenie* w = world.weenie(item);
   if (w == nullptr || !has_locations(*w)) {
-    return std::string();
+    return std::unexpected(primitives::PlayerRefusal(std::string()));
   }
   const std::uint32_t v = valid_locations(*w);
   const ObjectId ready_id = inv_slots(world).weapon_ready();
   const Weenie* ready = ready_id.value == 0 ? nullptr : world.weenie(ready_id);
   if ((v & equip::kAmmunition) != 0 && ready != nullptr && ready->pwd.ammo_type &&
       *ready->pwd.ammo_type != 0 && w->pwd.ammo_type != ready->pwd.ammo_type) {
-    return fmt::format("Cannot be used with {}",
-                       display_name_of(world, ready_id, NameForm::ByStackSize));
+    return std::unexpected(primitives::PlayerRefusal(fmt::format(
+        "Cannot be used with {}", display_name_of(world, ready_id, NameForm::ByStackSize))));
   }
   if ((v & equip::kShield) != 0 && world.world_rules.weapons_block_shields && ready != nullptr &&
       is_two_handed(*ready)) {
-    return fmt::format("A shield may not be worn with the {}",
-                       display_name_of(world, ready_id, NameForm::Singular));
+    return std::unexpected(primitives::PlayerRefusal(
+        fmt::format("A shield may not be worn with the {}",
+                    display_name_of(world, ready_id, NameForm::Singular))));
   }
   if ((v & equip::kWand) != 0 && !in_peace_mode(world) && (w->pwd.obj_type & kObjTypeCaster) == 0) {
-    return fmt::format("Cannot hold {} while in combat",
-                       display_name_of(world, item, NameForm::ByStackSize));
+    return std::unexpected(primitives::PlayerRefusal(fmt::format(
+        "Cannot hold {} while in combat", display_name_of(world, item, NameForm::ByStackSize))));
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<WearRefusal> auto_wear_is_legal(const World& world, ObjectId item) {
-  if (std::optional<std::string> text = inventory_gate(world)) {
-    return WearRefusal{std::move(*text), false};
+  if (auto text = inventory_gate(world); !text) {
+    return WearRefusal{std::move(text.error().text), false};
   }
   const Weenie* w = world.weenie(item);
   if (w == nullptr || (valid_locations(*w) & equip::kWearable) == 0) {
@@ -264,9 +265,9 @@ void reset_unblock(World& world) {
 bool auto_wield(World& world, ObjectId item, SlotSide side, Quiet quiet, AllowUnblock allow_unblock,
                 AllowSwap allow_swap, std::uint32_t split_size, std::uint32_t max_split_size,
                 InventorySinks sinks, ServerTime now) {
-  if (std::optional<std::string> text = inventory_gate(world)) {
+  if (auto text = inventory_gate(world); !text) {
     if (quiet == Quiet::No) {
-      refuse(sinks.notices, std::move(*text));
+      refuse(sinks.notices, std::move(text.error().text));
     }
     return false;
   }
@@ -284,9 +285,9 @@ bool auto_wield(World& world, ObjectId item, SlotSide side, Quiet quiet, AllowUn
   if (!has_locations(*w)) {
     return false;
   }
-  if (std::optional<std::string> text = auto_wield_is_legal(world, item)) {
-    if (quiet == Quiet::No && !text->empty()) {
-      refuse(sinks.notices, std::move(*text));
+  if (auto text = auto_wield_is_legal(world, item); !text) {
+    if (quiet == Quiet::No && !text.error().text.empty()) {
+      refuse(sinks.notices, std::move(text.error().text));
     }
     return false;
   }
@@ -429,7 +430,7 @@ std::optional<WearRefusal> auto_wear(World& world, ObjectId item, std::uint32_t 
   const Attempt sent =
       attempt_wield(world, item, slot, split_size, max_split_size, sinks, now, quiet);
   if (!sent) {
-    return WearRefusal{sent.error(), false};
+    return WearRefusal{sent.error().text, false};
   }
   return std::nullopt;
 }
@@ -475,8 +476,8 @@ std::uint32_t drop_equipment_at_location(World& world, ObjectId item, std::uint3
 bool auto_sort(World& world, ObjectId item, AllowWield allow_wield, Quiet quiet,
                std::uint32_t split_size, std::uint32_t max_split_size, InventorySinks sinks,
                ServerTime now) {
-  if (std::optional<std::string> text = inventory_gate(world)) {
-    refuse(sinks.notices, std::move(*text));
+  if (auto text = inventory_gate(world); !text) {
+    refuse(sinks.notices, std::move(text.error().text));
     return false;
   }
   if (const Weenie* w = world.weenie(item); w != nullptr && w->pwd.valid_locations) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <ostrel/client-model/inventory_links.hpp>
 #include <ostrel/client-model/inventory_lock.hpp>
+#include <ostrel/primitives/player_refusal.hpp>
 
 #include "player_builder.hpp"
 
@@ -110,6 +112,14 @@ struct InventoryWorld {
 
   std::vector<Request> sent() { return requests.take(); }
 };
+
+// The text of a refusal, none when the step is allowed.
+inline std::optional<std::string> refusal_text(const primitives::Permission& permission) {
+  if (permission) {
+    return std::nullopt;
+  }
+  return permission.error().text;
+}
 
 inline notice::FeedbackText refusal_line(std::string text) {
   return notice::FeedbackText{std::move(text),

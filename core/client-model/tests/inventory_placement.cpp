@@ -52,7 +52,8 @@ TEST_F(InventoryPlacement, ItemLegalityRefusals) {
       {0x1001, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(place_in_container_item_legal(w.world, oid(c.item)), c.text) << std::hex << c.item;
+    EXPECT_EQ(refusal_text(place_in_container_item_legal(w.world, oid(c.item))), c.text)
+        << std::hex << c.item;
   }
 }
 
@@ -184,7 +185,7 @@ TEST_F(InventoryPlacement, MergeLegalityTexts) {
   w.stack(0x1003, "Arrow", 300, 100, 100);
   w.stack(0x1004, "Bolt", 301, 10, 100);
   w.stack(0x1005, "Arrow", 300, 10, 100).trade_state = 1;
-  using R = std::expected<void, std::string>;
+  using R = primitives::Permission;
   EXPECT_EQ(is_merge_attempt_legal(w.world, oid(0x1002), oid(0x1002)), R(std::unexpected("")));
   EXPECT_EQ(is_merge_attempt_legal(w.world, oid(0x1001), oid(0x1002)), R(std::unexpected("")));
   EXPECT_EQ(is_merge_attempt_legal(w.world, oid(0x1002), oid(0x1005)),

@@ -160,18 +160,20 @@ TEST_F(InventoryWield, WieldLegality) {
   Weenie& bolts = item(0x1001, "Bolt", 0x800000);
   bolts.pwd.ammo_type = 2;
   bolts.pwd.stack_size = 5;
-  EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1001)), "Cannot be used with Bow");
+  EXPECT_EQ(refusal_text(auto_wield_is_legal(w.world, oid(0x1001))), "Cannot be used with Bow");
   bolts.pwd.ammo_type = 1;
-  EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1001)), std::nullopt);
+  EXPECT_EQ(refusal_text(auto_wield_is_legal(w.world, oid(0x1001))), std::nullopt);
   item(0x1002, "Buckler", 0x200000);
-  EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1002)), "A shield may not be worn with the Bow");
+  EXPECT_EQ(refusal_text(auto_wield_is_legal(w.world, oid(0x1002))),
+            "A shield may not be worn with the Bow");
   Weenie& orb = item(0x1003, "Orb", 0x1000000);
   w.world.combat.combat_mode = CombatMode::Melee;
-  EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1003)), "Cannot hold Orb while in combat");
+  EXPECT_EQ(refusal_text(auto_wield_is_legal(w.world, oid(0x1003))),
+            "Cannot hold Orb while in combat");
   orb.pwd.obj_type = 0x8000;
-  EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1003)), std::nullopt);
+  EXPECT_EQ(refusal_text(auto_wield_is_legal(w.world, oid(0x1003))), std::nullopt);
   item(0x1004, "Rock", 0);
-  EXPECT_EQ(auto_wield_is_legal(w.world, oid(0x1004)), std::string());
+  EXPECT_EQ(refusal_text(auto_wield_is_legal(w.world, oid(0x1004))), std::string());
 }
 
 TEST_F(InventoryWield, WearLegalityByCoveragePriority) {

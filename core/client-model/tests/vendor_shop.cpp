@@ -139,7 +139,7 @@ TEST_F(VendorShop, SellAcceptability) {
       {0x9999, "You can only sell items you are carrying"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(drag_item_acceptable(world(), oid(c.id)), c.text) << std::hex << c.id;
+    EXPECT_EQ(refusal_text(drag_item_acceptable(world(), oid(c.id))), c.text) << std::hex << c.id;
   }
 }
 
@@ -154,10 +154,10 @@ TEST_F(VendorShop, ObjectNestedDeeperThan32ContainersIsNotThePlayers) {
   Weenie& deep = w.add(0x4000, "Gem");
   deep.pwd = goods("Gem", 1, 0x20, 50);
   deep.pwd.container_id = oid(holder);
-  EXPECT_EQ(drag_item_acceptable(world(), oid(0x4000)),
+  EXPECT_EQ(refusal_text(drag_item_acceptable(world(), oid(0x4000))),
             std::optional<std::string>("You can only sell items you are carrying"));
   deep.pwd.container_id = oid(0x3000 + 30);
-  EXPECT_EQ(drag_item_acceptable(world(), oid(0x4000)), std::nullopt);
+  EXPECT_EQ(refusal_text(drag_item_acceptable(world(), oid(0x4000))), std::nullopt);
 }
 
 TEST_F(VendorShop, RefreshFromTheSameVendorKeepsBasketsAndMode) {

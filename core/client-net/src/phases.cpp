@@ -1,5 +1,6 @@
 #include <ostrel/client-net/phases.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/protocol/object_messages.hpp>
 #include <ostrel/protocol/physics_description.hpp>
 
@@ -118,9 +119,7 @@ void RecordingRuntime::apply(std::vector<SessionEvent> events) {
         }
       } else if (message->opcode == protocol::ItemDeleteObject::OPCODE &&
                  message->body.size() >= 4) {
-        const ObjectId id{std::uint32_t{message->body[0]} | std::uint32_t{message->body[1]} << 8 |
-                          std::uint32_t{message->body[2]} << 16 |
-                          std::uint32_t{message->body[3]} << 24};
+        const ObjectId id{primitives::le::u32(message->body, 0)};
         if (alive.erase(id) > 0) {
           retired_.push_back(id);
         }

@@ -1,6 +1,7 @@
 #include <ostrel/client-net/session.hpp>
 
 #include <ostrel/client-net/dispatch.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/protocol/admin_messages.hpp>
 #include <ostrel/protocol/data_messages.hpp>
 #include <ostrel/protocol/extension_messages.hpp>
@@ -13,11 +14,6 @@ using namespace protocol;
 using primitives::QueueKind;
 
 namespace {
-
-std::uint32_t u32_at(ByteView bytes, std::size_t at) {
-  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-         std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-}
 
 inline constexpr std::uint32_t kSlotLimit = 0x80000000u;
 
@@ -163,7 +159,7 @@ void SessionCore::deliver_world_object_blob(ByteView blob) {
     return;
   }
   IncomingMessage message;
-  message.opcode = u32_at(blob, 0);
+  message.opcode = primitives::le::u32(blob, 0);
   message.body.assign(blob.begin() + 4, blob.end());
   message.queue = NetQueue::WorldObjects;
   parked.now = ui_time;
@@ -185,7 +181,7 @@ void SessionCore::deliver_ui_blob(ByteView blob) {
     events.push_back(dropped(DropReason::Kind::ShortBuffer, 0, NetQueue::UiQueue));
     return;
   }
-  const std::uint32_t opcode = u32_at(blob, 0);
+  const std::uint32_t opcode = primitives::le::u32(blob, 0);
   const ByteView body = blob.subspan(4);
   FlowActions actions;
 

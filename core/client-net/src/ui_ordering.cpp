@@ -1,5 +1,6 @@
 #include <ostrel/client-net/ui_ordering.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/protocol/events.hpp>
 #include <ostrel/protocol/order.hpp>
 
@@ -50,9 +51,7 @@ std::uint32_t held_type(const HeldEntry& entry) {
 
 Bytes strip(protocol::ByteView blob) {
   const bool wrapped =
-      blob.size() >= 12 &&
-      (std::uint32_t{blob[0]} | std::uint32_t{blob[1]} << 8 | std::uint32_t{blob[2]} << 16 |
-       std::uint32_t{blob[3]} << 24) == protocol::kGameEventOpcode;
+      blob.size() >= 12 && primitives::le::u32(blob, 0) == protocol::kGameEventOpcode;
   if (wrapped) {
     return Bytes(blob.begin() + 12, blob.end());
   }

@@ -1,5 +1,6 @@
 #include <ostrel/client-net/world_objects.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/protocol/codecs.hpp>
 #include <ostrel/protocol/movement_messages.hpp>
 #include <ostrel/protocol/object_description.hpp>
@@ -158,8 +159,7 @@ std::optional<ObjectId> parent_event_item(protocol::ByteView body) {
   if (body.size() < 8) {
     return std::nullopt;
   }
-  return ObjectId{std::uint32_t{body[4]} | std::uint32_t{body[5]} << 8 |
-                  std::uint32_t{body[6]} << 16 | std::uint32_t{body[7]} << 24};
+  return ObjectId{primitives::le::u32(body, 4)};
 }
 
 Bytes blob_of(const IncomingMessage& message) {
@@ -233,8 +233,7 @@ std::optional<std::uint16_t> instance_stamp(std::uint32_t opcode, protocol::Byte
 }
 
 std::uint32_t first_word(const Bytes& body) {
-  return std::uint32_t{body[0]} | std::uint32_t{body[1]} << 8 | std::uint32_t{body[2]} << 16 |
-         std::uint32_t{body[3]} << 24;
+  return primitives::le::u32(body, 0);
 }
 
 }  // namespace

@@ -89,12 +89,12 @@ void sign_in(Client& client, testing::ScriptedServer& server) {
   client.flush();
   ASSERT_NO_FATAL_FAILURE(server.accept_login(7, 3));
   client.frame(0.05, true);
-  ASSERT_EQ(client.net.connection_state(7), transport::conn_state::Connecting);
+  ASSERT_EQ(client.net.connection_state(7), transport::ConnState::Connecting);
   server.take_messages(0.05);
   server.end->section(transport::flag::TimeSync, Bytes(8, 0));
   server.flush(0.1);
   client.frame(0.1, true);
-  ASSERT_EQ(client.net.connection_state(7), transport::conn_state::Connected);
+  ASSERT_EQ(client.net.connection_state(7), transport::ConnState::Connected);
 }
 
 std::vector<std::pair<std::uint16_t, std::uint32_t>> routes(

@@ -1,20 +1,19 @@
 #include <ostrel/dat/btree.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
-
-#include "le.hpp"
 
 namespace ostrel::dat {
 
 BtEntry BtEntry::parse_as(std::span<const std::uint8_t> bytes, const EntryLayout& layout) {
   auto optional_field = [&](std::optional<std::uint32_t> offset) {
-    return offset ? le::u32(bytes, *offset) : 0;
+    return offset ? primitives::le::u32(bytes, *offset) : 0;
   };
   BtEntry entry;
   entry.bits = optional_field(layout.bits);
-  entry.id = DataId{le::u32(bytes, layout.id)};
-  entry.offset = le::u32(bytes, layout.offset);
-  entry.size = le::u32(bytes, layout.size);
+  entry.id = DataId{primitives::le::u32(bytes, layout.id)};
+  entry.offset = primitives::le::u32(bytes, layout.offset);
+  entry.size = primitives::le::u32(bytes, layout.size);
   entry.date = optional_field(layout.date);
   entry.iteration = optional_field(layout.iteration);
   return entry;
@@ -23,7 +22,7 @@ BtEntry BtEntry::parse_as(std::span<const std::uint8_t> bytes, const EntryLayout
 void BtEntry::write_as(std::span<std::uint8_t> bytes, const EntryLayout& layout) const {
   auto put = [&](std::optional<std::uint32_t> offset, std::uint32_t value) {
     if (offset) {
-      le::put_u32(bytes, *offset, value);
+      primitives::le::put_u32(bytes, *offset, value);
     }
   };
   put(layout.bits, bits);
@@ -49,9 +48,9 @@ DatResult<BtNode> BtNode::parse_as(std::span<const std::uint8_t> bytes, const En
                                    std::uint32_t node_offset) {
   BtNode node;
   for (std::size_t i = 0; i < kNodeBranches; ++i) {
-    node.branches[i] = le::u32(bytes, i * 4);
+    node.branches[i] = primitives::le::u32(bytes, i * 4);
   }
-  const std::uint32_t count = le::u32(bytes, kNodeBranches * 4);
+  const std::uint32_t count = primitives::le::u32(bytes, kNodeBranches * 4);
   if (count > kNodeEntries) {
     return std::unexpected(DatError::node_overfull(node_offset, count));
   }
@@ -65,9 +64,9 @@ DatResult<BtNode> BtNode::parse_as(std::span<const std::uint8_t> bytes, const En
 std::vector<std::uint8_t> BtNode::write_as(const EntryLayout& layout) const {
   std::vector<std::uint8_t> bytes(252 + kNodeEntries * layout.bytes, 0);
   for (std::size_t i = 0; i < kNodeBranches; ++i) {
-    le::put_u32(bytes, i * 4, branches[i]);
+    primitives::le::put_u32(bytes, i * 4, branches[i]);
   }
-  le::put_u32(bytes, kNodeBranches * 4, static_cast<std::uint32_t>(entries.size()));
+  primitives::le::put_u32(bytes, kNodeBranches * 4, static_cast<std::uint32_t>(entries.size()));
   for (std::size_t i = 0; i < entries.size() && i < kNodeEntries; ++i) {
     entries[i].write_as(std::span(bytes).subspan(252 + i * layout.bytes), layout);
   }

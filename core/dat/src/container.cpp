@@ -1,13 +1,12 @@
 #include <ostrel/dat/container.hpp>
 
 #include <ostrel/dat/iteration.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
 #include <algorithm>
 #include <unordered_set>
-
-#include "le.hpp"
 
 namespace ostrel::dat {
 
@@ -303,7 +302,7 @@ DatResult<std::vector<std::uint8_t>> DatFile::read_chain(DataId id, std::uint32_
     std::uint32_t pointer = 0;
     for (std::uint64_t i = 0; i < blocks; ++i) {
       const std::size_t at = static_cast<std::size_t>(i * block);
-      pointer = le::u32(buffer, at);
+      pointer = primitives::le::u32(buffer, at);
       if ((pointer & kFreeBit) != 0) {
         return std::unexpected(DatError::free_block_in_chain(id, cur));
       }

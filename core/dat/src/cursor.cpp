@@ -1,7 +1,9 @@
 #include <ostrel/dat/cursor.hpp>
-#include <ostrel/primitives/utf8.hpp>
 
 #include <ostrel/primitives/cp1252.hpp>
+#include <ostrel/primitives/le.hpp>
+#include <ostrel/primitives/packed.hpp>
+#include <ostrel/primitives/utf16.hpp>
 
 #include <bit>
 #include <cmath>
@@ -22,38 +24,19 @@ namespace {
 
 template <class T>
 T load(const std::uint8_t* at) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
-  }
-  if constexpr (std::is_same_v<T, float>) {
-    return std::bit_cast<float>(static_cast<std::uint32_t>(value));
-  } else if constexpr (std::is_same_v<T, double>) {
-    return std::bit_cast<double>(value);
+  namespace le = primitives::le;
+  if constexpr (sizeof(T) == 1) {
+    return static_cast<T>(at[0]);
+  } else if constexpr (sizeof(T) == 2) {
+    return static_cast<T>(le::u16(at));
+  } else if constexpr (sizeof(T) == 4) {
+    return std::bit_cast<T>(le::u32(at));
   } else {
-    return static_cast<T>(value);
+    return std::bit_cast<T>(le::u64(at));
   }
 }
 
 }  // namespace
-
-std::string utf16_to_utf8(std::span<const char16_t> units) {
-  std::string out;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      primitives::utf8::append(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                        (static_cast<char32_t>(units[i + 1]) - 0xDC00));
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      primitives::utf8::append(out, 0xFFFD);
-    } else {
-      primitives::utf8::append(out, unit);
-    }
-  }
-  return out;
-}
 
 #define OSTREL_DAT_FIXED_READER(name, type) \
   DatResult<type> Cursor::name() {          \
@@ -126,35 +109,14 @@ DatResult<primitives::Frame> Cursor::placed_frame() {
 
 DatResult<std::uint32_t> Cursor::compressed_u32() {
   const std::size_t start = pos;
-  auto overrun = [&](std::size_t width) {
-    return std::unexpected(DatError::overrun(start + width - len));
-  };
-  if (pos >= len) {
-    return overrun(1);
+  const auto read = primitives::packed::compressed_u32({data + pos, len - pos});
+  if (!read) {
+    // The bytes before the step that ran out stay taken, as a byte-wise read leaves them.
+    pos = start + read.error().taken;
+    return std::unexpected(DatError::overrun(start + read.error().needed - len));
   }
-  const std::uint8_t b0 = data[pos++];
-  if (b0 < 0x80) {
-    return b0;
-  }
-  if (b0 < 0xC0) {
-    if (pos >= len) {
-      return overrun(2);
-    }
-    const std::uint8_t b1 = data[pos++];
-    return (static_cast<std::uint32_t>(b0 & 0x3F) << 8) | b1;
-  }
-  // The high half is b0 and b1; the low half follows as one little-endian u16.
-  if (pos >= len) {
-    return overrun(2);
-  }
-  const std::uint8_t b1 = data[pos++];
-  if (len - pos < 2) {
-    return overrun(4);
-  }
-  const std::uint32_t low = static_cast<std::uint32_t>(data[pos] | (data[pos + 1] << 8));
-  pos += 2;
-  return (static_cast<std::uint32_t>(b0 & 0x3F) << 24) | (static_cast<std::uint32_t>(b1) << 16) |
-         low;
+  pos += read->length;
+  return read->value;
 }
 
 DatResult<std::span<const std::uint8_t>> Cursor::bytes(std::size_t count) {
@@ -235,24 +197,20 @@ DatResult<std::string> Cursor::archive_wstring() {
   std::u16string units;
   units.reserve(*count);
   for (std::size_t i = 0; i < *count; ++i) {
-    units.push_back(static_cast<char16_t>((*raw)[2 * i] | ((*raw)[2 * i + 1] << 8)));
+    units.push_back(static_cast<char16_t>(primitives::le::u16(*raw, 2 * i)));
   }
-  return utf16_to_utf8(units);
+  return *primitives::utf16::to_utf8(units, primitives::utf16::Policy::Lenient);
 }
 
 DatResult<primitives::DataId> Cursor::data_id_of_known_type(primitives::DataId base) {
-  auto w0 = u16();
-  if (!w0) {
-    return std::unexpected(w0.error());
+  const std::size_t start = pos;
+  const auto read = primitives::packed::data_id_delta({data + pos, len - pos});
+  if (!read) {
+    pos = start + read.error().taken;
+    return std::unexpected(DatError::overrun(start + read.error().needed - len));
   }
-  if (*w0 < 0x8000) {
-    return primitives::DataId{base.value + *w0};
-  }
-  auto w1 = u16();
-  if (!w1) {
-    return std::unexpected(w1.error());
-  }
-  return primitives::DataId{base.value + (static_cast<std::uint32_t>(*w0 & 0x3FFF) << 16) + *w1};
+  pos += read->length;
+  return primitives::DataId{base.value + read->value};
 }
 
 }  // namespace ostrel::dat

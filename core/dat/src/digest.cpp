@@ -1,14 +1,13 @@
 #include <ostrel/dat/digest.hpp>
 
 #include <ostrel/dat/iteration.hpp>
+#include <ostrel/primitives/le.hpp>
 
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
-
-#include "le.hpp"
 
 namespace ostrel::dat::overlay {
 
@@ -106,7 +105,7 @@ DatResult<Digest> compute_records(const DatFile& container) {
       if (!bytes) {
         return std::unexpected(bytes.error());
       }
-      const std::uint32_t next = le::u32(*bytes, 0);
+      const std::uint32_t next = primitives::le::u32(*bytes, 0);
       if ((next & kFreeBit) != 0) {
         return std::unexpected(DatError::free_block_in_chain(entry.id, block));
       }
@@ -155,7 +154,7 @@ void Sha256::update(std::span<const std::uint8_t> bytes) {
 
 void Sha256::update_u32(std::uint32_t value) {
   std::uint8_t bytes[4];
-  le::put_u32(bytes, 0, value);
+  primitives::le::put_u32(bytes, 0, value);
   update(bytes);
 }
 

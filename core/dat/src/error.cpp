@@ -487,21 +487,21 @@ void write_form(std::string& out, const DatError& error) {
   out += name;
 }
 
-primitives::AssetError to_asset_error(const DatError& error) {
+primitives::AssetSourceError to_source_error(const DatError& error) {
   switch (error.kind) {
     case Kind::NotFound:
-      return primitives::AssetError::not_found(error.id);
+      return primitives::AssetSourceError::not_found(error.id);
     case Kind::Io:
-      return primitives::AssetError::io(DataId{0}, error.io);
+      return primitives::AssetSourceError::io(DataId{0}, error.io);
     case Kind::Compressed:
     case Kind::FreeBlockInChain:
     case Kind::ChainShort:
     case Kind::VersionZero:
     case Kind::EmptyPayload:
     case Kind::IdMismatch:
-      return primitives::AssetError::malformed(error.id, error.message());
+      return primitives::AssetSourceError::malformed(error.id, error.message());
     default:
-      return primitives::AssetError::malformed(DataId{0}, error.message());
+      return primitives::AssetSourceError::malformed(DataId{0}, error.message());
   }
 }
 

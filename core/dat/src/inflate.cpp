@@ -1,10 +1,9 @@
 #include <ostrel/dat/inflate.hpp>
+#include <ostrel/primitives/le.hpp>
 
 #include <zlib.h>
 
 #include <climits>
-
-#include "le.hpp"
 
 namespace ostrel::dat::inflate {
 
@@ -12,7 +11,7 @@ DatResult<std::vector<std::uint8_t>> decompress_ddd_record(std::span<const std::
   if (bytes.size() < 20) {
     return std::unexpected(DatError::compressed_short(bytes.size()));
   }
-  const std::uint32_t declared = le::u32(bytes, 0);
+  const std::uint32_t declared = primitives::le::u32(bytes, 0);
   if (declared > kMaxDeclared) {
     return std::unexpected(DatError::compressed_too_large(declared));
   }

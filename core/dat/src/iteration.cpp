@@ -1,8 +1,7 @@
 #include <ostrel/dat/iteration.hpp>
+#include <ostrel/primitives/le.hpp>
 
 #include <algorithm>
-
-#include "le.hpp"
 
 namespace ostrel::dat::iteration {
 
@@ -31,7 +30,7 @@ DatResult<std::uint64_t> walk(std::span<const std::uint8_t> bytes, bool strict, 
   if (bytes.size() < 4) {
     return std::unexpected(DatError::overrun(4 - bytes.size()));
   }
-  const auto count = static_cast<std::int32_t>(le::u32(bytes, 0));
+  const auto count = static_cast<std::int32_t>(primitives::le::u32(bytes, 0));
   if (count <= 0) {
     if (bytes.size() != 4) {
       return std::unexpected(DatError::trailing(bytes.size() - 4));
@@ -48,7 +47,7 @@ DatResult<std::uint64_t> walk(std::span<const std::uint8_t> bytes, bool strict, 
     if (bytes.size() - at < 4) {
       return std::unexpected(DatError::overrun(at + 4 - bytes.size()));
     }
-    const std::uint32_t word = le::u32(bytes, at);
+    const std::uint32_t word = primitives::le::u32(bytes, at);
     at += 4;
     if ((word & 0x80000000) == 0) {
       single(single_value(word));
@@ -58,7 +57,7 @@ DatResult<std::uint64_t> walk(std::span<const std::uint8_t> bytes, bool strict, 
     if (bytes.size() - at < 4) {
       return std::unexpected(DatError::overrun(at + 4 - bytes.size()));
     }
-    const std::uint32_t first = le::u32(bytes, at);
+    const std::uint32_t first = primitives::le::u32(bytes, at);
     at += 4;
     // -w with w read as signed; 0x80000000 negates to 2^31.
     const std::uint64_t length = 0x100000000ULL - word;

@@ -1,10 +1,9 @@
 #include <ostrel/dat/layout.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
 #include <algorithm>
-
-#include "le.hpp"
 
 namespace ostrel::dat {
 
@@ -15,7 +14,7 @@ bool inside(std::optional<std::uint32_t> offset, std::uint32_t width, std::uint3
 }
 
 std::uint32_t field(std::span<const std::uint8_t> bytes, std::optional<std::uint32_t> offset) {
-  return offset ? le::u32(bytes, *offset) : 0;
+  return offset ? primitives::le::u32(bytes, *offset) : 0;
 }
 
 }  // namespace
@@ -64,21 +63,22 @@ DatResult<DiskFileInfo::Parsed> DiskFileInfo::parse_as(std::span<const std::uint
                                                        const ContainerLayout& layout) {
   const auto& h = layout.header;
   DiskFileInfo info;
-  info.magic = le::u32(bytes, 0);
+  info.magic = primitives::le::u32(bytes, 0);
   if (info.magic != kMagic) {
     return std::unexpected(DatError::bad_magic(info.magic));
   }
-  info.block_size = le::u32(bytes, 4);
+  info.block_size = primitives::le::u32(bytes, 4);
   if ((info.block_size & 3) != 0 || info.block_size <= 7) {
     return std::unexpected(DatError::bad_block_size(info.block_size));
   }
-  info.file_size = le::u32(bytes, h.file_size);
-  info.data_set = h.data_set ? le::u32(bytes, *h.data_set) : (info.block_size == 256 ? 2 : 1);
+  info.file_size = primitives::le::u32(bytes, h.file_size);
+  info.data_set =
+      h.data_set ? primitives::le::u32(bytes, *h.data_set) : (info.block_size == 256 ? 2 : 1);
   info.data_subset = field(bytes, h.data_subset);
-  info.free_head = le::u32(bytes, h.free_head);
-  info.free_tail = le::u32(bytes, h.free_tail);
-  info.free_count = le::u32(bytes, h.free_count);
-  info.btree_root = le::u32(bytes, h.btree_root);
+  info.free_head = primitives::le::u32(bytes, h.free_head);
+  info.free_tail = primitives::le::u32(bytes, h.free_tail);
+  info.free_count = primitives::le::u32(bytes, h.free_count);
+  info.btree_root = primitives::le::u32(bytes, h.btree_root);
   info.young_lru = field(bytes, h.young_lru);
   info.old_lru = field(bytes, h.old_lru);
   info.use_lru = h.use_lru && bytes[*h.use_lru] != 0;
@@ -91,7 +91,7 @@ DatResult<DiskFileInfo::Parsed> DiskFileInfo::parse_as(std::span<const std::uint
   info.version_minor = field(bytes, h.version_minor);
   Parsed parsed{info, std::nullopt};
   if (h.iteration) {
-    parsed.iteration = le::u32(bytes, *h.iteration);
+    parsed.iteration = primitives::le::u32(bytes, *h.iteration);
   }
   return parsed;
 }
@@ -100,11 +100,11 @@ void DiskFileInfo::write_as(std::span<std::uint8_t> bytes, const ContainerLayout
   const auto& h = layout.header;
   auto put = [&](std::optional<std::uint32_t> offset, std::uint32_t value) {
     if (offset) {
-      le::put_u32(bytes, *offset, value);
+      primitives::le::put_u32(bytes, *offset, value);
     }
   };
-  le::put_u32(bytes, 0, magic);
-  le::put_u32(bytes, 4, block_size);
+  primitives::le::put_u32(bytes, 0, magic);
+  primitives::le::put_u32(bytes, 4, block_size);
   put(h.file_size, file_size);
   put(h.data_set, data_set);
   put(h.data_subset, data_subset);

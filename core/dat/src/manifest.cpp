@@ -2,11 +2,11 @@
 
 #include <ostrel/dat/layout.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 #include <algorithm>
-
-#include "le.hpp"
 
 namespace ostrel::dat {
 
@@ -31,7 +31,7 @@ class Reader {
     if (auto ok = need(4); !ok) {
       return std::unexpected(ok.error());
     }
-    const std::uint32_t value = le::u32(bytes_, at_);
+    const std::uint32_t value = primitives::le::u32(bytes_, at_);
     at_ += 4;
     return value;
   }
@@ -39,7 +39,7 @@ class Reader {
     if (auto ok = need(2); !ok) {
       return std::unexpected(ok.error());
     }
-    const std::uint16_t value = le::u16(bytes_, at_);
+    const std::uint16_t value = primitives::le::u16(bytes_, at_);
     at_ += 2;
     return value;
   }
@@ -58,63 +58,20 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value >> 16));
-  out.push_back(static_cast<std::uint8_t>(value >> 24));
-}
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
 // Invalid UTF-8 becomes U+FFFD, so that a damaged name still compares (and fails to match)
 // rather than stopping the read.
 std::string lenient_utf8(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t lead = bytes[i];
-    std::size_t length = 0;
-    std::uint32_t low = 0;
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      low = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      low = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      low = 0x10000;
-    }
-    bool valid = length != 0 && i + length <= bytes.size();
-    std::uint32_t code = 0;
-    if (valid) {
-      code = lead & (0x7F >> length);
-      for (std::size_t k = 1; k < length; ++k) {
-        if ((bytes[i + k] & 0xC0) != 0x80) {
-          valid = false;
-          break;
-        }
-        code = (code << 6) | (bytes[i + k] & 0x3F);
-      }
-      valid = valid && code >= low && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    }
-    if (valid) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), length);
-      i += length;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = primitives::utf8::decode_at(text, i);
+    if (decoded.code) {
+      out.append(text.substr(i, decoded.length));
     } else {
       out.append("\xEF\xBF\xBD");
-      ++i;
     }
+    i += decoded.length;
   }
   return out;
 }
@@ -162,11 +119,11 @@ DatResult<std::vector<Tombstone>> decode_tombstones(std::span<const std::uint8_t
 std::vector<std::uint8_t> encode_tombstones(std::span<const Tombstone> tombstones) {
   std::vector<std::uint8_t> out;
   out.reserve(4 + kTombstoneBytes * tombstones.size());
-  put_u32(out, static_cast<std::uint32_t>(tombstones.size()));
+  primitives::le::append_u32(out, static_cast<std::uint32_t>(tombstones.size()));
   for (const Tombstone& marker : tombstones) {
-    put_u32(out, marker.id);
-    put_u32(out, marker.mask);
-    put_u32(out, marker.iter);
+    primitives::le::append_u32(out, marker.id);
+    primitives::le::append_u32(out, marker.mask);
+    primitives::le::append_u32(out, marker.iter);
   }
   return out;
 }
@@ -253,20 +210,20 @@ DatResult<std::vector<std::uint8_t>> ContainerManifest::encode() const {
   std::vector<std::uint8_t> out;
   out.reserve(96 + world_key.size() + base_name.size() + kHashBytes * hashes.size());
   out.insert(out.end(), {'V', 'O', 'V', 'L'});
-  put_u32(out, base_records ? 2 : 1);
+  primitives::le::append_u32(out, base_records ? 2 : 1);
   for (const std::string* text : {&world_key, &base_name}) {
-    put_u16(out, static_cast<std::uint16_t>(text->size()));
+    primitives::le::append_u16(out, static_cast<std::uint16_t>(text->size()));
     out.insert(out.end(), text->begin(), text->end());
   }
   out.insert(out.end(), base_fingerprint.begin(), base_fingerprint.end());
-  put_u32(out, base_iterations);
-  put_u32(out, (exact_iterations ? 1U : 0U) | (base_records ? 2U : 0U));
+  primitives::le::append_u32(out, base_iterations);
+  primitives::le::append_u32(out, (exact_iterations ? 1U : 0U) | (base_records ? 2U : 0U));
   if (base_records) {
     out.insert(out.end(), base_records->begin(), base_records->end());
   }
-  put_u32(out, static_cast<std::uint32_t>(hashes.size()));
+  primitives::le::append_u32(out, static_cast<std::uint32_t>(hashes.size()));
   for (const auto& [id, digest] : hashes) {
-    put_u32(out, id);
+    primitives::le::append_u32(out, id);
     out.insert(out.end(), digest.begin(), digest.end());
   }
   return out;

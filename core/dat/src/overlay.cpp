@@ -45,10 +45,8 @@ OverlayError OverlayError::made_against(fs::path path, std::string base_name, st
                                         std::string present) {
   OverlayError e;
   e.kind = Kind::MadeAgainst;
-  e.path = std::move(path);
-  e.base_name = std::move(base_name);
-  e.recorded = std::move(recorded);
-  e.present = std::move(present);
+  e.text = fmt::format("{0} was made against {1} {2}, and this {1} is {3}", path.string(),
+                       base_name, recorded, present);
   return e;
 }
 
@@ -56,42 +54,27 @@ OverlayError OverlayError::other_world(fs::path path, std::string manifest_key,
                                        std::string wanted_key) {
   OverlayError e;
   e.kind = Kind::OtherWorld;
-  e.path = std::move(path);
-  e.manifest_key = std::move(manifest_key);
-  e.wanted_key = std::move(wanted_key);
+  e.text = fmt::format("{} holds the overlay of the world {}, not of {}", path.string(),
+                       primitives::to_form(manifest_key), primitives::to_form(wanted_key));
   return e;
 }
 
 OverlayError OverlayError::base_folder(fs::path path) {
   OverlayError e;
   e.kind = Kind::BaseFolder;
-  e.path = std::move(path);
+  e.text = fmt::format("{} holds base data files and is not an overlay folder", path.string());
   return e;
 }
 
 OverlayError OverlayError::not_overlay(fs::path path) {
   OverlayError e;
   e.kind = Kind::NotOverlay;
-  e.path = std::move(path);
+  e.text = fmt::format("{} is not an overlay container", path.string());
   return e;
 }
 
 std::string OverlayError::message() const {
-  switch (kind) {
-    case Kind::Dat:
-      return dat.message();
-    case Kind::MadeAgainst:
-      return fmt::format("{0} was made against {1} {2}, and this {1} is {3}", path.string(),
-                         base_name, recorded, present);
-    case Kind::OtherWorld:
-      return fmt::format("{} holds the overlay of the world {}, not of {}", path.string(),
-                         primitives::to_form(manifest_key), primitives::to_form(wanted_key));
-    case Kind::BaseFolder:
-      return fmt::format("{} holds base data files and is not an overlay folder", path.string());
-    case Kind::NotOverlay:
-      return fmt::format("{} is not an overlay container", path.string());
-  }
-  return "unknown overlay error";
+  return kind == Kind::Dat ? dat.message() : text;
 }
 
 void write_form(std::string& out, const OverlayError& error) {
@@ -102,25 +85,16 @@ void write_form(std::string& out, const OverlayError& error) {
       out += ')';
       return;
     case OverlayError::Kind::MadeAgainst:
-      primitives::RecordForm(out, "MadeAgainst")
-          .field("path", error.path.string())
-          .field("base_name", error.base_name)
-          .field("recorded", error.recorded)
-          .field("present", error.present)
-          .end();
+      primitives::write_wrapped(out, "MadeAgainst", error.text);
       return;
     case OverlayError::Kind::OtherWorld:
-      primitives::RecordForm(out, "OtherWorld")
-          .field("path", error.path.string())
-          .field("found", error.manifest_key)
-          .field("wanted", error.wanted_key)
-          .end();
+      primitives::write_wrapped(out, "OtherWorld", error.text);
       return;
     case OverlayError::Kind::BaseFolder:
-      primitives::write_wrapped(out, "BaseFolder", error.path.string());
+      primitives::write_wrapped(out, "BaseFolder", error.text);
       return;
     case OverlayError::Kind::NotOverlay:
-      primitives::write_wrapped(out, "NotOverlay", error.path.string());
+      primitives::write_wrapped(out, "NotOverlay", error.text);
       return;
   }
 }

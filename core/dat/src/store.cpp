@@ -572,15 +572,15 @@ std::optional<RetailDatStore> RetailDatStore::modern_files() const {
 
 // ---- AssetSource ----
 
-std::expected<std::vector<std::uint8_t>, primitives::AssetError> RetailDatStore::read(
+std::expected<std::vector<std::uint8_t>, primitives::AssetSourceError> RetailDatStore::read(
     DataId id) const {
   const auto kind = resolve(id);
   if (!kind) {
-    return std::unexpected(primitives::AssetError::not_found(id));
+    return std::unexpected(primitives::AssetSourceError::not_found(id));
   }
   auto bytes = read_typed(*kind, id);
   if (!bytes) {
-    return std::unexpected(to_asset_error(bytes.error()));
+    return std::unexpected(to_source_error(bytes.error()));
   }
   return std::move(*bytes);
 }

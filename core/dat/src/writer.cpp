@@ -1,6 +1,7 @@
 #include <ostrel/dat/writer.hpp>
 
 #include <ostrel/dat/iteration.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
@@ -8,8 +9,6 @@
 #include <map>
 #include <set>
 #include <unordered_set>
-
-#include "le.hpp"
 
 namespace ostrel::dat {
 
@@ -86,7 +85,7 @@ DatResult<DatWriter> DatWriter::create_in_as(std::filesystem::path path,
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t at = kPrologueBytes + i * block_size;
     const std::uint32_t next = i + 1 < count ? (at + block_size) | kFreeBit : kFreeBit;
-    le::put_u32(block, 0, next);
+    primitives::le::put_u32(block, 0, next);
     if (auto ok = writer.write(at, block); !ok) {
       return std::unexpected(ok.error());
     }
@@ -140,7 +139,7 @@ DatResult<DatWriter> DatWriter::open_in_as(std::filesystem::path path,
     if (auto read = writer.storage_->read_exact_at(layout.transaction->at, head); !read) {
       return std::unexpected(DatError::io_error(read.error()));
     }
-    const std::uint32_t magic = le::u32(head, 1);
+    const std::uint32_t magic = primitives::le::u32(head, 1);
     if (magic != 0x4C50) {
       return std::unexpected(DatError::journal_magic(magic));
     }
@@ -252,22 +251,22 @@ DatResult<std::uint32_t> DatWriter::read_pointer(std::uint32_t block) {
   if (auto ok = read_at(block, bytes); !ok) {
     return std::unexpected(ok.error());
   }
-  return le::u32(bytes, 0);
+  return primitives::le::u32(bytes, 0);
 }
 
 DatResult<void> DatWriter::write_pointer(std::uint32_t block, std::uint32_t pointer) {
   std::uint8_t bytes[4];
-  le::put_u32(bytes, 0, pointer);
+  primitives::le::put_u32(bytes, 0, pointer);
   return write(block, bytes);
 }
 
 DatResult<void> DatWriter::save_file_info() {
   const HeaderLayout& h = layout_.header;
-  le::put_u32(header_image_, h.file_size, header_.file_size);
-  le::put_u32(header_image_, h.free_head, header_.free_head);
-  le::put_u32(header_image_, h.free_tail, header_.free_tail);
-  le::put_u32(header_image_, h.free_count, header_.free_count);
-  le::put_u32(header_image_, h.btree_root, header_.btree_root);
+  primitives::le::put_u32(header_image_, h.file_size, header_.file_size);
+  primitives::le::put_u32(header_image_, h.free_head, header_.free_head);
+  primitives::le::put_u32(header_image_, h.free_tail, header_.free_tail);
+  primitives::le::put_u32(header_image_, h.free_count, header_.free_count);
+  primitives::le::put_u32(header_image_, h.btree_root, header_.btree_root);
   return write(h.at, header_image_);
 }
 
@@ -346,7 +345,7 @@ DatResult<void> DatWriter::write_chain(std::span<const std::uint32_t> blocks,
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const std::size_t part = std::min<std::size_t>(payload(), bytes.size() - at);
     block.assign(4 + part, 0);
-    le::put_u32(block, 0, i + 1 < blocks.size() ? blocks[i + 1] : 0);
+    primitives::le::put_u32(block, 0, i + 1 < blocks.size() ? blocks[i + 1] : 0);
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), part, block.begin() + 4);
     if (auto ok = write(blocks[i], block); !ok) {
       return ok;
@@ -410,7 +409,7 @@ DatResult<std::vector<std::uint8_t>> DatWriter::load_data(DataId id, std::uint32
     if (auto ok = read_at(block, buffer); !ok) {
       return std::unexpected(ok.error());
     }
-    const std::uint32_t next = le::u32(buffer, 0);
+    const std::uint32_t next = primitives::le::u32(buffer, 0);
     std::copy_n(buffer.begin() + 4, part, out.begin() + static_cast<std::ptrdiff_t>(at));
     at += part;
     if (at == length) {
@@ -532,7 +531,7 @@ DatResult<void> DatWriter::grow_once() {
     const std::uint64_t at = first + std::uint64_t{i} * block_size;
     const std::uint32_t next =
         i + 1 < k ? static_cast<std::uint32_t>(at + block_size) | kFreeBit : kFreeBit;
-    le::put_u32(block, 0, next);
+    primitives::le::put_u32(block, 0, next);
     if (auto ok = write(at, block); !ok) {
       return ok;
     }

@@ -453,14 +453,16 @@ TEST(Container, DigestCellsAreFilledOnceAndSharedByCopies) {
 }
 
 TEST(Container, ConvertsToTheDataSourceError) {
-  using ostrel::primitives::AssetError;
-  EXPECT_EQ(to_asset_error(DatError::not_found(DataId{5})), AssetError::not_found(DataId{5}));
+  using ostrel::primitives::AssetSourceError;
+  EXPECT_EQ(to_source_error(DatError::not_found(DataId{5})),
+            AssetSourceError::not_found(DataId{5}));
   const auto short_chain = DatError::chain_short(3, DataId{0x01000001});
-  EXPECT_EQ(to_asset_error(short_chain),
-            AssetError::malformed(DataId{0x01000001}, short_chain.message()));
-  EXPECT_EQ(to_asset_error(DatError::block_outside(0x200)),
-            AssetError::malformed(DataId{0}, "block offset 0x00000200 lies outside the file"));
-  EXPECT_EQ(to_asset_error(DatError::io_error(unexpected_eof())).kind, AssetError::Kind::Io);
+  EXPECT_EQ(to_source_error(short_chain),
+            AssetSourceError::malformed(DataId{0x01000001}, short_chain.message()));
+  EXPECT_EQ(
+      to_source_error(DatError::block_outside(0x200)),
+      AssetSourceError::malformed(DataId{0}, "block offset 0x00000200 lies outside the file"));
+  EXPECT_EQ(to_source_error(DatError::io_error(unexpected_eof())).kind, AssetSourceError::Kind::Io);
 }
 
 }  // namespace

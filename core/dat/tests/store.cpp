@@ -18,7 +18,7 @@ using namespace ostrel::dat;
 using dattest::Bytes;
 using dattest::Era;
 using dattest::RawDat;
-using ostrel::primitives::AssetError;
+using ostrel::primitives::AssetSourceError;
 using ostrel::primitives::DataId;
 namespace fs = std::filesystem;
 
@@ -75,7 +75,8 @@ TEST(Store, ModernStoreRoutesIdsToTheirContainers) {
   EXPECT_EQ(read_text(*store, 0xA9B40100), "client_cell_1.dat:2847146240");
   // Present in the cell container but of no kind there: not served.
   EXPECT_FALSE(store->exists(DataId{0xA9B40005}));
-  EXPECT_EQ(store->read(DataId{0xA9B40005}).error(), AssetError::not_found(DataId{0xA9B40005}));
+  EXPECT_EQ(store->read(DataId{0xA9B40005}).error(),
+            AssetSourceError::not_found(DataId{0xA9B40005}));
   EXPECT_EQ(store->read(DataId{0x01000009}).error().message(), "no such object: 0x01000009");
   EXPECT_EQ(store->resolve(DataId{0xA9B4FFFE}), DbType::Lbi);
   EXPECT_EQ(store->resolve(DataId{0x0E00000E}), DbType::SpellTable);
@@ -189,7 +190,8 @@ TEST(Store, ClassicStoreWithModernCompanions) {
   EXPECT_EQ(read_text(*store, 0x23000001), "client_local_English.dat:587202561");
   EXPECT_EQ(store->era_of(DataId{0x23000001}), ContainerEra::Modern);
   // The degrade record of a model the classic portal holds is not taken from the companion.
-  EXPECT_EQ(store->read(DataId{0x11000003}).error(), AssetError::not_found(DataId{0x11000003}));
+  EXPECT_EQ(store->read(DataId{0x11000003}).error(),
+            AssetSourceError::not_found(DataId{0x11000003}));
   EXPECT_EQ(store->read_portal(DataId{0x11000003}).error(),
             DatError::not_found(DataId{0x11000003}));
   EXPECT_EQ(read_text(*store, 0x11000004), "client_portal.dat:285212676");

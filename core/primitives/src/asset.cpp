@@ -7,7 +7,7 @@ void write_form(std::string& out, ContainerEra era) {
   out += era == ContainerEra::Modern ? "Modern" : "Classic";
 }
 
-std::string AssetError::message() const {
+std::string AssetSourceError::message() const {
   switch (kind) {
     case Kind::NotFound:
       return "no such object: " + display(id);
@@ -19,15 +19,15 @@ std::string AssetError::message() const {
   return "no such object: " + display(id);
 }
 
-void write_form(std::string& out, const AssetError& error) {
+void write_form(std::string& out, const AssetSourceError& error) {
   switch (error.kind) {
-    case AssetError::Kind::NotFound:
+    case AssetSourceError::Kind::NotFound:
       write_wrapped(out, "NotFound", error.id);
       return;
-    case AssetError::Kind::Malformed:
+    case AssetSourceError::Kind::Malformed:
       RecordForm(out, "Malformed").field("id", error.id).field("reason", error.reason).end();
       return;
-    case AssetError::Kind::Io:
+    case AssetSourceError::Kind::Io:
       RecordForm(out, "Io").field("id", error.id).field("error", error.error.message()).end();
       return;
   }
@@ -42,14 +42,15 @@ void MemoryAssetSource::add(DataId id, RecordKind kind, std::vector<std::uint8_t
   entries_.insert_or_assign(id, Entry{kind, era, std::move(bytes)});
 }
 
-void MemoryAssetSource::fail(DataId id, RecordKind kind, AssetError error) {
+void MemoryAssetSource::fail(DataId id, RecordKind kind, AssetSourceError error) {
   entries_.insert_or_assign(id, Entry{kind, main_era_, std::unexpected(std::move(error))});
 }
 
-std::expected<std::vector<std::uint8_t>, AssetError> MemoryAssetSource::read(DataId id) const {
+std::expected<std::vector<std::uint8_t>, AssetSourceError> MemoryAssetSource::read(
+    DataId id) const {
   const auto found = entries_.find(id);
   if (found == entries_.end()) {
-    return std::unexpected(AssetError::not_found(id));
+    return std::unexpected(AssetSourceError::not_found(id));
   }
   return found->second.bytes;
 }
@@ -60,7 +61,7 @@ bool MemoryAssetSource::exists(DataId id) const {
     return false;
   }
   const auto& bytes = found->second.bytes;
-  return bytes.has_value() || bytes.error().kind != AssetError::Kind::NotFound;
+  return bytes.has_value() || bytes.error().kind != AssetSourceError::Kind::NotFound;
 }
 
 std::vector<DataId> MemoryAssetSource::iter_type(RecordKind kind) const {

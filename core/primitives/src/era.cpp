@@ -1,58 +1,13 @@
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/hex_digit.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 #include <fmt/format.h>
 
 namespace ostrel::primitives {
 
 namespace {
-
-// One UTF-8 encoded character: its code point and length, or none for bytes that are not
-// valid UTF-8 (overlong forms and surrogates included).
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;
-};
-
-std::optional<Decoded> decode_at(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) {
-    return Decoded{lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead < 0xE0) {
-    length = 2;
-    value = lead & 0x1F;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3;
-    value = lead & 0x0F;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead < 0xF5) {
-    length = 4;
-    value = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - at < length) {
-    return std::nullopt;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(text[at + k]);
-    if ((b & 0xC0) != 0x80) {
-      return std::nullopt;
-    }
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) {
-    return std::nullopt;
-  }
-  return Decoded{value, length};
-}
 
 // The Unicode White_Space characters.
 bool is_white_space(char32_t c) {
@@ -66,11 +21,11 @@ bool is_white_space(char32_t c) {
 std::string_view trim(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
-    const auto decoded = decode_at(text, begin);
-    if (!decoded || !is_white_space(decoded->code_point)) {
+    const auto decoded = utf8::decode_at(text, begin);
+    if (!decoded.code || !is_white_space(*decoded.code)) {
       break;
     }
-    begin += decoded->length;
+    begin += decoded.length;
   }
   std::size_t end = text.size();
   while (end > begin) {
@@ -80,8 +35,8 @@ std::string_view trim(std::string_view text) {
            (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
       --start;
     }
-    const auto decoded = decode_at(text, start);
-    if (!decoded || start + decoded->length != end || !is_white_space(decoded->code_point)) {
+    const auto decoded = utf8::decode_at(text, start);
+    if (!decoded.code || start + decoded.length != end || !is_white_space(*decoded.code)) {
       break;
     }
     end = start;

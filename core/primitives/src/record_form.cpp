@@ -1,4 +1,5 @@
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/utf16.hpp>
 #include <ostrel/primitives/utf8.hpp>
 
 #include <fmt/format.h>
@@ -149,16 +150,11 @@ void write_form(std::string& out, std::string_view text) {
 
 void write_form(std::string& out, std::u16string_view text) {
   out += '"';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    write_code_point(out, c);
+  // An unpaired surrogate prints as U+FFFD, as a bad UTF-8 byte does above.
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = utf16::decode_at(text, i);
+    write_code_point(out, decoded.code.value_or(0xFFFD));
+    i += decoded.length;
   }
   out += '"';
 }

@@ -6,20 +6,21 @@
 namespace ostrel::primitives {
 namespace {
 
-TEST(AssetError, DisplayForms) {
+TEST(AssetSourceError, DisplayForms) {
   const DataId id{0x06020027};
-  EXPECT_EQ(AssetError::not_found(id).message(), "no such object: 0x06020027");
-  EXPECT_EQ(AssetError::malformed(id, "the header is short").message(),
+  EXPECT_EQ(AssetSourceError::not_found(id).message(), "no such object: 0x06020027");
+  EXPECT_EQ(AssetSourceError::malformed(id, "the header is short").message(),
             "object 0x06020027 is malformed: the header is short");
   const auto io = std::make_error_code(std::errc::io_error);
-  EXPECT_EQ(AssetError::io(id, io).message(), "i/o error reading 0x06020027: " + io.message());
-  EXPECT_EQ(AssetError::not_found(DataId{0x1234}).message(), "no such object: 0x00001234");
+  EXPECT_EQ(AssetSourceError::io(id, io).message(),
+            "i/o error reading 0x06020027: " + io.message());
+  EXPECT_EQ(AssetSourceError::not_found(DataId{0x1234}).message(), "no such object: 0x00001234");
 }
 
-TEST(AssetError, DiagnosticForms) {
+TEST(AssetSourceError, DiagnosticForms) {
   const DataId id{0x06020027};
-  EXPECT_EQ(to_form(AssetError::not_found(id)), "NotFound(DataId(0x06020027))");
-  EXPECT_EQ(to_form(AssetError::malformed(id, "short")),
+  EXPECT_EQ(to_form(AssetSourceError::not_found(id)), "NotFound(DataId(0x06020027))");
+  EXPECT_EQ(to_form(AssetSourceError::malformed(id, "short")),
             "Malformed { id: DataId(0x06020027), reason: \"short\" }");
 }
 
@@ -44,11 +45,12 @@ TEST(MemoryAssetSource, ReadsExistsAndIteratesInAscendingOrder) {
   source.add(DataId{0x06000002}, 6, {2});
   source.add(DataId{0x01000001}, 1, {1});
   source.add(DataId{0x06000001}, 6, {1, 1}, ContainerEra::Classic);
-  source.fail(DataId{0x06000003}, 6, AssetError::malformed(DataId{0x06000003}, "bad"));
+  source.fail(DataId{0x06000003}, 6, AssetSourceError::malformed(DataId{0x06000003}, "bad"));
 
   EXPECT_EQ(source.read(DataId{0x06000002}), std::vector<std::uint8_t>{2});
-  EXPECT_EQ(source.read(DataId{0x0600FFFF}).error(), AssetError::not_found(DataId{0x0600FFFF}));
-  EXPECT_EQ(source.read(DataId{0x06000003}).error().kind, AssetError::Kind::Malformed);
+  EXPECT_EQ(source.read(DataId{0x0600FFFF}).error(),
+            AssetSourceError::not_found(DataId{0x0600FFFF}));
+  EXPECT_EQ(source.read(DataId{0x06000003}).error().kind, AssetSourceError::Kind::Malformed);
   EXPECT_TRUE(source.exists(DataId{0x06000003}));
   EXPECT_FALSE(source.exists(DataId{0x0600FFFF}));
 

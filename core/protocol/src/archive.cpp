@@ -1,6 +1,7 @@
 #include <ostrel/protocol/archive.hpp>
 
 #include <ostrel/primitives/cp1252.hpp>
+#include <ostrel/primitives/packed.hpp>
 
 #include <algorithm>
 #include <optional>
@@ -90,44 +91,24 @@ Result<void> Reader::align4() {
 }
 
 Result<std::uint32_t> Reader::compressed_u32() {
-  auto b0 = u8();
-  if (!b0) {
-    return std::unexpected(b0.error());
+  const auto read = primitives::packed::compressed_u32(data_.subspan(pos_));
+  if (!read) {
+    // The bytes before the step that ran out stay taken, as a byte-wise read leaves them.
+    pos_ += read.error().taken;
+    return std::unexpected(eof(read.error().needed - read.error().taken));
   }
-  if (*b0 < 0x80) {
-    return *b0;
-  }
-  auto b1 = u8();
-  if (!b1) {
-    return std::unexpected(b1.error());
-  }
-  if (*b0 < 0xC0) {
-    return (static_cast<std::uint32_t>(*b0 & 0x3F) << 8) | *b1;
-  }
-  // The 4-byte form keeps its upper half most significant byte first and its lower half
-  // as a little-endian u16.
-  auto low = u16();
-  if (!low) {
-    return std::unexpected(low.error());
-  }
-  return (static_cast<std::uint32_t>(*b0 & 0x3F) << 24) | (static_cast<std::uint32_t>(*b1) << 16) |
-         *low;
+  pos_ += read->length;
+  return read->value;
 }
 
 Result<std::uint32_t> Reader::packed_data_id(std::uint32_t known_type) {
-  auto w0 = u16();
-  if (!w0) {
-    return std::unexpected(w0.error());
+  const auto read = primitives::packed::data_id_delta(data_.subspan(pos_));
+  if (!read) {
+    pos_ += read.error().taken;
+    return std::unexpected(eof(read.error().needed - read.error().taken));
   }
-  if ((*w0 & 0x8000) == 0) {
-    return known_type + *w0;
-  }
-  auto w1 = u16();
-  if (!w1) {
-    return std::unexpected(w1.error());
-  }
-  // Bit 14 of the first word carries nothing; the reader ignores it.
-  return known_type + (static_cast<std::uint32_t>(*w0 & 0x3FFF) << 16) + *w1;
+  pos_ += read->length;
+  return known_type + read->value;
 }
 
 Result<std::string> Reader::pstring() {

@@ -1,7 +1,9 @@
 #include <ostrel/protocol/chat_room.hpp>
 
 #include <ostrel/primitives/cp1252.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/utf16.hpp>
 
 #include "message_fields.hpp"
 
@@ -24,50 +26,17 @@ constexpr std::size_t kOverstatement = 8;
 constexpr std::array<std::uint32_t, kHeaderWords> kRequestHeader = {3, 2, 1, 0, 0, 0, 0};
 constexpr std::uint32_t kRequestConstant = 2;
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Strict UTF-16: a surrogate must be a high one followed by a low one.
 Result<std::string> decode_utf16(ByteView units) {
-  std::string out;
-  out.reserve(units.size() / 2);
-  for (std::size_t i = 0; i < units.size(); i += 2) {
-    const char32_t unit = units[i] | (units[i + 1] << 8);
-    if (unit < 0xD800 || unit > 0xDFFF) {
-      append_utf8(out, unit);
-      continue;
-    }
-    if (unit >= 0xDC00 || i + 3 >= units.size()) {
-      return std::unexpected(MessageError::unencodable(kTextField, "invalid UTF16"));
-    }
-    const char32_t low = units[i + 2] | (units[i + 3] << 8);
-    if (low < 0xDC00 || low > 0xDFFF) {
-      return std::unexpected(MessageError::unencodable(kTextField, "invalid UTF16"));
-    }
-    append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-    i += 2;
+  std::u16string wide(units.size() / 2, u'\0');
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    wide[i] = static_cast<char16_t>(primitives::le::u16(units, 2 * i));
   }
-  return out;
+  auto text = primitives::utf16::to_utf8(wide, primitives::utf16::Policy::Strict);
+  if (!text) {
+    return std::unexpected(MessageError::unencodable(kTextField, "invalid UTF16"));
+  }
+  return std::move(*text);
 }
 
 Result<void> expect_word(Reader& reader, std::uint32_t expected) {
@@ -107,8 +76,8 @@ bool is_response(const std::array<std::uint32_t, kHeaderWords>& header) {
 }  // namespace
 
 ExtraBlob ExtraBlob::from_bytes(ByteView bytes) {
-  if (bytes.size() == kSpeakerBlockLen && le32(bytes.data() + 4) == 0) {
-    return speaker(le32(bytes.data()), le32(bytes.data() + 8));
+  if (bytes.size() == kSpeakerBlockLen && primitives::le::u32(bytes.data() + 4) == 0) {
+    return speaker(primitives::le::u32(bytes.data()), primitives::le::u32(bytes.data() + 8));
   }
   return other(Bytes(bytes.begin(), bytes.end()));
 }
@@ -227,7 +196,7 @@ Result<IncomingPacket> decode_incoming(ByteView body) {
   if (len < 4) {
     return std::unexpected(MessageError::unexpected_eof(0, 4, len));
   }
-  const std::size_t size = le32(body.data());
+  const std::size_t size = primitives::le::u32(body.data());
   const std::size_t present = len - 4;
   // Never read beyond what the size word claims, nor beyond the body.
   Reader span(body.subspan(4, std::min(present, size)), 0);

@@ -1,5 +1,7 @@
 #include <ostrel/protocol/properties.hpp>
 
+#include <ostrel/primitives/utf16.hpp>
+
 #include "payload_io.hpp"
 
 #include <algorithm>
@@ -116,42 +118,6 @@ std::size_t payload_index(PropertyKind kind) {
   return std::variant_npos;
 }
 
-// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf16_to_utf8(const std::vector<std::uint16_t>& units) {
-  std::string out;
-  out.reserve(units.size());
-  auto put = [&out](std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const std::uint32_t unit = units[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000) {
-      put(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      put(0xFFFD);
-    } else {
-      put(unit);
-    }
-  }
-  return out;
-}
-
 // UTF-8 to UTF-16 code units; a malformed sequence becomes U+FFFD.
 std::vector<std::uint16_t> utf8_to_utf16(std::string_view text) {
   std::vector<std::uint16_t> units;
@@ -230,7 +196,9 @@ Result<StringInfo> StringInfo::read(Reader& reader) {
     for (std::uint16_t& unit : units) {
       OSTREL_READ(unit, reader.u16());
     }
-    info.literal = utf16_to_utf8(units);
+    // An unpaired surrogate becomes U+FFFD.
+    info.literal = *primitives::utf16::to_utf8(std::u16string(units.begin(), units.end()),
+                                               primitives::utf16::Policy::Lenient);
   } else {
     OSTREL_READ(info.string_id, reader.u32());
     OSTREL_READ(info.table_id, reader.u32());

@@ -1,5 +1,6 @@
 #include <ostrel/protocol/registry.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/chat_room.hpp>
 #include <ostrel/protocol/codecs.hpp>
@@ -11,11 +12,6 @@ namespace {
 
 constexpr std::uint32_t kGameEvent = 0xF7B0;
 constexpr std::uint32_t kGameAction = 0xF7B1;
-
-std::uint32_t u32_at(ByteView bytes, std::size_t at) {
-  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-         std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-}
 
 }  // namespace
 
@@ -41,16 +37,16 @@ std::optional<DecodedBlob> read_blob(bool received, ByteView bytes) {
     return std::nullopt;
   }
   DecodedBlob out;
-  out.code = u32_at(bytes, 0);
+  out.code = primitives::le::u32(bytes, 0);
   std::size_t header_len = kBareHeaderLen;
   // Only the wrapper of the message's own direction is opened; the sequence words are not
   // read. A wrapper too short for its header is looked up under its own opcode.
   if (received && out.code == kGameEvent && bytes.size() >= kEventHeaderLen) {
-    out.recipient = u32_at(bytes, 4);
-    out.code = u32_at(bytes, 12);
+    out.recipient = primitives::le::u32(bytes, 4);
+    out.code = primitives::le::u32(bytes, 12);
     header_len = kEventHeaderLen;
   } else if (!received && out.code == kGameAction && bytes.size() >= kActionHeaderLen) {
-    out.code = u32_at(bytes, 8);
+    out.code = primitives::le::u32(bytes, 8);
     header_len = kActionHeaderLen;
   }
   const ByteView body = bytes.subspan(header_len);

@@ -1,5 +1,7 @@
 #include <ostrel/transport/crc.hpp>
 
+#include <ostrel/primitives/le.hpp>
+
 namespace ostrel::transport {
 
 std::uint32_t hash32(std::span<const std::uint8_t> bytes) {
@@ -9,8 +11,7 @@ std::uint32_t hash32(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
   const std::size_t words = length / 4;
   for (std::size_t i = 0; i < words; ++i, p += 4) {
-    sum += static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    sum += primitives::le::u32(p);
   }
   int shift = 24;
   for (std::size_t i = words * 4; i < length; ++i, shift -= 8) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
-#include <ostrel/transport/bytes.hpp>
 #include <ostrel/transport/optional.hpp>
 #include <ostrel/transport/window.hpp>
 
@@ -207,11 +207,11 @@ void FlowQueue::refresh_time_sensitive(OutPacket& packet, ServerTime server_time
   }
   if (auto it = packet.sections.find(flag::TimeSync); it != packet.sections.end()) {
     it->second.assign(8, 0);
-    bytes::put_u64(it->second.data(), std::bit_cast<std::uint64_t>(server_time.value));
+    primitives::le::put_u64(it->second.data(), std::bit_cast<std::uint64_t>(server_time.value));
   }
   if (auto it = packet.sections.find(flag::EchoRequest); it != packet.sections.end()) {
     it->second.assign(4, 0);
-    bytes::put_u32(it->second.data(), std::bit_cast<std::uint32_t>(now));
+    primitives::le::put_u32(it->second.data(), std::bit_cast<std::uint32_t>(now));
   }
 }
 

@@ -1,27 +1,27 @@
 #include <ostrel/transport/frag.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
-#include <ostrel/transport/bytes.hpp>
 
 namespace ostrel::transport {
 
 FragmentHeader FragmentHeader::from_bytes(std::span<const std::uint8_t, kFragmentHeaderSize> b) {
   FragmentHeader h;
-  h.id = bytes::u64_at(b, 0);
-  h.count = bytes::u16_at(b, 8);
-  h.size = bytes::u16_at(b, 10);
-  h.index = bytes::u16_at(b, 12);
-  h.queue = bytes::u16_at(b, 14);
+  h.id = primitives::le::u64(b, 0);
+  h.count = primitives::le::u16(b, 8);
+  h.size = primitives::le::u16(b, 10);
+  h.index = primitives::le::u16(b, 12);
+  h.queue = primitives::le::u16(b, 14);
   return h;
 }
 
 std::array<std::uint8_t, kFragmentHeaderSize> FragmentHeader::to_bytes() const {
   std::array<std::uint8_t, kFragmentHeaderSize> b{};
-  bytes::put_u64(&b[0], id);
-  bytes::put_u16(&b[8], count);
-  bytes::put_u16(&b[10], size);
-  bytes::put_u16(&b[12], index);
-  bytes::put_u16(&b[14], queue);
+  primitives::le::put_u64(&b[0], id);
+  primitives::le::put_u16(&b[8], count);
+  primitives::le::put_u16(&b[10], size);
+  primitives::le::put_u16(&b[12], index);
+  primitives::le::put_u16(&b[14], queue);
   return b;
 }
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
-#include <ostrel/transport/bytes.hpp>
 #include <ostrel/transport/crc.hpp>
 #include <ostrel/transport/header.hpp>
 #include <ostrel/transport/optional.hpp>
@@ -18,7 +18,7 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 
 std::array<std::uint8_t, 4> le32(std::uint64_t v) {
   std::array<std::uint8_t, 4> out{};
-  bytes::put_u32(out.data(), static_cast<std::uint32_t>(v));
+  primitives::le::put_u32(out.data(), static_cast<std::uint32_t>(v));
   return out;
 }
 
@@ -178,16 +178,16 @@ std::expected<ConnectRequest, WireError> ConnectRequest::from_bytes(
   if (auto ok = need(flag::ConnectRequest, b, 32); !ok) {
     return std::unexpected(ok.error());
   }
-  return ConnectRequest{bytes::u64_at(b, 8), bytes::u32_at(b, 16), bytes::u32_at(b, 20),
-                        bytes::u32_at(b, 24)};
+  return ConnectRequest{primitives::le::u64(b, 8), primitives::le::u32(b, 16),
+                        primitives::le::u32(b, 20), primitives::le::u32(b, 24)};
 }
 
 Bytes ConnectRequest::to_bytes() const {
   Bytes out(32, 0);
-  bytes::put_u64(out.data() + 8, cookie);
-  bytes::put_u32(out.data() + 16, client_id);
-  bytes::put_u32(out.data() + 20, incoming_seed);
-  bytes::put_u32(out.data() + 24, outgoing_seed);
+  primitives::le::put_u64(out.data() + 8, cookie);
+  primitives::le::put_u32(out.data() + 16, client_id);
+  primitives::le::put_u32(out.data() + 20, incoming_seed);
+  primitives::le::put_u32(out.data() + 24, outgoing_seed);
   return out;
 }
 
@@ -195,13 +195,13 @@ std::expected<ServerSwitch, WireError> ServerSwitch::from_bytes(std::span<const 
   if (auto ok = need(flag::ServerSwitch, b, 8); !ok) {
     return std::unexpected(ok.error());
   }
-  return ServerSwitch{bytes::u32_at(b, 0), bytes::u32_at(b, 4)};
+  return ServerSwitch{primitives::le::u32(b, 0), primitives::le::u32(b, 4)};
 }
 
 Bytes ServerSwitch::to_bytes() const {
   Bytes out;
-  bytes::append_u32(out, sequence);
-  bytes::append_u32(out, type);
+  primitives::le::append_u32(out, sequence);
+  primitives::le::append_u32(out, type);
   return out;
 }
 
@@ -210,31 +210,31 @@ std::expected<Referral, WireError> Referral::from_bytes(std::span<const std::uin
     return std::unexpected(ok.error());
   }
   Referral r;
-  r.cookie = bytes::u64_at(b, 0);
+  r.cookie = primitives::le::u64(b, 0);
   r.port = static_cast<std::uint16_t>(b[10] << 8 | b[11]);
   r.address = static_cast<std::uint32_t>(b[12]) << 24 | static_cast<std::uint32_t>(b[13]) << 16 |
               static_cast<std::uint32_t>(b[14]) << 8 | b[15];
-  r.recipient = bytes::u16_at(b, 24);
+  r.recipient = primitives::le::u16(b, 24);
   return r;
 }
 
 Bytes Referral::to_bytes() const {
   Bytes out(32, 0);
-  bytes::put_u64(out.data(), cookie);
-  bytes::put_u16(out.data() + 8, 2);
+  primitives::le::put_u64(out.data(), cookie);
+  primitives::le::put_u16(out.data() + 8, 2);
   out[10] = static_cast<std::uint8_t>(port >> 8);
   out[11] = static_cast<std::uint8_t>(port);
   out[12] = static_cast<std::uint8_t>(address >> 24);
   out[13] = static_cast<std::uint8_t>(address >> 16);
   out[14] = static_cast<std::uint8_t>(address >> 8);
   out[15] = static_cast<std::uint8_t>(address);
-  bytes::put_u16(out.data() + 24, recipient);
+  primitives::le::put_u16(out.data() + 24, recipient);
   return out;
 }
 
 Bytes cookie_body(std::uint64_t cookie) {
   Bytes out;
-  bytes::append_u64(out, cookie);
+  primitives::le::append_u64(out, cookie);
   return out;
 }
 
@@ -267,8 +267,8 @@ std::uint32_t string_id(NetErrorCode code) {
 
 Bytes pack(NetErrorCode code) {
   Bytes out;
-  bytes::append_u32(out, string_id(code));
-  bytes::append_u32(out, 8);
+  primitives::le::append_u32(out, string_id(code));
+  primitives::le::append_u32(out, 8);
   return out;
 }
 
@@ -276,7 +276,7 @@ std::optional<NetErrorCode> unpack_net_error(std::span<const std::uint8_t> secti
   if (section.size() < 4) {
     return std::nullopt;
   }
-  const std::uint32_t value = bytes::u32_at(section, 0);
+  const std::uint32_t value = primitives::le::u32(section, 0);
   for (std::size_t i = 0; i < kNetErrorCodeCount; ++i) {
     const auto code = static_cast<NetErrorCode>(i);
     if (string_id(code) == value) {

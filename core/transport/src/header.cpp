@@ -1,32 +1,32 @@
 #include <ostrel/transport/header.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
-#include <ostrel/transport/bytes.hpp>
 #include <ostrel/transport/crc.hpp>
 
 namespace ostrel::transport {
 
 ProtoHeader ProtoHeader::from_bytes(std::span<const std::uint8_t, kHeaderSize> b) {
   ProtoHeader h;
-  h.seq_ = bytes::u32_at(b, 0);
-  h.header_ = bytes::u32_at(b, 4);
-  h.checksum_ = bytes::u32_at(b, 8);
-  h.recipient_ = bytes::u16_at(b, 12);
-  h.interval_ = bytes::u16_at(b, 14);
-  h.datalen_ = bytes::u16_at(b, 16);
-  h.iteration_ = bytes::u16_at(b, 18);
+  h.seq_ = primitives::le::u32(b, 0);
+  h.header_ = primitives::le::u32(b, 4);
+  h.checksum_ = primitives::le::u32(b, 8);
+  h.recipient_ = primitives::le::u16(b, 12);
+  h.interval_ = primitives::le::u16(b, 14);
+  h.datalen_ = primitives::le::u16(b, 16);
+  h.iteration_ = primitives::le::u16(b, 18);
   return h;
 }
 
 std::array<std::uint8_t, kHeaderSize> ProtoHeader::to_bytes() const {
   std::array<std::uint8_t, kHeaderSize> b{};
-  bytes::put_u32(&b[0], seq_);
-  bytes::put_u32(&b[4], header_);
-  bytes::put_u32(&b[8], checksum_);
-  bytes::put_u16(&b[12], recipient_);
-  bytes::put_u16(&b[14], interval_);
-  bytes::put_u16(&b[16], datalen_);
-  bytes::put_u16(&b[18], iteration_);
+  primitives::le::put_u32(&b[0], seq_);
+  primitives::le::put_u32(&b[4], header_);
+  primitives::le::put_u32(&b[8], checksum_);
+  primitives::le::put_u16(&b[12], recipient_);
+  primitives::le::put_u16(&b[14], interval_);
+  primitives::le::put_u16(&b[16], datalen_);
+  primitives::le::put_u16(&b[18], iteration_);
   return b;
 }
 

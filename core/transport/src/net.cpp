@@ -4,8 +4,8 @@
 #include <bit>
 #include <limits>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
-#include <ostrel/transport/bytes.hpp>
 #include <ostrel/transport/optional.hpp>
 
 namespace ostrel::transport {
@@ -27,11 +27,11 @@ Bytes zeros(std::size_t n) {
 }
 
 float f32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::bit_cast<float>(bytes::u32_at(b, at));
+  return std::bit_cast<float>(primitives::le::u32(b, at));
 }
 
-bool is_live(std::uint32_t state) {
-  return state == conn_state::Connected || state == conn_state::Disconnecting;
+bool is_live(ConnState state) {
+  return state == ConnState::Connected || state == ConnState::Disconnecting;
 }
 
 // The next blob sequence: bits 0 to 31 and 48 to 55 count as one 40-bit number.
@@ -43,31 +43,31 @@ std::uint64_t step_blob_sequence(std::uint64_t sequence) {
 
 }  // namespace
 
-std::string_view feed_result_text(std::uint8_t code) {
-  switch (code) {
-    case feed_result::Accepted:
+std::string_view feed_result_text(FeedResult result) {
+  switch (result) {
+    case FeedResult::Accepted:
       return "accepted";
-    case feed_result::RecipientTooLarge:
+    case FeedResult::RecipientTooLarge:
       return "recipient id of 256 or more";
-    case feed_result::Malformed:
+    case FeedResult::Malformed:
       return "malformed datagram or sequenced packet without a connection";
-    case feed_result::WrongAddress:
+    case FeedResult::WrongAddress:
       return "source address differs from the connection's";
-    case feed_result::OlderIteration:
+    case FeedResult::OlderIteration:
       return "older connection iteration";
-    case feed_result::NewerIteration:
+    case FeedResult::NewerIteration:
       return "newer connection iteration without a connect request";
-    case feed_result::DatalenTooLarge:
+    case FeedResult::DatalenTooLarge:
       return "payload length above 0xFFE0";
-    case feed_result::TooFarAhead:
+    case FeedResult::TooFarAhead:
       return "sequence number too far ahead";
-    case feed_result::TooManyOutstanding:
+    case FeedResult::TooManyOutstanding:
       return "more than 40000 outstanding sequence numbers";
-    case feed_result::NoKeyForOldPacket:
+    case FeedResult::NoKeyForOldPacket:
       return "encrypted packet whose number is no longer outstanding";
-    case feed_result::EncryptedWithoutSequence:
+    case FeedResult::EncryptedWithoutSequence:
       return "encrypted packet with sequence number 0";
-    case feed_result::ChecksumMismatch:
+    case FeedResult::ChecksumMismatch:
       return "checksum mismatch";
     default:
       return "unknown reason";
@@ -129,8 +129,8 @@ bool Net::send_blob(NetQueue queue, std::optional<SendOptions> options,
   }
   const bool logon_bound = *wire == 4 || *wire == 5 || *wire == 8;
   auto it = connections_.find(logon_bound ? logon_recipient_ : world_recipient_);
-  if (it == connections_.end() || it->second.state == conn_state::Disconnecting ||
-      it->second.state == conn_state::Closed) {
+  if (it == connections_.end() || it->second.state == ConnState::Disconnecting ||
+      it->second.state == ConnState::Closed) {
     return false;
   }
   std::uint64_t id = blob_sequence_ & kEphemeralBaseMask;
@@ -148,43 +148,43 @@ bool Net::send_blob(NetQueue queue, std::optional<SendOptions> options,
 
 // --- Receiving ---------------------------------------------------------------------------
 
-std::uint8_t Net::feed(std::span<const std::uint8_t> datagram, std::optional<SocketAddress> from,
-                       LocalTime now) {
-  std::optional<std::uint8_t> check_code;
+FeedResult Net::feed(std::span<const std::uint8_t> datagram, std::optional<SocketAddress> from,
+                     LocalTime now) {
+  std::optional<FeedResult> check_code;
   Connection* conn = nullptr;
   auto check = [&](const ProtoHeader& h) -> std::expected<void, WireError> {
-    auto fail = [&](std::uint8_t code) -> std::expected<void, WireError> {
+    auto fail = [&](FeedResult code) -> std::expected<void, WireError> {
       check_code = code;
       return std::unexpected(WireError::datalen_rejected(h.datalen_));
     };
     if (h.recipient_ >= 256) {
-      return fail(feed_result::RecipientTooLarge);
+      return fail(FeedResult::RecipientTooLarge);
     }
     auto it = connections_.find(h.recipient_);
     conn = it == connections_.end() ? nullptr : &it->second;
     if ((conn == nullptr || conn->receiver.recipient == 0) && h.seq_ != 0) {
-      return fail(feed_result::Malformed);
+      return fail(FeedResult::Malformed);
     }
     if (conn != nullptr && from && !conn->address.same_host(*from)) {
-      return fail(feed_result::WrongAddress);
+      return fail(FeedResult::WrongAddress);
     }
     if (conn != nullptr && h.iteration_ != conn->receiver.iteration) {
       if (seq16_newer(conn->receiver.iteration, h.iteration_)) {
-        return fail(feed_result::OlderIteration);
+        return fail(FeedResult::OlderIteration);
       }
       if (!h.has(flag::ConnectRequest)) {
-        return fail(feed_result::NewerIteration);
+        return fail(FeedResult::NewerIteration);
       }
     }
     if (h.datalen_ > 0xFFE0) {
-      return fail(feed_result::DatalenTooLarge);
+      return fail(FeedResult::DatalenTooLarge);
     }
     return ProtoHeader::verify(h);
   };
 
   auto parsed = ParsedPacket::parse_with(datagram, check);
   if (!parsed) {
-    const std::uint8_t code = check_code.value_or(feed_result::Malformed);
+    const FeedResult code = check_code.value_or(FeedResult::Malformed);
     if (!check_code) {
       log::debug(kTarget, "dropped a datagram of {} bytes: {}", datagram.size(),
                  parsed.error().message());
@@ -203,14 +203,14 @@ std::uint8_t Net::feed(std::span<const std::uint8_t> datagram, std::optional<Soc
     // Only a newer iteration with a ConnectRequest gets this far: the server started the
     // connection afresh with new key streams, so the old state cannot read its packets.
     if (parsed->expected_checksum(0) != parsed->header.checksum_) {
-      return feed_result::ChecksumMismatch;
+      return FeedResult::ChecksumMismatch;
     }
     restart_connection(*parsed, from.value_or(conn->address), now);
-    return feed_result::Accepted;
+    return FeedResult::Accepted;
   }
   auto accepted = conn->receiver.accept(*parsed);
   if (!accepted) {
-    const auto code = static_cast<std::uint8_t>(accepted.error());
+    const auto code = static_cast<FeedResult>(accepted.error());
     log::debug(kTarget, "connection {} refused a packet: {}", recipient, feed_result_text(code));
     return code;
   }
@@ -220,28 +220,28 @@ std::uint8_t Net::feed(std::span<const std::uint8_t> datagram, std::optional<Soc
     conn->flow.enqueue_optional_header(flag::Flow, flow_body(*report));
   }
   conn->receiver.last_receive_time = now;
-  if (conn->state == conn_state::Connecting && !parsed->header.has(flag::ConnectRequest)) {
-    conn->set_state(conn_state::Connected, now);
+  if (conn->state == ConnState::Connecting && !parsed->header.has(flag::ConnectRequest)) {
+    conn->set_state(ConnState::Connected, now);
   }
   if (parsed->header.has(flag::NetErrorDisconnect) &&
-      (conn->state == conn_state::Connecting || conn->state == conn_state::Connected)) {
+      (conn->state == ConnState::Connecting || conn->state == ConnState::Connected)) {
     // Only an open connection starts to close: one already saying goodbye keeps going, so
     // a late disconnect from the server cannot make the client queue a second goodbye.
-    conn->set_state(conn_state::Disconnecting, now);
+    conn->set_state(ConnState::Disconnecting, now);
   }
   counters_.bytes_received += length;
   add_saturating(counters_.packets_received, 1);
   // The referral may remove this very connection, so it comes last.
   take_sections(*conn, recipient, *parsed, now);
-  return feed_result::Accepted;
+  return FeedResult::Accepted;
 }
 
-std::uint8_t Net::feed_unconnected(const ParsedPacket& packet, std::optional<SocketAddress> from,
-                                   LocalTime now) {
+FeedResult Net::feed_unconnected(const ParsedPacket& packet, std::optional<SocketAddress> from,
+                                 LocalTime now) {
   if (packet.expected_checksum(0) != packet.header.checksum_) {
     log::debug(kTarget, "dropped a packet for unknown recipient {}: checksum mismatch",
                packet.header.recipient_);
-    return feed_result::ChecksumMismatch;
+    return FeedResult::ChecksumMismatch;
   }
   if (packet.header.has(flag::ConnectRequest)) {
     if (from) {
@@ -250,7 +250,7 @@ std::uint8_t Net::feed_unconnected(const ParsedPacket& packet, std::optional<Soc
       ++connect_requests_ignored_;
     }
   }
-  return feed_result::Accepted;
+  return FeedResult::Accepted;
 }
 
 void Net::take_connect_request(const ParsedPacket& packet, const SocketAddress& from,
@@ -321,7 +321,7 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
     }
   }
   if (const Bytes* s = packet.section(flag::ConnectRequest);
-      s != nullptr && conn.state == conn_state::Connecting) {
+      s != nullptr && conn.state == ConnState::Connecting) {
     // The server repeats its request while our response is lost; answer each one.
     if (auto request = ConnectRequest::from_bytes(*s);
         request && request->cookie == conn.receiver.referral_cookie) {
@@ -329,7 +329,7 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
     }
   }
   if (const Bytes* s = packet.section(flag::TimeSync); s != nullptr && s->size() >= 8) {
-    server_time_ = std::bit_cast<double>(bytes::u64_at(*s, 0));
+    server_time_ = std::bit_cast<double>(primitives::le::u64(*s, 0));
   }
   if (const Bytes* s = packet.section(flag::EchoResponse); s != nullptr && s->size() >= 8) {
     const float rtt = static_cast<float>(now.value) - f32_at(*s, 0) - f32_at(*s, 4);
@@ -353,7 +353,7 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
     }
   }
   if (const Bytes* s = packet.section(flag::AckSequence); s != nullptr && s->size() >= 4) {
-    const std::uint32_t value = bytes::u32_at(*s, 0);
+    const std::uint32_t value = primitives::le::u32(*s, 0);
     if (value != 0 && seq_newer(value, conn.ack_point)) {
       conn.ack_point = value;
     }
@@ -402,7 +402,7 @@ void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
     const double since_ack = now.value - conn.receiver.last_ack_time.value;
     if (naks.empty() && since_ack >= kAckInterval) {
       Bytes body;
-      bytes::append_u32(body, conn.receiver.window.highest());
+      primitives::le::append_u32(body, conn.receiver.window.highest());
       conn.flow.enqueue_optional_header(flag::AckSequence, std::move(body));
       conn.receiver.last_ack_time = now;
     } else if (!naks.empty() && since_ack > kResendRequestInterval) {
@@ -428,7 +428,7 @@ void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
   for (auto& d : conn.flow.transmit_new_packets(conn.receiver.outgoing, now)) {
     if (conn.goodbye_queued) {
       if (auto p = ParsedPacket::parse(d); p && p->header.has(flag::NetErrorDisconnect)) {
-        conn.set_state(conn_state::Closed, now);
+        conn.set_state(ConnState::Closed, now);
         conn.goodbye_queued = false;
       }
     }
@@ -440,7 +440,7 @@ void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
     conn.ack_point = 0;
   }
 
-  if (conn.state == conn_state::Disconnecting && !conn.goodbye_queued &&
+  if (conn.state == ConnState::Disconnecting && !conn.goodbye_queued &&
       (conn.flow.queue().empty() || now.value - conn.state_time.value > kGoodbyeWait)) {
     conn.flow.enqueue_optional_header(flag::NetErrorDisconnect, pack(NetErrorCode::None));
     conn.goodbye_queued = true;
@@ -453,7 +453,7 @@ void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
       return;
     }
     Bytes body;
-    bytes::append_u64(body, 1);
+    primitives::le::append_u64(body, 1);
     if (auto d = control_datagram(flag::CICMDCommand, std::move(body))) {
       SocketAddress to = conn.address;
       to.port = static_cast<std::uint16_t>(to.port + 1);
@@ -519,10 +519,10 @@ void Net::process_connections(LocalTime now) {
         now.value - conn.last_snapshot.value >= kSnapshotInterval) {
       take_snapshot(conn, now);
     }
-    if ((conn.state == conn_state::Connecting || conn.state == conn_state::Connected) &&
+    if ((conn.state == ConnState::Connecting || conn.state == ConnState::Connected) &&
         now.value - conn.receiver.last_receive_time.value > kConnectionTimeout) {
-      const bool was_connected = conn.state == conn_state::Connected;
-      conn.set_state(conn_state::Disconnecting, now);
+      const bool was_connected = conn.state == ConnState::Connected;
+      conn.set_state(ConnState::Disconnecting, now);
       conn.goodbye_queued = false;
       if (was_connected && !closed_ && conn.receiver.referral_cookie != 0 && conn.address.is_v4()) {
         log::info(kTarget, "connection {} timed out; trying {} again", recipient,
@@ -531,7 +531,7 @@ void Net::process_connections(LocalTime now) {
                                       conn.address.v4_value(), recipient});
       }
     }
-    if (conn.state == conn_state::Closed) {
+    if (conn.state == ConnState::Closed) {
       collected.push_back(recipient);
     }
   }
@@ -620,7 +620,7 @@ void Net::handle_referral(const Referral& referral, LocalTime now) {
   }
   if (auto it = connections_.find(referral.recipient);
       it != connections_.end() &&
-      (it->second.state == conn_state::Disconnecting || it->second.state == conn_state::Closed)) {
+      (it->second.state == ConnState::Disconnecting || it->second.state == ConnState::Closed)) {
     if (remove_connection(referral.recipient)) {
       connection_lost = true;
     }
@@ -740,9 +740,9 @@ std::size_t Net::exit_world_disconnect() {
   return removed;
 }
 
-std::uint32_t Net::connection_state(std::uint16_t recipient) const {
+ConnState Net::connection_state(std::uint16_t recipient) const {
   auto it = connections_.find(recipient);
-  return it == connections_.end() ? 0 : it->second.state;
+  return it == connections_.end() ? ConnState::None : it->second.state;
 }
 
 ReceiverData* Net::receiver_mut(std::uint16_t recipient) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 
-#include <ostrel/transport/bytes.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/transport/header.hpp>
 
 namespace ostrel::transport {
@@ -53,13 +53,13 @@ std::expected<std::size_t, WireError> login_request_len(std::span<const std::uin
   if (b.size() < 2) {
     return std::unexpected(WireError::string_overrun());
   }
-  std::uint64_t length = bytes::u16_at(b, 0);
+  std::uint64_t length = primitives::le::u16(b, 0);
   std::uint64_t prefix = 2;
   if (length == 0xFFFF) {
     if (b.size() < 6) {
       return std::unexpected(WireError::string_overrun());
     }
-    length = bytes::u32_at(b, 2);
+    length = primitives::le::u32(b, 2);
     prefix = 6;
   }
   const std::uint64_t unpadded = prefix + length;
@@ -70,7 +70,7 @@ std::expected<std::size_t, WireError> login_request_len(std::span<const std::uin
   if (b.size() - string_len < 4) {
     return std::unexpected(WireError::section_too_short(bit, string_len + 4, b.size()));
   }
-  const std::uint32_t blob_len = bytes::u32_at(b, static_cast<std::size_t>(string_len));
+  const std::uint32_t blob_len = primitives::le::u32(b, static_cast<std::size_t>(string_len));
   if (blob_len >= 0xFFE1) {
     return std::unexpected(WireError::section_too_short(bit, blob_len, b.size()));
   }
@@ -103,7 +103,7 @@ std::expected<std::size_t, WireError> section_len(std::uint32_t bit,
       if (b.size() < 4) {
         return std::unexpected(WireError::section_too_short(bit, 4, b.size()));
       }
-      const std::uint32_t count = bytes::u32_at(b, 0);
+      const std::uint32_t count = primitives::le::u32(b, 0);
       if (count > kMaxSequenceIds) {
         return std::unexpected(WireError::too_many_sequence_ids(bit, count));
       }
@@ -120,12 +120,12 @@ std::vector<std::uint32_t> seq_ids(std::span<const std::uint8_t> section) {
   if (section.size() < 4) {
     return ids;
   }
-  const std::size_t declared = bytes::u32_at(section, 0);
+  const std::size_t declared = primitives::le::u32(section, 0);
   const std::size_t present = (section.size() - 4) / 4;
   const std::size_t count = std::min({declared, present, std::size_t{kMaxSequenceIds}});
   ids.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    ids.push_back(bytes::u32_at(section, 4 + 4 * i));
+    ids.push_back(primitives::le::u32(section, 4 + 4 * i));
   }
   return ids;
 }
@@ -133,9 +133,9 @@ std::vector<std::uint32_t> seq_ids(std::span<const std::uint8_t> section) {
 std::vector<std::uint8_t> seq_ids_body(std::span<const std::uint32_t> ids) {
   std::vector<std::uint8_t> body;
   body.reserve(4 + 4 * ids.size());
-  bytes::append_u32(body, static_cast<std::uint32_t>(ids.size()));
+  primitives::le::append_u32(body, static_cast<std::uint32_t>(ids.size()));
   for (std::uint32_t id : ids) {
-    bytes::append_u32(body, id);
+    primitives::le::append_u32(body, id);
   }
   return body;
 }
@@ -143,10 +143,10 @@ std::vector<std::uint8_t> seq_ids_body(std::span<const std::uint32_t> ids) {
 std::vector<std::uint8_t> pstring_pack(std::span<const std::uint8_t> text) {
   std::vector<std::uint8_t> out;
   if (text.size() < 0xFFFF) {
-    bytes::append_u16(out, static_cast<std::uint16_t>(text.size()));
+    primitives::le::append_u16(out, static_cast<std::uint16_t>(text.size()));
   } else {
-    bytes::append_u16(out, 0xFFFF);
-    bytes::append_u32(
+    primitives::le::append_u16(out, 0xFFFF);
+    primitives::le::append_u32(
         out, text.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(text.size()));
   }
   out.insert(out.end(), text.begin(), text.end());
@@ -167,7 +167,7 @@ std::vector<std::uint8_t> astring_pack(std::span<const std::uint8_t> text) {
   } else {
     out.push_back(static_cast<std::uint8_t>(((n >> 24) & 0x3F) + 0xC0));
     out.push_back(static_cast<std::uint8_t>(n >> 16));
-    bytes::append_u16(out, static_cast<std::uint16_t>(n));
+    primitives::le::append_u16(out, static_cast<std::uint16_t>(n));
   }
   out.insert(out.end(), text.begin(), text.end());
   return out;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
-#include <ostrel/transport/bytes.hpp>
 
 namespace ostrel::transport {
 
@@ -46,7 +46,7 @@ class Cursor {
     if (at_ + 2 > b_.size()) {
       return std::nullopt;
     }
-    const std::uint16_t v = bytes::u16_at(b_, at_);
+    const std::uint16_t v = primitives::le::u16(b_, at_);
     at_ += 2;
     return v;
   }
@@ -89,7 +89,7 @@ std::vector<std::uint8_t> hello() {
 
 std::vector<std::uint8_t> ask(const StatusToken& token) {
   auto out = request(kAsk);
-  bytes::put_u32(out.data() + 22, token.word);
+  primitives::le::put_u32(out.data() + 22, token.word);
   std::copy(token.bytes.begin(), token.bytes.end(), out.begin() + 26);
   return out;
 }
@@ -99,7 +99,7 @@ std::optional<StatusToken> parse_token_reply(std::span<const std::uint8_t> b) {
     return std::nullopt;
   }
   StatusToken token;
-  token.word = bytes::u32_at(b, 22);
+  token.word = primitives::le::u32(b, 22);
   std::copy_n(b.begin() + 26, 16, token.bytes.begin());
   return token;
 }
@@ -178,7 +178,7 @@ std::optional<StatusReply> StatusReply::parse(std::span<const std::uint8_t> b) {
       r.state = 3;
       break;
   }
-  r.count = bytes::u16_at(b, 23);
+  r.count = primitives::le::u16(b, 23);
   Cursor c(b, 25);
   auto name = c.text8();
   if (!name) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <ostrel/transport/bytes.hpp>
+#include <ostrel/primitives/le.hpp>
 
 namespace ostrel::transport {
 
@@ -49,7 +49,7 @@ std::optional<primitives::IncomingMessage> NetQueues::poll_message() {
       continue;
     }
     primitives::IncomingMessage message;
-    message.opcode = bytes::u32_at(blob->payload, 0);
+    message.opcode = primitives::le::u32(blob->payload, 0);
     message.body.assign(blob->payload.begin() + 4, blob->payload.end());
     message.queue = primitives::NetQueue::from_wire(blob->queue);
     message.stamp = blob->id;

@@ -1,7 +1,7 @@
 #include <ostrel/transport/receiver.hpp>
 
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
-#include <ostrel/transport/bytes.hpp>
 #include <ostrel/transport/optional.hpp>
 
 namespace ostrel::transport {
@@ -54,8 +54,8 @@ std::vector<std::uint32_t> ReceiverData::get_naks() const {
 
 Bytes flow_body(const FlowReport& report) {
   Bytes body;
-  bytes::append_u32(body, report.bytes);
-  bytes::append_u16(body, report.interval);
+  primitives::le::append_u32(body, report.bytes);
+  primitives::le::append_u16(body, report.interval);
   return body;
 }
 

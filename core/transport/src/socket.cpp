@@ -394,13 +394,14 @@ std::expected<ReadReport, NetError> receive_datagrams(DatagramSocket& socket, Ne
       break;
     }
     ++report.datagrams;
-    const std::uint8_t code = net.feed(std::span(buffer).first((*got)->length), (*got)->from, now);
-    if (code == feed_result::Accepted) {
+    const FeedResult code = net.feed(std::span(buffer).first((*got)->length), (*got)->from, now);
+    if (code == FeedResult::Accepted) {
       ++report.accepted;
     } else {
       ++report.dropped;
-      if (code < report.dropped_by_code.size()) {
-        ++report.dropped_by_code[code];
+      if (const auto index = static_cast<std::size_t>(code);
+          index < report.dropped_by_code.size()) {
+        ++report.dropped_by_code[index];
       }
     }
   }

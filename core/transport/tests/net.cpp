@@ -19,6 +19,11 @@ using primitives::LocalTime;
 using testing::Bytes;
 using testing::Datagram;
 
+// The protocol's own number for a feed result, which the cases below pin.
+std::uint8_t code_of(FeedResult result) {
+  return static_cast<std::uint8_t>(result);
+}
+
 const SocketAddress kServer = SocketAddress::v4(0x0A000005, 9000);
 constexpr std::uint16_t kServerId = 7;
 constexpr std::uint16_t kClientId = 0x42;
@@ -57,10 +62,10 @@ class Signed : public ::testing::Test {
     net.take_outgoing();
     SocketAddress from = kServer;
     from.port = 9001;  // servers answer from another port of the same host
-    ASSERT_EQ(
-        net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest), from, at(0.0)),
-        255);
-    ASSERT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+    ASSERT_EQ(code_of(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest),
+                               from, at(0.0))),
+              255);
+    ASSERT_EQ(net.connection_state(kServerId), ConnState::Connecting);
     net.tick(at(0.0));
     net.take_outgoing();
   }
@@ -68,7 +73,7 @@ class Signed : public ::testing::Test {
   // The server sends what it has queued; the client takes it all.
   void server_to_client(double now) {
     for (auto& d : server.tick(now)) {
-      ASSERT_EQ(net.feed(d, kServer, at(now)), 255);
+      ASSERT_EQ(code_of(net.feed(d, kServer, at(now))), 255);
     }
   }
 
@@ -85,7 +90,7 @@ class Signed : public ::testing::Test {
   void connect() {
     server.section(flag::TimeSync, Bytes(8, 0));
     server_to_client(0.1);
-    ASSERT_EQ(net.connection_state(kServerId), conn_state::Connected);
+    ASSERT_EQ(net.connection_state(kServerId), ConnState::Connected);
   }
 
   Net net;
@@ -135,14 +140,14 @@ TEST(NetFeed, ResultCodes) {
       {"encrypted without sequence", with([](Datagram& d) { d.flags |= 0x2; }), kServer, 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(net.feed(c.d.bytes(), c.from, at(1.0)), c.code) << c.what;
+    EXPECT_EQ(code_of(net.feed(c.d.bytes(), c.from, at(1.0))), c.code) << c.what;
   }
   // A checksum one off, for a connection and for an unknown recipient.
   Datagram good = with([](Datagram&) {});
-  EXPECT_EQ(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0)), 10);
+  EXPECT_EQ(code_of(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0))), 10);
   good.recipient = 6;
-  EXPECT_EQ(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0)), 10);
-  EXPECT_EQ(net.feed(Bytes(19, 0), kServer, at(1.0)), 1);
+  EXPECT_EQ(code_of(net.feed(good.bytes(good.checksum() + 1), kServer, at(1.0))), 10);
+  EXPECT_EQ(code_of(net.feed(Bytes(19, 0), kServer, at(1.0))), 1);
   // None of it made a connection.
   EXPECT_EQ(net.connections().size(), 1u);
 }
@@ -151,7 +156,7 @@ TEST(NetFeed, UnknownRecipientPacketChangesNothing) {
   Net net;
   Datagram d;
   d.recipient = 9;
-  EXPECT_EQ(net.feed(d.bytes(), kServer, at(0.0)), 255);
+  EXPECT_EQ(code_of(net.feed(d.bytes(), kServer, at(0.0))), 255);
   EXPECT_TRUE(net.connections().empty());
   EXPECT_EQ(net.counters().packets_received, 0);
 }
@@ -186,25 +191,26 @@ TEST(NetSignIn, ConnectRequestFromAnotherHostOrWithoutLoginIsIgnored) {
   const Bytes request = testing::connect_request_datagram(kServerId, kIteration, kRequest);
   {
     Net net;  // no login at all
-    EXPECT_EQ(net.feed(request, kServer, at(0.0)), 255);
+    EXPECT_EQ(code_of(net.feed(request, kServer, at(0.0))), 255);
     EXPECT_TRUE(net.connections().empty());
     EXPECT_EQ(net.connect_requests_ignored(), 1u);
   }
   Net net;
   ASSERT_TRUE(net.sign_in(kServer, ConnectionAuthenticator::account_only("a")));
   net.take_outgoing();
-  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000006, 9000), at(0.0)), 255);
-  EXPECT_EQ(net.feed(request, std::nullopt, at(0.0)), 255);
+  EXPECT_EQ(code_of(net.feed(request, SocketAddress::v4(0x0A000006, 9000), at(0.0))), 255);
+  EXPECT_EQ(code_of(net.feed(request, std::nullopt, at(0.0))), 255);
   EXPECT_TRUE(net.connections().empty());
   EXPECT_EQ(net.connect_requests_ignored(), 2u);
   EXPECT_TRUE(net.login_pending());
   // The real server still gets through afterwards.
-  EXPECT_EQ(net.feed(request, kServer, at(0.0)), 255);
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(code_of(net.feed(request, kServer, at(0.0))), 255);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   EXPECT_FALSE(net.login_pending());
   // And a second server cannot open another connection now that the login is done.
-  EXPECT_EQ(net.feed(testing::connect_request_datagram(8, 1, kRequest), kServer, at(0.0)), 255);
-  EXPECT_EQ(net.connection_state(8), 0u);
+  EXPECT_EQ(code_of(net.feed(testing::connect_request_datagram(8, 1, kRequest), kServer, at(0.0))),
+            255);
+  EXPECT_EQ(net.connection_state(8), ConnState::None);
 }
 
 TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
@@ -218,10 +224,10 @@ TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
   EXPECT_EQ(net.connection(kServerId)->address.port, 9001);
 
   // A repeated request (our response was lost) is answered again; the state stays 4.
-  ASSERT_EQ(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest), kServer,
-                     at(0.2)),
+  ASSERT_EQ(code_of(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest),
+                             kServer, at(0.2))),
             255);
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   net.tick(at(0.2));
   auto out = net.take_outgoing();
   auto packets = parse_all(out);
@@ -241,10 +247,10 @@ TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
 TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
   connect();
   const ConnectRequest again{0x99, 0x00010042, 0x0BADF00D, 0x600DF00D};
-  ASSERT_EQ(net.feed(testing::connect_request_datagram(kServerId, kIteration + 1, again), kServer,
-                     at(1.0)),
+  ASSERT_EQ(code_of(net.feed(testing::connect_request_datagram(kServerId, kIteration + 1, again),
+                             kServer, at(1.0))),
             255);
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   EXPECT_EQ(net.receiver_mut(kServerId)->iteration, kIteration + 1);
   EXPECT_EQ(net.receiver_mut(kServerId)->referral_cookie, 0x99u);
   EXPECT_EQ(net.world_recipient(), kServerId);
@@ -254,14 +260,14 @@ TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
   testing::ServerEnd restarted(kServerId, kClientId, kIteration + 1, again);
   restarted.send(4, Bytes{0x58, 0xF6, 0, 0});
   for (auto& d : restarted.tick(1.1)) {
-    EXPECT_EQ(net.feed(d, kServer, at(1.1)), 255);
+    EXPECT_EQ(code_of(net.feed(d, kServer, at(1.1))), 255);
   }
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connected);
   EXPECT_TRUE(net.poll());
   // The old iteration is now refused.
   server.send(4, Bytes{0x58, 0xF6, 0, 0});
   for (auto& d : server.tick(1.2)) {
-    EXPECT_EQ(net.feed(d, kServer, at(1.2)), feed_result::OlderIteration);
+    EXPECT_EQ(net.feed(d, kServer, at(1.2)), FeedResult::OlderIteration);
   }
 }
 
@@ -415,7 +421,7 @@ TEST_F(Signed, SnapshotsCountPartialMessagesGivenUp) {
   server.send(10, Bytes(600, 7));  // two fragments, two packets
   auto both = server.tick(0.2);
   ASSERT_EQ(both.size(), 2u);
-  ASSERT_EQ(net.feed(both[0], kServer, at(0.2)), 255);  // the second never arrives
+  ASSERT_EQ(code_of(net.feed(both[0], kServer, at(0.2))), 255);  // the second never arrives
   EXPECT_EQ(net.connection(kServerId)->indicator.partial_blobs(), 1u);
   for (int t = 1; t <= 170; ++t) {
     if (t % 10 == 0) {
@@ -426,7 +432,7 @@ TEST_F(Signed, SnapshotsCountPartialMessagesGivenUp) {
     net.take_outgoing();
     net.process_connections(at(t));
   }
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connected);
   EXPECT_EQ(net.connection(kServerId)->indicator.partial_blobs(), 0u);
   EXPECT_EQ(net.link_status().partial_blobs_expired(), 1u);
   EXPECT_FALSE(net.poll());
@@ -448,11 +454,11 @@ TEST_F(Signed, MessagesReachTheirQueueInTheOrderTheyWereSent) {
   }
   ASSERT_EQ(datagrams.size(), 4u);
   for (std::size_t i = datagrams.size(); i-- > 1;) {
-    ASSERT_EQ(net.feed(datagrams[i], kServer, at(0.6)), 255);
+    ASSERT_EQ(code_of(net.feed(datagrams[i], kServer, at(0.6))), 255);
     EXPECT_FALSE(net.poll()) << "datagram " << i;
   }
   EXPECT_EQ(net.connection(kServerId)->resequencer.held(), 3u);
-  ASSERT_EQ(net.feed(datagrams[0], kServer, at(0.6)), 255);
+  ASSERT_EQ(code_of(net.feed(datagrams[0], kServer, at(0.6))), 255);
   std::vector<std::uint8_t> order;
   while (auto m = net.poll()) {
     order.push_back(m->body.at(0));
@@ -505,16 +511,16 @@ TEST_F(Signed, MutatedDatagramsAreDroppedWithAReasonAndLoseNothing) {
         d.insert(d.begin() + static_cast<long>(rng() % d.size()), static_cast<std::uint8_t>(rng()));
         break;
     }
-    const std::uint8_t code = net.feed(d, kServer, at(0.2));
-    if (code != 255) {
+    const FeedResult code = net.feed(d, kServer, at(0.2));
+    if (code != FeedResult::Accepted) {
       ++dropped;
-      EXPECT_LE(code, 10) << feed_result_text(code);
+      EXPECT_LE(static_cast<int>(code), 10) << feed_result_text(code);
     }
   }
   EXPECT_GT(dropped, 2900u);
   // The genuine datagrams still go through, and their message is whole.
   for (const auto& d : genuine) {
-    EXPECT_EQ(net.feed(d, kServer, at(0.3)), 255);
+    EXPECT_EQ(code_of(net.feed(d, kServer, at(0.3))), 255);
   }
   auto m = net.poll();
   ASSERT_TRUE(m);
@@ -526,7 +532,7 @@ TEST_F(Signed, ServerErrorDisconnectEndsWithOurOwnGoodbye) {
   connect();
   server.section(flag::NetErrorDisconnect, pack(NetErrorCode::ServerClosedConnection));
   server_to_client(1.0);
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Disconnecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Disconnecting);
   EXPECT_EQ(net.last_server_error(), NetErrorCode::ServerClosedConnection);
   EXPECT_FALSE(net.send(NetQueue::Logon, SendAs::Message, Bytes{1, 2, 3, 4}));
   auto p = client_to_server(1.1);  // queues the goodbye
@@ -539,9 +545,9 @@ TEST_F(Signed, ServerErrorDisconnectEndsWithOurOwnGoodbye) {
       EXPECT_TRUE(packet.header.has(flag::EncryptedChecksum));
     }
   }
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Closed);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Closed);
   net.process_connections(at(1.3));
-  EXPECT_EQ(net.connection_state(kServerId), 0u);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::None);
   EXPECT_TRUE(net.connection_lost);
   EXPECT_TRUE(net.closed());
   EXPECT_EQ(net.logon_recipient(), 0);
@@ -552,7 +558,7 @@ TEST_F(Signed, SilentConnectionTimesOutAndIsReferredBackToTheSameServer) {
   net.process_connections(at(140.2));
   // Timed out, it went to state 6, and the referral to the same server that it queued
   // removed it at once: the link says the connection is lost.
-  EXPECT_EQ(net.connection_state(kServerId), 0u);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::None);
   EXPECT_TRUE(net.connection_lost);
   ASSERT_EQ(net.referrals().size(), 1u);
   EXPECT_EQ(net.referrals()[0].cookie, kRequest.cookie);
@@ -563,9 +569,9 @@ TEST_F(Signed, SilentConnectionTimesOutAndIsReferredBackToTheSameServer) {
 
 TEST_F(Signed, ConnectingStateTimesOutToo) {
   net.process_connections(at(140.0));
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   net.process_connections(at(140.01));
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Disconnecting);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Disconnecting);
   EXPECT_TRUE(net.referrals().empty());  // it never connected: no referral
 }
 
@@ -631,17 +637,17 @@ TEST(NetReferral, NewServersConnectRequestEndsTheEntry) {
   net.take_outgoing();
   // The same recipient from another host is not the server referred to.
   const Bytes request = testing::connect_request_datagram(12, 1, kRequest);
-  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000008, 9100), at(0.1)), 255);
-  EXPECT_EQ(net.connection_state(12), 0u);
-  EXPECT_EQ(net.feed(request, SocketAddress::v4(0x0A000007, 9101), at(0.1)), 255);
-  EXPECT_EQ(net.connection_state(12), conn_state::Connecting);
+  EXPECT_EQ(code_of(net.feed(request, SocketAddress::v4(0x0A000008, 9100), at(0.1))), 255);
+  EXPECT_EQ(net.connection_state(12), ConnState::None);
+  EXPECT_EQ(code_of(net.feed(request, SocketAddress::v4(0x0A000007, 9101), at(0.1))), 255);
+  EXPECT_EQ(net.connection_state(12), ConnState::Connecting);
   EXPECT_TRUE(net.referrals().empty());
 }
 
 TEST_F(Signed, GoodbyeAndLogOff) {
   connect();
   EXPECT_EQ(net.exit_world_disconnect(), 0u);  // only the logon connection
-  EXPECT_EQ(net.connection_state(kServerId), conn_state::Connected);
+  EXPECT_EQ(net.connection_state(kServerId), ConnState::Connected);
   net.log_off_server();
   EXPECT_TRUE(net.closed());
   auto out = net.take_outgoing();

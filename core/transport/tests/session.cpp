@@ -176,14 +176,14 @@ void sign_in(Client& client, Server& server) {
   ASSERT_EQ(login[0].from, client.socket.local_address());
   server.send_connect_request(login[0].from);
   client.frame(0.05, true);
-  ASSERT_EQ(client.net.connection_state(server.id), conn_state::Connecting);
+  ASSERT_EQ(client.net.connection_state(server.id), ConnState::Connecting);
   auto response = server.receive(1, 0.05);
   ASSERT_EQ(response.size(), 1u);
   ASSERT_TRUE(response[0].header.has(flag::ConnectResponse));
   server.end->section(flag::TimeSync, Bytes(8, 0));
   server.flush(0.1, client.socket.local_address());
   client.frame(0.1, true);
-  ASSERT_EQ(client.net.connection_state(server.id), conn_state::Connected);
+  ASSERT_EQ(client.net.connection_state(server.id), ConnState::Connected);
 }
 
 const ConnectRequest kFirst{0x1122334455667788ull, 0x00010042, 0x31415926, 0x27182818};
@@ -215,7 +215,7 @@ TEST(Session, SignsInExchangesKeyedMessagesAndDisconnectsCleanly) {
   // The handshake: connect request with its seeds, response with the cookie.
   server.send_connect_request(login[0].from);
   client.frame(0.05, true);
-  ASSERT_EQ(client.net.connection_state(7), conn_state::Connecting);
+  ASSERT_EQ(client.net.connection_state(7), ConnState::Connecting);
   auto response = server.receive(1, 0.05);
   ASSERT_EQ(response.size(), 1u);
   EXPECT_EQ(response[0].header.header_, flag::ConnectResponse);
@@ -236,7 +236,7 @@ TEST(Session, SignsInExchangesKeyedMessagesAndDisconnectsCleanly) {
       got.push_back(std::move(*m));
     }
   }
-  EXPECT_EQ(client.net.connection_state(7), conn_state::Connected);
+  EXPECT_EQ(client.net.connection_state(7), ConnState::Connected);
   EXPECT_EQ(client.refused, 0u);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].opcode, 0xF658u);
@@ -324,7 +324,7 @@ TEST(Session, ReferralServerSwitchAndNetworkErrorDisconnect) {
   // The second server connects; the referral ends.
   second.send_connect_request(logins[0].from);
   client.frame(now, true);
-  ASSERT_EQ(client.net.connection_state(9), conn_state::Connecting);
+  ASSERT_EQ(client.net.connection_state(9), ConnState::Connecting);
   EXPECT_TRUE(client.net.referrals().empty());
   EXPECT_EQ(client.net.world_recipient(), 7);
   auto response = second.receive(1, now);
@@ -336,7 +336,7 @@ TEST(Session, ReferralServerSwitchAndNetworkErrorDisconnect) {
   second.end->send(10, message(0xF745, 40, 2));
   second.flush(now, client.socket.local_address());
   client.frame(now, true);
-  ASSERT_EQ(client.net.connection_state(9), conn_state::Connected);
+  ASSERT_EQ(client.net.connection_state(9), ConnState::Connected);
   EXPECT_EQ(client.net.world_recipient(), 9);
   EXPECT_EQ(client.net.logon_recipient(), 7);
   auto object = client.net.poll();
@@ -371,7 +371,7 @@ TEST(Session, ReferralServerSwitchAndNetworkErrorDisconnect) {
   second.end->section(flag::NetErrorDisconnect, pack(NetErrorCode::ServerClosedConnection));
   second.flush(now, client.socket.local_address());
   client.frame(now, true);
-  EXPECT_EQ(client.net.connection_state(9), conn_state::Disconnecting);
+  EXPECT_EQ(client.net.connection_state(9), ConnState::Disconnecting);
   EXPECT_EQ(client.net.last_server_error(), NetErrorCode::ServerClosedConnection);
   // Our own NetErrorDisconnect goes back, then the connection is removed; it was the world
   // connection, so the link closes and says goodbye to the first server too.

@@ -199,7 +199,7 @@ TEST(SocketLoop, ReadsAreCappedPerCallAndDropsCountedByReason) {
   EXPECT_EQ(report->datagrams, 256u);
   EXPECT_TRUE(report->capped);
   EXPECT_EQ(report->dropped, 256u);
-  EXPECT_EQ(report->dropped_by_code[feed_result::Malformed], 256u);
+  EXPECT_EQ(report->dropped_by_code[static_cast<std::size_t>(FeedResult::Malformed)], 256u);
   EXPECT_EQ(socket.inbox.size(), 44u);
   report = receive_datagrams(socket, net, primitives::LocalTime{0.1}, 256);
   ASSERT_TRUE(report);

@@ -19,6 +19,7 @@
 #include <ostrel/assets/text_tables.hpp>
 #include <ostrel/assets/world.hpp>
 #include <ostrel/dat/divine.hpp>
+#include <ostrel/primitives/boxed.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -29,87 +30,58 @@
 
 namespace ostrel::assets {
 
-// An owned record kept behind a pointer, so that the few large tables do not swell every
-// DecodedAsset; copies copy the record and comparison compares records.
-template <class T>
-class Boxed {
- public:
-  explicit Boxed(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
-  Boxed(const Boxed& other) : ptr_(std::make_unique<T>(*other.ptr_)) {}
-  Boxed(Boxed&&) noexcept = default;
-  Boxed& operator=(const Boxed& other) {
-    if (this != &other) {
-      ptr_ = std::make_unique<T>(*other.ptr_);
-    }
-    return *this;
-  }
-  Boxed& operator=(Boxed&&) noexcept = default;
-
-  const T& operator*() const { return *ptr_; }
-  const T* operator->() const { return ptr_.get(); }
-
-  friend bool operator==(const Boxed& a, const Boxed& b) { return *a.ptr_ == *b.ptr_; }
-
- private:
-  std::unique_ptr<T> ptr_;
-};
-
-template <class T>
-void write_form(std::string& out, const Boxed<T>& value) {
-  write_form(out, *value);
-}
-
 // One decoded record of any decodable kind. The alternative's index is the variant's
 // number; new kinds are appended after the last, so the numbers of existing variants hold.
+// The few large tables are boxed, so that they do not swell every DecodedAsset.
 struct DecodedAsset {
-  using Value = std::variant<GfxObj,                // 0
-                             Setup,                 // 1
-                             Animation,             // 2
-                             Palette,               // 3
-                             PaletteSet,            // 4
-                             Surface,               // 5
-                             SurfaceTexture,        // 6
-                             RenderSurface,         // 7
-                             RenderTexture,         // 8
-                             Environment,           // 9
-                             MotionTable,           // 10
-                             Wave,                  // 11
-                             SoundTable,            // 12
-                             GfxObjDegradeInfo,     // 13 DegradeInfo
-                             ClothingTable,         // 14
-                             Scene,                 // 15
-                             Region,                // 16
-                             ParticleEmitterInfo,   // 17
-                             PhysicsScript,         // 18
-                             PhysicsScriptTable,    // 19
-                             CellLandblock,         // 20 Landblock
-                             LandblockInfo,         // 21
-                             EnvCell,               // 22
-                             Boxed<SpellTable>,     // 23
-                             SpellComponentTable,   // 24
-                             SkillTable,            // 25
-                             XpTable,               // 26
-                             Attribute2ndTable,     // 27
-                             Boxed<CharGen>,        // 28
-                             ChatPoseTable,         // 29
-                             CombatManeuverTable,   // 30
-                             Boxed<ContractTable>,  // 31
-                             ObjectHierarchy,       // 32
-                             TabooTable,            // 33
-                             NameFilterTable,       // 34
-                             BadData,               // 35
-                             QualityFilter,         // 36
-                             QuestTable,            // 37
-                             EnumMapper,            // 38
-                             DidMapper,             // 39
-                             DualDidMapper,         // 40
-                             Boxed<StringTable>,    // 41
-                             LanguageString,        // 42
-                             Boxed<LanguageInfo>,   // 43
-                             Font,                  // 44
-                             ActionMap,             // 45
-                             MasterInputMap,        // 46
-                             Boxed<MasterProperty>  // 47
+  using Value = std::variant<GfxObj,                            // 0
+                             Setup,                             // 1
+                             Animation,                         // 2
+                             Palette,                           // 3
+                             PaletteSet,                        // 4
+                             Surface,                           // 5
+                             SurfaceTexture,                    // 6
+                             RenderSurface,                     // 7
+                             RenderTexture,                     // 8
+                             Environment,                       // 9
+                             MotionTable,                       // 10
+                             Wave,                              // 11
+                             SoundTable,                        // 12
+                             GfxObjDegradeInfo,                 // 13 DegradeInfo
+                             ClothingTable,                     // 14
+                             Scene,                             // 15
+                             Region,                            // 16
+                             ParticleEmitterInfo,               // 17
+                             PhysicsScript,                     // 18
+                             PhysicsScriptTable,                // 19
+                             CellLandblock,                     // 20 Landblock
+                             LandblockInfo,                     // 21
+                             EnvCell,                           // 22
+                             primitives::Boxed<SpellTable>,     // 23
+                             SpellComponentTable,               // 24
+                             SkillTable,                        // 25
+                             XpTable,                           // 26
+                             Attribute2ndTable,                 // 27
+                             primitives::Boxed<CharGen>,        // 28
+                             ChatPoseTable,                     // 29
+                             CombatManeuverTable,               // 30
+                             primitives::Boxed<ContractTable>,  // 31
+                             ObjectHierarchy,                   // 32
+                             TabooTable,                        // 33
+                             NameFilterTable,                   // 34
+                             BadData,                           // 35
+                             QualityFilter,                     // 36
+                             QuestTable,                        // 37
+                             EnumMapper,                        // 38
+                             DidMapper,                         // 39
+                             DualDidMapper,                     // 40
+                             primitives::Boxed<StringTable>,    // 41
+                             LanguageString,                    // 42
+                             primitives::Boxed<LanguageInfo>,   // 43
+                             Font,                              // 44
+                             ActionMap,                         // 45
+                             MasterInputMap,                    // 46
+                             primitives::Boxed<MasterProperty>  // 47
                              >;
 
   Value value;

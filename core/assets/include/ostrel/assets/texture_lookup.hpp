@@ -52,11 +52,12 @@ struct LookupError {
   Kind kind = Kind::NoPicture;
   // The record at which the walk stopped.
   DataId id;
-  dat::DatError read;  // ReadFailed
-  AssetError decode;   // DecodeFailed
+  // ReadFailed, DecodeFailed: the text of the read's or the decoder's failure. The walk's
+  // callers only show it, so the lower error is not kept whole.
+  std::string cause;
 
-  static LookupError read_failed(DataId id, dat::DatError error);
-  static LookupError decode_failed(DataId id, AssetError error);
+  static LookupError read_failed(DataId id, const dat::DatError& error);
+  static LookupError decode_failed(DataId id, const AssetError& error);
   static LookupError no_picture(DataId id);
 
   // "reading 0x05000001 failed: ...", "decoding 0x05000001 failed: ...",

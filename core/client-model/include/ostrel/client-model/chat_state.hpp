@@ -20,6 +20,7 @@
 #include <ostrel/client-model/chat_room_client.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/player_refusal.hpp>
 #include <ostrel/primitives/text.hpp>
 #include <ostrel/protocol/channel_messages.hpp>
 
@@ -151,10 +152,11 @@ struct ChatState {
   // that squelches nothing.
   std::vector<std::pair<std::string, bool>> squelch_iteration() const;
 
-  std::expected<TellTo, std::string> do_tell(std::string_view text);
-  std::expected<ReplyTo, std::string> do_reply(std::string_view text) const;
-  // Nothing to do (an empty text), an error text, or whom to tell.
-  std::expected<std::optional<TellTo>, std::string> do_retell(std::string_view text) const;
+  std::expected<TellTo, primitives::PlayerRefusal> do_tell(std::string_view text);
+  std::expected<ReplyTo, primitives::PlayerRefusal> do_reply(std::string_view text) const;
+  // Nothing to do (an empty text), a refusal, or whom to tell.
+  std::expected<std::optional<TellTo>, primitives::PlayerRefusal> do_retell(
+      std::string_view text) const;
   void note_tell_partner(std::string_view name);
   ReplyTargets reply_targets() const;
 

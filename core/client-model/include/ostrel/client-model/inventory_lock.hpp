@@ -14,14 +14,15 @@
 #include <ostrel/client-model/item_requests.hpp>
 #include <ostrel/client-model/names.hpp>
 #include <ostrel/client-model/world.hpp>
+#include <ostrel/primitives/player_refusal.hpp>
 
 namespace ostrel::client_model {
 
 // With Quiet::Yes a refusal is only returned, not also shown as a line.
 enum class Quiet : std::uint8_t { No, Yes };
 
-// Success, or the refusal text.
-using Attempt = std::expected<void, std::string>;
+// Success, or the refusal the player reads.
+using Attempt = primitives::Permission;
 
 inline constexpr const char* kOneItemAtATime = "You can only move or use one item at a time";
 inline constexpr const char* kNotWhileAttacking = "You cannot move or use an item while attacking";
@@ -53,7 +54,7 @@ void inform(NoticeSink& notices, std::string text);
 void feedback_line(NoticeSink& notices, std::string text);
 
 // The gate: the lock is held, or an attack is in progress.
-std::optional<std::string> inventory_gate(const World& world);
+primitives::Permission inventory_gate(const World& world);
 
 void set_waiting_state(World& world, ObjectId object, bool on);
 void take_request_lock(World& world, InventoryRequest kind, ObjectId object, ServerTime now);

@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kBitRequiresPackSlot = 0x800000;
 inline constexpr std::uint32_t kObjTypeCreature = 0x10;
 
 // Whether an item may go into containers at all: the refusal text, or nothing.
-std::optional<std::string> place_in_container_item_legal(const World& world, ObjectId item);
+primitives::Permission place_in_container_item_legal(const World& world, ObjectId item);
 
 // (allowed, owner_missing): a container that is no hook allows everything.
 std::pair<bool, bool> check_hook_status(const World& world, ObjectId item, ObjectId hook);
@@ -56,8 +56,7 @@ bool item_holder_attempt_merge(World& world, ObjectId from, ObjectId to, std::ui
                                InventorySinks sinks, ServerTime now);
 
 // Legal, or the refusal text; an empty text means the pair is no merge at all.
-std::expected<void, std::string> is_merge_attempt_legal(const World& world, ObjectId from,
-                                                        ObjectId to);
+primitives::Permission is_merge_attempt_legal(const World& world, ObjectId from, ObjectId to);
 
 enum class ForceMain : std::uint8_t { No, Yes };
 

@@ -60,7 +60,7 @@ std::optional<ObjectId> trade_currency_item(const World& world);
 std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const World& world);
 
 // Why the object cannot go into the sell basket, or nothing.
-std::optional<std::string> drag_item_acceptable(const World& world, ObjectId id);
+primitives::Permission drag_item_acceptable(const World& world, ObjectId id);
 
 // VendorInfo: opens the shop, or refreshes it for the same vendor (baskets kept); the
 // number of stock entries kept.

@@ -74,7 +74,7 @@ WieldPlan finish_blocked(const World& world, bool blocked, std::uint32_t slot,
                          std::vector<std::string> messages);
 
 // Nothing when legal, else the text (an empty text is a silent refusal).
-std::optional<std::string> auto_wield_is_legal(const World& world, ObjectId item);
+primitives::Permission auto_wield_is_legal(const World& world, ObjectId item);
 
 struct WearRefusal {
   std::string text;

@@ -4,8 +4,8 @@
 // change, refusal or unsent request, in the order they happened. Large payloads sit in
 // heap allocations of their own so that every event stays small.
 
-#include <ostrel/client-net/boxed.hpp>
 #include <ostrel/client-net/send_error.hpp>
+#include <ostrel/primitives/boxed.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/transport.hpp>
 #include <ostrel/protocol/archive.hpp>
@@ -119,7 +119,7 @@ struct Begin {
   bool operator==(const Begin&) const = default;
 };
 struct Data {
-  Boxed<protocol::DddData> message;
+  primitives::Boxed<protocol::DddData> message;
   bool operator==(const Data&) const = default;
 };
 struct Error {
@@ -133,7 +133,7 @@ struct PatchtimePending {
   bool operator==(const PatchtimePending&) const = default;
 };
 struct OverlayManifest {
-  Boxed<protocol::DddOverlayManifest> message;
+  primitives::Boxed<protocol::DddOverlayManifest> message;
   bool operator==(const OverlayManifest&) const = default;
 };
 struct BulkOffer {
@@ -158,7 +158,7 @@ inline void write_form(std::string& out, const DddEvent& event) {
 // One kind per struct; SessionEvent is the variant of them all.
 namespace event {
 struct CharacterSet {
-  Boxed<protocol::LoginCharacterSet> set;
+  primitives::Boxed<protocol::LoginCharacterSet> set;
   bool operator==(const CharacterSet&) const = default;
 };
 struct WorldInfo {
@@ -186,7 +186,7 @@ struct AwaitingSubscriptionExpiration {
   bool operator==(const AwaitingSubscriptionExpiration&) const = default;
 };
 struct CharGenVerification {
-  Boxed<protocol::CharGenVerificationResponse> response;
+  primitives::Boxed<protocol::CharGenVerificationResponse> response;
   bool operator==(const CharGenVerification&) const = default;
 };
 struct CharacterDeleted {
@@ -199,7 +199,7 @@ struct ServerReady {
   bool operator==(const ServerReady&) const = default;
 };
 struct PlayerDescription {
-  Boxed<protocol::LoginPlayerDescription> description;
+  primitives::Boxed<protocol::LoginPlayerDescription> description;
   bool operator==(const PlayerDescription&) const = default;
 };
 struct PlayerCreated {

@@ -70,7 +70,4 @@ class Cursor {
   DatResult<const std::uint8_t*> take(std::size_t count);
 };
 
-// UTF-16 units as UTF-8 text, every unpaired surrogate as U+FFFD.
-std::string utf16_to_utf8(std::span<const char16_t> units);
-
 }  // namespace ostrel::dat

@@ -128,7 +128,7 @@ void write_form(std::string& out, const DatError& error);
 
 // The data source's error: NotFound keeps its id, Io becomes the i/o error of id 0, every
 // other variant becomes a malformed record whose reason is this error's text.
-primitives::AssetError to_asset_error(const DatError& error);
+primitives::AssetSourceError to_source_error(const DatError& error);
 
 template <class T>
 using DatResult = std::expected<T, DatError>;

@@ -27,13 +27,11 @@ struct OverlayError {
   enum class Kind : std::uint8_t { Dat, MadeAgainst, OtherWorld, BaseFolder, NotOverlay };
 
   Kind kind = Kind::Dat;
+  // Dat: the container's failure, kept whole because the store hands it on as its own.
   DatError dat;
-  std::filesystem::path path;
-  std::string base_name;
-  std::string recorded;
-  std::string present;
-  std::string manifest_key;
-  std::string wanted_key;
+  // The other kinds: the plain sentence, made with the error. Their callers only show it or
+  // leave the overlay off, so the paths and keys it names are not kept apart.
+  std::string text;
 
   static OverlayError from(DatError error);
   static OverlayError made_against(std::filesystem::path path, std::string base_name,

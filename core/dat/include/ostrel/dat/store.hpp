@@ -121,7 +121,8 @@ class RetailDatStore final : public primitives::AssetSource {
   const std::optional<std::filesystem::path>& client_dir() const { return client_dir_; }
 
   // AssetSource. `iter_type` takes an `AssetKind` value.
-  std::expected<std::vector<std::uint8_t>, primitives::AssetError> read(DataId id) const override;
+  std::expected<std::vector<std::uint8_t>, primitives::AssetSourceError> read(
+      DataId id) const override;
   bool exists(DataId id) const override;
   using AssetSource::iter_type;
   std::vector<DataId> iter_type(primitives::RecordKind kind) const override;

@@ -24,7 +24,7 @@ void write_form(std::string& out, ContainerEra era);
 
 // A failed read from an `AssetSource`. The data-file store converts its own errors into
 // this one.
-struct AssetError {
+struct AssetSourceError {
   enum class Kind : std::uint8_t { NotFound, Malformed, Io };
 
   Kind kind = Kind::NotFound;
@@ -32,24 +32,26 @@ struct AssetError {
   std::string reason;     // Malformed: why the record could not be used
   std::error_code error;  // Io: the operating system's error
 
-  static AssetError not_found(DataId id) { return AssetError{Kind::NotFound, id, {}, {}}; }
-  static AssetError malformed(DataId id, std::string reason) {
-    return AssetError{Kind::Malformed, id, std::move(reason), {}};
+  static AssetSourceError not_found(DataId id) {
+    return AssetSourceError{Kind::NotFound, id, {}, {}};
   }
-  static AssetError io(DataId id, std::error_code error) {
-    return AssetError{Kind::Io, id, {}, error};
+  static AssetSourceError malformed(DataId id, std::string reason) {
+    return AssetSourceError{Kind::Malformed, id, std::move(reason), {}};
+  }
+  static AssetSourceError io(DataId id, std::error_code error) {
+    return AssetSourceError{Kind::Io, id, {}, error};
   }
 
   // "no such object: 0x06020027", "object 0x06020027 is malformed: <reason>",
   // "i/o error reading 0x06020027: <system text>".
   std::string message() const;
 
-  friend bool operator==(const AssetError&, const AssetError&) = default;
+  friend bool operator==(const AssetSourceError&, const AssetSourceError&) = default;
 };
 
 // Diagnostic form: NotFound(DataId(0x06020027)),
 // Malformed { id: DataId(0x06020027), reason: "..." }, Io { id: DataId(...), error: "..." }.
-void write_form(std::string& out, const AssetError& error);
+void write_form(std::string& out, const AssetSourceError& error);
 
 // The record family `iter_type` asks for, as a number; the values are those of AssetKind.
 using RecordKind = std::uint32_t;
@@ -95,7 +97,7 @@ class AssetSource {
 
   // The record's bytes as the container stores them; NotFound when no container of the
   // data set holds the id.
-  virtual std::expected<std::vector<std::uint8_t>, AssetError> read(DataId id) const = 0;
+  virtual std::expected<std::vector<std::uint8_t>, AssetSourceError> read(DataId id) const = 0;
   // True exactly when `read` would not answer NotFound.
   virtual bool exists(DataId id) const = 0;
   // Every id of that kind in the data set, in ascending numeric order.
@@ -119,9 +121,9 @@ class MemoryAssetSource final : public AssetSource {
   void add(DataId id, RecordKind kind, std::vector<std::uint8_t> bytes);
   void add(DataId id, RecordKind kind, std::vector<std::uint8_t> bytes, ContainerEra era);
   // Makes every later read of the id fail with this error (an unreadable record).
-  void fail(DataId id, RecordKind kind, AssetError error);
+  void fail(DataId id, RecordKind kind, AssetSourceError error);
 
-  std::expected<std::vector<std::uint8_t>, AssetError> read(DataId id) const override;
+  std::expected<std::vector<std::uint8_t>, AssetSourceError> read(DataId id) const override;
   bool exists(DataId id) const override;
   using AssetSource::iter_type;
   std::vector<DataId> iter_type(RecordKind kind) const override;
@@ -132,7 +134,7 @@ class MemoryAssetSource final : public AssetSource {
   struct Entry {
     RecordKind kind = 0;
     ContainerEra era = ContainerEra::Classic;
-    std::expected<std::vector<std::uint8_t>, AssetError> bytes;
+    std::expected<std::vector<std::uint8_t>, AssetSourceError> bytes;
   };
 
   ContainerEra main_era_;

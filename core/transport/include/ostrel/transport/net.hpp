@@ -40,32 +40,35 @@ struct NetConfig {
   std::uint64_t first_blob_sequence = 1;
 };
 
-// Connection states, as the protocol numbers them.
-namespace conn_state {
-inline constexpr std::uint32_t Connecting = 4;
-inline constexpr std::uint32_t Connected = 5;
-inline constexpr std::uint32_t Disconnecting = 6;
-inline constexpr std::uint32_t Closed = 7;
-}  // namespace conn_state
+// Connection states, as the protocol numbers them; None is the answer for a recipient with
+// no connection.
+enum class ConnState : std::uint32_t {
+  None = 0,
+  Connecting = 4,
+  Connected = 5,
+  Disconnecting = 6,
+  Closed = 7,
+};
 
-// What `feed` answers: 255 for an accepted datagram, otherwise why it was dropped.
-namespace feed_result {
-inline constexpr std::uint8_t Accepted = 255;
-inline constexpr std::uint8_t RecipientTooLarge = 0;
-inline constexpr std::uint8_t Malformed = 1;
-inline constexpr std::uint8_t WrongAddress = 2;
-inline constexpr std::uint8_t OlderIteration = 3;
-inline constexpr std::uint8_t NewerIteration = 4;
-inline constexpr std::uint8_t DatalenTooLarge = 5;
-inline constexpr std::uint8_t TooFarAhead = 6;
-inline constexpr std::uint8_t TooManyOutstanding = 7;
-inline constexpr std::uint8_t NoKeyForOldPacket = 8;
-inline constexpr std::uint8_t EncryptedWithoutSequence = 9;
-inline constexpr std::uint8_t ChecksumMismatch = 10;
-}  // namespace feed_result
+// What `feed` answers: Accepted, otherwise why the datagram was dropped. The numbers are the
+// protocol's own codes; those of a refusing connection are its RejectReason's.
+enum class FeedResult : std::uint8_t {
+  RecipientTooLarge = 0,
+  Malformed = 1,
+  WrongAddress = 2,
+  OlderIteration = 3,
+  NewerIteration = 4,
+  DatalenTooLarge = 5,
+  TooFarAhead = 6,
+  TooManyOutstanding = 7,
+  NoKeyForOldPacket = 8,
+  EncryptedWithoutSequence = 9,
+  ChecksumMismatch = 10,
+  Accepted = 255,
+};
 
 // A plain-phrase text for a feed result, for the log.
-std::string_view feed_result_text(std::uint8_t code);
+std::string_view feed_result_text(FeedResult result);
 
 // One datagram for the caller to write. A datagram carrying the password is marked secret
 // and its bytes are wiped when it is released.
@@ -115,7 +118,7 @@ struct Connection {
   SocketAddress address;
   Indicator indicator;
   ReceiverData receiver;
-  std::uint32_t state = conn_state::Connecting;
+  ConnState state = ConnState::Connecting;
   LocalTime state_time;
   std::uint32_t ack_point = 0;
   bool goodbye_queued = false;
@@ -126,7 +129,7 @@ struct Connection {
   Resequencer resequencer;
   ResequencerCounts order_reported;  // resequencer counts already put in a snapshot
 
-  void set_state(std::uint32_t value, LocalTime now) {
+  void set_state(ConnState value, LocalTime now) {
     state = value;
     state_time = now;
   }
@@ -157,8 +160,8 @@ class Net {
 
   // --- Per frame -------------------------------------------------------------------------
   // 255 when the datagram was accepted, otherwise a code of `feed_result`.
-  std::uint8_t feed(std::span<const std::uint8_t> datagram, std::optional<SocketAddress> from,
-                    LocalTime now);
+  FeedResult feed(std::span<const std::uint8_t> datagram, std::optional<SocketAddress> from,
+                  LocalTime now);
   void tick(LocalTime now);
   void process_connections(LocalTime now);
 
@@ -195,7 +198,7 @@ class Net {
   std::size_t exit_world_disconnect();
 
   // --- State -----------------------------------------------------------------------------
-  std::uint32_t connection_state(std::uint16_t recipient) const;
+  ConnState connection_state(std::uint16_t recipient) const;
   ReceiverData* receiver_mut(std::uint16_t recipient);
   const Connection* connection(std::uint16_t recipient) const;
   const std::map<std::uint16_t, Connection>& connections() const { return connections_; }
@@ -223,8 +226,8 @@ class Net {
   bool referral_failed = false;
 
  private:
-  std::uint8_t feed_unconnected(const ParsedPacket& packet, std::optional<SocketAddress> from,
-                                LocalTime now);
+  FeedResult feed_unconnected(const ParsedPacket& packet, std::optional<SocketAddress> from,
+                              LocalTime now);
   void take_connect_request(const ParsedPacket& packet, const SocketAddress& from, LocalTime now);
   void restart_connection(const ParsedPacket& packet, const SocketAddress& from, LocalTime now);
   void take_sections(Connection& conn, std::uint16_t recipient, const ParsedPacket& packet,
