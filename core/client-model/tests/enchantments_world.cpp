@@ -152,7 +152,7 @@ TEST(EnchantmentsWorld, RemovingVitaeTellsTheRuntimeTwice) {
   protocol::Enchantment vitae = wire(kVitaeSpell, rules::enchant_kind::kVitae, -1.0);
   vitae.smod.value = 0.95F;
   world.weenie_mut(kMe)->qualities->enchantments_mut().vitae =
-      rules::Enchantment::from_wire(vitae, 0.0);
+      rules::Enchantment::from_wire(vitae, ServerTime{0.0});
   const std::vector<std::uint32_t> ids = {kVitaeSpell};
   const auto [removed, lines] = world.remove_player_enchantments(ids, true, notices);
   EXPECT_EQ(removed, 1U);
