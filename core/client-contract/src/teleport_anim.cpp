@@ -47,7 +47,8 @@ std::vector<TeleportEffect> TeleportAnim::take_effects() {
   return out;
 }
 
-void TeleportAnim::use_time(const TeleportInput& input, double now) {
+void TeleportAnim::use_time(const TeleportInput& input, primitives::ServerTime time) {
+  const double now = time.value;
   using S = TeleportAnimState;
   if (input.begin) {
     start_base(input.view_distance);

@@ -264,10 +264,10 @@ Place World::place_of(ObjectId id) const {
 
 KeptFileKind World::load_kept_appraisals(const std::filesystem::path& path,
                                          const std::optional<KeptBytes>& bytes, std::uint64_t wall,
-                                         double now) {
+                                         primitives::ServerTime now) {
   AppraisalStore& store = appraisals.kept;
   store.wall = wall;
-  store.now = now;
+  store.now = now.value;
   store.entries.clear();
   store.unsaved_since.reset();
   const KeptFileKind kind = bytes ? kept_file_kind(*bytes) : KeptFileKind::Current;
@@ -285,7 +285,7 @@ KeptFileKind World::load_kept_appraisals(const std::filesystem::path& path,
     store.entries = AppraisalStore::parse(*bytes);
   }
   if (store.prune(wall)) {
-    store.unsaved_since = now;
+    store.unsaved_since = now.value;
   }
   for (std::size_t b = 0; b < tables.weenies.bucket_count(); ++b) {
     for (const auto& entry : tables.weenies.bucket(b)) {

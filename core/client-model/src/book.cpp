@@ -151,7 +151,7 @@ std::vector<BookRequest> BookState::take_requests() {
 
 void World::open_book(ObjectId book_id, std::uint32_t max_num_pages, protocol::PageDataList pages,
                       std::string inscription, ObjectId scribe_id, std::string scribe_name,
-                      NoticeSink& notices, double now) {
+                      NoticeSink& notices, primitives::ServerTime now) {
   const ObjectId me = player_of(*this);
   std::optional<std::int32_t> previous_page;
   if (book.open) {

@@ -37,10 +37,10 @@ bool is_missile_style(std::uint32_t style) {
   return std::find(kMissileStyles.begin(), kMissileStyles.end(), style) != kMissileStyles.end();
 }
 
-float CombatState::bar_level(double now) const {
+float CombatState::bar_level(primitives::ServerTime now) const {
   const double fill =
       current_style == kStyleDualWieldCombat ? kDualWieldFillSeconds : kPowerBarFillSeconds;
-  const auto level = static_cast<float>((now - build_start_time) / fill);
+  const auto level = static_cast<float>((now.value - build_start_time) / fill);
   return std::clamp(level, 0.0F, 1.0F);
 }
 
@@ -66,7 +66,7 @@ void CombatState::open_combat_bar(std::uint32_t recklessness_class) {
   }
 }
 
-void CombatState::start_combat_bar(std::uint32_t recklessness_class, double now) {
+void CombatState::start_combat_bar(std::uint32_t recklessness_class, primitives::ServerTime now) {
   open_combat_bar(recklessness_class);
   start_power_bar_build(now);
 }
@@ -80,9 +80,9 @@ void CombatState::begin_power_bar(PowerBarMode mode, bool melee, std::uint32_t r
   }
 }
 
-void CombatState::start_power_bar_build(double now) {
+void CombatState::start_power_bar_build(primitives::ServerTime now) {
   build_in_progress = true;
-  build_start_time = now;
+  build_start_time = now.value;
   power_bar_notices.emplace_back(power_bar::SetLevel{power_bar_mode, 0.0F});
   latest_power_bar_level = 0.0F;
 }
@@ -92,7 +92,7 @@ void CombatState::set_power_bar_level(float level) {
   latest_power_bar_level = level;
 }
 
-float CombatState::jump_power_level(double now) const {
+float CombatState::jump_power_level(primitives::ServerTime now) const {
   if (!jump_pending) {
     return 0.0F;
   }

@@ -18,7 +18,7 @@ bool choose_target(World& world, AutoTargetContext& context, NoticeSink& notices
   const ObjectId attacker = world.last_attacker();
   const Weenie* w = attacker.value != 0 ? world.weenie(attacker) : nullptr;
   if (w != nullptr && !w->being_removed &&
-      context.now - world.combat.last_attacked_time < kAutoTargetAttackerSeconds) {
+      context.now.value - world.combat.last_attacked_time < kAutoTargetAttackerSeconds) {
     world.set_selected_object(attacker, SelectionForce::Unforced, notices);
   } else {
     world.select_next(true, true, 2, false, context.physics, notices, context.maximum_distance);
@@ -38,7 +38,7 @@ bool World::combat_mode_auto_target(AutoTargetContext& context, RequestSink& /*r
 
 bool World::defender_notification_auto_target(AutoTargetContext& context, RequestSink& /*requests*/,
                                               NoticeSink& notices) {
-  combat.last_attacked_time = context.now;
+  combat.last_attacked_time = context.now.value;
   if (!auto_targeting(*this) || (selected && selected->value != 0)) {
     return false;
   }

@@ -116,7 +116,7 @@ void World::stop_attack(RequestSink& requests) {
 }
 
 std::optional<std::string> World::set_requested_attack_height(AttackHeight height, bool ready,
-                                                              double now) {
+                                                              primitives::ServerTime now) {
   const bool same = combat.requested_attack_height == height;
   combat.requested_attack_height = height;
   if (same && combat.attack_request_in_progress) {
@@ -125,7 +125,7 @@ std::optional<std::string> World::set_requested_attack_height(AttackHeight heigh
   return start_attack_request(ready, now);
 }
 
-std::optional<std::string> World::start_attack_request(bool ready, double now) {
+std::optional<std::string> World::start_attack_request(bool ready, primitives::ServerTime now) {
   if (!combat.advanced_combat_mode && !valid_attack_target()) {
     return std::string(kAttackTargetError);
   }
@@ -139,7 +139,8 @@ std::optional<std::string> World::start_attack_request(bool ready, double now) {
 }
 
 void World::release_attack(RequestSink& requests, AttackHeight height, bool use_given_power,
-                           bool ready, float given_power, double now, bool may_park) {
+                           bool ready, float given_power, primitives::ServerTime now,
+                           bool may_park) {
   combat.attack_request_in_progress = false;
   const float level = combat.build_in_progress ? combat.bar_level(now) : 0.0F;
   float power = 0.0F;
@@ -168,7 +169,7 @@ void World::release_attack(RequestSink& requests, AttackHeight height, bool use_
 }
 
 void World::end_attack_request(RequestSink& requests, AttackHeight height, bool use_given_power,
-                               bool ready, float given_power, double now) {
+                               bool ready, float given_power, primitives::ServerTime now) {
   if (!combat.attack_request_in_progress) {
     return;
   }
@@ -211,7 +212,7 @@ std::optional<std::string> World::execute_attack(RequestSink& requests, AttackHe
 }
 
 std::optional<std::string> World::combat_power_bar_use_time(RequestSink& requests, bool ready,
-                                                            double now) {
+                                                            primitives::ServerTime now) {
   std::optional<std::string> result;
   CombatState& c = combat;
   if (c.build_in_progress) {
@@ -279,7 +280,7 @@ void World::handle_commence_attack() {
 }
 
 void World::handle_attack_done(RequestSink& requests, std::uint32_t result_code, bool ready,
-                               double now) {
+                               primitives::ServerTime now) {
   CombatState& c = combat;
   if (c.attack_in_progress) {
     magic.release_busy();

@@ -20,13 +20,14 @@ constexpr double kSecondsLimit = 9223372036854775808.0;
 
 }  // namespace
 
-ContractTracker tracker_from_wire(const protocol::ContractTracker& wire, double now) {
+ContractTracker tracker_from_wire(const protocol::ContractTracker& wire,
+                                  primitives::ServerTime now) {
   return ContractTracker{wire.version,        wire.contract_id,       wire.contract_stage,
-                         wire.time_when_done, wire.time_when_repeats, now};
+                         wire.time_when_done, wire.time_when_repeats, now.value};
 }
 
 void ContractTrackerTable::replace(const std::vector<protocol::ContractTracker>& entries,
-                                   double now) {
+                                   primitives::ServerTime now) {
   trackers.clear();
   for (const protocol::ContractTracker& entry : entries) {
     trackers.insert_or_assign(entry.contract_id, tracker_from_wire(entry, now));
@@ -34,7 +35,7 @@ void ContractTrackerTable::replace(const std::vector<protocol::ContractTracker>&
 }
 
 std::uint8_t World::recv_contract_tracker(const protocol::SocialSendClientContractTracker& message,
-                                          double now) {
+                                          primitives::ServerTime now) {
   const protocol::ContractTracker& wire = message.tracker;
   auto it = contracts.trackers.find(wire.contract_id);
   if (it == contracts.trackers.end()) {
@@ -51,12 +52,12 @@ std::uint8_t World::recv_contract_tracker(const protocol::SocialSendClientContra
   held.contract_stage = wire.contract_stage;
   held.time_when_done = wire.time_when_done;
   held.time_when_repeats = wire.time_when_repeats;
-  held.time_of_server_update = now;
+  held.time_of_server_update = now.value;
   return static_cast<std::uint8_t>(TrackerChange::Updated);
 }
 
 std::size_t World::recv_contract_tracker_table(const std::vector<protocol::ContractTracker>& list,
-                                               double now) {
+                                               primitives::ServerTime now) {
   contracts.replace(list, now);
   return contracts.trackers.size();
 }
@@ -82,7 +83,8 @@ std::int64_t whole_seconds(double remaining) {
 }
 
 std::string fill_progress_string(const ContractTracker& tracker, const assets::Contract& contract,
-                                 const DurationFormatter& format_duration, double now) {
+                                 const DurationFormatter& format_duration,
+                                 primitives::ServerTime now) {
   const std::uint32_t stage = tracker.contract_stage;
   switch (stage) {
     case 0:
@@ -93,7 +95,8 @@ std::string fill_progress_string(const ContractTracker& tracker, const assets::C
       return "In Progress";
     case 3: {
       if (tracker.time_when_repeats > 0.0) {
-        const double remaining = tracker.time_when_repeats + (tracker.time_of_server_update - now);
+        const double remaining =
+            tracker.time_when_repeats + (tracker.time_of_server_update - now.value);
         if (remaining > 0.0) {
           return fmt::format("Done ({} to Repeat)", format_duration(whole_seconds(remaining)));
         }
@@ -116,11 +119,11 @@ std::string fill_progress_string(const ContractTracker& tracker, const assets::C
 }
 
 std::string timed_string(const ContractTracker& tracker, const assets::Contract& contract,
-                         const DurationFormatter& format_duration, double now) {
+                         const DurationFormatter& format_duration, primitives::ServerTime now) {
   if (contract.strings[kTimedText].empty()) {
     return "None";
   }
-  const double remaining = tracker.time_when_done - (now - tracker.time_of_server_update);
+  const double remaining = tracker.time_when_done - (now.value - tracker.time_of_server_update);
   if (remaining > 0.0) {
     return format_duration(whole_seconds(remaining));
   }

@@ -63,7 +63,8 @@ bool purge_player(World& world, NoticeSink& notices,
 
 }  // namespace
 
-bool World::update_player_enchantment(const protocol::Enchantment& wire, double now) {
+bool World::update_player_enchantment(const protocol::Enchantment& wire,
+                                      primitives::ServerTime now) {
   rules::EnchantmentRegistry* registry = player_registry(*this);
   if (registry == nullptr) {
     return false;
@@ -74,7 +75,7 @@ bool World::update_player_enchantment(const protocol::Enchantment& wire, double 
 }
 
 std::uint32_t World::update_player_enchantments(std::span<const protocol::Enchantment> list,
-                                                NoticeSink& notices, double now) {
+                                                NoticeSink& notices, primitives::ServerTime now) {
   std::uint32_t updated = 0;
   for (const protocol::Enchantment& wire : list) {
     if (update_player_enchantment(wire, now)) {

@@ -112,7 +112,7 @@ bool on_view_contents(World& world, ObjectId container, InventorySinks sinks, Se
   if (const Weenie* w = world.weenie(container)) {
     world.object_range_checks.add(RangeHandler::ExternalContainer, container,
                                   static_cast<double>(w->pwd.use_radius.value_or(0.0F)), true,
-                                  false, now.value);
+                                  false, now);
   }
   release_request_lock_for(world, container);
   return true;

@@ -92,7 +92,8 @@ void JournalStore::set_identity(std::optional<JournalIdentity> next) {
                             waiting.size());
       waiting.clear();
     }
-    apply(client_contract::journal_action::Visibility{false}, std::nullopt, 0.0);
+    apply(client_contract::journal_action::Visibility{false}, std::nullopt,
+          primitives::ServerTime{0.0});
     state.pages.clear();
     state.draft = JournalPage{};
     state.quests.clear();
@@ -121,7 +122,7 @@ void JournalStore::set_identity(std::optional<JournalIdentity> next) {
 void JournalStore::push_waiting() {
   std::vector<JournalPage> pages = std::exchange(waiting, {});
   for (auto& page : pages) {
-    push_page(std::move(page), 0.0);
+    push_page(std::move(page), primitives::ServerTime{0.0});
     save();
   }
 }
@@ -151,7 +152,8 @@ bool JournalStore::complete_load(const JournalIdentity& loaded, std::uint64_t ge
   return failed;
 }
 
-void JournalStore::mark_changed(double now) {
+void JournalStore::mark_changed(primitives::ServerTime time) {
+  const double now = time.value;
   dirty = true;
   save_due = now + kJournalSaveDelay;
   capture();
@@ -184,14 +186,15 @@ void JournalStore::save() {
 
 void JournalStore::add_page(JournalPage page) {
   if (state.loaded && !load_pending) {
-    push_page(std::move(page), 0.0);
+    push_page(std::move(page), primitives::ServerTime{0.0});
     save();
   } else {
     waiting.push_back(std::move(page));
   }
 }
 
-void JournalStore::push_page(JournalPage page, double now) {
+void JournalStore::push_page(JournalPage page, primitives::ServerTime time) {
+  const double now = time.value;
   capture();
   if (state.pages.size() == 1 && state.pages.front() == blank_page()) {
     state.pages.clear();
@@ -213,7 +216,9 @@ void JournalStore::push_page(JournalPage page, double now) {
 }
 
 void JournalStore::apply(const JournalAction& action,
-                         std::optional<std::pair<float, float>> location, double now) {
+                         std::optional<std::pair<float, float>> location,
+                         primitives::ServerTime time) {
+  const double now = time.value;
   namespace ja = client_contract::journal_action;
   std::visit(
       [&](const auto& arm) {
@@ -235,7 +240,7 @@ void JournalStore::apply(const JournalAction& action,
           }
           next.edited = wall;
           state.draft = std::move(next);
-          mark_changed(now);
+          mark_changed(time);
         } else if constexpr (std::is_same_v<Arm, ja::SetField>) {
           if (arm.generation != state.generation || arm.page != state.current_page) {
             return;
@@ -260,7 +265,7 @@ void JournalStore::apply(const JournalAction& action,
               },
               arm.field);
           state.draft.edited = wall;
-          mark_changed(now);
+          mark_changed(time);
         } else if constexpr (std::is_same_v<Arm, ja::Goto>) {
           capture();
           go_to(arm.page);
@@ -305,7 +310,7 @@ void JournalStore::apply(const JournalAction& action,
           state.draft.ew = location ? location->second : 0.0;
           state.draft.location_set = location.has_value();
           state.draft.edited = wall;
-          mark_changed(now);
+          mark_changed(time);
         } else if constexpr (std::is_same_v<Arm, ja::ToggleTimer>) {
           auto& draft = state.draft;
           draft.timer_running = !draft.timer_running;
@@ -314,7 +319,7 @@ void JournalStore::apply(const JournalAction& action,
                                         static_cast<double>(draft.hours) * 3600.0 +
                                         static_cast<double>(draft.minutes) * 60.0
                                   : 0.0;
-          mark_changed(now);
+          mark_changed(time);
         } else if constexpr (std::is_same_v<Arm, ja::Visibility>) {
           capture();
           if (arm.visible) {
@@ -345,7 +350,7 @@ void JournalStore::apply(const JournalAction& action,
             JournalPage page;
             page.label = "Timer";
             page.title = name;
-            push_page(std::move(page), now);
+            push_page(std::move(page), time);
           }
           const std::uint32_t minutes = arm.seconds / 60 + (arm.seconds % 60 != 0 ? 1 : 0);
           auto& draft = state.draft;
@@ -355,20 +360,22 @@ void JournalStore::apply(const JournalAction& action,
           draft.timer_running = true;
           draft.timer_stamp = now + static_cast<double>(arm.seconds);
           draft.edited = wall;
-          mark_changed(now);
+          mark_changed(time);
         } else {
           JournalPage page;
           page.title = std::string(client_contract::trim_white(arm.title));
           page.ns = arm.ns;
           page.ew = arm.ew;
           page.location_set = true;
-          push_page(std::move(page), now);
+          push_page(std::move(page), time);
         }
       },
       action);
 }
 
-std::vector<std::string> JournalStore::tick(std::uint64_t wall_seconds, double now) {
+std::vector<std::string> JournalStore::tick(std::uint64_t wall_seconds,
+                                            primitives::ServerTime time) {
+  const double now = time.value;
   wall = wall_seconds;
   if (save_due && now >= *save_due) {
     save();
@@ -396,7 +403,8 @@ std::vector<std::string> JournalStore::tick(std::uint64_t wall_seconds, double n
 }
 
 void JournalStore::hear(std::string_view text, std::optional<std::string_view> speaker,
-                        double now) {
+                        primitives::ServerTime time) {
+  const double now = time.value;
   auto seconds = client_contract::heard_quest_seconds(text);
   if (!seconds) {
     return;
@@ -420,7 +428,8 @@ void JournalStore::hear(std::string_view text, std::optional<std::string_view> s
   ++state.revision;
 }
 
-bool JournalStore::read_my_quests(std::string_view text, double now) {
+bool JournalStore::read_my_quests(std::string_view text, primitives::ServerTime time) {
+  const double now = time.value;
   auto line = client_contract::my_quests_line(text);
   if (!line) {
     return false;
@@ -458,7 +467,9 @@ bool JournalStore::read_my_quests(std::string_view text, double now) {
   return true;
 }
 
-void JournalStore::set_quest_timers(const protocol::QuestTimers& message, double now) {
+void JournalStore::set_quest_timers(const protocol::QuestTimers& message,
+                                    primitives::ServerTime time) {
+  const double now = time.value;
   state.quests_known = true;
   state.quests_read.reset();
   if (message.replace) {

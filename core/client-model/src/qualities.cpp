@@ -354,7 +354,8 @@ bool Qualities::inq_bool(std::uint32_t id) const {
   return it != bools->end() && it->second;
 }
 
-void Qualities::apply_kc_qualities(const protocol::KcQualities& payload, double now) {
+void Qualities::apply_kc_qualities(const protocol::KcQualities& payload,
+                                   primitives::ServerTime now) {
   const protocol::PropertyTables& t = payload.base.tables;
   weenie_type = payload.base.weenie_type;
   rebuild(ints, t.ints, same);

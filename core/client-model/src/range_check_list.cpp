@@ -27,7 +27,7 @@ void ObjectRangeCheckList::queue(RangeHandler handler, std::optional<ObjectId> o
 }
 
 void ObjectRangeCheckList::add(RangeHandler handler, ObjectId object, double range, bool use_radii,
-                               bool ignore_z_delta, double now) {
+                               bool ignore_z_delta, primitives::ServerTime now) {
   queue(handler, object);
   ObjectRangeInfo info;
   info.handler = handler;
@@ -37,23 +37,23 @@ void ObjectRangeCheckList::add(RangeHandler handler, ObjectId object, double ran
   info.ignore_z_delta = ignore_z_delta;
   info.time_interval = kRangeCheckInterval;
   info.time_out = 0.0;
-  info.execute_at_time = now;
-  info.next_update = now + kRangeCheckInterval;
+  info.execute_at_time = now.value;
+  info.next_update = now.value + kRangeCheckInterval;
   entries.insert(entries.begin(), info);
 }
 
 std::vector<RangeCheckResult> ObjectRangeCheckList::step(
-    const std::function<bool(const ObjectRangeInfo&)>& in_range, double now) {
+    const std::function<bool(const ObjectRangeInfo&)>& in_range, primitives::ServerTime now) {
   std::vector<RangeCheckResult> results;
   for (auto it = entries.begin(); it != entries.end();) {
     if (it->queued_for_deletion) {
       it = entries.erase(it);
       continue;
     }
-    if (it->next_update < now) {
-      it->next_update = now + it->time_interval;
+    if (it->next_update < now.value) {
+      it->next_update = now.value + it->time_interval;
       if (in_range(*it)) {
-        if (it->time_out > 0.0 && it->execute_at_time < now) {
+        if (it->time_out > 0.0 && it->execute_at_time < now.value) {
           results.push_back({it->object, it->handler, true});
           it->queued_for_deletion = true;
         }

@@ -8,7 +8,8 @@ namespace ostrel::client_model {
 
 RangeCheckCounts World::calculate_object_range_checks(const ObjectRangeGeometry& geometry,
                                                       NoticeSink& notices, RequestSink& requests,
-                                                      double now, float selection_range) {
+                                                      primitives::ServerTime now,
+                                                      float selection_range) {
   const bool pending = selection_broadcast_pending;
   selection_broadcast_pending = false;
   const std::optional<ObjectId> watch = selection_watch;
@@ -58,14 +59,14 @@ RangeCheckCounts World::calculate_object_range_checks(const ObjectRangeGeometry&
         break;
       case RangeHandler::SecureTrade:
         if (object.value != 0 && object == trade.partner) {
-          close_trade_negotiations(*this, notices, requests, ServerTime{now});
+          close_trade_negotiations(*this, notices, requests, now);
         }
         break;
       case RangeHandler::ExternalContainer:
         if (ground_object && *ground_object == object) {
           // Using the open container again closes it.
           use_object_with(*this, object, std::nullopt, false, split.split_size,
-                          split.max_split_size, InventorySinks{notices, requests}, ServerTime{now});
+                          split.max_split_size, InventorySinks{notices, requests}, now);
           object_range_checks.queue(RangeHandler::ExternalContainer, object);
           notices.emit(notice::GroundContainer{ObjectId{0}});
         }

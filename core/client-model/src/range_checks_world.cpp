@@ -159,7 +159,7 @@ void World::select_next(bool closer, bool ignore_current, std::int32_t kind, boo
   }
 }
 
-bool World::register_book_range_check(ObjectId book, double now) {
+bool World::register_book_range_check(ObjectId book, primitives::ServerTime now) {
   const Weenie* w = weenie(book);
   if (w == nullptr || is_owned_by_player(book)) {
     return false;
@@ -173,7 +173,7 @@ void World::unregister_book_range_checks() {
   object_range_checks.queue(RangeHandler::Book);
 }
 
-void World::register_slumlord_range_check(ObjectId slumlord, double now) {
+void World::register_slumlord_range_check(ObjectId slumlord, primitives::ServerTime now) {
   object_range_checks.add(RangeHandler::Slumlord, slumlord, kSlumlordRange, true, false, now);
 }
 
@@ -182,7 +182,7 @@ void World::unregister_slumlord_range_checks() {
 }
 
 void World::on_set_selected_item(std::optional<ObjectId> previous, std::optional<ObjectId> next,
-                                 float selection_range, double now) {
+                                 float selection_range, primitives::ServerTime now) {
   if (previous && previous->value != 0) {
     object_range_checks.queue(RangeHandler::Selection, *previous);
   }

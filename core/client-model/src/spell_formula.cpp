@@ -113,12 +113,12 @@ const assets::SpellBase* MagicState::spell(std::uint32_t spell_id) const {
   return it == spell_table->spells.end() ? nullptr : &it->second;
 }
 
-bool MagicState::still_casting(double now) {
+bool MagicState::still_casting(primitives::ServerTime now) {
   if (casting) {
     if (!cast_seen) {
-      cast_seen = now;
+      cast_seen = now.value;
     }
-    if (now - *cast_seen > kCastGiveUpSeconds) {
+    if (now.value - *cast_seen > kCastGiveUpSeconds) {
       casting = false;
       casts_unanswered = 0;
     } else {

@@ -255,7 +255,7 @@ bool handle_register_trade(World& world, const protocol::TradeRegisterTrade& mes
   ts.open = true;
   notices.emit(notice::TradeRegistered{pack_pair(message.initiator.value, message.partner.value)});
   world.object_range_checks.add(RangeHandler::SecureTrade, message.partner, kTradeRange, true,
-                                false, now.value);
+                                false, now);
   if (message.partner == ts.attempt_to_player && ts.attempt_object.value != 0) {
     notices.emit(notice::TradeItemPending{ts.attempt_object});
   }

@@ -376,7 +376,7 @@ std::size_t handle_vendor_info(World& world, const protocol::VendorInfo& message
   const double radius = vendor_weenie != nullptr
                             ? static_cast<double>(vendor_weenie->pwd.use_radius.value_or(0.0F))
                             : 0.0;
-  world.object_range_checks.add(RangeHandler::Vendor, vendor, radius, true, false, now.value);
+  world.object_range_checks.add(RangeHandler::Vendor, vendor, radius, true, false, now);
 
   if (attempted && sale) {
     add_item_to_sell(world, *sale, notices);

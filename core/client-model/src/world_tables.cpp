@@ -48,7 +48,7 @@ void World::preserve_vital_formulas_from(World& old) {
 std::size_t World::apply_player_desc_qualities(const protocol::KcQualities& payload,
                                                ServerTime now) {
   Qualities fresh;
-  fresh.apply_kc_qualities(payload, now.value);
+  fresh.apply_kc_qualities(payload, now);
   const std::size_t data_ids = fresh.dids ? fresh.dids->size() : 0;
   player_desc = std::move(fresh);
   install_player_desc();

@@ -6,6 +6,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 constexpr std::uint64_t kDay = 86400;
 
 protocol::AppraisalProfile plain_profile() {
@@ -101,7 +103,7 @@ World world_with_kept(std::uint64_t wall, std::uint64_t age, protocol::Appraisal
   source.wall = wall - age;
   source.keep(ObjectId{7}, Stamp::of(world.weenie(ObjectId{7})->pwd), Place::Carried, profile);
   const auto bytes = source.to_bytes();
-  world.load_kept_appraisals("x.bin", bytes, wall, 10.0);
+  world.load_kept_appraisals("x.bin", bytes, wall, ServerTime{10.0});
   return world;
 }
 
@@ -148,7 +150,7 @@ TEST(AppraisalKept, ChangedStampDropsTheKeptEntry) {
   source.keep(ObjectId{7}, Stamp::of(world.weenie(ObjectId{7})->pwd), Place::Carried,
               plain_profile());
   world.weenie_mut(ObjectId{7})->pwd.stack_size = 19;
-  world.load_kept_appraisals("x.bin", source.to_bytes(), 5, 10.0);
+  world.load_kept_appraisals("x.bin", source.to_bytes(), 5, ServerTime{10.0});
   EXPECT_FALSE(world.appraisals.get(ObjectId{7}));
   EXPECT_TRUE(world.appraisals.kept.entries.empty());
   EXPECT_EQ(world.appraisals.kept.unsaved_since, 10.0);
@@ -160,7 +162,7 @@ TEST(AppraisalKept, AnswerIsKeptWithItsPlaceAndChangedForgetsIt) {
   add(world, item(0x50000001, "Me", 0x10));
   add_inside(world, item(20, "Pack", 0x200), ObjectId{0x50000001});
   add_inside(world, item(21, "Gem"), ObjectId{20});
-  world.load_kept_appraisals("x.bin", std::nullopt, 1000, 1.0);
+  world.load_kept_appraisals("x.bin", std::nullopt, 1000, ServerTime{1.0});
   NullSink notices;
   world.set_appraise_info(ObjectId{21}, plain_profile(), notices);
   ASSERT_TRUE(world.appraisals.kept.entries.contains(ObjectId{21}));
@@ -205,7 +207,8 @@ TEST(AppraisalKeptFile, UnknownVersionIsLeftUntouched) {
   World world;
   add(world, item(7, "Sword"));
   std::vector<std::uint8_t> newer = {'O', 'S', 'A', 'M', 2, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(world.load_kept_appraisals("x.bin", newer, 1000, 1.0), KeptFileKind::UnknownVersion);
+  EXPECT_EQ(world.load_kept_appraisals("x.bin", newer, 1000, ServerTime{1.0}),
+            KeptFileKind::UnknownVersion);
   NullSink notices;
   world.set_appraise_info(ObjectId{7}, plain_profile(), notices);
   EXPECT_TRUE(world.appraisals.kept.entries.empty());
@@ -218,10 +221,10 @@ TEST(AppraisalKeptFile, OnePendingWritePerFile) {
   World world;
   add(world, item(7, "Sword"));
   NullSink notices;
-  world.load_kept_appraisals("a.bin", std::nullopt, 1000, 1.0);
+  world.load_kept_appraisals("a.bin", std::nullopt, 1000, ServerTime{1.0});
   world.set_appraise_info(ObjectId{7}, plain_profile(), notices);
   world.close_kept_appraisals();
-  world.load_kept_appraisals("b.bin", std::nullopt, 1000, 1.0);
+  world.load_kept_appraisals("b.bin", std::nullopt, 1000, ServerTime{1.0});
   world.close_kept_appraisals();
   world.close_kept_appraisals();  // closed already: nothing
   auto writes = world.appraisals.kept.take_pending();
@@ -238,12 +241,12 @@ TEST(AppraisalKeptFile, ReopenedFileClosedAgainKeepsOnlyItsLatestWrite) {
   add(world, item(7, "Sword"));
   add(world, item(8, "Shield"));
   NullSink notices;
-  world.load_kept_appraisals("a.bin", std::nullopt, 1000, 1.0);
+  world.load_kept_appraisals("a.bin", std::nullopt, 1000, ServerTime{1.0});
   world.set_appraise_info(ObjectId{7}, plain_profile(), notices);
   world.close_kept_appraisals();
   // The runtime has not written yet; the file is opened from what is pending and closed again.
   const KeptBytes first = world.appraisals.kept.pending.at("a.bin");
-  world.load_kept_appraisals("a.bin", first, 1000, 2.0);
+  world.load_kept_appraisals("a.bin", first, 1000, ServerTime{2.0});
   world.set_appraise_info(ObjectId{8}, plain_profile(), notices);
   world.close_kept_appraisals();
   auto writes = world.appraisals.kept.take_pending();
@@ -255,7 +258,7 @@ TEST(AppraisalKeptFile, SavingMarksSeenAndClearsUnsaved) {
   World world;
   add(world, item(7, "Sword"));
   NullSink notices;
-  world.load_kept_appraisals("a.bin", std::nullopt, 1000, 1.0);
+  world.load_kept_appraisals("a.bin", std::nullopt, 1000, ServerTime{1.0});
   world.set_appraise_info(ObjectId{7}, plain_profile(), notices);
   EXPECT_EQ(world.appraisals.kept.unsaved_since, 1.0);
   world.appraisals.kept.wall = 5000;

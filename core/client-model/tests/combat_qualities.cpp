@@ -7,6 +7,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 constexpr ObjectId kMosswart{0x80000011};
 
 // A monster the player can see.
@@ -43,7 +45,7 @@ AutoTargetContext context_at(double now) {
     return p;
   };
   context.maximum_distance = 50.0F;
-  context.now = now;
+  context.now = ServerTime{now};
   return context;
 }
 
@@ -129,7 +131,7 @@ TEST(CombatQualities, AdvancedBarCarriesTheRecklessnessClass) {
   World world = fighting_world();
   world.apply_player_desc_qualities(description(), ServerTime{0.0});
   world.combat.advanced_combat_mode = true;
-  ASSERT_EQ(world.start_attack_request(true, 1.0), std::nullopt);
+  ASSERT_EQ(world.start_attack_request(true, ServerTime{1.0}), std::nullopt);
   ASSERT_FALSE(world.combat.power_bar_notices.empty());
   const auto* begin = std::get_if<power_bar::Begin>(&world.combat.power_bar_notices.front());
   ASSERT_NE(begin, nullptr);
@@ -150,13 +152,13 @@ TEST(CombatQualities, OptionsComeFromThePlayerSystem) {
   // Repeating follows the AutoRepeatAttack bit of the same word.
   world.combat.advanced_combat_mode = false;
   world.player_system.options.options = 0;
-  world.start_attack_request(true, 0.0);
-  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 0.6);
+  world.start_attack_request(true, ServerTime{0.0});
+  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, ServerTime{0.6});
   EXPECT_FALSE(world.combat.repeat_attacking);
-  world.handle_attack_done(requests, 0, true, 1.0);
+  world.handle_attack_done(requests, 0, true, ServerTime{1.0});
   world.player_system.options.options = kOptionAutoRepeatAttack;
-  world.start_attack_request(true, 2.0);
-  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 2.6);
+  world.start_attack_request(true, ServerTime{2.0});
+  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, ServerTime{2.6});
   EXPECT_TRUE(world.combat.repeat_attacking);
 }
 
@@ -248,8 +250,8 @@ TEST(CombatQualities, LosingTheTargetCancelsRepeatsAndRetargets) {
   world.selected = kDrudge;
   RecordingRequests requests;
   RecordingSink notices;
-  world.start_attack_request(true, 0.0);
-  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 0.6);
+  world.start_attack_request(true, ServerTime{0.0});
+  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, ServerTime{0.6});
   world.handle_commence_attack();
   ASSERT_TRUE(world.combat.repeat_attacking);
   const std::size_t sent = requests.requests().size();

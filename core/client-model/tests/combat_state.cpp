@@ -5,6 +5,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 using power_bar::Begin;
 using power_bar::Finish;
 using power_bar::SetLevel;
@@ -12,12 +14,12 @@ using power_bar::SetLevel;
 TEST(CombatStateBar, FillsInOneSecondOrPointEightDualWielding) {
   CombatState state;
   state.build_start_time = 10.0;
-  EXPECT_FLOAT_EQ(state.bar_level(10.5), 0.5F);
-  EXPECT_FLOAT_EQ(state.bar_level(9.0), 0.0F);
-  EXPECT_FLOAT_EQ(state.bar_level(12.0), 1.0F);
+  EXPECT_FLOAT_EQ(state.bar_level(ServerTime{10.5}), 0.5F);
+  EXPECT_FLOAT_EQ(state.bar_level(ServerTime{9.0}), 0.0F);
+  EXPECT_FLOAT_EQ(state.bar_level(ServerTime{12.0}), 1.0F);
   state.current_style = kStyleDualWieldCombat;
-  EXPECT_FLOAT_EQ(state.bar_level(10.4), 0.5F);
-  EXPECT_FLOAT_EQ(state.bar_level(10.8), 1.0F);
+  EXPECT_FLOAT_EQ(state.bar_level(ServerTime{10.4}), 0.5F);
+  EXPECT_FLOAT_EQ(state.bar_level(ServerTime{10.8}), 1.0F);
 }
 
 TEST(CombatStateBar, HideSendsLevelZeroForCombatAndFinishOtherwise) {
@@ -41,14 +43,14 @@ TEST(CombatStateBar, StartingAdvancedAndPlainBars) {
   CombatState state;
   state.advanced_combat_mode = true;
   state.combat_mode = CombatMode::Melee;
-  state.start_combat_bar(2, 7.0);
+  state.start_combat_bar(2, ServerTime{7.0});
   EXPECT_EQ(state.take_power_bar_notices(),
             (std::vector<PowerBarNotice>{Begin{PowerBarMode::AdvancedCombat, true, 2},
                                          SetLevel{PowerBarMode::AdvancedCombat, 0.0F}}));
   EXPECT_TRUE(state.build_in_progress);
   EXPECT_EQ(state.build_start_time, 7.0);
   state.advanced_combat_mode = false;
-  state.start_combat_bar(2, 8.0);
+  state.start_combat_bar(2, ServerTime{8.0});
   EXPECT_EQ(state.take_power_bar_notices(),
             (std::vector<PowerBarNotice>{SetLevel{PowerBarMode::Combat, 0.0F},
                                          SetLevel{PowerBarMode::Combat, 0.0F}}));
@@ -56,13 +58,13 @@ TEST(CombatStateBar, StartingAdvancedAndPlainBars) {
 
 TEST(CombatStateJump, PowerLevelFloor) {
   CombatState state;
-  EXPECT_EQ(state.jump_power_level(5.0), 0.0F);
+  EXPECT_EQ(state.jump_power_level(ServerTime{5.0}), 0.0F);
   state.jump_pending = true;
-  EXPECT_EQ(state.jump_power_level(5.0), 0.001F);
+  EXPECT_EQ(state.jump_power_level(ServerTime{5.0}), 0.001F);
   state.begin_power_bar(PowerBarMode::Jump, false, 0);
-  state.start_power_bar_build(5.0);
-  EXPECT_EQ(state.jump_power_level(5.0), 0.001F);
-  EXPECT_FLOAT_EQ(state.jump_power_level(5.25), 0.25F);
+  state.start_power_bar_build(ServerTime{5.0});
+  EXPECT_EQ(state.jump_power_level(ServerTime{5.0}), 0.001F);
+  EXPECT_FLOAT_EQ(state.jump_power_level(ServerTime{5.25}), 0.25F);
   state.set_power_bar_level(0.25F);
   EXPECT_EQ(state.latest_power_bar_level, 0.25F);
   EXPECT_EQ(state.take_power_bar_notices(),

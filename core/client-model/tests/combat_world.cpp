@@ -7,6 +7,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 constexpr ObjectId kPack{0x80000020};
 
 World melee_world() {
@@ -36,8 +38,8 @@ TEST(CombatWorld, OneAttackAtCappedPower) {
   world.selected = kDrudge;
   world.combat.ui_requested_power = 0.5F;
   RecordingRequests requests;
-  EXPECT_EQ(world.start_attack_request(true, 10.0), std::nullopt);
-  world.end_attack_request(requests, AttackHeight::High, false, true, 0.0F, 10.9);
+  EXPECT_EQ(world.start_attack_request(true, ServerTime{10.0}), std::nullopt);
+  world.end_attack_request(requests, AttackHeight::High, false, true, 0.0F, ServerTime{10.9});
   const auto attacks = sent_of<protocol::CombatTargetedMeleeAttack>(requests);
   ASSERT_EQ(requests.requests().size(), 1U);
   ASSERT_EQ(attacks.size(), 1U);
@@ -49,20 +51,20 @@ TEST(CombatWorld, OneAttackAtCappedPower) {
 
 TEST(CombatWorld, NoTargetGivesTheErrorText) {
   World world = melee_world();
-  EXPECT_EQ(world.start_attack_request(true, 1.0),
+  EXPECT_EQ(world.start_attack_request(true, ServerTime{1.0}),
             "You must select a valid combat target before attacking");
   EXPECT_FALSE(world.combat.attack_request_in_progress);
   world.selected = kPack;
-  EXPECT_TRUE(world.start_attack_request(true, 1.0).has_value());
+  EXPECT_TRUE(world.start_attack_request(true, ServerTime{1.0}).has_value());
 }
 
 TEST(CombatWorld, AdvancedModeWithoutTargetSendsNothingAndHidesBar) {
   World world = melee_world();
   world.combat.advanced_combat_mode = true;
   RecordingRequests requests;
-  EXPECT_EQ(world.start_attack_request(true, 1.0), std::nullopt);
+  EXPECT_EQ(world.start_attack_request(true, ServerTime{1.0}), std::nullopt);
   EXPECT_EQ(world.combat.power_bar_mode, PowerBarMode::AdvancedCombat);
-  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 1.5);
+  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, ServerTime{1.5});
   EXPECT_TRUE(requests.requests().empty());
   EXPECT_EQ(world.combat.power_bar_mode, PowerBarMode::Undef);
   EXPECT_TRUE(std::holds_alternative<power_bar::Finish>(world.combat.power_bar_notices.back()));
@@ -74,15 +76,15 @@ TEST(CombatWorld, ReleaseWhileUnansweredIsSentOnAttackDone) {
   world.selected = kDrudge;
   world.combat.ui_requested_power = 0.5F;
   RecordingRequests requests;
-  world.start_attack_request(true, 0.0);
-  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 0.6);
+  world.start_attack_request(true, ServerTime{0.0});
+  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, ServerTime{0.6});
   world.handle_commence_attack();
   EXPECT_EQ(world.magic.busy_count, 1U);
-  world.start_attack_request(true, 1.0);
-  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 1.2);
+  world.start_attack_request(true, ServerTime{1.0});
+  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, ServerTime{1.2});
   EXPECT_EQ(sent_of<protocol::CombatTargetedMeleeAttack>(requests).size(), 1U);
   EXPECT_TRUE(world.combat.attack_when_response_received);
-  world.handle_attack_done(requests, 0, true, 2.0);
+  world.handle_attack_done(requests, 0, true, ServerTime{2.0});
   EXPECT_EQ(world.magic.busy_count, 0U);
   const auto attacks = sent_of<protocol::CombatTargetedMeleeAttack>(requests);
   ASSERT_EQ(attacks.size(), 2U);
@@ -95,17 +97,17 @@ TEST(CombatWorld, ParkedFullPowerReleaseGoesOutOnceAtThePlayersPower) {
   world.selected = kDrudge;
   world.combat.ui_requested_power = 0.5F;
   RecordingRequests requests;
-  world.start_attack_request(true, 0.0);
-  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, 0.6);
+  world.start_attack_request(true, ServerTime{0.0});
+  world.end_attack_request(requests, AttackHeight::Medium, false, true, 0.0F, ServerTime{0.6});
   // Held past a full bar while the first attack is unanswered.
-  world.start_attack_request(true, 1.0);
-  world.end_attack_request(requests, AttackHeight::Low, false, true, 0.0F, 2.5);
+  world.start_attack_request(true, ServerTime{1.0});
+  world.end_attack_request(requests, AttackHeight::Low, false, true, 0.0F, ServerTime{2.5});
   ASSERT_TRUE(world.combat.attack_when_response_received);
-  world.handle_attack_done(requests, 0, true, 3.0);
+  world.handle_attack_done(requests, 0, true, ServerTime{3.0});
   // Without repeating, the bar refills and the attack leaves when it reaches the power.
-  EXPECT_EQ(world.combat_power_bar_use_time(requests, true, 3.3), std::nullopt);
+  EXPECT_EQ(world.combat_power_bar_use_time(requests, true, ServerTime{3.3}), std::nullopt);
   EXPECT_EQ(sent_of<protocol::CombatTargetedMeleeAttack>(requests).size(), 1U);
-  EXPECT_EQ(world.combat_power_bar_use_time(requests, true, 3.6), std::nullopt);
+  EXPECT_EQ(world.combat_power_bar_use_time(requests, true, ServerTime{3.6}), std::nullopt);
   const auto attacks = sent_of<protocol::CombatTargetedMeleeAttack>(requests);
   ASSERT_EQ(attacks.size(), 2U);
   EXPECT_EQ(attacks[1].power_level, 0.5F);

@@ -13,6 +13,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 protocol::ContractTracker wire(std::uint32_t id, std::uint32_t stage, double done = 0.0,
                                double repeats = 0.0, std::uint32_t version = 1) {
   return protocol::ContractTracker{version, id, stage, done, repeats};
@@ -43,24 +45,26 @@ ContractTracker held(std::uint32_t stage, double done, double repeats, double up
 
 TEST(Contracts, OneTrackerInsertsUpdatesAndRemoves) {
   World world;
-  EXPECT_EQ(world.recv_contract_tracker(message(wire(7, 2, 0, 0, 3)), 100.0), 0);
-  EXPECT_EQ(world.recv_contract_tracker(message(wire(7, 3, 50.0, 60.0, 9)), 200.0), 1);
+  EXPECT_EQ(world.recv_contract_tracker(message(wire(7, 2, 0, 0, 3)), ServerTime{100.0}), 0);
+  EXPECT_EQ(world.recv_contract_tracker(message(wire(7, 3, 50.0, 60.0, 9)), ServerTime{200.0}), 1);
   const ContractTracker& t = world.contracts.trackers.at(7);
   // The version stays as first received.
   EXPECT_EQ(t, (ContractTracker{3, 7, 3, 50.0, 60.0, 200.0}));
 
-  EXPECT_EQ(world.recv_contract_tracker(message(wire(7, 3), 1), 300.0), 2);
+  EXPECT_EQ(world.recv_contract_tracker(message(wire(7, 3), 1), ServerTime{300.0}), 2);
   EXPECT_TRUE(world.contracts.trackers.empty());
 
   // A deletion for a contract the table does not hold adds it.
-  EXPECT_EQ(world.recv_contract_tracker(message(wire(8, 1), 1), 400.0), 0);
+  EXPECT_EQ(world.recv_contract_tracker(message(wire(8, 1), 1), ServerTime{400.0}), 0);
   EXPECT_EQ(world.contracts.trackers.at(8).time_of_server_update, 400.0);
 }
 
 TEST(Contracts, TheWholeTableReplacesWhatWasHeldAndLaterEntriesWin) {
   World world;
-  world.recv_contract_tracker(message(wire(1, 1)), 1.0);
-  EXPECT_EQ(world.recv_contract_tracker_table({wire(2, 1), wire(3, 2), wire(2, 5)}, 10.0), 2U);
+  world.recv_contract_tracker(message(wire(1, 1)), ServerTime{1.0});
+  EXPECT_EQ(
+      world.recv_contract_tracker_table({wire(2, 1), wire(3, 2), wire(2, 5)}, ServerTime{10.0}),
+      2U);
   EXPECT_FALSE(world.contracts.trackers.contains(1));
   EXPECT_EQ(world.contracts.trackers.at(2).contract_stage, 5U);
   EXPECT_EQ(world.contracts.trackers.at(3).time_of_server_update, 10.0);
@@ -99,26 +103,28 @@ TEST(Contracts, StageTexts) {
       {held(4, 0, 0, 0), definition("Step %d"), 0, "Step 0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fill_progress_string(c.tracker, c.contract, seconds, c.now), c.text)
+    EXPECT_EQ(fill_progress_string(c.tracker, c.contract, seconds, ServerTime{c.now}), c.text)
         << "stage " << c.tracker.contract_stage;
   }
 }
 
 TEST(Contracts, TimeTexts) {
   const assets::Contract timed = definition("", "timed");
-  EXPECT_EQ(timed_string(held(2, 600.0, 0, 100.0), definition(), seconds, 200.0), "None");
-  EXPECT_EQ(timed_string(held(2, 600.0, 0, 100.0), timed, seconds, 200.0), "500s");
-  EXPECT_EQ(timed_string(held(2, 600.0, 0, 100.0), timed, seconds, 700.0), "Finished");
-  EXPECT_EQ(timed_string(held(2, 600.0, 0, 100.0), timed, seconds, 699.5), "0s");
+  EXPECT_EQ(timed_string(held(2, 600.0, 0, 100.0), definition(), seconds, ServerTime{200.0}),
+            "None");
+  EXPECT_EQ(timed_string(held(2, 600.0, 0, 100.0), timed, seconds, ServerTime{200.0}), "500s");
+  EXPECT_EQ(timed_string(held(2, 600.0, 0, 100.0), timed, seconds, ServerTime{700.0}), "Finished");
+  EXPECT_EQ(timed_string(held(2, 600.0, 0, 100.0), timed, seconds, ServerTime{699.5}), "0s");
 }
 
 TEST(Contracts, AHugeRemainingTimeIsHeldAtTheLargestCountNotWrappedNegative) {
   const std::string longest = seconds(std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(fill_progress_string(held(3, 0, 1e300, 0.0), definition(), seconds, 0.0),
+  EXPECT_EQ(fill_progress_string(held(3, 0, 1e300, 0.0), definition(), seconds, ServerTime{0.0}),
             "Done (" + longest + " to Repeat)");
-  EXPECT_EQ(timed_string(held(2, 1e19, 0, 0.0), definition("", "timed"), seconds, 0.0), longest);
+  EXPECT_EQ(timed_string(held(2, 1e19, 0, 0.0), definition("", "timed"), seconds, ServerTime{0.0}),
+            longest);
   EXPECT_EQ(timed_string(held(2, std::numeric_limits<double>::infinity(), 0, 0.0),
-                         definition("", "timed"), seconds, 0.0),
+                         definition("", "timed"), seconds, ServerTime{0.0}),
             longest);
   EXPECT_EQ(whole_seconds(9.2e18), 9200000000000000000);
   EXPECT_EQ(whole_seconds(std::numeric_limits<double>::quiet_NaN()), 0);

@@ -7,6 +7,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 constexpr std::uint32_t kStrengthBuff = 2;   // beneficial
 constexpr std::uint32_t kWeaknessCurse = 3;  // harmful
 constexpr std::uint32_t kVitaeSpell = 666;
@@ -52,7 +54,7 @@ TEST(EnchantmentsWorld, UpdatesCountHelpfulAndHarmfulAndTellTheRuntimeOnce) {
       wire(kStrengthBuff, rules::enchant_kind::kAdditive),
       wire(kWeaknessCurse, rules::enchant_kind::kAdditive),
       wire(0x4444, 0)};  // no list kind: refused by the registry
-  EXPECT_EQ(world.update_player_enchantments(list, notices, 100.0), 2U);
+  EXPECT_EQ(world.update_player_enchantments(list, notices, ServerTime{100.0}), 2U);
   EXPECT_EQ(notices.notices(), changed_notices(1));
   ASSERT_EQ(registry(world).add_list.size(), 2U);
   // Relative wire times are made absolute with the time given.
@@ -66,7 +68,7 @@ TEST(EnchantmentsWorld, WithoutPlayerQualitiesNothingChanges) {
   World world = enchanted_world();
   world.weenie_mut(kMe)->qualities.reset();
   RecordingSink notices;
-  EXPECT_FALSE(world.update_player_enchantment(wire(kStrengthBuff, 0x8000), 1.0));
+  EXPECT_FALSE(world.update_player_enchantment(wire(kStrengthBuff, 0x8000), ServerTime{1.0}));
   EXPECT_FALSE(world.remove_player_enchantment(kStrengthBuff));
   EXPECT_EQ(world.recount_spell_totals(), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
   const std::vector<std::uint32_t> ids = {kStrengthBuff};
@@ -82,8 +84,10 @@ TEST(EnchantmentsWorld, WithoutPlayerQualitiesNothingChanges) {
 TEST(EnchantmentsWorld, RemovalsReportExpiredSpells) {
   World world = enchanted_world();
   RecordingSink notices;
-  world.update_player_enchantment(wire(kStrengthBuff, rules::enchant_kind::kAdditive), 0.0);
-  world.update_player_enchantment(wire(kWeaknessCurse, rules::enchant_kind::kAdditive), 0.0);
+  world.update_player_enchantment(wire(kStrengthBuff, rules::enchant_kind::kAdditive),
+                                  ServerTime{0.0});
+  world.update_player_enchantment(wire(kWeaknessCurse, rules::enchant_kind::kAdditive),
+                                  ServerTime{0.0});
   const std::vector<std::uint32_t> ids = {kStrengthBuff, kWeaknessCurse | 0x8000, 0x1234};
   EXPECT_EQ(world.remove_player_enchantments(ids, true, notices),
             (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
@@ -134,7 +138,8 @@ TEST(EnchantmentsWorld, WorldRuleOffRemovesButReportsNoLines) {
   World world = enchanted_world();
   world.world_rules.enchantment_expiry_line = false;
   RecordingSink notices;
-  world.update_player_enchantment(wire(kStrengthBuff, rules::enchant_kind::kAdditive), 0.0);
+  world.update_player_enchantment(wire(kStrengthBuff, rules::enchant_kind::kAdditive),
+                                  ServerTime{0.0});
   const std::vector<std::uint32_t> ids = {kStrengthBuff};
   EXPECT_EQ(world.remove_player_enchantments(ids, true, notices),
             (std::pair<std::uint32_t, std::uint32_t>{1, 0}));
@@ -147,7 +152,7 @@ TEST(EnchantmentsWorld, RemovingVitaeTellsTheRuntimeTwice) {
   protocol::Enchantment vitae = wire(kVitaeSpell, rules::enchant_kind::kVitae, -1.0);
   vitae.smod.value = 0.95F;
   world.weenie_mut(kMe)->qualities->enchantments_mut().vitae =
-      rules::Enchantment::from_wire(vitae, 0.0);
+      rules::Enchantment::from_wire(vitae, ServerTime{0.0});
   const std::vector<std::uint32_t> ids = {kVitaeSpell};
   const auto [removed, lines] = world.remove_player_enchantments(ids, true, notices);
   EXPECT_EQ(removed, 1U);
@@ -161,8 +166,10 @@ TEST(EnchantmentsWorld, PurgesKeepPermanentAndBeneficialAsTheirRuleSays) {
   World world = enchanted_world();
   RecordingSink notices;
   world.update_player_enchantment(
-      wire(kStrengthBuff, rules::enchant_kind::kAdditive | rules::enchant_kind::kBeneficial), 0.0);
-  world.update_player_enchantment(wire(kWeaknessCurse, rules::enchant_kind::kAdditive), 0.0);
+      wire(kStrengthBuff, rules::enchant_kind::kAdditive | rules::enchant_kind::kBeneficial),
+      ServerTime{0.0});
+  world.update_player_enchantment(wire(kWeaknessCurse, rules::enchant_kind::kAdditive),
+                                  ServerTime{0.0});
   EXPECT_TRUE(world.purge_bad_enchantments(notices));
   ASSERT_EQ(registry(world).add_list.size(), 1U);
   EXPECT_EQ(registry(world).add_list[0].id, kStrengthBuff);
@@ -176,7 +183,8 @@ TEST(EnchantmentsWorld, PurgesKeepPermanentAndBeneficialAsTheirRuleSays) {
 
 TEST(EnchantmentsWorld, EnchantmentsActOnThePlayersQualities) {
   World world = enchanted_world();
-  world.update_player_enchantment(wire(kStrengthBuff, rules::enchant_kind::kAdditive | 0x1), 0.0);
+  world.update_player_enchantment(wire(kStrengthBuff, rules::enchant_kind::kAdditive | 0x1),
+                                  ServerTime{0.0});
   const auto& reg = registry(world);
   // Attribute 1 (Strength) raised by the additive 5.
   EXPECT_EQ(reg.enchant_attribute(1, 50), 55);

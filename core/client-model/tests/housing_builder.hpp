@@ -105,7 +105,8 @@ struct HousingWorld : CommerceWorld {
 
   void open(protocol::PageDataList list, std::uint32_t max_pages = 10, std::uint32_t book = kBook,
             double now = 5.0) {
-    world.open_book(oid(book), max_pages, std::move(list), "", oid(0), "", notices, now);
+    world.open_book(oid(book), max_pages, std::move(list), "", oid(0), "", notices,
+                    ServerTime{now});
   }
 
   // Carried item of a kind, with an optional stack size.

@@ -9,6 +9,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 namespace ja = client_contract::journal_action;
 
 std::filesystem::path fresh_folder(std::string_view name) {
@@ -135,8 +137,8 @@ TEST(JournalFile, SaveFailureIsReportedAndTheOldFileKept) {
   JournalStore store;
   store.set_identity(identity);
   journal::serve_io(store);
-  store.apply(ja::NewPage{}, std::nullopt, 0.0);
-  store.apply(ja::Visibility{false}, std::nullopt, 0.0);
+  store.apply(ja::NewPage{}, std::nullopt, ServerTime{0.0});
+  store.apply(ja::Visibility{false}, std::nullopt, ServerTime{0.0});
   auto lines = journal::serve_io(store);
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_EQ(lines[0].chat_type, 26U);
@@ -179,13 +181,13 @@ TEST(JournalFile, DamagedJournalsSurviveUnchanged) {
     EXPECT_TRUE(store.read_only) << c.name;
 
     store.add_page(JournalPage{});
-    store.apply(ja::NewPage{}, std::nullopt, 1.0);
+    store.apply(ja::NewPage{}, std::nullopt, ServerTime{1.0});
     store.apply(ja::SetField{store.state.generation, store.state.current_page,
                              client_contract::journal_field::Notes{"typed"}},
-                std::nullopt, 1.0);
-    store.tick(100, 1.0);
-    store.tick(100, 5.0);
-    store.apply(ja::Visibility{false}, std::nullopt, 6.0);
+                std::nullopt, ServerTime{1.0});
+    store.tick(100, ServerTime{1.0});
+    store.tick(100, ServerTime{5.0});
+    store.apply(ja::Visibility{false}, std::nullopt, ServerTime{6.0});
     EXPECT_TRUE(journal::serve_io(store).empty()) << c.name;
     if (c.make_unreadable) {
       EXPECT_TRUE(std::filesystem::is_directory(path)) << c.name;
@@ -206,8 +208,8 @@ TEST(JournalFile, ServiceLoadsThenSavesAGoodJournal) {
   EXPECT_EQ(store.state.page_loads, 1U);
   ASSERT_EQ(store.state.pages.size(), 1U);
   EXPECT_EQ(store.state.pages[0].title, "Dragon");
-  store.apply(ja::NewPage{}, std::nullopt, 0.0);
-  store.apply(ja::Visibility{false}, std::nullopt, 0.0);
+  store.apply(ja::NewPage{}, std::nullopt, ServerTime{0.0});
+  store.apply(ja::Visibility{false}, std::nullopt, ServerTime{0.0});
   EXPECT_TRUE(journal::serve_io(store).empty());
   EXPECT_EQ(store.state.page_saves, 1U);
   auto reread = journal::load_file(identity);

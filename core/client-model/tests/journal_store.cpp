@@ -7,6 +7,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 namespace ja = client_contract::journal_action;
 namespace jio = client_contract::journal_io;
 
@@ -94,7 +96,7 @@ TEST(JournalStore, PagesArrivingBeforeALoadThatIsOvertakenAreKept) {
   // The player edits before the load completes: the late load is dropped, the page is not.
   store.apply(
       ja::SetField{store.state.generation, 1, client_contract::journal_field::Title{"mine"}},
-      std::nullopt, 1.0);
+      std::nullopt, ServerTime{1.0});
   EXPECT_FALSE(store.complete_load(load.identity, load.generation, load.revision,
                                    std::vector<JournalPage>{titled("old")}));
   EXPECT_EQ(titles(store), (std::vector<std::string>{"mine", "early"}));
@@ -111,10 +113,10 @@ TEST(JournalStore, AFailedLoadOpensEmptyAndNeverSaves) {
       std::unexpected(JournalFileError{JournalFileError::Kind::Parse, "damaged"})));
   EXPECT_TRUE(store.read_only);
   EXPECT_EQ(titles(store), std::vector<std::string>{"early"});
-  store.apply(ja::NewPage{}, std::nullopt, 1.0);
-  store.tick(100, 1.0);
-  store.tick(100, 10.0);
-  store.apply(ja::Visibility{false}, std::nullopt, 11.0);
+  store.apply(ja::NewPage{}, std::nullopt, ServerTime{1.0});
+  store.tick(100, ServerTime{1.0});
+  store.tick(100, ServerTime{10.0});
+  store.apply(ja::Visibility{false}, std::nullopt, ServerTime{11.0});
   EXPECT_TRUE(store.io.empty());
   // Another identity is a different file: saving is allowed again.
   store.set_identity(identity_of("Bob"));
@@ -126,26 +128,26 @@ TEST(JournalStore, AFailedLoadOvertakenByEditsStillKeepsTheFile) {
   store.set_identity(identity_of("Ann"));
   auto load = std::get<jio::Load>(store.io.back());
   store.io.clear();
-  store.apply(ja::NewPage{}, std::nullopt, 1.0);
+  store.apply(ja::NewPage{}, std::nullopt, ServerTime{1.0});
   EXPECT_FALSE(store.complete_load(
       load.identity, load.generation, load.revision,
       std::unexpected(JournalFileError{JournalFileError::Kind::Read, "denied"})));
-  store.apply(ja::Visibility{false}, std::nullopt, 2.0);
+  store.apply(ja::Visibility{false}, std::nullopt, ServerTime{2.0});
   EXPECT_TRUE(store.io.empty());
 }
 
 TEST(JournalStore, DeletingPages) {
   auto store = loaded_store({titled("a"), titled("b"), titled("c")});
-  store.apply(ja::Delete{2}, std::nullopt, 0.0);
+  store.apply(ja::Delete{2}, std::nullopt, ServerTime{0.0});
   EXPECT_EQ(titles(store), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(store.state.pages[1].page_number, 2U);
   EXPECT_EQ(store.state.current_page, 2U);
   EXPECT_EQ(store.state.draft.title, "c");
-  store.apply(ja::Delete{5}, std::nullopt, 0.0);
+  store.apply(ja::Delete{5}, std::nullopt, ServerTime{0.0});
   EXPECT_EQ(store.state.pages.size(), 2U);
 
   auto single = loaded_store({titled("only")});
-  single.apply(ja::Delete{1}, std::nullopt, 0.0);
+  single.apply(ja::Delete{1}, std::nullopt, ServerTime{0.0});
   ASSERT_EQ(single.state.pages.size(), 1U);
   JournalPage blank;
   blank.page_number = 1;
@@ -155,48 +157,48 @@ TEST(JournalStore, DeletingPages) {
 
 TEST(JournalStore, TurningBeyondTheEndCapturesAndStays) {
   auto store = loaded_store({titled("a"), titled("b")});
-  store.apply(ja::Goto{2}, std::nullopt, 0.0);
+  store.apply(ja::Goto{2}, std::nullopt, ServerTime{0.0});
   store.state.draft.notes = "typed";
   const auto revision = store.state.revision;
-  store.apply(ja::Turn{5}, std::nullopt, 0.0);
+  store.apply(ja::Turn{5}, std::nullopt, ServerTime{0.0});
   EXPECT_EQ(store.state.current_page, 2U);
   EXPECT_EQ(store.state.pages[1].notes, "typed");
   EXPECT_EQ(store.state.revision, revision);
-  store.apply(ja::Turn{-1}, std::nullopt, 0.0);
+  store.apply(ja::Turn{-1}, std::nullopt, ServerTime{0.0});
   EXPECT_EQ(store.state.current_page, 1U);
-  store.apply(ja::Turn{-100}, std::nullopt, 0.0);
+  store.apply(ja::Turn{-100}, std::nullopt, ServerTime{0.0});
   EXPECT_EQ(store.state.current_page, 1U);
 }
 
 TEST(JournalStore, EditsMarkChangedAndSaveTwoSecondsLater) {
   auto store = loaded_store({titled("a")});
-  store.tick(1000, 10.0);
+  store.tick(1000, ServerTime{10.0});
   auto draft = store.state.draft;
   const auto revision = store.state.revision;
-  store.apply(ja::Edit{store.state.generation, 1, draft}, std::nullopt, 10.0);
+  store.apply(ja::Edit{store.state.generation, 1, draft}, std::nullopt, ServerTime{10.0});
   EXPECT_EQ(store.state.revision, revision);
   EXPECT_FALSE(store.save_due.has_value());
 
   draft.notes = "new notes";
   draft.made = 77;  // not taken from an edit
-  store.apply(ja::Edit{store.state.generation, 1, draft}, std::nullopt, 10.0);
+  store.apply(ja::Edit{store.state.generation, 1, draft}, std::nullopt, ServerTime{10.0});
   EXPECT_EQ(store.state.pages[0].notes, "new notes");
   EXPECT_EQ(store.state.pages[0].made, 0U);
   EXPECT_EQ(store.state.pages[0].edited, 1000U);
   EXPECT_EQ(store.save_due, 12.0);
   // Edits for another page or generation do nothing.
-  store.apply(ja::Edit{store.state.generation, 2, draft}, std::nullopt, 10.0);
-  store.apply(ja::Edit{store.state.generation + 1, 1, draft}, std::nullopt, 10.0);
-  store.tick(1001, 11.9);
+  store.apply(ja::Edit{store.state.generation, 2, draft}, std::nullopt, ServerTime{10.0});
+  store.apply(ja::Edit{store.state.generation + 1, 1, draft}, std::nullopt, ServerTime{10.0});
+  store.tick(1001, ServerTime{11.9});
   EXPECT_TRUE(store.io.empty());
-  store.tick(1002, 12.0);
+  store.tick(1002, ServerTime{12.0});
   ASSERT_EQ(store.io.size(), 1U);
   EXPECT_EQ(std::get<jio::Save>(store.io[0]).pages[0].notes, "new notes");
 }
 
 TEST(JournalStore, TrackTimerMakesOrReusesATimerPage) {
   auto store = loaded_store({titled("a")});
-  store.apply(ja::TrackTimer{"  Dragon  ", 61}, std::nullopt, 100.0);
+  store.apply(ja::TrackTimer{"  Dragon  ", 61}, std::nullopt, ServerTime{100.0});
   ASSERT_EQ(store.state.pages.size(), 2U);
   const auto& draft = store.state.draft;
   EXPECT_EQ(draft.label, "Timer");
@@ -206,42 +208,43 @@ TEST(JournalStore, TrackTimerMakesOrReusesATimerPage) {
   EXPECT_EQ(draft.minutes, 2U);
   EXPECT_TRUE(draft.timer_running);
   EXPECT_EQ(draft.timer_stamp, 161.0);
-  store.apply(ja::Goto{1}, std::nullopt, 100.0);
-  store.apply(ja::TrackTimer{"DRAGON", 90000}, std::nullopt, 200.0);
+  store.apply(ja::Goto{1}, std::nullopt, ServerTime{100.0});
+  store.apply(ja::TrackTimer{"DRAGON", 90000}, std::nullopt, ServerTime{200.0});
   EXPECT_EQ(store.state.pages.size(), 2U);
   EXPECT_EQ(store.state.current_page, 2U);
   EXPECT_EQ(store.state.draft.days, 1U);
   EXPECT_EQ(store.state.draft.hours, 1U);
   EXPECT_EQ(store.state.draft.minutes, 0U);
   // A blank title takes the newest heard timer's.
-  store.hear("You may complete this quest again in 5s.", "Guard", 0.0);
-  store.apply(ja::TrackTimer{" ", 10}, std::nullopt, 300.0);
+  store.hear("You may complete this quest again in 5s.", "Guard", ServerTime{0.0});
+  store.apply(ja::TrackTimer{" ", 10}, std::nullopt, ServerTime{300.0});
   EXPECT_EQ(store.state.draft.title, store.state.heard.back().title);
 }
 
 TEST(JournalStore, TimerLinesComeOnceInTheirTick) {
   auto store = loaded_store({titled("a")});
-  store.apply(ja::TrackTimer{"Dragon", 60}, std::nullopt, 100.0);
-  EXPECT_TRUE(store.tick(1, 100.0).empty());
-  EXPECT_TRUE(store.tick(1, 159.0).empty());
-  EXPECT_EQ(store.tick(1, 160.0),
+  store.apply(ja::TrackTimer{"Dragon", 60}, std::nullopt, ServerTime{100.0});
+  EXPECT_TRUE(store.tick(1, ServerTime{100.0}).empty());
+  EXPECT_TRUE(store.tick(1, ServerTime{159.0}).empty());
+  EXPECT_EQ(store.tick(1, ServerTime{160.0}),
             std::vector<std::string>{client_contract::timer_ready_line("Dragon")});
-  EXPECT_TRUE(store.tick(1, 170.0).empty());
+  EXPECT_TRUE(store.tick(1, ServerTime{170.0}).empty());
 }
 
 TEST(JournalStore, HeardTimersKeepTheNewestPerTitleAndTwentyInAll) {
   JournalStore store;
-  store.hear("You may complete this quest again in 5s.", "Guard", 0.0);
-  store.hear("You may complete this quest again in 5s.", " Guard ", 10.0);
+  store.hear("You may complete this quest again in 5s.", "Guard", ServerTime{0.0});
+  store.hear("You may complete this quest again in 5s.", " Guard ", ServerTime{10.0});
   ASSERT_EQ(store.state.heard.size(), 1U);
   EXPECT_EQ(store.state.heard[0].title, "Quest from Guard");
   EXPECT_EQ(store.state.heard[0].ready_at, 15.0);
   for (int i = 0; i < 20; ++i) {
-    store.hear("You may complete this quest again in 5s.", "N" + std::to_string(i), 0.0);
+    store.hear("You may complete this quest again in 5s.", "N" + std::to_string(i),
+               ServerTime{0.0});
   }
   EXPECT_EQ(store.state.heard.size(), 20U);
   EXPECT_EQ(store.state.heard.front().title, "Quest from N0");
-  store.hear("nothing here", std::nullopt, 0.0);
+  store.hear("nothing here", std::nullopt, ServerTime{0.0});
   EXPECT_EQ(store.state.heard.size(), 20U);
 }
 
@@ -253,7 +256,7 @@ TEST(JournalStore, QuestTimersFromTheServer) {
   message.timers.push_back(protocol::QuestTimer{"Dragon", "", 1, 3, 60, 0, 1100});
   message.timers.push_back(protocol::QuestTimer{"Wolf", "", 0, 1, 60, 0, 0});
   message.timers.push_back(protocol::QuestTimer{"Bear", "", 0, 1, 60, 0, 0xFFFFFFFF});
-  store.set_quest_timers(message, 50.0);
+  store.set_quest_timers(message, ServerTime{50.0});
   ASSERT_EQ(store.state.quests.size(), 3U);
   EXPECT_EQ(store.state.quests[0].ready_at, 150.0);
   EXPECT_EQ(store.state.quests[1].ready_at, -std::numeric_limits<double>::infinity());
@@ -264,7 +267,7 @@ TEST(JournalStore, QuestTimersFromTheServer) {
   update.server_time = 1000;
   update.removed = {"WOLF"};
   update.timers.push_back(protocol::QuestTimer{"dragon", "", 2, 3, 60, 0, 1010});
-  store.set_quest_timers(update, 60.0);
+  store.set_quest_timers(update, ServerTime{60.0});
   ASSERT_EQ(store.state.quests.size(), 2U);
   EXPECT_EQ(store.state.quests[0].name, "dragon");
   EXPECT_EQ(store.state.quests[0].solves, 2U);
@@ -290,7 +293,7 @@ TEST(JournalStore, VisibilitySortsAndSavesButNotWhileLoading) {
   JournalStore store;
   store.set_identity(identity_of("Ann"));
   store.io.clear();
-  store.apply(ja::Visibility{false}, std::nullopt, 0.0);
+  store.apply(ja::Visibility{false}, std::nullopt, ServerTime{0.0});
   EXPECT_TRUE(store.io.empty());
 }
 

@@ -9,6 +9,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 namespace sv = stat_value;
 using primitives::to_form;
 
@@ -213,7 +215,7 @@ TEST(QualitiesPayload, ApplyReplacesEverythingAndDropsAbsentTables) {
   e.smod.kind = 0x4000 | 0x1000 | 0x1;
   reg.multiplicative = std::vector<protocol::Enchantment>{e};
   payload.enchantments = reg;
-  q.apply_kc_qualities(payload, 100.0);
+  q.apply_kc_qualities(payload, ServerTime{100.0});
 
   EXPECT_EQ(q.weenie_type, 10U);
   EXPECT_EQ(q.wcid_dword, 0x77U);
@@ -233,7 +235,7 @@ TEST(QualitiesPayload, IdsAboveSixteenBitsStayButCannotBeAddressed) {
   protocol::KcQualities payload;
   payload.base.tables.ints =
       protocol::PackedHash<std::uint32_t, std::int32_t>{8, {{0x10005, 1}, {5, 2}}};
-  q.apply_kc_qualities(payload, 0);
+  q.apply_kc_qualities(payload, ServerTime{0});
   EXPECT_EQ(q.ints->count(0x10005), 1U);
   EXPECT_EQ(q.get(key(StatKind::Int, 0x10005)), StatValue{sv::Int{2}});
 }

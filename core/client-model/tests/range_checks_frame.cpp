@@ -12,6 +12,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 constexpr ObjectId kChest{0x80000010};
 constexpr ObjectId kBook{0x80000011};
 constexpr ObjectId kTrader{0x50000002};
@@ -45,7 +47,8 @@ struct FrameWorld {
   }
 
   RangeCheckCounts frame(double now) {
-    return world.calculate_object_range_checks(geometry, notices, requests, now, kSelectionRange);
+    return world.calculate_object_range_checks(geometry, notices, requests, ServerTime{now},
+                                               kSelectionRange);
   }
 };
 
@@ -121,7 +124,7 @@ TEST(RangeChecksFrame, BookOutOfReachIsReported) {
   OpenBook open;
   open.book_id = kBook;
   f.world.book.open = open;
-  ASSERT_TRUE(f.world.register_book_range_check(kBook, 0.0));
+  ASSERT_TRUE(f.world.register_book_range_check(kBook, ServerTime{0.0}));
   f.geometry.from_player[kBook] = 2.0F;
   EXPECT_EQ(f.frame(1.5).out_of_range, 0U);
   f.geometry.from_player[kBook] = 4.0F;
@@ -134,8 +137,8 @@ TEST(RangeChecksFrame, BookOutOfReachIsReported) {
 TEST(RangeChecksFrame, OutOfReachIsReportedOnlyForTheOpenBookAndTheCurrentSlumlord) {
   FrameWorld f;
   f.world.tables.weenies.get_mut(kBook)->pwd.use_radius = 3.0F;
-  ASSERT_TRUE(f.world.register_book_range_check(kBook, 0.0));
-  f.world.register_slumlord_range_check(kBook, 0.0);
+  ASSERT_TRUE(f.world.register_book_range_check(kBook, ServerTime{0.0}));
+  f.world.register_slumlord_range_check(kBook, ServerTime{0.0});
   OpenBook open;
   open.book_id = kCoin;
   f.world.book.open = open;
@@ -166,14 +169,14 @@ TEST(RangeChecksFrame, AGroundContainerOpenedByTheInventoryClosesOutOfReach) {
 TEST(RangeChecksFrame, NoPlayerMeansOutOfRange) {
   World world;
   add_weenie(world, kBook, "Book");
-  world.register_slumlord_range_check(kBook, 0.0);
+  world.register_slumlord_range_check(kBook, ServerTime{0.0});
   world.slumlord = std::pair{kBook, HouseProfile{}};
   Distances geometry;
   geometry.from_player[kBook] = 1.0F;
   RecordingSink notices;
   RecordingRequests requests;
-  const RangeCheckCounts counts =
-      world.calculate_object_range_checks(geometry, notices, requests, 2.0, kSelectionRange);
+  const RangeCheckCounts counts = world.calculate_object_range_checks(
+      geometry, notices, requests, ServerTime{2.0}, kSelectionRange);
   EXPECT_EQ(counts.checked, 1U);
   EXPECT_EQ(counts.out_of_range, 1U);
   EXPECT_EQ(notices.notices(), (std::vector<Notice>{notice::SlumlordOutOfRange{kBook}}));

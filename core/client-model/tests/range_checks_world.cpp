@@ -9,6 +9,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 Weenie thing(std::uint32_t id, std::uint32_t obj_type, std::uint32_t bitfield) {
   Weenie w;
   w.id = ObjectId{id};
@@ -37,9 +39,9 @@ TEST(RangeChecksWorld, CarriedBookGetsNoCheck) {
   Weenie shelf_book = thing(11, 0x2000, 0);
   shelf_book.pwd.use_radius = 2.5F;
   world.tables.weenies.insert(shelf_book.id, shelf_book);
-  EXPECT_FALSE(world.register_book_range_check(ObjectId{10}, 1.0));
-  EXPECT_FALSE(world.register_book_range_check(ObjectId{99}, 1.0));
-  EXPECT_TRUE(world.register_book_range_check(ObjectId{11}, 1.0));
+  EXPECT_FALSE(world.register_book_range_check(ObjectId{10}, ServerTime{1.0}));
+  EXPECT_FALSE(world.register_book_range_check(ObjectId{99}, ServerTime{1.0}));
+  EXPECT_TRUE(world.register_book_range_check(ObjectId{11}, ServerTime{1.0}));
   ASSERT_EQ(world.object_range_checks.entries.size(), 1U);
   EXPECT_FLOAT_EQ(world.object_range_checks.entries[0].range, 2.5);
   EXPECT_TRUE(world.object_range_checks.entries[0].use_radii);
@@ -95,15 +97,15 @@ TEST(RangeChecksWorld, SelectionCheckOnlyForObjectsNotHeld) {
   held.pwd.container_id = kMe;
   world.tables.weenies.insert(held.id, held);
   world.tables.weenies.insert(ObjectId{6}, thing(6, 0x10, 0x10));
-  world.on_set_selected_item(std::nullopt, ObjectId{5}, 12.0F, 3.0);
+  world.on_set_selected_item(std::nullopt, ObjectId{5}, 12.0F, ServerTime{3.0});
   EXPECT_TRUE(world.object_range_checks.entries.empty());
   EXPECT_EQ(world.viewcone_check_object_id, ObjectId{5});
-  world.on_set_selected_item(ObjectId{5}, ObjectId{6}, 12.0F, 3.0);
+  world.on_set_selected_item(ObjectId{5}, ObjectId{6}, 12.0F, ServerTime{3.0});
   ASSERT_EQ(world.object_range_checks.entries.size(), 1U);
   EXPECT_EQ(world.object_range_checks.entries[0].handler, RangeHandler::Selection);
   EXPECT_TRUE(world.object_range_checks.entries[0].ignore_z_delta);
   EXPECT_EQ(world.object_range_checks.entries[0].next_update, 4.0);
-  world.on_set_selected_item(ObjectId{6}, std::nullopt, 12.0F, 3.0);
+  world.on_set_selected_item(ObjectId{6}, std::nullopt, 12.0F, ServerTime{3.0});
   EXPECT_TRUE(world.object_range_checks.entries[0].queued_for_deletion);
 }
 

@@ -5,6 +5,8 @@
 namespace ostrel::client_model {
 namespace {
 
+using primitives::ServerTime;
+
 using Formula = rules::SpellFormula;
 
 TEST(SpellFormulaHash, AccountNames) {
@@ -64,12 +66,12 @@ TEST(SpellFormulaRaw, KeyComesOffUsedPlacesOnly) {
 
 TEST(SpellCastingState, StillCastingGivesUpAfterThirteenSeconds) {
   MagicState magic;
-  EXPECT_FALSE(magic.still_casting(1.0));
+  EXPECT_FALSE(magic.still_casting(ServerTime{1.0}));
   magic.casting = true;
   magic.casts_unanswered = 2;
-  EXPECT_TRUE(magic.still_casting(100.0));
-  EXPECT_TRUE(magic.still_casting(113.0));
-  EXPECT_FALSE(magic.still_casting(113.5));
+  EXPECT_TRUE(magic.still_casting(ServerTime{100.0}));
+  EXPECT_TRUE(magic.still_casting(ServerTime{113.0}));
+  EXPECT_FALSE(magic.still_casting(ServerTime{113.5}));
   EXPECT_FALSE(magic.casting);
   EXPECT_EQ(magic.casts_unanswered, 0U);
   EXPECT_FALSE(magic.cast_seen);

@@ -92,12 +92,13 @@ void Flow::player_description_received(FlowActions& actions) {
   move_to(SessionState::of(SessionState::Kind::Playable), actions);
 }
 
-void Flow::tick(double now, FlowActions& actions) {
+void Flow::tick(ServerTime now, FlowActions& actions) {
   if (awaiting_server_ready && server_ready) {
     awaiting_server_ready = false;
     phase_two(actions);
   }
-  if (enter_sent_at && now - *enter_sent_at >= kEnterWorldTimeout && !player_described) {
+  if (enter_sent_at && now.value - enter_sent_at->value >= kEnterWorldTimeout &&
+      !player_described) {
     enter_sent_at.reset();
     disconnect(DisconnectReason::of(DisconnectReason::Kind::ServerDied), actions);
   }

@@ -12,14 +12,13 @@ bool take_connection_lost(SessionCore& session, transport::Net& net) {
 }
 
 void pass_world_requests(SessionCore& session, transport::Net& net) {
-  for (std::uint32_t i = 0; i < session.exit_world_requests; ++i) {
+  const WorldRequests requests = session.take_world_requests();
+  for (std::uint32_t i = 0; i < requests.exits; ++i) {
     net.exit_world_disconnect();
   }
-  if (session.world_entry_requests > 0) {
+  if (requests.entries > 0) {
     net.set_in_world(true);
   }
-  session.exit_world_requests = 0;
-  session.world_entry_requests = 0;
 }
 
 }  // namespace ostrel::client_net

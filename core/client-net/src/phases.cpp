@@ -15,50 +15,72 @@ void flush(SessionCore& session, SessionRuntime& runtime) {
   }
 }
 
+// An object whose waiting messages go back in: first its UI window, then the object
+// messages parked for it.
+struct Settling {
+  explicit Settling(const CreatedObject& created) : object(created) {}
+
+  CreatedObject object;
+  bool registered = false;
+  bool ui_drained = false;
+  std::vector<Bytes> parked;  // taken once the UI window is drained
+  std::size_t next_parked = 0;
+};
+
 }  // namespace
 
 void settle_objects(SessionCore& session, SessionRuntime& runtime) {
-  flush(session, runtime);
-  // Each round can create more objects (a child parked under its parent), so go on until
-  // a round brings nothing new. Every round consumes what the runtime reported, so it ends.
-  while (true) {
-    std::vector<ObjectId> retired = runtime.take_retired();
-    std::vector<CreatedObject> created = runtime.take_created();
-    if (retired.empty() && created.empty()) {
-      return;
-    }
-    for (ObjectId object : retired) {
+  // The work list is a stack: what a released message creates settles before the rest of
+  // what released it, as if each release were handled at once. Every step consumes one
+  // released message or one reported object, so it ends.
+  std::vector<Settling> work;
+  auto take_reports = [&] {
+    flush(session, runtime);
+    for (ObjectId object : runtime.take_retired()) {
       session.object_deleted(object);
     }
-    for (const CreatedObject& object : created) {
-      if (object.weenie) {
-        session.known_objects.insert(object.id);
-      }
-      if (!object.physics) {
+    std::vector<CreatedObject> created = runtime.take_created();
+    // The first created on top: objects settle in creation order.
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+      work.emplace_back(*it);
+    }
+  };
+  take_reports();
+  while (!work.empty()) {
+    Settling& top = work.back();
+    if (!top.registered) {
+      top.registered = true;
+      if (!session.object_created(top.object)) {
+        work.pop_back();
         continue;
       }
-      session.known_objects.insert(object.id);
-      session.instances.set(object.id, object.instance);
-      while (std::optional<Bytes> blob =
-                 session.ui_ordering.next_ready(object.id, session.ui_time)) {
-        session.deliver_ui_blob(*blob);
-        flush(session, runtime);
-      }
-      for (const Bytes& blob : session.parked.release(object.id)) {
-        session.deliver_world_object_blob(blob);
-        flush(session, runtime);
-      }
     }
+    if (!top.ui_drained) {
+      if (std::optional<Bytes> blob = session.next_ui_for(top.object.id)) {
+        session.deliver_ui_blob(*blob);
+        take_reports();
+        continue;
+      }
+      top.ui_drained = true;
+      top.parked = session.release_parked(top.object.id);
+    }
+    if (top.next_parked < top.parked.size()) {
+      const Bytes blob = std::move(top.parked[top.next_parked++]);
+      session.deliver_world_object_blob(blob);
+      take_reports();
+      continue;
+    }
+    work.pop_back();
   }
 }
 
-void run_network_phase(SessionCore& session, SessionRuntime& runtime, double now) {
+void run_network_phase(SessionCore& session, SessionRuntime& runtime, ServerTime now) {
   session.receive(now);
   session.tick(now);
   flush(session, runtime);
 }
 
-void run_ui_phase(SessionCore& session, SessionRuntime& runtime, double now) {
+void run_ui_phase(SessionCore& session, SessionRuntime& runtime, ServerTime now) {
   while (session.process_next_ui(now)) {
     settle_objects(session, runtime);
   }
@@ -76,12 +98,12 @@ void run_asset_cache_phase(SessionCore& session, SessionRuntime& runtime) {
   }
 }
 
-void run_world_phase(SessionCore& session, SessionRuntime& runtime, double now) {
+void run_world_phase(SessionCore& session, SessionRuntime& runtime, ServerTime now) {
   while (session.process_next_world_object(now)) {
     settle_objects(session, runtime);
   }
-  session.parked.destroy_expired(now);
-  for (ObjectId object : session.parked.take_force_objdesc_asks(now)) {
+  session.expire_parked(now);
+  for (ObjectId object : session.take_force_objdesc_asks(now)) {
     session.send_bare(protocol::ObjectSendForceObjdesc{object});
   }
   flush(session, runtime);

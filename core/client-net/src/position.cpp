@@ -30,14 +30,14 @@ bool PositionReporter::movement_state_changed(const BodyMotion& body) const {
   return !last_motion || !(*last_motion == body.raw_motion_state);
 }
 
-bool PositionReporter::should_send_position_event(const BodyMotion& body, double now) const {
+bool PositionReporter::should_send_position_event(const BodyMotion& body, ServerTime now) const {
   if (!enabled || level != 2) {
     return false;
   }
   if (body.position.cell != last_position.cell) {
     return true;
   }
-  if (now > last_sent_at + position_interval) {
+  if (now.value > last_sent_at.value + position_interval) {
     const auto& f = body.position.frame;
     const auto& l = last_position.frame;
     return differs(f.origin.x, l.origin.x) || differs(f.origin.y, l.origin.y) ||
@@ -54,7 +54,7 @@ bool PositionReporter::should_send_position_event(const BodyMotion& body, double
 }
 
 bool PositionReporter::send_movement_event(const BodyMotion& body, SessionCore& session,
-                                           double now) {
+                                           ServerTime now) {
   if (level == 0) {
     return false;
   }
@@ -68,7 +68,7 @@ bool PositionReporter::send_movement_event(const BodyMotion& body, SessionCore& 
   return true;
 }
 
-void PositionReporter::use_time(const BodyMotion& body, SessionCore& session, double now) {
+void PositionReporter::use_time(const BodyMotion& body, SessionCore& session, ServerTime now) {
   if (!enabled) {
     return;
   }

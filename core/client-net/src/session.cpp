@@ -7,6 +7,7 @@
 #include <ostrel/protocol/extension_messages.hpp>
 
 #include <type_traits>
+#include <utility>
 
 namespace ostrel::client_net {
 
@@ -32,85 +33,87 @@ std::optional<std::uint32_t> slot_of(const LoginCharacterSet& set, ObjectId char
 
 }  // namespace
 
+SessionCore::SessionCore(SessionLimits limits) : ui_ordering_(limits.ui), parked_(limits.parked) {}
+
 // --- Frame phases ------------------------------------------------------------------------
 
-void SessionCore::receive(double now) {
+void SessionCore::receive(ServerTime now) {
   while (std::optional<IncomingMessage> message = link_poll()) {
     switch (message->queue.kind()) {
       case QueueKind::Logon:
-        queues.logon.push_back(std::move(*message));
+        queues_.logon.push_back(std::move(*message));
         break;
       case QueueKind::ClientCache:
-        queues.client_cache.push_back(std::move(*message));
+        queues_.client_cache.push_back(std::move(*message));
         break;
       case QueueKind::UiQueue:
-        queues.ui_queue.push_back(std::move(*message));
+        queues_.ui_queue.push_back(std::move(*message));
         break;
       case QueueKind::WorldObjects:
-        queues.world_objects.push_back(std::move(*message));
+        queues_.world_objects.push_back(std::move(*message));
         break;
       default:
-        events.push_back(dropped(DropReason::Kind::NoHandler, message->opcode, message->queue));
+        events_.push_back(dropped(DropReason::Kind::NoHandler, message->opcode, message->queue));
         break;
     }
   }
-  received_at = now;
+  received_at_ = now;
 }
 
 bool SessionCore::process_next_logon() {
-  if (queues.logon.empty()) {
+  if (queues_.logon.empty()) {
     return false;
   }
-  IncomingMessage message = std::move(queues.logon.front());
-  queues.logon.pop_front();
-  events.push_back(logon::dispatch(std::move(message)));
+  IncomingMessage message = std::move(queues_.logon.front());
+  queues_.logon.pop_front();
+  events_.push_back(logon::dispatch(std::move(message)));
   return true;
 }
 
 bool SessionCore::process_next_cache() {
-  if (queues.client_cache.empty()) {
+  if (queues_.client_cache.empty()) {
     return false;
   }
-  IncomingMessage message = std::move(queues.client_cache.front());
-  queues.client_cache.pop_front();
-  database::DddDispatch result = database::dispatch(ddd_phase, message);
+  IncomingMessage message = std::move(queues_.client_cache.front());
+  queues_.client_cache.pop_front();
+  database::DddDispatch result = database::dispatch(ddd_phase_, message);
   if (result.answer) {
-    if (auto built = outbound::build(action_sequence, DddEndDdd{})) {
+    if (auto built = outbound::build(action_sequence_, DddEndDdd{})) {
       transmit(built->queue, built->game_action, built->blob);
     }
   }
   FlowActions actions;
   if (const auto* ddd_event = std::get_if<event::Ddd>(&result.event)) {
     if (std::holds_alternative<ddd::Begin>(ddd_event->event)) {
-      flow.patching_started(actions);
+      flow_.patching_started(actions);
     } else if (std::holds_alternative<ddd::End>(ddd_event->event)) {
-      flow.patching_finished(actions);
+      flow_.patching_finished(actions);
     }
   }
   run_actions(std::move(actions));
-  events.push_back(std::move(result.event));
+  events_.push_back(std::move(result.event));
   return true;
 }
 
-bool SessionCore::process_next_ui(double now) {
-  ui_time = now;
-  if (ui_ready_hint) {
-    if (std::optional<Bytes> blob = ui_ordering.next_ready(*ui_ready_hint, now)) {
+bool SessionCore::process_next_ui(ServerTime now) {
+  ui_time_ = now;
+  if (ui_ready_hint_) {
+    if (std::optional<Bytes> blob = ui_ordering_.next_ready(*ui_ready_hint_, now)) {
       deliver_ui_blob(*blob);
       return true;
     }
-    ui_ready_hint.reset();
+    ui_ready_hint_.reset();
   }
-  if (queues.ui_queue.empty()) {
+  if (queues_.ui_queue.empty()) {
     return false;
   }
-  IncomingMessage message = std::move(queues.ui_queue.front());
-  queues.ui_queue.pop_front();
-  UiDispatch routed = ui_ordering.route_one(
-      message, [this](ObjectId object) { return known_objects.contains(object); }, now);
-  ui_ready_hint = routed.hint;
+  IncomingMessage message = std::move(queues_.ui_queue.front());
+  queues_.ui_queue.pop_front();
+  UiDispatch routed = ui_ordering_.route_one(
+      message, [this](ObjectId object) { return known_objects_.contains(object); }, now);
+  ui_ready_hint_ = routed.hint;
   for (SessionEvent& e : routed.events) {
-    events.push_back(std::move(e));
+    events_.push_back(std::move(e));
   }
   for (const Bytes& blob : routed.ready) {
     deliver_ui_blob(blob);
@@ -118,36 +121,36 @@ bool SessionCore::process_next_ui(double now) {
   return true;
 }
 
-bool SessionCore::process_next_world_object(double now) {
-  ui_time = now;
-  if (queues.world_objects.empty()) {
+bool SessionCore::process_next_world_object(ServerTime now) {
+  ui_time_ = now;
+  if (queues_.world_objects.empty()) {
     return false;
   }
-  IncomingMessage message = std::move(queues.world_objects.front());
-  queues.world_objects.pop_front();
-  parked.now = now;
+  IncomingMessage message = std::move(queues_.world_objects.front());
+  queues_.world_objects.pop_front();
+  parked_.now = now;
   dispatch_world_object(std::move(message));
   return true;
 }
 
 void SessionCore::dispatch_world_object(IncomingMessage message) {
   std::optional<SessionEvent> result =
-      world_objects::dispatch(instances, parked, player_created.has_value(), std::move(message));
-  for (SessionEvent& e : parked.take_evicted()) {
-    events.push_back(std::move(e));
+      world_objects::dispatch(instances_, parked_, player_created_.has_value(), std::move(message));
+  for (SessionEvent& e : parked_.take_evicted()) {
+    events_.push_back(std::move(e));
   }
   if (!result) {
     return;
   }
   if (const auto* created = std::get_if<event::PlayerCreated>(&*result)) {
-    player_created = created->player;
+    player_created_ = created->player;
   }
-  events.push_back(std::move(*result));
+  events_.push_back(std::move(*result));
 }
 
 std::vector<SessionEvent> SessionCore::take_events() {
   std::vector<SessionEvent> out;
-  out.swap(events);
+  out.swap(events_);
   return out;
 }
 
@@ -155,30 +158,71 @@ std::vector<SessionEvent> SessionCore::take_events() {
 
 void SessionCore::deliver_world_object_blob(ByteView blob) {
   if (blob.size() < 4) {
-    events.push_back(dropped(DropReason::Kind::ShortBuffer, 0, NetQueue::WorldObjects));
+    events_.push_back(dropped(DropReason::Kind::ShortBuffer, 0, NetQueue::WorldObjects));
     return;
   }
   IncomingMessage message;
   message.opcode = primitives::le::u32(blob, 0);
   message.body.assign(blob.begin() + 4, blob.end());
   message.queue = NetQueue::WorldObjects;
-  parked.now = ui_time;
+  parked_.now = ui_time_;
   dispatch_world_object(std::move(message));
 }
 
+void SessionCore::set_order_clock(ServerTime now) {
+  ui_time_ = now;
+}
+
+bool SessionCore::object_created(const CreatedObject& object) {
+  if (object.weenie) {
+    known_objects_.insert(object.id);
+  }
+  if (!object.physics) {
+    return false;
+  }
+  known_objects_.insert(object.id);
+  instances_.set(object.id, object.instance);
+  return true;
+}
+
+std::optional<Bytes> SessionCore::next_ui_for(ObjectId object) {
+  return ui_ordering_.next_ready(object, ui_time_);
+}
+
+std::vector<Bytes> SessionCore::release_parked(ObjectId object) {
+  return parked_.release(object);
+}
+
+void SessionCore::object_lost_body(ObjectId object) {
+  instances_.remove(object);
+  parked_.discard(object);
+}
+
+std::size_t SessionCore::expire_parked(ServerTime now) {
+  return parked_.destroy_expired(now);
+}
+
+std::vector<ObjectId> SessionCore::take_force_objdesc_asks(ServerTime now) {
+  return parked_.take_force_objdesc_asks(now);
+}
+
+WorldRequests SessionCore::take_world_requests() {
+  return std::exchange(world_requests_, {});
+}
+
 void SessionCore::object_deleted(ObjectId object) {
-  instances.remove(object);
-  parked.discard(object);
-  known_objects.erase(object);
-  ui_ordering.forget_object(object);
-  if (ui_ready_hint == object) {
-    ui_ready_hint.reset();
+  instances_.remove(object);
+  parked_.discard(object);
+  known_objects_.erase(object);
+  ui_ordering_.forget_object(object);
+  if (ui_ready_hint_ == object) {
+    ui_ready_hint_.reset();
   }
 }
 
 void SessionCore::deliver_ui_blob(ByteView blob) {
   if (blob.size() < 4) {
-    events.push_back(dropped(DropReason::Kind::ShortBuffer, 0, NetQueue::UiQueue));
+    events_.push_back(dropped(DropReason::Kind::ShortBuffer, 0, NetQueue::UiQueue));
     return;
   }
   const std::uint32_t opcode = primitives::le::u32(blob, 0);
@@ -189,7 +233,7 @@ void SessionCore::deliver_ui_blob(ByteView blob) {
   auto decode = [&]<class R>(std::type_identity<R>) -> std::optional<R> {
     Result<R> record = read_body<R>(body);
     if (!record) {
-      events.push_back(
+      events_.push_back(
           event::Dropped{DropReason::malformed(record.error()), opcode, NetQueue::UiQueue});
       return std::nullopt;
     }
@@ -199,8 +243,8 @@ void SessionCore::deliver_ui_blob(ByteView blob) {
   switch (opcode) {
     case LoginPlayerDescription::OPCODE:
       if (auto m = decode(std::type_identity<LoginPlayerDescription>{})) {
-        flow.player_description_received(actions);
-        events.push_back(event::PlayerDescription{std::move(*m)});
+        flow_.player_description_received(actions);
+        events_.push_back(event::PlayerDescription{std::move(*m)});
       }
       break;
     case CharGenVerificationResponse::OPCODE:
@@ -210,19 +254,19 @@ void SessionCore::deliver_ui_blob(ByteView blob) {
       break;
     case LoginAwaitingSubscriptionExpiration::OPCODE:
       if (auto m = decode(std::type_identity<LoginAwaitingSubscriptionExpiration>{})) {
-        events.push_back(event::AwaitingSubscriptionExpiration{m->minutes});
+        events_.push_back(event::AwaitingSubscriptionExpiration{m->minutes});
       }
       break;
     case LoginExecuteLogOff::OPCODE:
       if (decode(std::type_identity<LoginExecuteLogOff>{})) {
-        flow.log_off_received(actions);
-        player_created.reset();
-        events.push_back(event::LoggedOff{});
+        flow_.log_off_received(actions);
+        player_created_.reset();
+        events_.push_back(event::LoggedOff{});
       }
       break;
     case CharacterDeleteAck::OPCODE:
       if (decode(std::type_identity<CharacterDeleteAck>{})) {
-        events.push_back(event::CharacterDeleted{});
+        events_.push_back(event::CharacterDeleted{});
       }
       break;
     case LoginCharacterSet::OPCODE:
@@ -232,45 +276,45 @@ void SessionCore::deliver_ui_blob(ByteView blob) {
       break;
     case CharacterError::OPCODE:
       if (auto m = decode(std::type_identity<CharacterError>{})) {
-        flow.character_error(m->char_error, actions);
-        events.push_back(event::CharacterError{m->char_error});
+        flow_.character_error(m->char_error, actions);
+        events_.push_back(event::CharacterError{m->char_error});
       }
       break;
     case LoginCharacterScreenMessage::OPCODE:
       if (auto m = decode(std::type_identity<LoginCharacterScreenMessage>{})) {
-        events.push_back(event::CharacterScreenMessage{m->shown()});
+        events_.push_back(event::CharacterScreenMessage{m->shown()});
       }
       break;
     case LoginAccountBanned::OPCODE:
       if (auto m = decode(std::type_identity<LoginAccountBanned>{})) {
-        flow.disconnect(DisconnectReason::of(DisconnectReason::Kind::AccountBanned), actions);
-        events.push_back(event::AccountBanned{std::move(*m)});
+        flow_.disconnect(DisconnectReason::of(DisconnectReason::Kind::AccountBanned), actions);
+        events_.push_back(event::AccountBanned{std::move(*m)});
       }
       break;
     case LoginAccountBooted::OPCODE:
       if (auto m = decode(std::type_identity<LoginAccountBooted>{})) {
-        flow.disconnect(DisconnectReason::of(DisconnectReason::Kind::AccountBooted), actions);
-        events.push_back(event::AccountBooted{std::move(m->reason)});
+        flow_.disconnect(DisconnectReason::of(DisconnectReason::Kind::AccountBooted), actions);
+        events_.push_back(event::AccountBooted{std::move(m->reason)});
       }
       break;
     case LoginEnterGameServerReady::OPCODE:
-      flow.server_ready_received(actions);
-      events.push_back(event::ServerReady{});
+      flow_.server_ready_received(actions);
+      events_.push_back(event::ServerReady{});
       break;
     case LoginWorldInfo::OPCODE:
       if (auto m = decode(std::type_identity<LoginWorldInfo>{})) {
-        world_name = m->world_name;
-        events.push_back(event::WorldInfo{std::move(*m)});
+        world_name_ = m->world_name;
+        events_.push_back(event::WorldInfo{std::move(*m)});
       }
       break;
     case VelmirExtensions::OPCODE:
       if (auto m = decode(std::type_identity<VelmirExtensions>{})) {
-        extensions = m->agreed();
-        events.push_back(event::ExtensionsNegotiated{extensions});
+        extensions_ = m->agreed();
+        events_.push_back(event::ExtensionsNegotiated{extensions_});
       }
       break;
     default:
-      events.push_back(event::UiMessage{opcode, Bytes(body.begin(), body.end())});
+      events_.push_back(event::UiMessage{opcode, Bytes(body.begin(), body.end())});
       break;
   }
   // The flow's own events follow the message's, so a StateChanged always comes after
@@ -279,52 +323,60 @@ void SessionCore::deliver_ui_blob(ByteView blob) {
 }
 
 void SessionCore::deliver_character_set(LoginCharacterSet set, FlowActions& actions) {
-  account = set.account;
-  character_set = set;
-  flow.character_set_received(actions);
-  events.push_back(event::CharacterSet{std::move(set)});
-  if (extensions_enabled && !extensions_offered) {
-    extensions_offered = true;
+  account_ = set.account;
+  character_set_ = set;
+  flow_.character_set_received(actions);
+  events_.push_back(event::CharacterSet{std::move(set)});
+  if (extensions_enabled_ && !extensions_offered_) {
+    extensions_offered_ = true;
     send_extensions_handshake();
   }
 }
 
 void SessionCore::deliver_chargen_verification(CharGenVerificationResponse response) {
-  const bool creating = creating_character;
-  const std::optional<std::uint32_t> restoring = pending_restore;
-  creating_character = false;
-  pending_restore.reset();
+  const bool creating = creating_character_;
+  const std::optional<std::uint32_t> restoring = pending_restore_;
+  creating_character_ = false;
+  pending_restore_.reset();
   bool changed = false;
   if (response.response_type == CharGenVerificationResponse::kCreated) {
     if (creating) {
-      changed = character_set.add_identity(response.identity);
+      changed = character_set_.add_identity(response.identity);
     } else if (restoring) {
-      changed = character_set.replace_identity(*restoring, response.identity);
+      changed = character_set_.replace_identity(*restoring, response.identity);
     }
   }
-  events.push_back(event::CharGenVerification{std::move(response)});
+  events_.push_back(event::CharGenVerification{std::move(response)});
   if (changed) {
-    events.push_back(event::CharacterSet{character_set});
+    events_.push_back(event::CharacterSet{character_set_});
   }
 }
 
 // --- Login flow --------------------------------------------------------------------------
 
+void SessionCore::set_account(std::string account) {
+  account_ = std::move(account);
+}
+
+void SessionCore::enable_extensions() {
+  extensions_enabled_ = true;
+}
+
 void SessionCore::enter_world(ObjectId character) {
   FlowActions actions;
-  flow.enter_world(character, actions);
+  flow_.enter_world(character, actions);
   run_actions(std::move(actions));
 }
 
 void SessionCore::disconnect(DisconnectReason reason) {
   FlowActions actions;
-  flow.disconnect(reason, actions);
+  flow_.disconnect(reason, actions);
   run_actions(std::move(actions));
 }
 
-void SessionCore::tick(double now) {
+void SessionCore::tick(ServerTime now) {
   FlowActions actions;
-  flow.tick(now, actions);
+  flow_.tick(now, actions);
   run_actions(std::move(actions));
 }
 
@@ -333,41 +385,41 @@ void SessionCore::run_actions(FlowActions actions) {
   for (const FlowAction& action : actions) {
     switch (action.kind) {
       case Kind::SendEnterWorldRequest:
-        send_flow_message(outbound::build(action_sequence, LoginSendEnterWorldRequest{}),
+        send_flow_message(outbound::build(action_sequence_, LoginSendEnterWorldRequest{}),
                           LoginSendEnterWorldRequest::OPCODE);
         break;
       case Kind::SendEnterWorld:
         // The enter time-out only runs for an enter message that left: a message that was
         // never sent cannot be answered, and the NotSent report says so instead.
         if (send_flow_message(
-                outbound::build(action_sequence, LoginSendEnterWorld{action.character, account}),
+                outbound::build(action_sequence_, LoginSendEnterWorld{action.character, account_}),
                 LoginSendEnterWorld::OPCODE)) {
-          flow.enter_sent_at = received_at;
+          flow_.enter_sent_at = received_at_;
         }
         break;
       case Kind::SendLogOff:
         send_flow_message(
-            outbound::build(action_sequence, LoginExecuteLogOffRequest{action.character}),
+            outbound::build(action_sequence_, LoginExecuteLogOffRequest{action.character}),
             LoginExecuteLogOffRequest::OPCODE);
         break;
       case Kind::ResetActionSequence:
-        action_sequence = 0;
-        ++exit_world_requests;
+        action_sequence_ = 0;
+        ++world_requests_.exits;
         break;
       case Kind::BeginWorldEntry:
-        ++world_entry_requests;
+        ++world_requests_.entries;
         break;
       case Kind::ResetOrdering:
-        ui_ordering.reset();
-        parked = ParkedBlobs(parked.limits());
-        instances = InstanceTable{};
-        known_objects.clear();
-        player_created.reset();
-        ui_ready_hint.reset();
-        events.push_back(event::OrderingReset{});
+        ui_ordering_.reset();
+        parked_ = ParkedBlobs(parked_.limits());
+        instances_ = InstanceTable{};
+        known_objects_.clear();
+        player_created_.reset();
+        ui_ready_hint_.reset();
+        events_.push_back(event::OrderingReset{});
         break;
       case Kind::State:
-        events.push_back(event::StateChanged{action.state});
+        events_.push_back(event::StateChanged{action.state});
         break;
     }
   }
@@ -376,10 +428,27 @@ void SessionCore::run_actions(FlowActions actions) {
 // --- Outbound ----------------------------------------------------------------------------
 
 bool SessionCore::transmit(NetQueue queue, bool game_action, ByteView bytes) {
-  if (captured) {
-    captured->emplace_back(bytes.begin(), bytes.end());
+  if (captured_) {
+    captured_->emplace_back(bytes.begin(), bytes.end());
   }
   return link_send(queue, game_action ? SendAs::GameAction : SendAs::Message, bytes);
+}
+
+void SessionCore::start_capture() {
+  if (!captured_) {
+    captured_.emplace();
+  }
+}
+
+void SessionCore::stop_capture() {
+  captured_.reset();
+}
+
+std::vector<Bytes> SessionCore::take_captured() {
+  if (!captured_) {
+    return {};
+  }
+  return std::exchange(*captured_, {});
 }
 
 std::expected<OutboundMessage, SendError> SessionCore::send_built(Result<OutboundMessage> built) {
@@ -387,8 +456,8 @@ std::expected<OutboundMessage, SendError> SessionCore::send_built(Result<Outboun
     return std::unexpected(SendError::from(built.error()));
   }
   if (!transmit(built->queue, built->game_action, built->blob)) {
-    if (built->sequence && *built->sequence == action_sequence) {
-      --action_sequence;
+    if (built->sequence && *built->sequence == action_sequence_) {
+      --action_sequence_;
     }
     return std::unexpected(SendError::not_sent());
   }
@@ -398,7 +467,7 @@ std::expected<OutboundMessage, SendError> SessionCore::send_built(Result<Outboun
 bool SessionCore::send_flow_message(Result<OutboundMessage> built, std::uint32_t opcode) {
   auto sent = send_built(std::move(built));
   if (!sent) {
-    events.push_back(event::NotSent{opcode, sent.error()});
+    events_.push_back(event::NotSent{opcode, sent.error()});
     return false;
   }
   return true;
@@ -417,7 +486,7 @@ bool SessionCore::send_bulk_decline(const DddBulkDecline& record) {
 }
 
 std::expected<void, SendError> SessionCore::send_quentar_chat(const SendToRoomById& record) {
-  auto sent = send_built(outbound::build(action_sequence, record));
+  auto sent = send_built(outbound::build(action_sequence_, record));
   if (!sent) {
     return std::unexpected(sent.error());
   }
@@ -425,33 +494,33 @@ std::expected<void, SendError> SessionCore::send_quentar_chat(const SendToRoomBy
 }
 
 std::expected<void, SendError> SessionCore::create_character(CharGenResult result) {
-  creating_character = true;
+  creating_character_ = true;
   auto sent = send_built(
-      outbound::build(action_sequence, CharacterSendCharGenResult{account, std::move(result)}));
+      outbound::build(action_sequence_, CharacterSendCharGenResult{account_, std::move(result)}));
   if (!sent) {
     // No answer will come for a request that never left: the mark would wait forever.
-    creating_character = false;
+    creating_character_ = false;
     return std::unexpected(sent.error());
   }
   return {};
 }
 
 bool SessionCore::delete_character(ObjectId character) {
-  const std::optional<std::uint32_t> slot = slot_of(character_set, character);
+  const std::optional<std::uint32_t> slot = slot_of(character_set_, character);
   if (!slot) {
     return false;
   }
-  return send_bare(CharacterDeleteRequest{account, *slot});
+  return send_bare(CharacterDeleteRequest{account_, *slot});
 }
 
 bool SessionCore::restore_character(ObjectId character) {
-  pending_restore = slot_of(character_set, character);
+  pending_restore_ = slot_of(character_set_, character);
   return send_bare(AdminSendAdminRestoreCharacter{character.value, {}, {}});
 }
 
 void SessionCore::log_off() {
   FlowActions actions;
-  flow.log_off(actions);
+  flow_.log_off(actions);
   run_actions(std::move(actions));
 }
 

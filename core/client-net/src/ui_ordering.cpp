@@ -66,7 +66,7 @@ void StampWindow::insert_sorted(std::uint32_t stamp, std::optional<Bytes> blob,
 }
 
 StampWindow::Added StampWindow::add_inner(std::uint32_t stamp, std::optional<Bytes> blob,
-                                          double now, std::uint64_t arrival) {
+                                          ServerTime now, std::uint64_t arrival) {
   if (started && stamp <= last) {
     return {Outcome::Stale, std::nullopt};
   }
@@ -80,7 +80,7 @@ StampWindow::Added StampWindow::add_inner(std::uint32_t stamp, std::optional<Byt
   if (was_empty) {
     waiting_since = now;
   } else if (pending.size() >= kGapSkipEntries && waiting_since &&
-             now - *waiting_since > kGapSkipSeconds) {
+             now.value - waiting_since->value > kGapSkipSeconds) {
     // Give up on the missing stamps: skip straight to the oldest one waiting rather than
     // one stamp per timeout, which would stall the window for 300 seconds per hole.
     HeldEntry head = std::move(pending.front());
@@ -170,7 +170,8 @@ void UiOrdering::enforce_limits(StampWindow& window, std::vector<SessionEvent>& 
   }
 }
 
-UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& exists, double now) {
+UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& exists,
+                                 ServerTime now) {
   UiDispatch out;
   Bytes blob = rebuild(message);
   auto split = protocol::split_ui_blob(blob);
@@ -212,7 +213,7 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
   return out;
 }
 
-std::optional<Bytes> UiOrdering::next_ready(ObjectId object, double now) {
+std::optional<Bytes> UiOrdering::next_ready(ObjectId object, ServerTime now) {
   StampWindow* window = nullptr;
   if (object.value == 0) {
     window = &global_;

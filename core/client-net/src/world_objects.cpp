@@ -63,7 +63,7 @@ void ParkedBlobs::park(ObjectId object, Bytes blob) {
   if (created) {
     entry.asked_at = now;
   }
-  entry.expires_at = now + kParkedLifetime;
+  entry.expires_at = ServerTime{now.value + kParkedLifetime};
   entry.blobs.push_back(ParkedBlob{std::move(blob), next_arrival_++});
   ++parked_total_;
   while (entry.blobs.size() > limits_.per_object) {
@@ -112,7 +112,7 @@ void ParkedBlobs::discard(ObjectId object) {
   }
 }
 
-std::size_t ParkedBlobs::destroy_expired(double at) {
+std::size_t ParkedBlobs::destroy_expired(ServerTime at) {
   std::size_t removed = 0;
   for (auto it = objects_.begin(); it != objects_.end();) {
     if (at >= it->second.expires_at) {
@@ -127,10 +127,10 @@ std::size_t ParkedBlobs::destroy_expired(double at) {
   return removed;
 }
 
-std::vector<ObjectId> ParkedBlobs::take_force_objdesc_asks(double at) {
+std::vector<ObjectId> ParkedBlobs::take_force_objdesc_asks(ServerTime at) {
   std::vector<ObjectId> out;
   for (auto& [id, entry] : objects_) {
-    if (at - entry.asked_at > kForceObjdescInterval) {
+    if (at.value - entry.asked_at.value > kForceObjdescInterval) {
       entry.asked_at = at;
       out.push_back(id);
     }

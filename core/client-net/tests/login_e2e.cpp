@@ -37,7 +37,7 @@ constexpr std::uint32_t kUiEventType = 0x02BB;
 
 class Client {
  public:
-  Client() : socket(testing::bind_loopback()), session(net) { session.extensions_enabled = true; }
+  Client() : socket(testing::bind_loopback()), session(net) { session.enable_extensions(); }
 
   // One frame of the runtime, phase by phase. With `expect_input` it first waits (bounded)
   // until something has arrived.
@@ -48,15 +48,15 @@ class Client {
     auto read = transport::receive_datagrams(socket, net, LocalTime{now});
     ASSERT_TRUE(read);
     refused += read->dropped;
-    run_network_phase(session, runtime, now);
+    run_network_phase(session, runtime, ServerTime{now});
     net.process_connections(LocalTime{now});
     if (take_connection_lost(session, net)) {
       settle_objects(session, runtime);
     }
-    run_ui_phase(session, runtime, now);
+    run_ui_phase(session, runtime, ServerTime{now});
     run_login_events_phase(session, runtime);
     run_asset_cache_phase(session, runtime);
-    run_world_phase(session, runtime, now);
+    run_world_phase(session, runtime, ServerTime{now});
     pass_world_requests(session, net);
     net.tick(LocalTime{now});
     flush();
@@ -141,9 +141,9 @@ TEST(LoginEndToEnd, SignsInEntersTheWorldInOrderSendsActionsAndLogsOff) {
   auto sent = to_character_select(client, server);
   EXPECT_EQ(routes(sent), (std::vector<std::pair<std::uint16_t, std::uint32_t>>{
                               {kCacheQueue, 0xF7F8}, {kCacheQueue, 0xF7EA}}));
-  EXPECT_EQ(client.session.flow.state, SessionState::of(State::CharacterSelect));
-  EXPECT_EQ(client.session.world_name, "Morningthaw");
-  EXPECT_EQ(client.session.account, "tester");
+  EXPECT_EQ(client.session.flow().state, SessionState::of(State::CharacterSelect));
+  EXPECT_EQ(client.session.world_name(), "Morningthaw");
+  EXPECT_EQ(client.session.account(), "tester");
   {
     const auto events = client.take_applied();
     EXPECT_EQ(testing::kinds(events), (std::vector<std::string>{"CharacterSet", "StateChanged",
@@ -154,7 +154,7 @@ TEST(LoginEndToEnd, SignsInEntersTheWorldInOrderSendsActionsAndLogsOff) {
                    blob_of_record(protocol::VelmirExtensions{{"quest_timers", "ai_fellows"}}));
   server.flush(0.25);
   client.frame(0.25, true);
-  EXPECT_EQ(client.session.extensions, (std::vector<std::string>{"quest_timers", "ai_fellows"}));
+  EXPECT_EQ(client.session.extensions(), (std::vector<std::string>{"quest_timers", "ai_fellows"}));
   client.take_applied();
 
   // Enter the world: the request, the server's go-ahead, then the enter message.
@@ -221,7 +221,7 @@ TEST(LoginEndToEnd, SignsInEntersTheWorldInOrderSendsActionsAndLogsOff) {
                        "PlayerDescription", "StateChanged Playable", "UiMessage 2", "UiMessage 3",
                        "PlayerCreated", "WorldObjectMessage F745 50000001", "PlayerDescription",
                        "WorldObjectMessage F745 80000010", "WorldObjectMessage F750 80000010"}));
-  EXPECT_EQ(client.session.player_created, kHero);
+  EXPECT_EQ(client.session.player_created(), kHero);
   EXPECT_EQ(client.refused, 0u);
 
   // Game actions carry 1 and 2 after the entry.
@@ -248,8 +248,8 @@ TEST(LoginEndToEnd, SignsInEntersTheWorldInOrderSendsActionsAndLogsOff) {
   client.frame(0.8, true);
   EXPECT_EQ(testing::kinds(client.take_applied()),
             (std::vector<std::string>{"LoggedOff", "StateChanged"}));
-  EXPECT_EQ(client.session.flow.state, SessionState::of(State::CharacterSelect));
-  EXPECT_FALSE(client.session.player_created.has_value());
+  EXPECT_EQ(client.session.flow().state, SessionState::of(State::CharacterSelect));
+  EXPECT_FALSE(client.session.player_created().has_value());
 
   // The server ends the connection with a network error: the session ends as ServerDied.
   server.end->section(transport::flag::NetErrorDisconnect,
@@ -260,7 +260,7 @@ TEST(LoginEndToEnd, SignsInEntersTheWorldInOrderSendsActionsAndLogsOff) {
     client.frame(0.9 + 0.1 * i);
   }
   EXPECT_TRUE(client.net.closed());
-  EXPECT_EQ(client.session.flow.state,
+  EXPECT_EQ(client.session.flow().state,
             SessionState::disconnected(DisconnectReason::of(DisconnectReason::Kind::ServerDied)));
   const auto last = client.take_applied();
   ASSERT_FALSE(last.empty());
@@ -278,17 +278,17 @@ TEST(LoginEndToEnd, AnEntryWithoutAPlayerDescriptionTimesOutAfter110Seconds) {
   server.end->send(kUiQueue, blob_of_record(protocol::LoginEnterGameServerReady{}));
   server.flush(0.35);
   client.frame(0.35, true);
-  ASSERT_EQ(client.session.flow.enter_sent_at, 0.35);
+  ASSERT_EQ(client.session.flow().enter_sent_at, ServerTime{0.35});
   client.take_applied();
 
   for (double t : {10.0, 60.0, 110.34}) {
     client.frame(t);
   }
   EXPECT_TRUE(client.take_applied().empty());
-  EXPECT_EQ(client.session.flow.state, SessionState::of(State::EnteringWorld));
+  EXPECT_EQ(client.session.flow().state, SessionState::of(State::EnteringWorld));
   client.frame(110.35);
   EXPECT_EQ(testing::kinds(client.take_applied()), (std::vector<std::string>{"StateChanged"}));
-  EXPECT_EQ(client.session.flow.state,
+  EXPECT_EQ(client.session.flow().state,
             SessionState::disconnected(DisconnectReason::of(DisconnectReason::Kind::ServerDied)));
   client.frame(111.0);
   EXPECT_TRUE(client.take_applied().empty());
@@ -307,12 +307,12 @@ TEST(LoginEndToEnd, ASilentServerEndsTheSessionAfter140Seconds) {
   }
   EXPECT_FALSE(client.net.connection_lost);
   EXPECT_TRUE(client.take_applied().empty());
-  EXPECT_EQ(client.session.flow.state, SessionState::of(State::CharacterSelect));
+  EXPECT_EQ(client.session.flow().state, SessionState::of(State::CharacterSelect));
   client.frame(140.25);
   for (int i = 1; i < 5 && !client.net.closed(); ++i) {
     client.frame(140.25 + 0.1 * i);
   }
-  EXPECT_EQ(client.session.flow.state,
+  EXPECT_EQ(client.session.flow().state,
             SessionState::disconnected(DisconnectReason::of(DisconnectReason::Kind::ServerDied)));
 }
 

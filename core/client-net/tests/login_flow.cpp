@@ -48,18 +48,18 @@ TEST(LoginFlow, ServerReadyAfterEnterWorldRunsPhaseTwoInOrder) {
 
 TEST(LoginFlow, EnterTimeoutFiresOnceAtOneHundredTenSeconds) {
   Flow flow;
-  flow.enter_sent_at = 10.0;
+  flow.enter_sent_at = ServerTime{10.0};
   flow.state = SessionState::of(State::EnteringWorld);
   FlowActions at_119;
-  flow.tick(119.9, at_119);
+  flow.tick(ServerTime{119.9}, at_119);
   EXPECT_TRUE(at_119.empty());
   FlowActions at_120;
-  flow.tick(120.0, at_120);
+  flow.tick(ServerTime{120.0}, at_120);
   const auto died =
       SessionState::disconnected(DisconnectReason::of(DisconnectReason::Kind::ServerDied));
   EXPECT_EQ(at_120, (FlowActions{FlowAction::state_change(died)}));
   FlowActions later;
-  flow.tick(500.0, later);
+  flow.tick(ServerTime{500.0}, later);
   EXPECT_TRUE(later.empty());
 }
 
@@ -116,28 +116,28 @@ TEST(LoginFlow, LogOffConfirmationAfterABootReturnsToCharacterSelect) {
 
 TEST(LoginFlowSession, EntryPutsRequestThenEnterOnTheWireWithResetSequences) {
   TestSession session(testing::FakeTransport{});
-  session.account = "tester";
-  session.action_sequence = 41;
-  session.received_at = 3.0;
+  session.set_account("tester");
+  testing::Access::action_sequence(session) = 41;
+  session.receive(ServerTime{3.0});
   session.enter_world(kHero);
   ASSERT_EQ(session.transport().sent.size(), 1u);
   EXPECT_EQ(session.transport().sent[0].bytes, testing::words({0xF7C8}));
   EXPECT_EQ(session.transport().sent[0].queue, NetQueue::Logon);
-  EXPECT_EQ(session.action_sequence, 0u);
+  EXPECT_EQ(session.action_sequence(), 0u);
 
-  session.known_objects.insert(ObjectId{7});
-  session.action_sequence = 9;
-  session.received_at = 4.5;
+  session.object_created(CreatedObject{ObjectId{7}, 0, true, false});
+  testing::Access::action_sequence(session) = 9;
+  session.receive(ServerTime{4.5});
   session.deliver_ui_blob(testing::words({0xF7DF}));
   ASSERT_EQ(session.transport().sent.size(), 2u);
   Bytes enter = testing::words({0xF657, kHero.value});
   enter.insert(enter.end(), {6, 0, 't', 'e', 's', 't', 'e', 'r'});  // pstring, align4
   EXPECT_EQ(session.transport().sent[1].bytes, enter);
-  EXPECT_EQ(session.action_sequence, 0u);
-  EXPECT_EQ(session.exit_world_requests, 2u);
-  EXPECT_EQ(session.world_entry_requests, 1u);
-  EXPECT_TRUE(session.known_objects.empty());
-  EXPECT_EQ(session.flow.enter_sent_at, 4.5);
+  EXPECT_EQ(session.action_sequence(), 0u);
+  EXPECT_EQ(session.world_requests().exits, 2u);
+  EXPECT_EQ(session.world_requests().entries, 1u);
+  EXPECT_TRUE(session.known_objects().empty());
+  EXPECT_EQ(session.flow().enter_sent_at, ServerTime{4.5});
   EXPECT_EQ(testing::kinds(session.take_events()),
             (std::vector<std::string>{"StateChanged", "ServerReady", "OrderingReset"}));
 }
@@ -147,14 +147,14 @@ TEST(LoginFlowSession, AnEnterMessageTheLinkRefusedIsReportedAndStartsNoTimer) {
   session.enter_world(kHero);
   session.take_events();
   session.transport().refuse = true;
-  session.received_at = 10.0;
+  session.receive(ServerTime{10.0});
   session.deliver_ui_blob(testing::words({0xF7DF}));
-  EXPECT_FALSE(session.flow.enter_sent_at.has_value());
+  EXPECT_FALSE(session.flow().enter_sent_at.has_value());
   auto not_sent = testing::events_of<event::NotSent>(session.take_events());
   ASSERT_EQ(not_sent.size(), 1u);
   EXPECT_EQ(not_sent[0].opcode, 0xF657u);
   EXPECT_EQ(not_sent[0].error.message(), "not sent");
-  session.tick(500.0);
+  session.tick(ServerTime{500.0});
   EXPECT_TRUE(session.take_events().empty());
 }
 
@@ -171,20 +171,20 @@ TEST(LoginFlowSession, PlayerDescriptionMakesThePlayerPlayableAfterItsEvent) {
 
 TEST(LoginFlowSession, LogOffWithAnEmptyBodyLogsOffAndWithBytesIsMalformed) {
   TestSession session(testing::FakeTransport{});
-  session.flow.state = SessionState::of(State::Playable);
-  session.player_created = kHero;
+  testing::Access::flow(session).state = SessionState::of(State::Playable);
+  testing::Access::player_created(session) = kHero;
   session.deliver_ui_blob(testing::words({0xF653, 0}));
   auto events = session.take_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(
       primitives::to_form(events[0]),
       "Dropped { reason: Malformed(TrailingBytes { left: 4 }), opcode: 0xF653, queue: UiQueue }");
-  EXPECT_EQ(session.player_created, kHero);
+  EXPECT_EQ(session.player_created(), kHero);
 
   session.deliver_ui_blob(testing::words({0xF653}));
   events = session.take_events();
   EXPECT_EQ(testing::kinds(events), (std::vector<std::string>{"LoggedOff", "StateChanged"}));
-  EXPECT_FALSE(session.player_created.has_value());
+  EXPECT_FALSE(session.player_created().has_value());
 }
 
 TEST(LoginFlowSession, BootAndBanDisconnectWithTheirReasons) {

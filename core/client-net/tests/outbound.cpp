@@ -83,13 +83,13 @@ TEST(OutboundSenders, SendActionTransmitsOnWeenieAndReturnsTheSequence) {
 
 TEST(OutboundSenders, SendActionRefusesABareMessageAndSendsNothing) {
   TestSession session(testing::FakeTransport{});
-  session.action_sequence = 4;
+  testing::Access::action_sequence(session) = 4;
   auto sent = session.send_action(protocol::AdminSendAdminGetServerVersion{});
   ASSERT_FALSE(sent);
   EXPECT_EQ(sent.error().message(),
             "cannot encode `send_action`: this opcode is not a game action; use the bare senders");
   EXPECT_TRUE(session.transport().sent.empty());
-  EXPECT_EQ(session.action_sequence, 4u);
+  EXPECT_EQ(session.action_sequence(), 4u);
 }
 
 TEST(OutboundSenders, ARefusedGameActionIsNotSentAndItsNumberIsReused) {
@@ -98,7 +98,7 @@ TEST(OutboundSenders, ARefusedGameActionIsNotSentAndItsNumberIsReused) {
   auto refused = session.send_action(protocol::CombatCancelAttack{});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), SendError::not_sent());
-  EXPECT_EQ(session.action_sequence, 0u);
+  EXPECT_EQ(session.action_sequence(), 0u);
   session.transport().refuse = false;
   auto sent = session.send_action(protocol::CombatCancelAttack{});
   ASSERT_TRUE(sent);
@@ -119,12 +119,12 @@ TEST(OutboundSenders, SendBareSendsAGameActionWithTheNextSequence) {
 TEST(OutboundSenders, CaptureKeepsEveryTransmittedBlobInOrder) {
   TestSession session(testing::FakeTransport{});
   session.transmit(NetQueue::Logon, false, words({1}));
-  EXPECT_FALSE(session.captured.has_value());
-  session.captured.emplace();
+  EXPECT_FALSE(session.captured().has_value());
+  session.start_capture();
   session.transmit(NetQueue::Logon, false, words({2}));
   session.send_action(protocol::CombatCancelAttack{});
-  ASSERT_TRUE(session.captured.has_value());
-  EXPECT_EQ(*session.captured, (std::vector<Bytes>{words({2}), words({0xF7B1, 1, 0x01B7})}));
+  ASSERT_TRUE(session.captured().has_value());
+  EXPECT_EQ(*session.captured(), (std::vector<Bytes>{words({2}), words({0xF7B1, 1, 0x01B7})}));
 }
 
 // --- Session requests ------------------------------------------------------------------
@@ -140,7 +140,7 @@ protocol::LoginCharacterSet three_characters() {
 
 TEST(SessionRequests, HandshakeGoesOutOnceOnTheFirstCharacterList) {
   TestSession session(testing::FakeTransport{});
-  session.extensions_enabled = true;
+  session.enable_extensions();
   const Bytes list = testing::blob_of_record(three_characters());
   session.deliver_ui_blob(list);
   session.deliver_ui_blob(list);
@@ -154,7 +154,7 @@ TEST(SessionRequests, HandshakeGoesOutOnceOnTheFirstCharacterList) {
   EXPECT_EQ(testing::u32_at(handshake.bytes, 0), 0xF7F8u);
   EXPECT_EQ(offer->names,
             (std::vector<std::string>{"ai_fellows", "advocate_offers", "quest_timers"}));
-  EXPECT_EQ(session.account, "tester");
+  EXPECT_EQ(session.account(), "tester");
 }
 
 TEST(SessionRequests, HandshakeIsNeverOfferedWhenExtensionsAreOff) {
@@ -167,7 +167,7 @@ TEST(SessionRequests, ServerExtensionAnswerKeepsOnlyKnownNamesInItsOrder) {
   TestSession session(testing::FakeTransport{});
   session.deliver_ui_blob(
       testing::blob_of_record(protocol::VelmirExtensions{{"quest_timers", "foo", "ai_fellows"}}));
-  EXPECT_EQ(session.extensions, (std::vector<std::string>{"quest_timers", "ai_fellows"}));
+  EXPECT_EQ(session.extensions(), (std::vector<std::string>{"quest_timers", "ai_fellows"}));
   EXPECT_EQ(
       session.take_events(),
       (std::vector<SessionEvent>{event::ExtensionsNegotiated{{"quest_timers", "ai_fellows"}}}));
@@ -175,8 +175,8 @@ TEST(SessionRequests, ServerExtensionAnswerKeepsOnlyKnownNamesInItsOrder) {
 
 TEST(SessionRequests, DeleteSendsTheSlotOfTheCharacterAndNothingForAStranger) {
   TestSession session(testing::FakeTransport{});
-  session.character_set = three_characters();
-  session.account = "tester";
+  testing::Access::character_set(session) = three_characters();
+  session.set_account("tester");
   EXPECT_TRUE(session.delete_character(ObjectId{0x50000003}));
   EXPECT_FALSE(session.delete_character(ObjectId{0x50000009}));
   ASSERT_EQ(session.transport().sent.size(), 1u);
@@ -189,17 +189,17 @@ TEST(SessionRequests, DeleteSendsTheSlotOfTheCharacterAndNothingForAStranger) {
 
 TEST(SessionRequests, RestoreOfAStrangerStillSendsWithEmptyNames) {
   TestSession session(testing::FakeTransport{});
-  session.character_set = three_characters();
-  session.pending_restore = 1;
+  testing::Access::character_set(session) = three_characters();
+  testing::Access::pending_restore(session) = 1;
   EXPECT_TRUE(session.restore_character(ObjectId{0x50000009}));
-  EXPECT_FALSE(session.pending_restore.has_value());
+  EXPECT_FALSE(session.pending_restore().has_value());
   ASSERT_EQ(session.transport().sent.size(), 1u);
   Bytes expected = words({0xF7D9, 0x50000009});
   expected.insert(expected.end(), {0, 0, 0, 0, 0, 0, 0, 0});  // two empty pstrings, aligned
   EXPECT_EQ(session.transport().sent[0].bytes, expected);
   EXPECT_EQ(session.transport().sent[0].queue, NetQueue::Control);
   session.restore_character(ObjectId{0x50000002});
-  EXPECT_EQ(session.pending_restore, 1u);
+  EXPECT_EQ(session.pending_restore(), 1u);
 }
 
 TEST(SessionRequests, CreationThatCannotLeaveClearsItsMarkAndSaysWhy) {
@@ -210,34 +210,34 @@ TEST(SessionRequests, CreationThatCannotLeaveClearsItsMarkAndSaysWhy) {
   auto refused = session.create_character(design);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "not sent");
-  EXPECT_FALSE(session.creating_character);
+  EXPECT_FALSE(session.creating_character());
 
   session.transport().refuse = false;
   ASSERT_TRUE(session.create_character(design));
-  EXPECT_TRUE(session.creating_character);
+  EXPECT_TRUE(session.creating_character());
   EXPECT_EQ(testing::u32_at(session.transport().sent.at(0).bytes, 0), 0xF656u);
 }
 
 TEST(SessionRequests, VerificationAddsACreatedCharacterOrReplacesARestoredSlot) {
   TestSession session(testing::FakeTransport{});
-  session.character_set = three_characters();
-  session.creating_character = true;
+  testing::Access::character_set(session) = three_characters();
+  testing::Access::creating_character(session) = true;
   const protocol::CharacterIdentity dee{ObjectId{0x50000004}, "Dee", 0};
   session.deliver_ui_blob(testing::blob_of_record(protocol::CharGenVerificationResponse{1, dee}));
-  EXPECT_FALSE(session.creating_character);
-  ASSERT_EQ(session.character_set.characters.size(), 4u);
+  EXPECT_FALSE(session.creating_character());
+  ASSERT_EQ(session.character_set().characters.size(), 4u);
   EXPECT_EQ(testing::kinds(session.take_events()),
             (std::vector<std::string>{"CharGenVerification", "CharacterSet"}));
 
-  session.pending_restore = 1;
+  testing::Access::pending_restore(session) = 1;
   const protocol::CharacterIdentity bo{ObjectId{0x50000002}, "Bo the Second", 0};
   session.deliver_ui_blob(testing::blob_of_record(protocol::CharGenVerificationResponse{1, bo}));
-  EXPECT_EQ(session.character_set.characters[1].name, "Bo the Second");
-  EXPECT_FALSE(session.pending_restore.has_value());
+  EXPECT_EQ(session.character_set().characters[1].name, "Bo the Second");
+  EXPECT_FALSE(session.pending_restore().has_value());
 
   // A refusal changes no list.
   session.take_events();
-  session.creating_character = true;
+  testing::Access::creating_character(session) = true;
   session.deliver_ui_blob(testing::blob_of_record(protocol::CharGenVerificationResponse{3, {}}));
   EXPECT_EQ(testing::kinds(session.take_events()),
             (std::vector<std::string>{"CharGenVerification"}));
@@ -269,7 +269,7 @@ TEST(SessionRequests, LogOffSendsTheRequestForTheCharacterOnly) {
   session.log_off();
   ASSERT_EQ(session.transport().sent.size(), 2u);
   EXPECT_EQ(session.transport().sent[1].bytes, words({0xF653, 0x50000002}));
-  EXPECT_EQ(session.flow.state.kind, SessionState::Kind::EnteringWorld);
+  EXPECT_EQ(session.flow().state.kind, SessionState::Kind::EnteringWorld);
 }
 
 }  // namespace

@@ -18,16 +18,16 @@ TEST(SessionQueues, MessagesOnQueuesWithoutAHandlerAreDroppedOnceDuringReceive) 
     session.transport().incoming.push_back(incoming(0xF7B1, words({1}), queue));
   }
   session.transport().incoming.push_back(incoming(0xF7DE, words({2}), NetQueue::Logon));
-  session.receive(2.5);
-  EXPECT_EQ(session.received_at, 2.5);
+  session.receive(ServerTime{2.5});
+  EXPECT_EQ(session.received_at(), ServerTime{2.5});
   const auto events = session.take_events();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(primitives::to_form(events[2]),
             "Dropped { reason: NoHandler, opcode: 0xF7B1, queue: Other(7) }");
-  EXPECT_EQ(session.queues.logon.size(), 1u);
-  EXPECT_FALSE(session.process_next_ui(3));
+  EXPECT_EQ(session.queues().logon.size(), 1u);
+  EXPECT_FALSE(session.process_next_ui(ServerTime{3}));
   EXPECT_FALSE(session.process_next_cache());
-  EXPECT_FALSE(session.process_next_world_object(3));
+  EXPECT_FALSE(session.process_next_world_object(ServerTime{3}));
   EXPECT_TRUE(session.process_next_logon());
   EXPECT_FALSE(session.process_next_logon());
   EXPECT_EQ(session.take_events(), (std::vector<SessionEvent>{event::QuentarChat{words({2})}}));
@@ -50,9 +50,9 @@ TEST(SessionQueues, AShortUiBlobIsAShortBuffer) {
 TEST(SessionQueues, WorldInfoIsKeptAndAMalformedOneChangesNothing) {
   TestSession session(testing::FakeTransport{});
   session.deliver_ui_blob(testing::blob_of_record(protocol::LoginWorldInfo{3, 100, "Morningthaw"}));
-  EXPECT_EQ(session.world_name, "Morningthaw");
+  EXPECT_EQ(session.world_name(), "Morningthaw");
   session.deliver_ui_blob(words({0xF7E1, 3}));
-  EXPECT_EQ(session.world_name, "Morningthaw");
+  EXPECT_EQ(session.world_name(), "Morningthaw");
   const auto events = session.take_events();
   ASSERT_EQ(events.size(), 2u);
   const auto& drop = std::get<event::Dropped>(events[1]);
@@ -101,18 +101,18 @@ TEST(DataDownload, OtherCodesAndPendingPatchTimes) {
 
 TEST(DataDownload, SessionAnswersTheEndAndMovesTheFlowThroughPatching) {
   TestSession session(testing::FakeTransport{});
-  session.queues.client_cache.push_back(
-      testing::from_blob(testing::blob_of_record(protocol::DddBeginDdd{}), NetQueue::ClientCache));
-  session.queues.client_cache.push_back(cache(0xF7EA));
+  testing::feed(session, testing::from_blob(testing::blob_of_record(protocol::DddBeginDdd{}),
+                                            NetQueue::ClientCache));
+  testing::feed(session, cache(0xF7EA));
   EXPECT_TRUE(session.process_next_cache());
   EXPECT_TRUE(session.process_next_cache());
   EXPECT_TRUE(session.transport().sent.empty());
   EXPECT_EQ(testing::kinds(session.take_events()),
             (std::vector<std::string>{"StateChanged", "Ddd", "StateChanged", "Ddd"}));
-  EXPECT_EQ(session.flow.state, SessionState::of(SessionState::Kind::Connected));
+  EXPECT_EQ(session.flow().state, SessionState::of(SessionState::Kind::Connected));
 
-  session.ddd_phase = ddd_phase::Interrogated;
-  session.queues.client_cache.push_back(cache(0xF7EA));
+  testing::Access::ddd_phase(session) = ddd_phase::Interrogated;
+  testing::feed(session, cache(0xF7EA));
   EXPECT_TRUE(session.process_next_cache());
   ASSERT_EQ(session.transport().sent.size(), 1u);
   EXPECT_EQ(session.transport().sent[0].bytes, words({0xF7EA}));
@@ -121,13 +121,13 @@ TEST(DataDownload, SessionAnswersTheEndAndMovesTheFlowThroughPatching) {
 
 TEST(DataDownload, BulkDeclineTravelsBareOnTheCacheQueue) {
   TestSession session(testing::FakeTransport{});
-  session.action_sequence = 6;
+  testing::Access::action_sequence(session) = 6;
   EXPECT_TRUE(session.send_bulk_decline(protocol::DddBulkDecline{}));
   ASSERT_EQ(session.transport().sent.size(), 1u);
   EXPECT_EQ(session.transport().sent[0].queue, NetQueue::ClientCache);
   EXPECT_EQ(session.transport().sent[0].kind, SendAs::Message);
   EXPECT_EQ(testing::u32_at(session.transport().sent[0].bytes, 0), 0xF7EEu);
-  EXPECT_EQ(session.action_sequence, 6u);
+  EXPECT_EQ(session.action_sequence(), 6u);
 }
 
 }  // namespace

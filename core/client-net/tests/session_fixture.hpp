@@ -22,6 +22,24 @@
 #include <ostrel/protocol/object_description.hpp>
 #include <ostrel/protocol/physics_description.hpp>
 
+namespace ostrel::client_net {
+
+// Puts a session straight into states that would otherwise take a whole login.
+struct SessionTestAccess {
+  static std::uint32_t& action_sequence(SessionCore& s) { return s.action_sequence_; }
+  static Flow& flow(SessionCore& s) { return s.flow_; }
+  static std::optional<ObjectId>& player_created(SessionCore& s) { return s.player_created_; }
+  static std::optional<ObjectId>& ui_ready_hint(SessionCore& s) { return s.ui_ready_hint_; }
+  static std::uint8_t& ddd_phase(SessionCore& s) { return s.ddd_phase_; }
+  static bool& creating_character(SessionCore& s) { return s.creating_character_; }
+  static std::optional<std::uint32_t>& pending_restore(SessionCore& s) {
+    return s.pending_restore_;
+  }
+  static protocol::LoginCharacterSet& character_set(SessionCore& s) { return s.character_set_; }
+};
+
+}  // namespace ostrel::client_net
+
 namespace ostrel::client_net::testing {
 
 using primitives::IncomingMessage;
@@ -62,6 +80,14 @@ struct FakeTransport {
 };
 
 using TestSession = Session<FakeTransport>;
+using Access = SessionTestAccess;
+
+// Hands a message to the session the way the link does: through the transport and
+// receive, which keeps the receive time as it was.
+inline void feed(TestSession& session, IncomingMessage message) {
+  session.transport().incoming.push_back(std::move(message));
+  session.receive(session.received_at());
+}
 
 inline void le16(Bytes& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));

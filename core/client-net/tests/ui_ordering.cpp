@@ -25,12 +25,12 @@ std::uint32_t stamp_of(const SessionEvent& e) {
 }
 
 void push(TestSession& session, std::uint32_t object, std::uint32_t stamp) {
-  session.queues.ui_queue.push_back(
-      testing::from_blob(game_event(object, stamp, kType, words({stamp})), NetQueue::UiQueue));
+  testing::feed(session, testing::from_blob(game_event(object, stamp, kType, words({stamp})),
+                                            NetQueue::UiQueue));
 }
 
 // Runs the UI phase to the end; the stamps delivered, in order.
-std::vector<std::uint32_t> drain(TestSession& session, double now) {
+std::vector<std::uint32_t> drain(TestSession& session, ServerTime now) {
   std::vector<std::uint32_t> out;
   while (session.process_next_ui(now)) {
   }
@@ -46,15 +46,15 @@ TEST(UiOrdering, GlobalWindowHoldsALateStampUntilItsPredecessorComes) {
   TestSession session(testing::FakeTransport{});
   push(session, 0, 1);
   push(session, 0, 3);
-  EXPECT_TRUE(session.process_next_ui(0));
-  EXPECT_TRUE(session.process_next_ui(0));
-  EXPECT_EQ(session.ui_ordering.global().pending.size(), 1u);
+  EXPECT_TRUE(session.process_next_ui(ServerTime{0}));
+  EXPECT_TRUE(session.process_next_ui(ServerTime{0}));
+  EXPECT_EQ(session.ui_ordering().global().pending.size(), 1u);
   push(session, 0, 2);
   // 2 releases itself at once, and 3 follows on the next call through the hint.
-  EXPECT_TRUE(session.process_next_ui(0));
-  EXPECT_EQ(session.ui_ready_hint, ObjectId{0});
-  EXPECT_TRUE(session.process_next_ui(0));
-  EXPECT_FALSE(session.process_next_ui(0));
+  EXPECT_TRUE(session.process_next_ui(ServerTime{0}));
+  EXPECT_EQ(session.ui_ready_hint(), ObjectId{0});
+  EXPECT_TRUE(session.process_next_ui(ServerTime{0}));
+  EXPECT_FALSE(session.process_next_ui(ServerTime{0}));
   std::vector<std::uint32_t> stamps;
   for (const auto& e : session.take_events()) {
     stamps.push_back(stamp_of(e));
@@ -67,10 +67,10 @@ TEST(UiOrdering, RepeatedAndOlderStampsAreDroppedAsStaleWithTheEventType) {
   for (std::uint32_t s = 1; s <= 5; ++s) {
     push(session, 0, s);
   }
-  EXPECT_EQ(drain(session, 0).size(), 5u);
+  EXPECT_EQ(drain(session, ServerTime{0}).size(), 5u);
   push(session, 0, 5);
   push(session, 0, 4);
-  while (session.process_next_ui(0)) {
+  while (session.process_next_ui(ServerTime{0})) {
   }
   const auto drops = testing::events_of<event::Dropped>(session.take_events());
   ASSERT_EQ(drops.size(), 2u);
@@ -86,31 +86,31 @@ TEST(UiOrdering, EventsForAnObjectNotYetCreatedWaitAndComeOutFromStampOne) {
   push(session, kThing.value, 2);
   push(session, kThing.value, 1);
   push(session, kThing.value, 3);
-  EXPECT_TRUE(drain(session, 0).empty());
-  EXPECT_EQ(session.ui_ordering.held_total(), 3u);
+  EXPECT_TRUE(drain(session, ServerTime{0}).empty());
+  EXPECT_EQ(session.ui_ordering().held_total(), 3u);
   // The runtime creates the object and drains its window.
-  session.known_objects.insert(kThing);
+  session.object_created(CreatedObject{kThing, 0, true, false});
+  session.set_order_clock(ServerTime{1});
   std::vector<std::uint32_t> stamps;
-  while (auto blob = session.ui_ordering.next_ready(kThing, 1)) {
+  while (auto blob = session.next_ui_for(kThing)) {
     session.deliver_ui_blob(*blob);
   }
   for (const auto& e : session.take_events()) {
     stamps.push_back(stamp_of(e));
   }
   EXPECT_EQ(stamps, (std::vector<std::uint32_t>{1, 2, 3}));
-  EXPECT_EQ(session.ui_ordering.held_total(), 0u);
+  EXPECT_EQ(session.ui_ordering().held_total(), 0u);
 }
 
 TEST(UiOrdering, AWrapperWithoutAnEventTypeIsAShortBuffer) {
   TestSession session(testing::FakeTransport{});
-  session.queues.ui_queue.push_back(
-      testing::incoming(0xF7B0, words({kThing.value, 1}), NetQueue::UiQueue));
-  EXPECT_TRUE(session.process_next_ui(0));
+  testing::feed(session, testing::incoming(0xF7B0, words({kThing.value, 1}), NetQueue::UiQueue));
+  EXPECT_TRUE(session.process_next_ui(ServerTime{0}));
   const auto events = session.take_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(primitives::to_form(events[0]),
             "Dropped { reason: ShortBuffer, opcode: 0xF7B0, queue: UiQueue }");
-  EXPECT_TRUE(session.ui_ordering.windows().empty());
+  EXPECT_TRUE(session.ui_ordering().windows().empty());
 }
 
 TEST(UiOrdering, StripTakesOffExactlyTheWrapper) {
@@ -126,11 +126,11 @@ TEST(UiOrdering, StripTakesOffExactlyTheWrapper) {
 
 TEST(UiOrdering, BareUiMessagesAreReadyAtOnceAndOthersPassAsUiMessages) {
   TestSession session(testing::FakeTransport{});
-  session.queues.ui_queue.push_back(testing::incoming(0xF7E0, words({9}), NetQueue::UiQueue));
-  EXPECT_TRUE(session.process_next_ui(0));
+  testing::feed(session, testing::incoming(0xF7E0, words({9}), NetQueue::UiQueue));
+  EXPECT_TRUE(session.process_next_ui(ServerTime{0}));
   EXPECT_EQ(session.take_events(),
             (std::vector<SessionEvent>{event::UiMessage{0xF7E0, words({9})}}));
-  EXPECT_FALSE(session.ui_ready_hint.has_value());
+  EXPECT_FALSE(session.ui_ready_hint().has_value());
 }
 
 // A gap that never fills: with 20 entries waiting for more than 300 seconds the window
@@ -138,29 +138,30 @@ TEST(UiOrdering, BareUiMessagesAreReadyAtOnceAndOthersPassAsUiMessages) {
 TEST(UiOrdering, AWideGapIsSkippedInOneGoOnceTwentyWaitLongEnough) {
   TestSession session(testing::FakeTransport{});
   push(session, 0, 1);
-  EXPECT_EQ(drain(session, 0), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(drain(session, ServerTime{0}), (std::vector<std::uint32_t>{1}));
   // Stamps 2 to 9 never come; 10 to 33 do, over time.
   for (std::uint32_t s = 10; s < 34; ++s) {
     push(session, 0, s);
-    EXPECT_TRUE(drain(session, 100).empty()) << "stamp " << s;
+    EXPECT_TRUE(drain(session, ServerTime{100}).empty()) << "stamp " << s;
   }
   push(session, 0, 34);
-  EXPECT_TRUE(drain(session, 400.0).empty()) << "300 seconds have not passed yet";
+  EXPECT_TRUE(drain(session, ServerTime{400.0}).empty()) << "300 seconds have not passed yet";
   push(session, 0, 35);
   std::vector<std::uint32_t> expected;
   for (std::uint32_t s = 10; s <= 35; ++s) {
     expected.push_back(s);
   }
-  EXPECT_EQ(drain(session, 400.5), expected);
-  EXPECT_EQ(session.ui_ordering.global().last, 35u);
-  EXPECT_TRUE(session.ui_ordering.global().pending.empty());
+  EXPECT_EQ(drain(session, ServerTime{400.5}), expected);
+  EXPECT_EQ(session.ui_ordering().global().last, 35u);
+  EXPECT_TRUE(session.ui_ordering().global().pending.empty());
 }
 
 TEST(UiOrdering, FewerThanTwentyWaitingNeverSkip) {
   StampWindow window;
-  EXPECT_EQ(window.add_inner(1, words({1}), 0).outcome, StampWindow::Outcome::Ready);
+  EXPECT_EQ(window.add_inner(1, words({1}), ServerTime{0}).outcome, StampWindow::Outcome::Ready);
   for (std::uint32_t s = 5; s < 23; ++s) {
-    EXPECT_EQ(window.add_inner(s, words({s}), 1000.0 * s).outcome, StampWindow::Outcome::Pending);
+    EXPECT_EQ(window.add_inner(s, words({s}), ServerTime{1000.0 * s}).outcome,
+              StampWindow::Outcome::Pending);
   }
   EXPECT_EQ(window.pending.size(), 18u);
   EXPECT_EQ(window.last, 1u);
@@ -185,7 +186,8 @@ TEST(UiOrdering, HeldEventsAreBoundedPerWindowAndEachEvictionReported) {
   std::vector<SessionEvent> drops;
   for (std::uint32_t s = 1; s <= 6; ++s) {
     auto routed = ordering.route_one(
-        testing::from_blob(game_event(kThing.value, s, kType), NetQueue::UiQueue), nobody, 0);
+        testing::from_blob(game_event(kThing.value, s, kType), NetQueue::UiQueue), nobody,
+        ServerTime{0});
     drops.insert(drops.end(), routed.events.begin(), routed.events.end());
   }
   ASSERT_EQ(drops.size(), 2u);
@@ -205,7 +207,7 @@ TEST(UiOrdering, HeldEventsAreBoundedInTotalAcrossWindows) {
       drops += ordering
                    .route_one(testing::from_blob(game_event(0x50000000 + object, s, kType),
                                                  NetQueue::UiQueue),
-                              nobody, 0)
+                              nobody, ServerTime{0})
                    .events.size();
     }
   }
@@ -218,11 +220,11 @@ TEST(UiOrdering, HeldEventsAreBoundedInTotalAcrossWindows) {
 
 TEST(UiOrdering, ForgettingAnObjectClearsTheHintOnlyWhenItNamesIt) {
   TestSession session(testing::FakeTransport{});
-  session.ui_ready_hint = kThing;
+  testing::Access::ui_ready_hint(session) = kThing;
   session.object_deleted(ObjectId{0x50000002});
-  EXPECT_EQ(session.ui_ready_hint, kThing);
+  EXPECT_EQ(session.ui_ready_hint(), kThing);
   session.object_deleted(kThing);
-  EXPECT_FALSE(session.ui_ready_hint.has_value());
+  EXPECT_FALSE(session.ui_ready_hint().has_value());
 }
 
 }  // namespace

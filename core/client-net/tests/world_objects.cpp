@@ -132,15 +132,15 @@ TEST(WorldObjects, ParentEventWaitsForItsParent) {
 TEST(WorldObjects, ParkedEntriesExpireAndAskForDescriptionsOnSchedule) {
   ParkedBlobs parked;
   for (double t : {0.0, 10.0, 30.0}) {
-    parked.now = t;
+    parked.now = ServerTime{t};
     parked.park(kThing, words({0xF750, kThing.value}));
   }
-  EXPECT_TRUE(parked.take_force_objdesc_asks(20.0).empty());
-  EXPECT_EQ(parked.take_force_objdesc_asks(20.5), (std::vector<ObjectId>{kThing}));
-  EXPECT_TRUE(parked.take_force_objdesc_asks(40.5).empty());
-  EXPECT_EQ(parked.take_force_objdesc_asks(41.0), (std::vector<ObjectId>{kThing}));
-  EXPECT_EQ(parked.destroy_expired(54.9), 0u);
-  EXPECT_EQ(parked.destroy_expired(55.0), 1u);
+  EXPECT_TRUE(parked.take_force_objdesc_asks(ServerTime{20.0}).empty());
+  EXPECT_EQ(parked.take_force_objdesc_asks(ServerTime{20.5}), (std::vector<ObjectId>{kThing}));
+  EXPECT_TRUE(parked.take_force_objdesc_asks(ServerTime{40.5}).empty());
+  EXPECT_EQ(parked.take_force_objdesc_asks(ServerTime{41.0}), (std::vector<ObjectId>{kThing}));
+  EXPECT_EQ(parked.destroy_expired(ServerTime{54.9}), 0u);
+  EXPECT_EQ(parked.destroy_expired(ServerTime{55.0}), 1u);
   EXPECT_EQ(parked.expired_total(), 1u);
   EXPECT_EQ(parked.parked_total(), 0u);
 }
@@ -172,11 +172,10 @@ TEST(WorldObjects, ParkingIsBoundedAndEveryEvictionReported) {
 }
 
 TEST(WorldObjectsSession, EvictionsReachTheRuntimeAsDropEvents) {
-  TestSession session(testing::FakeTransport{});
-  session.parked = ParkedBlobs(ParkLimits{1, 10});
-  session.queues.world_objects.push_back(world(0xF750, words({kThing.value, 1})));
-  session.queues.world_objects.push_back(world(0xF750, words({kThing.value, 2})));
-  while (session.process_next_world_object(0)) {
+  TestSession session(testing::FakeTransport{}, SessionLimits{UiHoldLimits{}, ParkLimits{1, 10}});
+  testing::feed(session, world(0xF750, words({kThing.value, 1})));
+  testing::feed(session, world(0xF750, words({kThing.value, 2})));
+  while (session.process_next_world_object(ServerTime{0})) {
   }
   EXPECT_EQ(session.take_events(),
             (std::vector<SessionEvent>{
@@ -186,11 +185,10 @@ TEST(WorldObjectsSession, EvictionsReachTheRuntimeAsDropEvents) {
 TEST(WorldObjectsSession, ACreationNamingAMissingParentComesBackWhenTheParentIsCreated) {
   TestSession session(testing::FakeTransport{});
   RecordingRuntime runtime;
-  session.queues.world_objects.push_back(
-      world(0xF745, creation_body(kThing.value, 1, kPack.value)));
-  session.queues.world_objects.push_back(world(0xF750, words({kThing.value, 9})));
-  session.queues.world_objects.push_back(world(0xF745, creation_body(kPack.value, 3)));
-  run_world_phase(session, runtime, 1.0);
+  testing::feed(session, world(0xF745, creation_body(kThing.value, 1, kPack.value)));
+  testing::feed(session, world(0xF750, words({kThing.value, 9})));
+  testing::feed(session, world(0xF745, creation_body(kPack.value, 3)));
+  run_world_phase(session, runtime, ServerTime{1.0});
   std::vector<std::uint32_t> order;
   for (const auto& e : runtime.applied) {
     const auto& m = std::get<event::WorldObjectMessage>(e);
@@ -200,9 +198,9 @@ TEST(WorldObjectsSession, ACreationNamingAMissingParentComesBackWhenTheParentIsC
   // The parent, then the child parked under it, then the sound parked under the child.
   EXPECT_EQ(order, (std::vector<std::uint32_t>{0xF745, kPack.value, 0xF745, kThing.value, 0xF750,
                                                kThing.value}));
-  EXPECT_EQ(session.instances.get(kPack), 3u);
-  EXPECT_EQ(session.instances.get(kThing), 1u);
-  EXPECT_TRUE(session.parked.objects().empty());
+  EXPECT_EQ(session.instances().get(kPack), 3u);
+  EXPECT_EQ(session.instances().get(kThing), 1u);
+  EXPECT_TRUE(session.parked().objects().empty());
 }
 
 TEST(WorldObjectsSession, ShortBlobFedBackIsAShortBuffer) {
@@ -215,15 +213,15 @@ TEST(WorldObjectsSession, ShortBlobFedBackIsAShortBuffer) {
 TEST(WorldObjectsSession, TheWorldPhaseAsksForDescriptionsOfWaitingObjects) {
   TestSession session(testing::FakeTransport{});
   RecordingRuntime runtime;
-  session.queues.world_objects.push_back(world(0xF750, words({kThing.value, 9})));
-  run_world_phase(session, runtime, 0.0);
-  run_world_phase(session, runtime, 20.0);
+  testing::feed(session, world(0xF750, words({kThing.value, 9})));
+  run_world_phase(session, runtime, ServerTime{0.0});
+  run_world_phase(session, runtime, ServerTime{20.0});
   EXPECT_TRUE(session.transport().sent.empty());
-  run_world_phase(session, runtime, 20.5);
+  run_world_phase(session, runtime, ServerTime{20.5});
   ASSERT_EQ(session.transport().sent.size(), 1u);
   EXPECT_EQ(session.transport().sent[0].bytes, words({0xF6EA, kThing.value}));
-  run_world_phase(session, runtime, 25.0);
-  EXPECT_TRUE(session.parked.objects().empty());
+  run_world_phase(session, runtime, ServerTime{25.0});
+  EXPECT_TRUE(session.parked().objects().empty());
 }
 
 }  // namespace

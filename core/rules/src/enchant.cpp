@@ -80,17 +80,17 @@ bool is_aura(std::uint16_t spell) {
 
 }  // namespace
 
-Enchantment Enchantment::from_wire(const protocol::Enchantment& wire, double now) {
+Enchantment Enchantment::from_wire(const protocol::Enchantment& wire, ServerTime now) {
   Enchantment e;
   e.id = wire.id;
   e.spell_category = static_cast<std::uint16_t>(wire.category_word & 0xFFFF);
   e.power_level = wire.power_level;
-  e.start_time = now + wire.start_time;
+  e.start_time = now.value + wire.start_time;
   e.duration = wire.duration;
   e.caster = wire.caster;
   e.degrade_modifier = wire.degrade_modifier;
   e.degrade_limit = wire.degrade_limit;
-  e.last_time_degraded = now + wire.last_time_degraded;
+  e.last_time_degraded = now.value + wire.last_time_degraded;
   e.smod = wire.smod;
   e.spell_set_id = wire.spell_set_id;
   return e;
@@ -124,7 +124,7 @@ bool Enchantment::beats_on(const Enchantment& other,
 }
 
 EnchantmentRegistry EnchantmentRegistry::from_wire(const protocol::EnchantmentRegistry& wire,
-                                                   double now) {
+                                                   ServerTime now) {
   EnchantmentRegistry registry;
   auto copy = [now](const std::optional<std::vector<protocol::Enchantment>>& from,
                     std::vector<Enchantment>& to) {
@@ -346,16 +346,17 @@ std::int32_t EnchantmentRegistry::enchant_int(std::uint32_t property, std::int32
 }
 
 std::optional<double> EnchantmentRegistry::cooldown_held(std::uint32_t cooldown_spell_id,
-                                                         double now) const {
+                                                         ServerTime now) const {
   for (const Enchantment& e : cooldown_list) {
     if (e.spell_id() == (cooldown_spell_id & 0xFFFF)) {
-      return e.start_time + e.duration - now;
+      return e.start_time + e.duration - now.value;
     }
   }
   return std::nullopt;
 }
 
-bool EnchantmentRegistry::cooldown_remaining(std::uint32_t cooldown_spell_id, double now) const {
+bool EnchantmentRegistry::cooldown_remaining(std::uint32_t cooldown_spell_id,
+                                             ServerTime now) const {
   const std::optional<double> held = cooldown_held(cooldown_spell_id, now);
   return held.has_value() && *held > 0;
 }

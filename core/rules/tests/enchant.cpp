@@ -213,11 +213,11 @@ TEST(EnchantmentRegistry, PurgeKeepsPermanentAndPurgeBadKeepsBeneficial) {
 TEST(EnchantmentRegistry, CooldownQueries) {
   EnchantmentRegistry r;
   r.cooldown_list = {make(0x18005, 0, 0, 100, kCooldown, 0, 0, 30)};
-  EXPECT_EQ(r.cooldown_held(0x8005, 110), 20.0);
-  EXPECT_TRUE(r.cooldown_remaining(0x8005, 110));
-  EXPECT_EQ(r.cooldown_held(0x8005, 140), -10.0);
-  EXPECT_FALSE(r.cooldown_remaining(0x8005, 140));
-  EXPECT_EQ(r.cooldown_held(0x8006, 110), std::nullopt);
+  EXPECT_EQ(r.cooldown_held(0x8005, ServerTime{110}), 20.0);
+  EXPECT_TRUE(r.cooldown_remaining(0x8005, ServerTime{110}));
+  EXPECT_EQ(r.cooldown_held(0x8005, ServerTime{140}), -10.0);
+  EXPECT_FALSE(r.cooldown_remaining(0x8005, ServerTime{140}));
+  EXPECT_EQ(r.cooldown_held(0x8006, ServerTime{110}), std::nullopt);
 }
 
 TEST(EnchantmentRegistry, FromWireMakesTimesAbsolute) {
@@ -230,7 +230,7 @@ TEST(EnchantmentRegistry, FromWireMakesTimesAbsolute) {
   e.last_time_degraded = -4;
   wire.additive = std::vector{e};
   wire.vitae = e;
-  const EnchantmentRegistry r = EnchantmentRegistry::from_wire(wire, 1000);
+  const EnchantmentRegistry r = EnchantmentRegistry::from_wire(wire, ServerTime{1000});
   ASSERT_EQ(r.add_list.size(), 1U);
   EXPECT_EQ(r.add_list[0].spell_category, 7);
   EXPECT_EQ(r.add_list[0].start_time, 990);

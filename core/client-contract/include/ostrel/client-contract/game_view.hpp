@@ -15,6 +15,7 @@
 #include <ostrel/client-contract/view_records.hpp>
 #include <ostrel/primitives/asset.hpp>
 #include <ostrel/primitives/era.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
 #include <string>
 #include <utility>
@@ -92,7 +93,8 @@ class GameView {
   virtual std::optional<float> spell_charge(std::uint32_t) const { return std::nullopt; }
   virtual std::optional<VitaeDisplay> vitae_display() const { return std::nullopt; }
   virtual std::optional<CharacterInfo> character_info() const { return std::nullopt; }
-  virtual double now() const { return 0.0; }
+  // The game time the view was taken at.
+  virtual primitives::ServerTime now() const { return {}; }
   virtual std::uint64_t ping_returns() const { return 0; }
   virtual float packet_loss_percent() const { return 1.0F; }
   virtual float portal_storm_level() const { return 0.0F; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostrel/client-contract/contract_helpers.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <vector>
 
 namespace ostrel::client_contract {
@@ -65,7 +66,7 @@ struct TeleportAnim {
   static TeleportAnim make(std::uint32_t seed);
 
   // Advances the animation once per frame; the caller then takes the effects.
-  void use_time(const TeleportInput& input, double now);
+  void use_time(const TeleportInput& input, primitives::ServerTime time);
 
   std::vector<TeleportEffect> take_effects();
 

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include <ostrel/primitives/time.hpp>
+
 namespace ostrel::client_model {
 
 enum class CombatMode : std::uint32_t {
@@ -106,17 +108,17 @@ struct CombatState {
   }
 
   // The bar's level at now, 0.0 to 1.0.
-  float bar_level(double now) const;
+  float bar_level(primitives::ServerTime now) const;
 
   void hide_power_bar();
   // A combat bar starting to fill (advanced or plain by advanced_combat_mode).
-  void start_combat_bar(std::uint32_t recklessness_class, double now);
+  void start_combat_bar(std::uint32_t recklessness_class, primitives::ServerTime now);
   // Only the first two steps of starting a bar: its mode and its opening notice.
   void open_combat_bar(std::uint32_t recklessness_class);
   void begin_power_bar(PowerBarMode mode, bool melee, std::uint32_t recklessness_class);
-  void start_power_bar_build(double now);
+  void start_power_bar_build(primitives::ServerTime now);
   void set_power_bar_level(float level);
-  float jump_power_level(double now) const;
+  float jump_power_level(primitives::ServerTime now) const;
   void adjust_ui_requested_power(bool up);
   void set_ui_requested_power_from_scrollbar(std::uint32_t value);
 

@@ -11,6 +11,7 @@
 
 #include <ostrel/assets/text_tables.hpp>
 #include <ostrel/client-model/contract_tracker.hpp>
+#include <ostrel/primitives/time.hpp>
 
 namespace ostrel::client_model {
 
@@ -22,9 +23,10 @@ using DurationFormatter = std::function<std::string(std::int64_t)>;
 std::int64_t whole_seconds(double remaining);
 
 std::string fill_progress_string(const ContractTracker& tracker, const assets::Contract& contract,
-                                 const DurationFormatter& format_duration, double now);
+                                 const DurationFormatter& format_duration,
+                                 primitives::ServerTime now);
 std::string timed_string(const ContractTracker& tracker, const assets::Contract& contract,
-                         const DurationFormatter& format_duration, double now);
+                         const DurationFormatter& format_duration, primitives::ServerTime now);
 
 // "12.3N, 4.0W": one decimal each, no letter for a zero coordinate.
 std::string location_string(double north_south, double east_west);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/protocol/fellowship_messages.hpp>
 
 namespace ostrel::client_model {
@@ -25,7 +26,8 @@ struct ContractTracker {
   bool operator==(const ContractTracker&) const = default;
 };
 
-ContractTracker tracker_from_wire(const protocol::ContractTracker& wire, double now);
+ContractTracker tracker_from_wire(const protocol::ContractTracker& wire,
+                                  primitives::ServerTime now);
 
 // What one tracker message did to the table.
 enum class TrackerChange : std::uint8_t { Inserted = 0, Updated = 1, Removed = 2 };
@@ -35,7 +37,7 @@ struct ContractTrackerTable {
 
   // Empties the table and inserts every entry received now; a later entry with the same
   // contract id replaces an earlier one.
-  void replace(const std::vector<protocol::ContractTracker>& entries, double now);
+  void replace(const std::vector<protocol::ContractTracker>& entries, primitives::ServerTime now);
 
   bool operator==(const ContractTrackerTable&) const = default;
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <ostrel/client-contract/journal.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/protocol/extension_messages.hpp>
 
 namespace ostrel::client_model {
@@ -72,20 +73,21 @@ struct JournalStore {
   bool complete_load(const JournalIdentity& loaded, std::uint64_t generation,
                      std::uint64_t revision, JournalLoadResult result);
   void apply(const JournalAction& action, std::optional<std::pair<float, float>> location,
-             double now);
+             primitives::ServerTime now);
   void add_page(JournalPage page);
-  void push_page(JournalPage page, double now);
+  void push_page(JournalPage page, primitives::ServerTime now);
   void capture();
   void go_to(std::uint32_t page);
   void save();
-  std::vector<std::string> tick(std::uint64_t wall_seconds, double now);
-  void hear(std::string_view text, std::optional<std::string_view> speaker, double now);
-  bool read_my_quests(std::string_view text, double now);
-  void set_quest_timers(const protocol::QuestTimers& message, double now);
+  std::vector<std::string> tick(std::uint64_t wall_seconds, primitives::ServerTime now);
+  void hear(std::string_view text, std::optional<std::string_view> speaker,
+            primitives::ServerTime now);
+  bool read_my_quests(std::string_view text, primitives::ServerTime now);
+  void set_quest_timers(const protocol::QuestTimers& message, primitives::ServerTime now);
   JournalView view() const { return state; }
 
  private:
-  void mark_changed(double now);
+  void mark_changed(primitives::ServerTime now);
   void push_waiting();
 };
 

@@ -15,6 +15,7 @@
 #include <ostrel/assets/mappings.hpp>
 #include <ostrel/assets/skill_table.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/protocol/archive.hpp>
 #include <ostrel/protocol/attributes.hpp>
 #include <ostrel/protocol/enchantments.hpp>
@@ -217,7 +218,7 @@ class Qualities {
 
   // Replaces everything from the player description's qualities payload; relative
   // enchantment times are made absolute with now.
-  void apply_kc_qualities(const protocol::KcQualities& payload, double now);
+  void apply_kc_qualities(const protocol::KcQualities& payload, primitives::ServerTime now);
 
   // The reads every character formula works through (rules::QualityRead).
   std::optional<std::int32_t> int_property(std::uint32_t id) const;

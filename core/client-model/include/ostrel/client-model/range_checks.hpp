@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/time.hpp>
 
 namespace ostrel::client_model {
 
@@ -81,10 +82,10 @@ struct ObjectRangeCheckList {
   // A check made now, first tested one interval later; earlier checks of the same handler
   // and object are queued first.
   void add(RangeHandler handler, ObjectId object, double range, bool use_radii, bool ignore_z_delta,
-           double now);
+           primitives::ServerTime now);
   // One pass: removes queued entries, tests the due ones in list order.
   std::vector<RangeCheckResult> step(const std::function<bool(const ObjectRangeInfo&)>& in_range,
-                                     double now);
+                                     primitives::ServerTime now);
 
   bool operator==(const ObjectRangeCheckList&) const = default;
 };

@@ -16,6 +16,7 @@
 #include <ostrel/assets/spell_table.hpp>
 #include <ostrel/client-contract/view_records.hpp>
 #include <ostrel/client-model/spell_components.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/rules/magic.hpp>
 
 namespace ostrel::client_model {
@@ -57,7 +58,7 @@ struct MagicState {
   // The spell table's entry for a spell; none without a table or entry.
   const assets::SpellBase* spell(std::uint32_t spell_id) const;
   // Once per frame: true while a cast awaits its answer; gives the cast up after 13 s.
-  bool still_casting(double now);
+  bool still_casting(primitives::ServerTime now);
   // busy_count falls by one, never below 0.
   void release_busy() {
     if (busy_count > 0) {

@@ -42,6 +42,7 @@
 #include <ostrel/client-model/spell_casting.hpp>
 #include <ostrel/client-model/trade_state.hpp>
 #include <ostrel/primitives/era.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
 #include <ostrel/protocol/extension_messages.hpp>
 #include <ostrel/protocol/object_messages.hpp>
@@ -105,7 +106,7 @@ enum class SelectionForce : std::uint8_t { Unforced, Forced };
 struct AutoTargetContext {
   SelectionPhysicsLookup physics;
   float maximum_distance = 0.0F;
-  double now = 0.0;
+  ServerTime now;
   std::uint32_t targets_chosen = 0;
 };
 
@@ -226,7 +227,7 @@ class World {
   // of an unknown version is left closed and untouched; the kind read is given back.
   KeptFileKind load_kept_appraisals(const std::filesystem::path& path,
                                     const std::optional<KeptBytes>& bytes, std::uint64_t wall,
-                                    double now);
+                                    primitives::ServerTime now);
   KeptBytes kept_appraisals_bytes();
   void close_kept_appraisals();
 
@@ -237,16 +238,17 @@ class World {
   void abort_automatic_attack(RequestSink& requests);
   void query_health(RequestSink& requests, ObjectId target);
   std::optional<std::string> set_requested_attack_height(AttackHeight height, bool ready,
-                                                         double now);
-  std::optional<std::string> start_attack_request(bool ready, double now);
+                                                         primitives::ServerTime now);
+  std::optional<std::string> start_attack_request(bool ready, primitives::ServerTime now);
   void end_attack_request(RequestSink& requests, AttackHeight height, bool use_given_power,
-                          bool ready, float given_power, double now);
+                          bool ready, float given_power, primitives::ServerTime now);
   std::optional<std::string> execute_attack(RequestSink& requests, AttackHeight height,
                                             bool keep_pending, bool send);
   std::optional<std::string> combat_power_bar_use_time(RequestSink& requests, bool ready,
-                                                       double now);
+                                                       primitives::ServerTime now);
   void handle_commence_attack();
-  void handle_attack_done(RequestSink& requests, std::uint32_t result_code, bool ready, double now);
+  void handle_attack_done(RequestSink& requests, std::uint32_t result_code, bool ready,
+                          primitives::ServerTime now);
   // Success (nothing) or the refusal text.
   std::optional<std::string> set_combat_mode(RequestSink& requests, NoticeSink& notices,
                                              CombatMode mode, bool check, bool apply,
@@ -275,12 +277,12 @@ class World {
                    float maximum_distance);
   bool selection_type_rejects(std::int32_t kind, ObjectId id,
                               const std::optional<SelectionPhysics>& physics) const;
-  bool register_book_range_check(ObjectId book, double now);
+  bool register_book_range_check(ObjectId book, primitives::ServerTime now);
   void unregister_book_range_checks();
-  void register_slumlord_range_check(ObjectId slumlord, double now);
+  void register_slumlord_range_check(ObjectId slumlord, primitives::ServerTime now);
   void unregister_slumlord_range_checks();
   void on_set_selected_item(std::optional<ObjectId> previous, std::optional<ObjectId> next,
-                            float selection_range, double now);
+                            float selection_range, primitives::ServerTime now);
 
   // Character activity: automatic targeting, enchantments, casting and the tracked spell
   // components (combat_targeting.cpp, enchantments_world.cpp, spell_casting_world.cpp,
@@ -296,9 +298,9 @@ class World {
                                                               NoticeSink& notices, bool run,
                                                               AutoTargetContext& context);
 
-  bool update_player_enchantment(const protocol::Enchantment& wire, double now);
+  bool update_player_enchantment(const protocol::Enchantment& wire, primitives::ServerTime now);
   std::uint32_t update_player_enchantments(std::span<const protocol::Enchantment> list,
-                                           NoticeSink& notices, double now);
+                                           NoticeSink& notices, primitives::ServerTime now);
   bool remove_player_enchantment(std::uint32_t enchantment_id);
   // (removed, lines written to the chat scroll)
   std::pair<std::uint32_t, std::uint32_t> remove_player_enchantments(
@@ -344,11 +346,11 @@ class World {
   // closes or drops what went out of reach.
   RangeCheckCounts calculate_object_range_checks(const ObjectRangeGeometry& geometry,
                                                  NoticeSink& notices, RequestSink& requests,
-                                                 double now, float selection_range);
+                                                 primitives::ServerTime now, float selection_range);
 
  private:
   void release_attack(RequestSink& requests, AttackHeight height, bool use_given_power, bool ready,
-                      float given_power, double now, bool may_park);
+                      float given_power, primitives::ServerTime now, bool may_park);
   // Clears the selection of old, as combat and the range checks drop it.
   void drop_selection(ObjectId old, NoticeSink& notices);
   // Ends a repeating attack: cancels it with the server and hides the combat power bar.
@@ -438,7 +440,7 @@ class World {
 
   void open_book(ObjectId book_id, std::uint32_t max_num_pages, protocol::PageDataList pages,
                  std::string inscription, ObjectId scribe_id, std::string scribe_name,
-                 NoticeSink& notices, double now);
+                 NoticeSink& notices, primitives::ServerTime now);
   void book_action(const client_contract::BookAction& action);
   // Whether the answer was for the open book and applied.
   bool book_add_page_response(ObjectId book_id, std::uint32_t page, bool success);
@@ -447,10 +449,10 @@ class World {
 
   // 0 inserted, 1 updated, 2 removed (TrackerChange).
   std::uint8_t recv_contract_tracker(const protocol::SocialSendClientContractTracker& message,
-                                     double now);
+                                     primitives::ServerTime now);
   // The table's new size.
   std::size_t recv_contract_tracker_table(const std::vector<protocol::ContractTracker>& list,
-                                          double now);
+                                          primitives::ServerTime now);
   bool abandon_contract(RequestSink& requests, std::uint32_t contract_id);
 
   void recv_house_data(const protocol::HouseDataMessage& message);

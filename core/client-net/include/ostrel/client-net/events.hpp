@@ -7,6 +7,7 @@
 #include <ostrel/client-net/send_error.hpp>
 #include <ostrel/primitives/boxed.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/transport.hpp>
 #include <ostrel/protocol/archive.hpp>
 #include <ostrel/protocol/data_messages.hpp>
@@ -23,6 +24,8 @@ namespace ostrel::client_net {
 
 using primitives::NetQueue;
 using primitives::ObjectId;
+// Every time the session and its helpers take is the game time.
+using primitives::ServerTime;
 using protocol::Bytes;
 
 // Why a message was refused.

@@ -44,7 +44,7 @@ void write_form(std::string& out, const FlowAction& action);
 using FlowActions = std::vector<FlowAction>;
 
 struct Flow {
-  std::optional<double> enter_sent_at;
+  std::optional<ServerTime> enter_sent_at;
   std::optional<ObjectId> character;
   SessionState state;
   bool awaiting_server_ready = false;
@@ -61,7 +61,7 @@ struct Flow {
   void patching_finished(FlowActions& actions);
   void character_set_received(FlowActions& actions);
   void player_description_received(FlowActions& actions);
-  void tick(double now, FlowActions& actions);
+  void tick(ServerTime now, FlowActions& actions);
   void log_off(FlowActions& actions);
 
  private:

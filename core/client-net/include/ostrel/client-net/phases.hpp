@@ -11,19 +11,21 @@ namespace ostrel::client_net {
 
 // The session's part of the network phase: the transport's messages into the queues,
 // then the login flow's clock. Events are applied at once.
-void run_network_phase(SessionCore& session, SessionRuntime& runtime, double now);
+void run_network_phase(SessionCore& session, SessionRuntime& runtime, ServerTime now);
 
-// Applies whatever the session produced, then settles created and retired objects: a
-// created object becomes known, gets its instance stamp recorded, drains its UI window
-// and has its parked messages fed back in parking order, each step's events applied
-// before the next. Repeats while settling creates further objects.
+// The one settle path: applies whatever the session produced, then settles the objects
+// the runtime reports retired and created. A created object is registered with the
+// session, drains its UI window and has its parked messages fed back in parking order,
+// each message's events applied before the next; objects those events create settle
+// before the rest of what released them. A loop over a work list, never a recursion, so
+// a long chain of parked children cannot exhaust the stack.
 void settle_objects(SessionCore& session, SessionRuntime& runtime);
 
-void run_ui_phase(SessionCore& session, SessionRuntime& runtime, double now);
+void run_ui_phase(SessionCore& session, SessionRuntime& runtime, ServerTime now);
 void run_login_events_phase(SessionCore& session, SessionRuntime& runtime);
 void run_asset_cache_phase(SessionCore& session, SessionRuntime& runtime);
 // Object messages, then parked-message expiry and the description asks for objects that
 // still have messages waiting.
-void run_world_phase(SessionCore& session, SessionRuntime& runtime, double now);
+void run_world_phase(SessionCore& session, SessionRuntime& runtime, ServerTime now);
 
 }  // namespace ostrel::client_net

@@ -34,7 +34,7 @@ struct BodyMotion {
 struct PositionReporter {
   std::optional<protocol::RawMotionState> last_motion;
   double position_interval = 1.0;
-  double last_sent_at = 0;
+  ServerTime last_sent_at;
   primitives::Position last_position;
   std::array<float, 4> last_motion_values{};
   std::uint64_t positions_sent = 0;
@@ -47,10 +47,10 @@ struct PositionReporter {
   // The owner's reset, when the reporter is made and when a session ends.
   void reset() { *this = PositionReporter{}; }
 
-  void use_time(const BodyMotion& body, SessionCore& session, double now);
-  bool send_movement_event(const BodyMotion& body, SessionCore& session, double now);
+  void use_time(const BodyMotion& body, SessionCore& session, ServerTime now);
+  bool send_movement_event(const BodyMotion& body, SessionCore& session, ServerTime now);
   bool movement_state_changed(const BodyMotion& body) const;
-  bool should_send_position_event(const BodyMotion& body, double now) const;
+  bool should_send_position_event(const BodyMotion& body, ServerTime now) const;
   // Remembers a motion as sent without sending it (after a teleport).
   void rebaseline_motion(const protocol::RawMotionState& motion) { last_motion = motion; }
 };

@@ -7,6 +7,7 @@
 // the game needs. RecordingRuntime is the headless implementation the tests and tools use.
 
 #include <ostrel/client-net/events.hpp>
+#include <ostrel/client-net/session.hpp>
 #include <ostrel/primitives/ids.hpp>
 
 #include <cstdint>
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace ostrel::client_net {
-
-// An object the runtime's object stream created, with what its model holds of it.
-struct CreatedObject {
-  ObjectId id;
-  std::uint16_t instance = 0;
-  bool weenie = false;   // the model holds the object's weenie
-  bool physics = false;  // the model holds the object's physics
-
-  bool operator==(const CreatedObject&) const = default;
-};
 
 class SessionRuntime {
  public:

@@ -7,8 +7,9 @@
 // reaches the transport (`transmit`).
 //
 // It does no input or output of its own, holds no lock and starts no thread; every time
-// is the caller's, in seconds of the runtime's monotonic clock. The logic lives in
-// SessionCore, written once; Session<T> adds the transport it owns.
+// is the caller's game time. The logic lives in SessionCore, written once; Session<T> adds
+// the transport it owns. The session keeps its own books: the runtime tells it what it
+// created and retired through the operations below and reads the rest.
 
 #include <ostrel/client-net/events.hpp>
 #include <ostrel/client-net/flow.hpp>
@@ -50,38 +51,95 @@ struct IncomingQueues {
   std::deque<IncomingMessage> world_objects;
 };
 
+// How much the session holds for objects that do not exist yet.
+struct SessionLimits {
+  UiHoldLimits ui;
+  ParkLimits parked;
+};
+
+// An object the runtime's object stream created, with what its model holds of it.
+struct CreatedObject {
+  ObjectId id;
+  std::uint16_t instance = 0;
+  bool weenie = false;   // the model holds the object's weenie
+  bool physics = false;  // the model holds the object's physics
+
+  bool operator==(const CreatedObject&) const = default;
+};
+
+// What the packet layer is still to be told: every reset of the action sequence ends its
+// world connections, and a world entry marks it as entering the world.
+struct WorldRequests {
+  std::uint32_t exits = 0;
+  std::uint32_t entries = 0;
+
+  bool operator==(const WorldRequests&) const = default;
+};
+
 class SessionCore {
  public:
   SessionCore() = default;
+  explicit SessionCore(SessionLimits limits);
   SessionCore(const SessionCore&) = delete;
   SessionCore& operator=(const SessionCore&) = delete;
   virtual ~SessionCore() = default;
 
   // --- Frame phases ----------------------------------------------------------------------
   // Moves every waiting message of the transport into its queue.
-  void receive(double now);
+  void receive(ServerTime now);
   bool process_next_logon();
   bool process_next_cache();
-  bool process_next_ui(double now);
-  bool process_next_world_object(double now);
+  bool process_next_ui(ServerTime now);
+  bool process_next_world_object(ServerTime now);
   // The events produced since the last call, in production order.
   std::vector<SessionEvent> take_events();
 
   // --- The runtime's way back in ---------------------------------------------------------
+  // Blobs fed back are ordered and parked by the order clock: the time of the last process
+  // call, or what the runtime set since.
+  void set_order_clock(ServerTime now);
   void deliver_ui_blob(protocol::ByteView blob);
   void deliver_world_object_blob(protocol::ByteView blob);
+  // The runtime's model now holds an object. With its weenie the object is known (its UI
+  // events are ordered in its own window from now on); with its physics it is known and
+  // its instance stamp is recorded, so that its object messages pass the gate. Whether
+  // messages that waited for it may now be released (it has physics).
+  bool object_created(const CreatedObject& object);
+  // The next UI event that waited for an object and is now in order, by the order clock.
+  std::optional<Bytes> next_ui_for(ObjectId object);
+  // The object messages parked for an object, in parking order; they are no longer held.
+  std::vector<Bytes> release_parked(ObjectId object);
+  // The runtime retired an object: its instance stamp, parked messages, UI window and
+  // membership are forgotten.
   void object_deleted(ObjectId object);
+  // An object lost its body but stays in the model: its instance stamp is forgotten and
+  // the messages parked for it are dropped.
+  void object_lost_body(ObjectId object);
+  // Removes the parked entries whose time is up; how many.
+  std::size_t expire_parked(ServerTime now);
+  // The objects whose parked messages call for another description ask, ascending.
+  std::vector<ObjectId> take_force_objdesc_asks(ServerTime now);
+  // What the packet layer is to be told since the last call; the counts start again at 0.
+  WorldRequests take_world_requests();
 
   // --- Login flow, driven by the runtime -------------------------------------------------
+  // The account the character list named; the runtime sets it again before entering.
+  void set_account(std::string account);
+  // The extension handshake may be offered (connections over the later protocol form).
+  void enable_extensions();
   void enter_world(ObjectId character);
   void disconnect(DisconnectReason reason);
   // The flow's clock, once a frame right after receive.
-  void tick(double now);
+  void tick(ServerTime now);
   void run_actions(FlowActions actions);
 
   // --- Outbound --------------------------------------------------------------------------
   // Hands the bytes to the transport; false when the transport refused them.
   bool transmit(NetQueue queue, bool game_action, protocol::ByteView bytes);
+  // While capture is on, a copy of every transmitted blob is kept until taken.
+  void start_capture();
+  void stop_capture();
+  std::vector<Bytes> take_captured();
 
   // A game action with the next sequence; the sequence it carries, or why it did not
   // leave. A refused blob gives its number back, so the next action reuses it.
@@ -107,37 +165,39 @@ class SessionCore {
   bool restore_character(ObjectId character);
   void log_off();
 
-  // --- State (read by the runtime; some fields are the runtime's to set) -----------------
-  Flow flow;
-  UiOrdering ui_ordering;
-  ParkedBlobs parked;
-  InstanceTable instances;
-  std::unordered_set<ObjectId> known_objects;
-  std::string account;
-  std::optional<std::string> world_name;
-  std::vector<std::string> extensions;
-  protocol::LoginCharacterSet character_set;
-  std::vector<SessionEvent> events;
-  IncomingQueues queues;
-  std::optional<ObjectId> ui_ready_hint;
-  std::optional<std::vector<Bytes>> captured;
-  std::optional<ObjectId> player_created;
-  std::optional<std::uint32_t> pending_restore;
-  double ui_time = 0;
-  double received_at = 0;
-  std::uint32_t action_sequence = 0;
-  std::uint32_t exit_world_requests = 0;
-  std::uint32_t world_entry_requests = 0;
-  bool extensions_enabled = false;
-  bool extensions_offered = false;
-  bool creating_character = false;
-  std::uint8_t ddd_phase = 0;
+  // --- State, read by the runtime --------------------------------------------------------
+  const Flow& flow() const { return flow_; }
+  const UiOrdering& ui_ordering() const { return ui_ordering_; }
+  const ParkedBlobs& parked() const { return parked_; }
+  const InstanceTable& instances() const { return instances_; }
+  const std::unordered_set<ObjectId>& known_objects() const { return known_objects_; }
+  const std::string& account() const { return account_; }
+  const std::optional<std::string>& world_name() const { return world_name_; }
+  const std::vector<std::string>& extensions() const { return extensions_; }
+  const protocol::LoginCharacterSet& character_set() const { return character_set_; }
+  const std::vector<SessionEvent>& events() const { return events_; }
+  const IncomingQueues& queues() const { return queues_; }
+  std::optional<ObjectId> ui_ready_hint() const { return ui_ready_hint_; }
+  const std::optional<std::vector<Bytes>>& captured() const { return captured_; }
+  std::optional<ObjectId> player_created() const { return player_created_; }
+  std::optional<std::uint32_t> pending_restore() const { return pending_restore_; }
+  ServerTime order_clock() const { return ui_time_; }
+  ServerTime received_at() const { return received_at_; }
+  std::uint32_t action_sequence() const { return action_sequence_; }
+  WorldRequests world_requests() const { return world_requests_; }
+  bool extensions_enabled() const { return extensions_enabled_; }
+  bool extensions_offered() const { return extensions_offered_; }
+  bool creating_character() const { return creating_character_; }
+  std::uint8_t ddd_phase() const { return ddd_phase_; }
 
  protected:
   virtual std::optional<IncomingMessage> link_poll() = 0;
   virtual bool link_send(NetQueue queue, SendAs kind, protocol::ByteView bytes) = 0;
 
  private:
+  // Tests put a session straight into states that would otherwise take a whole login.
+  friend struct SessionTestAccess;
+
   // Transmits a built message; a refused game action gives its sequence back.
   std::expected<OutboundMessage, SendError> send_built(protocol::Result<OutboundMessage> built);
   // A flow message: sent, or reported as NotSent with its opcode. Whether it left.
@@ -145,12 +205,38 @@ class SessionCore {
   void dispatch_world_object(IncomingMessage message);
   void deliver_character_set(protocol::LoginCharacterSet set, FlowActions& actions);
   void deliver_chargen_verification(protocol::CharGenVerificationResponse response);
+
+  Flow flow_;
+  UiOrdering ui_ordering_;
+  ParkedBlobs parked_;
+  InstanceTable instances_;
+  std::unordered_set<ObjectId> known_objects_;
+  std::string account_;
+  std::optional<std::string> world_name_;
+  std::vector<std::string> extensions_;
+  protocol::LoginCharacterSet character_set_;
+  std::vector<SessionEvent> events_;
+  IncomingQueues queues_;
+  std::optional<ObjectId> ui_ready_hint_;
+  std::optional<std::vector<Bytes>> captured_;
+  std::optional<ObjectId> player_created_;
+  std::optional<std::uint32_t> pending_restore_;
+  // The order clock: the time given to the last process_next_ui or
+  // process_next_world_object call, unless the runtime set it since.
+  ServerTime ui_time_;
+  ServerTime received_at_;
+  std::uint32_t action_sequence_ = 0;
+  WorldRequests world_requests_;
+  bool extensions_enabled_ = false;
+  bool extensions_offered_ = false;
+  bool creating_character_ = false;
+  std::uint8_t ddd_phase_ = 0;
 };
 
 template <protocol::Message T>
 std::expected<std::uint32_t, SendError> SessionCore::send_action(const T& record) {
-  const std::uint32_t before = action_sequence;
-  protocol::Result<OutboundMessage> built = outbound::build(action_sequence, record);
+  const std::uint32_t before = action_sequence_;
+  protocol::Result<OutboundMessage> built = outbound::build(action_sequence_, record);
   if (!built) {
     return std::unexpected(SendError::from(built.error()));
   }
@@ -159,7 +245,7 @@ std::expected<std::uint32_t, SendError> SessionCore::send_action(const T& record
         SendError::from(protocol::MessageError::unencodable("send_action", kNotAGameAction)));
   }
   if (!transmit(NetQueue::Weenie, true, built->blob)) {
-    action_sequence = before;
+    action_sequence_ = before;
     return std::unexpected(SendError::not_sent());
   }
   return *built->sequence;
@@ -167,14 +253,15 @@ std::expected<std::uint32_t, SendError> SessionCore::send_action(const T& record
 
 template <protocol::Message T>
 bool SessionCore::send_bare(const T& record) {
-  return send_built(outbound::build(action_sequence, record)).has_value();
+  return send_built(outbound::build(action_sequence_, record)).has_value();
 }
 
 // A session over the transport it owns.
 template <primitives::Transport T>
 class Session final : public SessionCore {
  public:
-  explicit Session(T transport) : transport_(std::forward<T>(transport)) {}
+  explicit Session(T transport, SessionLimits limits = {})
+      : SessionCore(limits), transport_(std::forward<T>(transport)) {}
 
   T& transport() { return transport_; }
   const T& transport() const { return transport_; }

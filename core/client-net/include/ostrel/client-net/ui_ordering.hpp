@@ -51,12 +51,12 @@ struct StampWindow {
     std::optional<Bytes> blob;  // with Ready
   };
 
-  std::optional<double> waiting_since;
+  std::optional<ServerTime> waiting_since;
   std::deque<HeldEntry> pending;  // sorted by stamp in wrapping order
   std::uint32_t last = 0;
   bool started = false;
 
-  Added add_inner(std::uint32_t stamp, std::optional<Bytes> blob, double now,
+  Added add_inner(std::uint32_t stamp, std::optional<Bytes> blob, ServerTime now,
                   std::uint64_t arrival = 0);
   void insert_sorted(std::uint32_t stamp, std::optional<Bytes> blob, std::uint64_t arrival = 0);
 
@@ -82,9 +82,9 @@ class UiOrdering {
 
   void reset();
   void forget_object(ObjectId object);
-  UiDispatch route_one(const IncomingMessage& message, const Exists& exists, double now);
+  UiDispatch route_one(const IncomingMessage& message, const Exists& exists, ServerTime now);
   // The next in-order blob of the window (0: the global window), wrapper removed.
-  std::optional<Bytes> next_ready(ObjectId object, double now);
+  std::optional<Bytes> next_ready(ObjectId object, ServerTime now);
 
   const StampWindow& global() const { return global_; }
   const std::map<ObjectId, StampWindow>& windows() const { return windows_; }

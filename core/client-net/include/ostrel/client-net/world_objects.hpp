@@ -57,8 +57,8 @@ struct ParkedBlob {
 
 struct ParkedObject {
   std::deque<ParkedBlob> blobs;  // in parking order
-  double expires_at = 0;
-  double asked_at = 0;
+  ServerTime expires_at;
+  ServerTime asked_at;
 };
 
 struct ParkLimits {
@@ -76,9 +76,9 @@ class ParkedBlobs {
   std::vector<Bytes> release(ObjectId object);
   void discard(ObjectId object);
   // Removes every entry whose time is up; returns how many.
-  std::size_t destroy_expired(double now);
+  std::size_t destroy_expired(ServerTime now);
   // The objects due another description ask, ascending.
-  std::vector<ObjectId> take_force_objdesc_asks(double now);
+  std::vector<ObjectId> take_force_objdesc_asks(ServerTime now);
   // Drop reports for the messages the bounds pushed out since last asked.
   std::vector<SessionEvent> take_evicted();
 
@@ -88,7 +88,7 @@ class ParkedBlobs {
   const ParkLimits& limits() const { return limits_; }
 
   // The parking clock; the session sets it before every dispatch.
-  double now = 0;
+  ServerTime now;
 
  private:
   void evict_front(ParkedObject& entry);

@@ -5,6 +5,7 @@
 
 #include <ostrel/assets/spell_table.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/protocol/enchantments.hpp>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 namespace ostrel::rules {
 
 using primitives::ObjectId;
+using primitives::ServerTime;
 using protocol::StatMod;
 
 // The served game's enchantment type flags, as found in `StatMod::kind`.
@@ -65,7 +67,7 @@ struct Enchantment {
                 const std::optional<std::set<std::uint32_t>>& set_spells) const;
 
   // A wire enchantment, its relative times made absolute with `now`.
-  static Enchantment from_wire(const protocol::Enchantment& wire, double now);
+  static Enchantment from_wire(const protocol::Enchantment& wire, ServerTime now);
 
   friend bool operator==(const Enchantment&, const Enchantment&) = default;
 };
@@ -87,7 +89,7 @@ struct EnchantmentRegistry {
   std::uint32_t helpful_count = 0;
   std::uint32_t harmful_count = 0;
 
-  static EnchantmentRegistry from_wire(const protocol::EnchantmentRegistry& wire, double now);
+  static EnchantmentRegistry from_wire(const protocol::EnchantmentRegistry& wire, ServerTime now);
 
   // False (and nothing changes) unless an odd number of Multiplicative, Additive and
   // Cooldown is set in the kind.
@@ -115,9 +117,9 @@ struct EnchantmentRegistry {
   float vitae_value() const;
 
   // Seconds until the cooldown ends (negative once over); none without that cooldown.
-  std::optional<double> cooldown_held(std::uint32_t cooldown_spell_id, double now) const;
+  std::optional<double> cooldown_held(std::uint32_t cooldown_spell_id, ServerTime now) const;
   // Whether that cooldown still runs.
-  bool cooldown_remaining(std::uint32_t cooldown_spell_id, double now) const;
+  bool cooldown_remaining(std::uint32_t cooldown_spell_id, ServerTime now) const;
 
   friend bool operator==(const EnchantmentRegistry&, const EnchantmentRegistry&) = default;
 };
