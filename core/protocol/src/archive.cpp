@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/archive.hpp>
 
 #include <ostrel/primitives/cp1252.hpp>
@@ -90,58 +91,37 @@ Result<void> Reader::align4() {
 }
 
 Result<std::uint32_t> Reader::compressed_u32() {
-  auto b0 = u8();
-  if (!b0) {
-    return std::unexpected(b0.error());
+  auto b0 = OSTREL_TRY(u8());
+  if (b0 < 0x80) {
+    return b0;
   }
-  if (*b0 < 0x80) {
-    return *b0;
-  }
-  auto b1 = u8();
-  if (!b1) {
-    return std::unexpected(b1.error());
-  }
-  if (*b0 < 0xC0) {
-    return (static_cast<std::uint32_t>(*b0 & 0x3F) << 8) | *b1;
+  auto b1 = OSTREL_TRY(u8());
+  if (b0 < 0xC0) {
+    return (static_cast<std::uint32_t>(b0 & 0x3F) << 8) | b1;
   }
   // The 4-byte form keeps its upper half most significant byte first and its lower half
   // as a little-endian u16.
-  auto low = u16();
-  if (!low) {
-    return std::unexpected(low.error());
-  }
-  return (static_cast<std::uint32_t>(*b0 & 0x3F) << 24) | (static_cast<std::uint32_t>(*b1) << 16) |
-         *low;
+  auto low = OSTREL_TRY(u16());
+  return (static_cast<std::uint32_t>(b0 & 0x3F) << 24) | (static_cast<std::uint32_t>(b1) << 16) |
+         low;
 }
 
 Result<std::uint32_t> Reader::packed_data_id(std::uint32_t known_type) {
-  auto w0 = u16();
-  if (!w0) {
-    return std::unexpected(w0.error());
+  auto w0 = OSTREL_TRY(u16());
+  if ((w0 & 0x8000) == 0) {
+    return known_type + w0;
   }
-  if ((*w0 & 0x8000) == 0) {
-    return known_type + *w0;
-  }
-  auto w1 = u16();
-  if (!w1) {
-    return std::unexpected(w1.error());
-  }
+  auto w1 = OSTREL_TRY(u16());
   // Bit 14 of the first word carries nothing; the reader ignores it.
-  return known_type + (static_cast<std::uint32_t>(*w0 & 0x3FFF) << 16) + *w1;
+  return known_type + (static_cast<std::uint32_t>(w0 & 0x3FFF) << 16) + w1;
 }
 
 Result<std::string> Reader::pstring() {
-  auto short_length = u16();
-  if (!short_length) {
-    return std::unexpected(short_length.error());
-  }
-  std::size_t length = *short_length;
+  auto short_length = OSTREL_TRY(u16());
+  std::size_t length = short_length;
   if (length == 0xFFFF) {
-    auto long_length = u32();
-    if (!long_length) {
-      return std::unexpected(long_length.error());
-    }
-    length = *long_length;
+    auto long_length = OSTREL_TRY(u32());
+    length = long_length;
   }
   if (length > remaining()) {
     return std::unexpected(MessageError::length_overrun(kStringLength, length, remaining()));
@@ -154,31 +134,23 @@ Result<std::string> Reader::pstring() {
     text = text.first(text.size() - 1);
   }
   std::string decoded = cp1252::decode(text);
-  if (auto aligned = align4(); !aligned) {
-    return std::unexpected(aligned.error());
-  }
+  OSTREL_TRY_VOID(align4());
   return decoded;
 }
 
 Result<std::string> Reader::astring() {
-  auto length = compressed_u32();
-  if (!length) {
-    return std::unexpected(length.error());
+  auto length = OSTREL_TRY(compressed_u32());
+  if (length > remaining()) {
+    return std::unexpected(MessageError::length_overrun(kStringLength, length, remaining()));
   }
-  if (*length > remaining()) {
-    return std::unexpected(MessageError::length_overrun(kStringLength, *length, remaining()));
-  }
-  ByteView text = data_.subspan(pos_, *length);
-  pos_ += *length;
+  ByteView text = data_.subspan(pos_, length);
+  pos_ += length;
   return cp1252::decode(text);
 }
 
 Result<PackedHashHeader> Reader::packed_hash_header() {
-  auto header = u32();
-  if (!header) {
-    return std::unexpected(header.error());
-  }
-  PackedHashHeader result{.table_size = *header >> 16, .count = *header & 0xFFFF};
+  auto header = OSTREL_TRY(u32());
+  PackedHashHeader result{.table_size = header >> 16, .count = header & 0xFFFF};
   if (result.table_size == 0 && result.count != 0) {
     return std::unexpected(MessageError::invalid_value("hash-table size", 0));
   }
@@ -190,23 +162,17 @@ Result<PackedHashHeader> Reader::packed_hash_header() {
 }
 
 Result<IntrusiveHashHeader> Reader::intrusive_hash_header() {
-  auto bucket_index = u8();
-  if (!bucket_index) {
-    return std::unexpected(bucket_index.error());
-  }
-  if (*bucket_index > kMaxBucketIndex) {
+  auto bucket_index = OSTREL_TRY(u8());
+  if (bucket_index > kMaxBucketIndex) {
     return std::unexpected(
-        MessageError::invalid_value("SerializeIntrusiveHashTable::bucket_index", *bucket_index));
+        MessageError::invalid_value("SerializeIntrusiveHashTable::bucket_index", bucket_index));
   }
-  auto count = compressed_u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
-  if (*count > remaining()) {
+  auto count = OSTREL_TRY(compressed_u32());
+  if (count > remaining()) {
     return std::unexpected(
-        MessageError::length_overrun("SerializeIntrusiveHashTable::count", *count, remaining()));
+        MessageError::length_overrun("SerializeIntrusiveHashTable::count", count, remaining()));
   }
-  return IntrusiveHashHeader{.count = *count, .bucket_index = *bucket_index};
+  return IntrusiveHashHeader{.count = count, .bucket_index = bucket_index};
 }
 
 void Writer::align4() {
