@@ -244,11 +244,8 @@ DatResult<BtNode> DatFile::load_node(std::uint32_t offset) const {
   if (!block_in_file(offset)) {
     return std::unexpected(DatError::block_outside(offset));
   }
-  auto bytes = read_chain(DataId{0}, offset, layout_.node_bytes());
-  if (!bytes) {
-    return std::unexpected(bytes.error());
-  }
-  return BtNode::parse_as(*bytes, layout_.entry, offset);
+  const auto bytes = OSTREL_TRY(read_chain(DataId{0}, offset, layout_.node_bytes()));
+  return BtNode::parse_as(bytes, layout_.entry, offset);
 }
 
 // ---- block chains ----

@@ -56,13 +56,9 @@ std::string utf16_to_utf8(std::span<const char16_t> units) {
   return out;
 }
 
-#define OSTREL_DAT_FIXED_READER(name, type) \
-  DatResult<type> Cursor::name() {          \
-    auto at = take(sizeof(type));           \
-    if (!at) {                              \
-      return std::unexpected(at.error());   \
-    }                                       \
-    return load<type>(*at);                 \
+#define OSTREL_DAT_FIXED_READER(name, type)            \
+  DatResult<type> Cursor::name() {                     \
+    return load<type>(OSTREL_TRY(take(sizeof(type)))); \
   }
 
 OSTREL_DAT_FIXED_READER(u8, std::uint8_t)

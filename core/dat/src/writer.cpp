@@ -538,11 +538,8 @@ DatResult<BtNode> DatWriter::read_node(std::uint32_t offset) {
   if (!is_block(offset)) {
     return std::unexpected(DatError::block_outside(offset));
   }
-  auto bytes = load_data(DataId{0}, offset, layout_.node_bytes());
-  if (!bytes) {
-    return std::unexpected(bytes.error());
-  }
-  return BtNode::parse_as(*bytes, layout_.entry, offset);
+  const auto bytes = OSTREL_TRY(load_data(DataId{0}, offset, layout_.node_bytes()));
+  return BtNode::parse_as(bytes, layout_.entry, offset);
 }
 
 namespace {
@@ -1036,9 +1033,7 @@ DatResult<bool> DatWriter::delete_data(DataId id, std::uint32_t iteration) {
     if (!removed) {
       return std::unexpected(DatError::donor_vanished(id.value));
     }
-    if (auto ok = edit.commit({}); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(edit.commit({}));
     if (removed->size != 0 && removed->offset != 0) {
       retired_.emplace_back(removed->offset, removed->size);
     }
