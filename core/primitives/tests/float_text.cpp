@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <version>
 
 #if defined(__cpp_lib_to_chars)
 #include <charconv>
@@ -20,6 +21,20 @@
 namespace ostrel::primitives {
 namespace {
 
+bool same_result(std::optional<float> a, std::optional<float> b) {
+  if (a.has_value() != b.has_value()) {
+    return false;
+  }
+  if (!a) {
+    return true;
+  }
+  if (std::isnan(*a) || std::isnan(*b)) {
+    return std::isnan(*a) && std::isnan(*b) && std::signbit(*a) == std::signbit(*b);
+  }
+  return std::bit_cast<std::uint32_t>(*a) == std::bit_cast<std::uint32_t>(*b);
+}
+
+#if defined(__cpp_lib_to_chars)
 // The texts the option and value readers meet, and the corners of the form: signs, points,
 // exponents, the special words, the range limits and the subnormals, and what is refused.
 const std::vector<std::string>& corner_texts() {
@@ -106,24 +121,10 @@ const std::vector<std::string>& corner_texts() {
   return texts;
 }
 
-bool same_result(std::optional<float> a, std::optional<float> b) {
-  if (a.has_value() != b.has_value()) {
-    return false;
-  }
-  if (!a) {
-    return true;
-  }
-  if (std::isnan(*a) || std::isnan(*b)) {
-    return std::isnan(*a) && std::isnan(*b) && std::signbit(*a) == std::signbit(*b);
-  }
-  return std::bit_cast<std::uint32_t>(*a) == std::bit_cast<std::uint32_t>(*b);
-}
-
 std::string shown(std::optional<float> value) {
   return value ? fmt::format("{:a}", *value) : std::string("none");
 }
 
-#if defined(__cpp_lib_to_chars)
 // The standard library's reading, where it has one: the whole text or nothing.
 std::optional<float> standard_reading(const std::string& text) {
   float value = 0;
