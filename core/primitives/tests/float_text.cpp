@@ -212,7 +212,9 @@ TEST(FloatText, ATextHalfwayBetweenTwoFloatsGoesToTheEvenOne) {
     }
     EXPECT_TRUE(same_result(read_float(text), even)) << text;
     // Just above the midpoint is the high one, just below it the low one.
-    EXPECT_TRUE(same_result(read_float(text + "1"), high)) << text;
+    std::string above = text;
+    above.insert(above.find('e'), "1");
+    EXPECT_TRUE(same_result(read_float(above), high)) << above;
     const std::string below = fmt::format("{:.200e}", std::nextafter(middle, 0.0));
     if (low != 0.0F) {
       EXPECT_TRUE(same_result(read_float(below), low)) << below;
