@@ -1,6 +1,7 @@
 #include <ostrel/dat/digest.hpp>
 
 #include <ostrel/dat/iteration.hpp>
+#include <ostrel/primitives/thread.hpp>
 #include <ostrel/primitives/try.hpp>
 
 #include <openssl/evp.h>
@@ -137,7 +138,7 @@ Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
   if (context_ == nullptr ||
       EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
     // Without a hasher no identity can be checked at all; this is no input fault.
-    std::abort();
+    primitives::thread::invariant_failed("no SHA-256 hasher could be made");
   }
 }
 
