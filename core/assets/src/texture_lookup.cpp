@@ -145,7 +145,7 @@ std::expected<ResolvedPicture, LookupError> TextureLookup::resolve_within(
       if (!surface.orig_texture_id) {
         return std::unexpected(LookupError::no_picture(id));
       }
-      return resolve_within(surface.orig_texture_id, depth - 1);
+      return resolve_within(*surface.orig_texture_id, depth - 1);
     }
     case DbType::SurfaceTexture: {
       if (store_->era_of(id) == ContainerEra::Classic) {
