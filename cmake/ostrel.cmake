@@ -3,8 +3,12 @@
 # Builds the library ostrel_<name> from src/*.cpp with its headers under include/, and the
 # test executable ostrel_<name>_tests from tests/*.cpp, registered with ctest under the label
 # <name>. Test files whose name starts with "long_" go into ostrel_<name>_long_tests, built
-# only with OSTREL_LONG_TESTS. With OSTREL_TEST_PER_FILE every test file is an executable of
-# its own, ostrel_<name>_<stem>_test, which keeps a half-written file from holding up the rest.
+# only with OSTREL_LONG_TESTS. The test files in tests/threads/ (the tests that start threads)
+# go into ostrel_<name>_thread_tests, labelled <name>-threads: a discovered test takes a single
+# label value, and ctest matches labels as patterns, so "-L <name>" and "-L threads" both find
+# them. With OSTREL_TEST_PER_FILE every test file is an executable of its own,
+# ostrel_<name>_<stem>_test (ostrel_<name>_threads_<stem>_test for a threaded one), which
+# keeps a half-written file from holding up the rest.
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
 if(OSTREL_SANITIZE)
   # g++ 12 reports uninitialised reads inside the standard library that the sanitizers'
@@ -13,8 +17,8 @@ if(OSTREL_SANITIZE)
 endif()
 
 # A test executable of the component being defined (uses target, name and ARG_TEST_DEPS of
-# the caller); registered with ctest when run is ON.
-macro(_ostrel_test_executable test_target run)
+# the caller); registered with ctest under `label` when run is ON.
+macro(_ostrel_test_executable test_target run label)
   add_executable(${test_target} ${ARGN})
   target_compile_options(${test_target} PRIVATE ${OSTREL_WARNINGS})
   target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
@@ -22,7 +26,7 @@ macro(_ostrel_test_executable test_target run)
                                                GTest::gmock GTest::gtest_main)
   if(${run})
     gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS ${name} TIMEOUT 600)
+                         PROPERTIES LABELS ${label} TIMEOUT 600)
   endif()
 endmacro()
 
@@ -42,14 +46,19 @@ function(ostrel_component name)
   endif()
 
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  file(GLOB thread_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/threads/*.cpp)
   if(OSTREL_TEST_PER_FILE)
+    foreach(test_source IN LISTS thread_tests)
+      get_filename_component(stem ${test_source} NAME_WE)
+      _ostrel_test_executable(${target}_threads_${stem}_test ON ${name}-threads ${test_source})
+    endforeach()
     foreach(test_source IN LISTS tests)
       get_filename_component(stem ${test_source} NAME_WE)
       set(run ON)
       if(stem MATCHES "^long_" AND NOT OSTREL_LONG_TESTS)
         set(run OFF)
       endif()
-      _ostrel_test_executable(${target}_${stem}_test ${run} ${test_source})
+      _ostrel_test_executable(${target}_${stem}_test ${run} ${name} ${test_source})
     endforeach()
   else()
     # One executable for the ordinary tests of a component and one for its long sweeps:
@@ -65,10 +74,13 @@ function(ostrel_component name)
       endif()
     endforeach()
     if(short_tests)
-      _ostrel_test_executable(${target}_tests ON ${short_tests})
+      _ostrel_test_executable(${target}_tests ON ${name} ${short_tests})
+    endif()
+    if(thread_tests)
+      _ostrel_test_executable(${target}_thread_tests ON ${name}-threads ${thread_tests})
     endif()
     if(long_tests AND OSTREL_LONG_TESTS)
-      _ostrel_test_executable(${target}_long_tests ON ${long_tests})
+      _ostrel_test_executable(${target}_long_tests ON ${name} ${long_tests})
     endif()
   endif()
 endfunction()

@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include <ostrel/codecs/bc4.hpp>
 #include <ostrel/codecs/bc7.hpp>
 #include <ostrel/codecs/block_bc.hpp>
+#include <ostrel/codecs/rows.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
 namespace ostrel::codecs {
@@ -197,32 +197,13 @@ std::expected<std::vector<std::uint8_t>, BlockCodecError> encode_with_processors
   // one-pixel block) fits too.
   std::vector<std::uint8_t> out(static_cast<std::size_t>(len(format, width, height)), 0);
 
-  std::size_t threads = std::min<std::size_t>(std::max(processors, 1U), rows / 16);
-  if (threads <= 1) {
-    encode_rows(picture, 0, rows, out.data());
-    return out;
-  }
-  threads = std::min<std::size_t>(threads, 16);
-  const std::size_t per = (rows + threads - 1) / threads;
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(threads - 1);
-    std::size_t start = per;
-    for (; start < rows; start += per) {
-      const std::size_t end = std::min(start + per, rows);
-      try {
-        workers.emplace_back(
-            [&picture, &out, start, end] { encode_rows(picture, start, end, out.data()); });
-      } catch (const std::system_error&) {
-        // No thread to be had: this piece and the rest run here, after piece 0.
-        break;
-      }
-    }
-    encode_rows(picture, 0, std::min(per, rows), out.data());
-    if (start < rows) {
-      encode_rows(picture, start, rows, out.data());
-    }
-  }  // the workers join here
+  // Pieces of at least 16 block rows, on at most 16 threads.
+  const std::size_t row_bytes = picture.blocks_per_row * block_bytes(format);
+  par_rows(out, row_bytes, static_cast<std::uint32_t>(rows),
+           std::min<std::size_t>(std::max(processors, 1U), 16), 16,
+           [&picture, row_bytes, &out](std::uint32_t first, std::span<std::uint8_t> piece) {
+             encode_rows(picture, first, first + piece.size() / row_bytes, out.data());
+           });
   return out;
 }
 

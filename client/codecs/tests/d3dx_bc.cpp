@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
 #include <random>
 #include <vector>
 
@@ -449,32 +448,6 @@ TEST(HalfStep, EdgeBlocksRepeatTheirOwnTexels) {
     clamped[4 * row + 3] = b;
   }
   EXPECT_NE(encode_bc1(clamped), block);
-}
-
-TEST(ParRows, SplitsByTheMinimumRowsAndTheThreadLimit) {
-  EXPECT_EQ(split_rows(64, 4, 1), (RowSplit{4, 16}));
-  EXPECT_EQ(split_rows(8, 4, 4), (RowSplit{2, 4}));
-  EXPECT_EQ(split_rows(8, 1, 4), (RowSplit{1, 8}));
-  EXPECT_EQ(split_rows(7, 4, 4), (RowSplit{1, 7}));
-  EXPECT_EQ(split_rows(10, 4, 1), (RowSplit{4, 3}));
-  EXPECT_EQ(split_rows(10, 4, 0), (RowSplit{4, 3}));
-
-  std::vector<std::uint8_t> output(10 * 3, 0);
-  std::mutex lock;
-  std::vector<std::pair<std::uint32_t, std::size_t>> calls;
-  par_rows(output, 3, 10, 4, 1, [&](std::uint32_t first, std::span<std::uint8_t> piece) {
-    for (auto& byte : piece) {
-      byte = static_cast<std::uint8_t>(first + 1);
-    }
-    std::lock_guard guard(lock);
-    calls.emplace_back(first, piece.size());
-  });
-  std::sort(calls.begin(), calls.end());
-  EXPECT_EQ(calls,
-            (std::vector<std::pair<std::uint32_t, std::size_t>>{{0, 9}, {3, 9}, {6, 9}, {9, 3}}));
-  EXPECT_EQ(output[0], 1);
-  EXPECT_EQ(output[9], 4);
-  EXPECT_EQ(output[29], 10);
 }
 
 TEST(HalfStep, ResultDoesNotDependOnTheThreadCount) {

@@ -13,10 +13,10 @@ namespace {
 
 AssetResult<SoundEntry> read_sound_entry(dat::Cursor& cursor) {
   SoundEntry entry;
-  TRY(entry.sound_id, cursor.data_id());
-  TRY(entry.priority, cursor.f32());
-  TRY(entry.probability, cursor.f32());
-  TRY(entry.volume, cursor.f32());
+  entry.sound_id = OSTREL_TRY(cursor.data_id());
+  entry.priority = OSTREL_TRY(cursor.f32());
+  entry.probability = OSTREL_TRY(cursor.f32());
+  entry.volume = OSTREL_TRY(cursor.f32());
   return entry;
 }
 
@@ -32,10 +32,10 @@ struct PendingChildren {
 
 AssetResult<Wave> Wave::decode(dat::Cursor& cursor) {
   Wave wave;
-  TRY(wave.id, cursor.data_id());
-  TRY(wave.header_size, cursor.u32());
-  TRY(wave.data_size, cursor.u32());
-  TRY(auto header, cursor.bytes(wave.header_size));
+  wave.id = OSTREL_TRY(cursor.data_id());
+  wave.header_size = OSTREL_TRY(cursor.u32());
+  wave.data_size = OSTREL_TRY(cursor.u32());
+  auto header = OSTREL_TRY(cursor.bytes(wave.header_size));
   wave.header.assign(header.begin(), header.end());
   if (wave.header_size >= 16) {
     WaveFormat format;
@@ -51,13 +51,13 @@ AssetResult<Wave> Wave::decode(dat::Cursor& cursor) {
     wave.format = format;
   }
   wave.data_offset = cursor.pos;
-  TRY_VOID(cursor.skip(wave.data_size));
+  OSTREL_TRY_VOID(cursor.skip(wave.data_size));
   return wave;
 }
 
 AssetResult<SoundTable> SoundTable::decode(dat::Cursor& cursor) {
   SoundTable table;
-  TRY(table.id, cursor.data_id());
+  table.id = OSTREL_TRY(cursor.data_id());
   // Children waiting to be read are kept as (parent, count) runs, and every announced child
   // must still fit in the bytes left at the smallest node size together with all those
   // already waiting: checking each count alone would let a few bytes of nested counts
@@ -72,10 +72,10 @@ AssetResult<SoundTable> SoundTable::decode(dat::Cursor& cursor) {
     }
     --waiting;
     SoundTableNode node;
-    TRY(node.key, cursor.u32());
-    TRY(auto entry_count, cursor.u32());
-    TRY(node.data, detail::read_list(cursor, entry_count, read_sound_entry));
-    TRY(auto child_count, cursor.u32());
+    node.key = OSTREL_TRY(cursor.u32());
+    auto entry_count = OSTREL_TRY(cursor.u32());
+    node.data = OSTREL_TRY(detail::read_list(cursor, entry_count, read_sound_entry));
+    auto child_count = OSTREL_TRY(cursor.u32());
     const auto index = static_cast<std::uint32_t>(table.nodes.size());
     table.nodes.push_back(std::move(node));
     if (parent != kNoParent) {

@@ -19,28 +19,28 @@ enum class Counts : std::uint8_t { Compressed, Plain };
 
 AssetResult<std::uint32_t> read_count(dat::Cursor& cursor, Counts counts) {
   if (counts == Counts::Compressed) {
-    TRY(auto count, cursor.compressed_u32());
+    auto count = OSTREL_TRY(cursor.compressed_u32());
     return count;
   }
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return count;
 }
 
 AssetResult<std::vector<std::uint32_t>> read_u32_list(dat::Cursor& cursor, Counts counts) {
-  TRY(auto count, read_count(cursor, counts));
+  auto count = OSTREL_TRY(read_count(cursor, counts));
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<std::uint32_t> {
-    TRY(auto value, c.u32());
+    auto value = OSTREL_TRY(c.u32());
     return value;
   });
 }
 
 AssetResult<std::vector<HeritageSkill>> read_skills(dat::Cursor& cursor, Counts counts) {
-  TRY(auto count, read_count(cursor, counts));
+  auto count = OSTREL_TRY(read_count(cursor, counts));
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<HeritageSkill> {
     HeritageSkill skill;
-    TRY(skill.skill, c.u32());
-    TRY(skill.first, c.i32());
-    TRY(skill.second, c.i32());
+    skill.skill = OSTREL_TRY(c.u32());
+    skill.first = OSTREL_TRY(c.i32());
+    skill.second = OSTREL_TRY(c.i32());
     return skill;
   });
 }
@@ -48,28 +48,28 @@ AssetResult<std::vector<HeritageSkill>> read_skills(dat::Cursor& cursor, Counts 
 AssetResult<std::array<std::uint32_t, 6>> read_attributes(dat::Cursor& cursor) {
   std::array<std::uint32_t, 6> attributes{};
   for (auto& attribute : attributes) {
-    TRY(attribute, cursor.u32());
+    attribute = OSTREL_TRY(cursor.u32());
   }
   return attributes;
 }
 
 AssetResult<std::vector<FaceStrip>> read_face_strips(dat::Cursor& cursor, Counts counts) {
-  TRY(auto count, read_count(cursor, counts));
+  auto count = OSTREL_TRY(read_count(cursor, counts));
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<FaceStrip> {
-    TRY(auto icon, c.u32());
-    TRY(auto objdesc, tables::read_objdesc(c));
+    auto icon = OSTREL_TRY(c.u32());
+    auto objdesc = OSTREL_TRY(tables::read_objdesc(c));
     return FaceStrip{icon, std::move(objdesc)};
   });
 }
 
 AssetResult<std::vector<EyeStrip>> read_eye_strips(dat::Cursor& cursor, Counts counts) {
-  TRY(auto count, read_count(cursor, counts));
+  auto count = OSTREL_TRY(read_count(cursor, counts));
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<EyeStrip> {
     EyeStrip strip;
-    TRY(strip.icon, c.u32());
-    TRY(strip.icon_bald, c.u32());
-    TRY(strip.objdesc, tables::read_objdesc(c));
-    TRY(strip.objdesc_bald, tables::read_objdesc(c));
+    strip.icon = OSTREL_TRY(c.u32());
+    strip.icon_bald = OSTREL_TRY(c.u32());
+    strip.objdesc = OSTREL_TRY(tables::read_objdesc(c));
+    strip.objdesc_bald = OSTREL_TRY(tables::read_objdesc(c));
     return strip;
   });
 }
@@ -91,18 +91,18 @@ AssetResult<ObjDesc> read_objdesc(dat::Cursor& cursor) {
   constexpr DataId kModels{0x01000000};
   cursor.align4();
   ObjDesc desc;
-  TRY(desc.version, cursor.u8());
-  TRY(auto subpalette_count, cursor.u8());
-  TRY(auto texture_count, cursor.u8());
-  TRY(auto part_count, cursor.u8());
+  desc.version = OSTREL_TRY(cursor.u8());
+  auto subpalette_count = OSTREL_TRY(cursor.u8());
+  auto texture_count = OSTREL_TRY(cursor.u8());
+  auto part_count = OSTREL_TRY(cursor.u8());
   if (subpalette_count != 0) {
-    TRY(desc.palette, cursor.data_id_of_known_type(kPalettes));
+    desc.palette = OSTREL_TRY(cursor.data_id_of_known_type(kPalettes));
   }
   for (std::uint8_t i = 0; i < subpalette_count; ++i) {
     SubPalette sub;
-    TRY(sub.subpalette, cursor.data_id_of_known_type(kPalettes));
-    TRY(auto offset, cursor.u8());
-    TRY(auto colors, cursor.u8());
+    sub.subpalette = OSTREL_TRY(cursor.data_id_of_known_type(kPalettes));
+    auto offset = OSTREL_TRY(cursor.u8());
+    auto colors = OSTREL_TRY(cursor.u8());
     // Both bytes count groups of 8 entries; a count of 0 means the whole 2048-entry palette.
     sub.offset = 8U * offset;
     sub.num_colors = colors == 0 ? 2048U : 8U * colors;
@@ -110,14 +110,14 @@ AssetResult<ObjDesc> read_objdesc(dat::Cursor& cursor) {
   }
   for (std::uint8_t i = 0; i < texture_count; ++i) {
     TextureChange change;
-    TRY(change.part_index, cursor.u8());
-    TRY(change.old_texture, cursor.data_id_of_known_type(kTextures));
-    TRY(change.new_texture, cursor.data_id_of_known_type(kTextures));
+    change.part_index = OSTREL_TRY(cursor.u8());
+    change.old_texture = OSTREL_TRY(cursor.data_id_of_known_type(kTextures));
+    change.new_texture = OSTREL_TRY(cursor.data_id_of_known_type(kTextures));
     desc.texture_changes.push_back(change);
   }
   for (std::uint8_t i = 0; i < part_count; ++i) {
-    TRY(auto part, cursor.u8());
-    TRY(auto model, cursor.data_id_of_known_type(kModels));
+    auto part = OSTREL_TRY(cursor.u8());
+    auto model = OSTREL_TRY(cursor.data_id_of_known_type(kModels));
     desc.anim_part_changes.emplace_back(part, model);
   }
   cursor.align4();
@@ -126,83 +126,83 @@ AssetResult<ObjDesc> read_objdesc(dat::Cursor& cursor) {
 
 AssetResult<Position> read_position(dat::Cursor& cursor) {
   Position position;
-  TRY(auto cell, cursor.u32());
+  auto cell = OSTREL_TRY(cursor.u32());
   position.cell = CellId{cell};
   // Taken as stored: the creation screens hand these on unchanged, so no normalising.
-  TRY(position.frame, cursor.frame());
+  position.frame = OSTREL_TRY(cursor.frame());
   return position;
 }
 
 AssetResult<std::vector<GearItem>> read_gear(dat::Cursor& cursor) {
-  TRY(auto count, cursor.compressed_u32());
+  auto count = OSTREL_TRY(cursor.compressed_u32());
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<GearItem> {
     GearItem item;
-    TRY(item.name, c.archive_string());
-    TRY(item.clothing_table, c.data_id());
-    TRY(item.weenie_default, c.u32());
+    item.name = OSTREL_TRY(c.archive_string());
+    item.clothing_table = OSTREL_TRY(c.data_id());
+    item.weenie_default = OSTREL_TRY(c.u32());
     return item;
   });
 }
 
 AssetResult<SexCg> read_sex(dat::Cursor& cursor) {
   SexCg sex;
-  TRY(sex.name, cursor.archive_string());
-  TRY(sex.scale, cursor.u32());
-  TRY(sex.setup, cursor.data_id());
-  TRY(sex.sound_table, cursor.data_id());
-  TRY(sex.icon, cursor.u32());
-  TRY(sex.base_palette, cursor.data_id());
-  TRY(sex.skin_palset, cursor.data_id());
-  TRY(sex.physics_table, cursor.data_id());
-  TRY(sex.motion_table, cursor.data_id());
-  TRY(sex.combat_table, cursor.data_id());
-  TRY(sex.base_objdesc, read_objdesc(cursor));
-  TRY(sex.hair_colors, read_u32_list(cursor, Counts::Compressed));
-  TRY(auto hair_count, cursor.compressed_u32());
-  TRY(sex.hair_styles,
+  sex.name = OSTREL_TRY(cursor.archive_string());
+  sex.scale = OSTREL_TRY(cursor.u32());
+  sex.setup = OSTREL_TRY(cursor.data_id());
+  sex.sound_table = OSTREL_TRY(cursor.data_id());
+  sex.icon = OSTREL_TRY(cursor.u32());
+  sex.base_palette = OSTREL_TRY(cursor.data_id());
+  sex.skin_palset = OSTREL_TRY(cursor.data_id());
+  sex.physics_table = OSTREL_TRY(cursor.data_id());
+  sex.motion_table = OSTREL_TRY(cursor.data_id());
+  sex.combat_table = OSTREL_TRY(cursor.data_id());
+  sex.base_objdesc = OSTREL_TRY(read_objdesc(cursor));
+  sex.hair_colors = OSTREL_TRY(read_u32_list(cursor, Counts::Compressed));
+  auto hair_count = OSTREL_TRY(cursor.compressed_u32());
+  sex.hair_styles = OSTREL_TRY(
       detail::read_list(cursor, hair_count, [](dat::Cursor& c) -> AssetResult<HairStyle> {
         HairStyle style;
-        TRY(style.icon, c.u32());
-        TRY(style.bald, c.u8());
+        style.icon = OSTREL_TRY(c.u32());
+        style.bald = OSTREL_TRY(c.u8());
         // Straight after the byte, unaligned.
-        TRY(style.alternate_setup, c.data_id());
-        TRY(style.objdesc, read_objdesc(c));
+        style.alternate_setup = OSTREL_TRY(c.data_id());
+        style.objdesc = OSTREL_TRY(read_objdesc(c));
         return style;
       }));
-  TRY(sex.eye_colors, read_u32_list(cursor, Counts::Compressed));
-  TRY(sex.eye_strips, read_eye_strips(cursor, Counts::Compressed));
-  TRY(sex.nose_strips, read_face_strips(cursor, Counts::Compressed));
-  TRY(sex.mouth_strips, read_face_strips(cursor, Counts::Compressed));
-  TRY(sex.headgear, read_gear(cursor));
-  TRY(sex.shirts, read_gear(cursor));
-  TRY(sex.pants, read_gear(cursor));
-  TRY(sex.footwear, read_gear(cursor));
-  TRY(sex.clothing_colors, read_u32_list(cursor, Counts::Compressed));
+  sex.eye_colors = OSTREL_TRY(read_u32_list(cursor, Counts::Compressed));
+  sex.eye_strips = OSTREL_TRY(read_eye_strips(cursor, Counts::Compressed));
+  sex.nose_strips = OSTREL_TRY(read_face_strips(cursor, Counts::Compressed));
+  sex.mouth_strips = OSTREL_TRY(read_face_strips(cursor, Counts::Compressed));
+  sex.headgear = OSTREL_TRY(read_gear(cursor));
+  sex.shirts = OSTREL_TRY(read_gear(cursor));
+  sex.pants = OSTREL_TRY(read_gear(cursor));
+  sex.footwear = OSTREL_TRY(read_gear(cursor));
+  sex.clothing_colors = OSTREL_TRY(read_u32_list(cursor, Counts::Compressed));
   return sex;
 }
 
 AssetResult<std::string> classic_string(dat::Cursor& cursor) {
   const std::size_t start = cursor.pos;
-  TRY(auto length, cursor.u32());
+  auto length = OSTREL_TRY(cursor.u32());
   if (length >= 65536) {
     // No classic text is that long: the field is a u16-counted packed-object string.
     cursor.pos = start;
-    TRY(auto text, cursor.packobj_string());
+    auto text = OSTREL_TRY(cursor.packobj_string());
     return text;
   }
-  TRY(auto bytes, cursor.bytes(length));
+  auto bytes = OSTREL_TRY(cursor.bytes(length));
   auto text = primitives::cp1252::decode(bytes);
   cursor.align4();
   return text;
 }
 
 AssetResult<std::vector<GearItem>> pre_qorin_gear(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<GearItem> {
     GearItem item;
-    TRY(item.name, classic_string(c));
-    TRY(item.clothing_table, c.data_id());
-    TRY(item.weenie_default, c.u32());
+    item.name = OSTREL_TRY(classic_string(c));
+    item.clothing_table = OSTREL_TRY(c.data_id());
+    item.weenie_default = OSTREL_TRY(c.u32());
     return item;
   });
 }
@@ -211,13 +211,13 @@ namespace {
 
 // Passes over `count` entries of classic strings each followed by `gap` bytes.
 AssetResult<void> skip_string_entries(dat::Cursor& cursor, std::size_t strings, std::size_t gap) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < count; ++i) {
     for (std::size_t k = 0; k < strings; ++k) {
-      TRY(auto discarded, classic_string(cursor));
+      auto discarded = OSTREL_TRY(classic_string(cursor));
       (void)discarded;
     }
-    TRY_VOID(cursor.skip(gap));
+    OSTREL_TRY_VOID(cursor.skip(gap));
   }
   return {};
 }
@@ -226,18 +226,18 @@ AssetResult<std::pair<CharGenTemplate, TemplatePresentation>> classic_template(
     dat::Cursor& cursor) {
   CharGenTemplate templ;
   TemplatePresentation presentation;
-  TRY(templ.name, classic_string(cursor));
-  TRY(templ.icon, cursor.u32());
-  TRY(auto description, cursor.u32());
-  TRY(auto profiles, cursor.u32());
+  templ.name = OSTREL_TRY(classic_string(cursor));
+  templ.icon = OSTREL_TRY(cursor.u32());
+  auto description = OSTREL_TRY(cursor.u32());
+  auto profiles = OSTREL_TRY(cursor.u32());
   // Only the one-profile form is known; the check comes after the profiles are read so that
   // a short payload still reports how far it fell short.
   std::vector<std::uint32_t> third;
   for (std::uint32_t p = 0; p < profiles; ++p) {
-    TRY(auto attributes, read_attributes(cursor));
-    TRY(auto first, read_u32_list(cursor, Counts::Plain));
-    TRY(auto second, read_u32_list(cursor, Counts::Plain));
-    TRY(auto third_list, read_u32_list(cursor, Counts::Plain));
+    auto attributes = OSTREL_TRY(read_attributes(cursor));
+    auto first = OSTREL_TRY(read_u32_list(cursor, Counts::Plain));
+    auto second = OSTREL_TRY(read_u32_list(cursor, Counts::Plain));
+    auto third_list = OSTREL_TRY(read_u32_list(cursor, Counts::Plain));
     if (p == 0) {
       templ.attributes = attributes;
       templ.normal_skills = std::move(first);
@@ -263,58 +263,58 @@ AssetResult<std::pair<CharGenTemplate, TemplatePresentation>> classic_template(
 AssetResult<std::pair<SexCg, ClassicSexExtras>> classic_sex(dat::Cursor& cursor) {
   SexCg sex;
   ClassicSexExtras extras;
-  TRY(sex.name, classic_string(cursor));
-  TRY(sex.setup, cursor.data_id());
-  TRY(sex.sound_table, cursor.data_id());
-  TRY(sex.icon, cursor.u32());
-  TRY(auto naming_help, cursor.u32());
+  sex.name = OSTREL_TRY(classic_string(cursor));
+  sex.setup = OSTREL_TRY(cursor.data_id());
+  sex.sound_table = OSTREL_TRY(cursor.data_id());
+  sex.icon = OSTREL_TRY(cursor.u32());
+  auto naming_help = OSTREL_TRY(cursor.u32());
   sex.naming_help = nonzero(naming_help);
-  TRY(sex.base_objdesc, read_objdesc(cursor));
-  TRY_VOID(cursor.skip(8));
-  TRY_VOID(skip_string_entries(cursor, 1, 0));
-  TRY_VOID(skip_string_entries(cursor, 2, 4));
-  TRY(extras.attribute_credits, cursor.u32());
-  TRY_VOID(cursor.skip(4));
-  TRY(extras.skill_credits, cursor.u32());
-  TRY_VOID(skip_string_entries(cursor, 1, 8));
-  TRY(extras.skills, read_skills(cursor, Counts::Plain));
-  TRY(auto template_count, cursor.u32());
+  sex.base_objdesc = OSTREL_TRY(read_objdesc(cursor));
+  OSTREL_TRY_VOID(cursor.skip(8));
+  OSTREL_TRY_VOID(skip_string_entries(cursor, 1, 0));
+  OSTREL_TRY_VOID(skip_string_entries(cursor, 2, 4));
+  extras.attribute_credits = OSTREL_TRY(cursor.u32());
+  OSTREL_TRY_VOID(cursor.skip(4));
+  extras.skill_credits = OSTREL_TRY(cursor.u32());
+  OSTREL_TRY_VOID(skip_string_entries(cursor, 1, 8));
+  extras.skills = OSTREL_TRY(read_skills(cursor, Counts::Plain));
+  auto template_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < template_count; ++i) {
-    TRY(auto entry, classic_template(cursor));
+    auto entry = OSTREL_TRY(classic_template(cursor));
     extras.templates.push_back(std::move(entry.first));
     extras.presentations.push_back(entry.second);
   }
-  TRY(auto skipped_blocks, cursor.u32());
-  TRY_VOID(cursor.skip(68ULL * skipped_blocks));
-  TRY(sex.base_palette, cursor.data_id());
-  TRY(sex.skin_palset, cursor.data_id());
-  TRY(sex.hair_colors, read_u32_list(cursor, Counts::Plain));
-  TRY(auto hair_count, cursor.u32());
+  auto skipped_blocks = OSTREL_TRY(cursor.u32());
+  OSTREL_TRY_VOID(cursor.skip(68ULL * skipped_blocks));
+  sex.base_palette = OSTREL_TRY(cursor.data_id());
+  sex.skin_palset = OSTREL_TRY(cursor.data_id());
+  sex.hair_colors = OSTREL_TRY(read_u32_list(cursor, Counts::Plain));
+  auto hair_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < hair_count; ++i) {
     HairStyle style;
-    TRY(style.icon, cursor.u32());
-    TRY(auto bald, cursor.u32());
+    style.icon = OSTREL_TRY(cursor.u32());
+    auto bald = OSTREL_TRY(cursor.u32());
     if (bald > 0xFF) {
       return std::unexpected(AssetError::unsupported("hair style bald value", bald));
     }
     style.bald = static_cast<std::uint8_t>(bald);
-    TRY(style.objdesc, read_objdesc(cursor));
+    style.objdesc = OSTREL_TRY(read_objdesc(cursor));
     sex.hair_styles.push_back(std::move(style));
   }
-  TRY(sex.eye_colors, read_u32_list(cursor, Counts::Plain));
-  TRY(sex.eye_strips, read_eye_strips(cursor, Counts::Plain));
-  TRY(sex.nose_strips, read_face_strips(cursor, Counts::Plain));
-  TRY(sex.mouth_strips, read_face_strips(cursor, Counts::Plain));
-  TRY(sex.headgear, pre_qorin_gear(cursor));
-  TRY(sex.shirts, pre_qorin_gear(cursor));
-  TRY(sex.pants, pre_qorin_gear(cursor));
-  TRY(sex.footwear, pre_qorin_gear(cursor));
-  TRY(sex.clothing_colors, read_u32_list(cursor, Counts::Plain));
+  sex.eye_colors = OSTREL_TRY(read_u32_list(cursor, Counts::Plain));
+  sex.eye_strips = OSTREL_TRY(read_eye_strips(cursor, Counts::Plain));
+  sex.nose_strips = OSTREL_TRY(read_face_strips(cursor, Counts::Plain));
+  sex.mouth_strips = OSTREL_TRY(read_face_strips(cursor, Counts::Plain));
+  sex.headgear = OSTREL_TRY(pre_qorin_gear(cursor));
+  sex.shirts = OSTREL_TRY(pre_qorin_gear(cursor));
+  sex.pants = OSTREL_TRY(pre_qorin_gear(cursor));
+  sex.footwear = OSTREL_TRY(pre_qorin_gear(cursor));
+  sex.clothing_colors = OSTREL_TRY(read_u32_list(cursor, Counts::Plain));
   return std::pair{std::move(sex), std::move(extras)};
 }
 
 AssetResult<std::vector<std::pair<SexCg, ClassicSexExtras>>> classic_list(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return detail::read_list(cursor, count, classic_sex);
 }
 
@@ -346,17 +346,17 @@ bool same_rules(const tables::ClassicSexExtras& a, const tables::ClassicSexExtra
 }
 
 AssetResult<std::vector<StarterArea>> read_starter_areas(dat::Cursor& cursor, Counts counts) {
-  TRY(auto count, read_count(cursor, counts));
+  auto count = OSTREL_TRY(read_count(cursor, counts));
   std::vector<StarterArea> areas;
   for (std::uint32_t i = 0; i < count; ++i) {
     StarterArea area;
     if (counts == Counts::Compressed) {
-      TRY(area.name, cursor.archive_string());
+      area.name = OSTREL_TRY(cursor.archive_string());
     } else {
-      TRY(area.name, tables::classic_string(cursor));
+      area.name = OSTREL_TRY(tables::classic_string(cursor));
     }
-    TRY(auto locations, read_count(cursor, counts));
-    TRY(area.locations, detail::read_list(cursor, locations, tables::read_position));
+    auto locations = OSTREL_TRY(read_count(cursor, counts));
+    area.locations = OSTREL_TRY(detail::read_list(cursor, locations, tables::read_position));
     areas.push_back(std::move(area));
   }
   return areas;
@@ -364,33 +364,33 @@ AssetResult<std::vector<StarterArea>> read_starter_areas(dat::Cursor& cursor, Co
 
 AssetResult<CharGenTemplate> read_modern_template(dat::Cursor& cursor) {
   CharGenTemplate templ;
-  TRY(templ.name, cursor.archive_string());
-  TRY(templ.icon, cursor.u32());
-  TRY(templ.title, cursor.u32());
-  TRY(templ.attributes, read_attributes(cursor));
-  TRY(templ.normal_skills, read_u32_list(cursor, Counts::Compressed));
-  TRY(templ.primary_skills, read_u32_list(cursor, Counts::Compressed));
+  templ.name = OSTREL_TRY(cursor.archive_string());
+  templ.icon = OSTREL_TRY(cursor.u32());
+  templ.title = OSTREL_TRY(cursor.u32());
+  templ.attributes = OSTREL_TRY(read_attributes(cursor));
+  templ.normal_skills = OSTREL_TRY(read_u32_list(cursor, Counts::Compressed));
+  templ.primary_skills = OSTREL_TRY(read_u32_list(cursor, Counts::Compressed));
   return templ;
 }
 
 AssetResult<HeritageGroup> read_modern_group(dat::Cursor& cursor) {
   HeritageGroup group;
-  TRY(group.name, cursor.archive_string());
-  TRY(group.icon, cursor.u32());
-  TRY(group.setup, cursor.data_id());
-  TRY(group.environment_setup, cursor.data_id());
-  TRY(group.attribute_credits, cursor.u32());
-  TRY(group.skill_credits, cursor.u32());
-  TRY(group.primary_start_areas, read_u32_list(cursor, Counts::Compressed));
-  TRY(group.secondary_start_areas, read_u32_list(cursor, Counts::Compressed));
-  TRY(group.skills, read_skills(cursor, Counts::Compressed));
-  TRY(auto template_count, cursor.compressed_u32());
-  TRY(group.templates, detail::read_list(cursor, template_count, read_modern_template));
-  TRY(group.sex_table_marker, cursor.u8());
-  TRY(auto sex_count, cursor.compressed_u32());
+  group.name = OSTREL_TRY(cursor.archive_string());
+  group.icon = OSTREL_TRY(cursor.u32());
+  group.setup = OSTREL_TRY(cursor.data_id());
+  group.environment_setup = OSTREL_TRY(cursor.data_id());
+  group.attribute_credits = OSTREL_TRY(cursor.u32());
+  group.skill_credits = OSTREL_TRY(cursor.u32());
+  group.primary_start_areas = OSTREL_TRY(read_u32_list(cursor, Counts::Compressed));
+  group.secondary_start_areas = OSTREL_TRY(read_u32_list(cursor, Counts::Compressed));
+  group.skills = OSTREL_TRY(read_skills(cursor, Counts::Compressed));
+  auto template_count = OSTREL_TRY(cursor.compressed_u32());
+  group.templates = OSTREL_TRY(detail::read_list(cursor, template_count, read_modern_template));
+  group.sex_table_marker = OSTREL_TRY(cursor.u8());
+  auto sex_count = OSTREL_TRY(cursor.compressed_u32());
   for (std::uint32_t i = 0; i < sex_count; ++i) {
-    TRY(auto key, cursor.u32());
-    TRY(auto sex, tables::read_sex(cursor));
+    auto key = OSTREL_TRY(cursor.u32());
+    auto sex = OSTREL_TRY(tables::read_sex(cursor));
     group.sex_order.push_back(key);
     group.sexes.insert_or_assign(key, std::move(sex));
   }
@@ -401,14 +401,14 @@ AssetResult<HeritageGroup> read_modern_group(dat::Cursor& cursor) {
 
 AssetResult<CharGen> CharGen::decode(dat::Cursor& cursor) {
   CharGen table;
-  TRY(table.id, cursor.data_id());
-  TRY(table.second_data_id, cursor.data_id());
-  TRY(table.starter_areas, read_starter_areas(cursor, Counts::Compressed));
-  TRY(table.hg_table_marker, cursor.u8());
-  TRY(auto heritage_count, cursor.compressed_u32());
+  table.id = OSTREL_TRY(cursor.data_id());
+  table.second_data_id = OSTREL_TRY(cursor.data_id());
+  table.starter_areas = OSTREL_TRY(read_starter_areas(cursor, Counts::Compressed));
+  table.hg_table_marker = OSTREL_TRY(cursor.u8());
+  auto heritage_count = OSTREL_TRY(cursor.compressed_u32());
   for (std::uint32_t i = 0; i < heritage_count; ++i) {
-    TRY(auto key, cursor.u32());
-    TRY(auto group, read_modern_group(cursor));
+    auto key = OSTREL_TRY(cursor.u32());
+    auto group = OSTREL_TRY(read_modern_group(cursor));
     table.heritage_order.push_back(key);
     table.heritage_groups.insert_or_assign(key, std::move(group));
   }
@@ -417,26 +417,26 @@ AssetResult<CharGen> CharGen::decode(dat::Cursor& cursor) {
 
 AssetResult<CharGen> CharGen::decode_classic(dat::Cursor& cursor) {
   CharGen table;
-  TRY(table.id, cursor.data_id());
+  table.id = OSTREL_TRY(cursor.data_id());
   for (int i = 0; i < 8; ++i) {
-    TRY(auto help, cursor.data_id());
+    auto help = OSTREL_TRY(cursor.data_id());
     table.help_strings.push_back(help);
   }
-  TRY(table.starter_areas, read_starter_areas(cursor, Counts::Plain));
-  TRY(auto heritage_count, cursor.u32());
+  table.starter_areas = OSTREL_TRY(read_starter_areas(cursor, Counts::Plain));
+  auto heritage_count = OSTREL_TRY(cursor.u32());
   for (std::uint64_t index = 1; index <= heritage_count; ++index) {
     const auto k = static_cast<std::uint32_t>(index);
     HeritageGroup group;
-    TRY(group.name, tables::classic_string(cursor));
-    TRY(group.icon, cursor.u32());
-    TRY(group.setup, cursor.data_id());
+    group.name = OSTREL_TRY(tables::classic_string(cursor));
+    group.icon = OSTREL_TRY(cursor.u32());
+    group.setup = OSTREL_TRY(cursor.data_id());
     // The description stands before the environment setup in this layout.
-    TRY(auto description, cursor.u32());
-    TRY(group.environment_setup, cursor.data_id());
+    auto description = OSTREL_TRY(cursor.u32());
+    group.environment_setup = OSTREL_TRY(cursor.data_id());
     group.description = nonzero(description);
-    TRY(group.primary_start_areas, read_u32_list(cursor, Counts::Plain));
-    TRY(group.secondary_start_areas, read_u32_list(cursor, Counts::Plain));
-    TRY(auto sexes, tables::classic_list(cursor));
+    group.primary_start_areas = OSTREL_TRY(read_u32_list(cursor, Counts::Plain));
+    group.secondary_start_areas = OSTREL_TRY(read_u32_list(cursor, Counts::Plain));
+    auto sexes = OSTREL_TRY(tables::classic_list(cursor));
     for (std::size_t i = 0; i < sexes.size(); ++i) {
       auto& [sex, extras] = sexes[i];
       std::uint32_t key = static_cast<std::uint32_t>(i + 1);

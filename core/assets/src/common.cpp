@@ -9,34 +9,34 @@ namespace ostrel::assets {
 using primitives::RecordForm;
 
 AssetResult<Sphere> decode_sphere(dat::Cursor& cursor) {
-  TRY(auto center, cursor.vec3());
-  TRY(auto radius, cursor.f32());
+  auto center = OSTREL_TRY(cursor.vec3());
+  auto radius = OSTREL_TRY(cursor.f32());
   return Sphere{center, radius};
 }
 
 AssetResult<Plane> decode_plane(dat::Cursor& cursor) {
-  TRY(auto normal, cursor.vec3());
-  TRY(auto d, cursor.f32());
+  auto normal = OSTREL_TRY(cursor.vec3());
+  auto d = OSTREL_TRY(cursor.f32());
   return Plane{normal, d};
 }
 
 AssetResult<VertexArray> VertexArray::decode_in(dat::Cursor& cursor, bool modern) {
-  TRY(auto type, cursor.u32());
+  auto type = OSTREL_TRY(cursor.u32());
   if (type != 1) {
     return std::unexpected(AssetError::unsupported("vertex-array type", type));
   }
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   VertexArray array;
   array.vertex_type = type;
   for (std::uint32_t i = 0; i < count; ++i) {
     SwVertex vertex;
-    TRY(vertex.id, cursor.i16());
-    TRY(auto uv_count, cursor.u16());
-    TRY(vertex.position, cursor.vec3());
-    TRY(vertex.normal, cursor.vec3());
+    vertex.id = OSTREL_TRY(cursor.i16());
+    auto uv_count = OSTREL_TRY(cursor.u16());
+    vertex.position = OSTREL_TRY(cursor.vec3());
+    vertex.normal = OSTREL_TRY(cursor.vec3());
     for (std::uint16_t k = 0; k < uv_count; ++k) {
-      TRY(auto u, cursor.f32());
-      TRY(auto v, cursor.f32());
+      auto u = OSTREL_TRY(cursor.f32());
+      auto v = OSTREL_TRY(cursor.f32());
       vertex.uvs.emplace_back(u, v);
     }
     if (!modern) {
@@ -50,14 +50,14 @@ AssetResult<VertexArray> VertexArray::decode_in(dat::Cursor& cursor, bool modern
 namespace {
 
 AssetResult<std::vector<std::uint8_t>> read_u8s(dat::Cursor& cursor, std::size_t count) {
-  TRY(auto bytes, cursor.bytes(count));
+  auto bytes = OSTREL_TRY(cursor.bytes(count));
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 AssetResult<std::vector<std::int16_t>> read_i16s(dat::Cursor& cursor, std::uint64_t count) {
   std::vector<std::int16_t> out;
   for (std::uint64_t i = 0; i < count; ++i) {
-    TRY(auto value, cursor.i16());
+    auto value = OSTREL_TRY(cursor.i16());
     out.push_back(value);
   }
   return out;
@@ -67,25 +67,25 @@ AssetResult<std::vector<std::int16_t>> read_i16s(dat::Cursor& cursor, std::uint6
 
 AssetResult<Polygon> Polygon::decode_in(dat::Cursor& cursor, bool modern) {
   Polygon polygon;
-  TRY(polygon.poly_id, cursor.i16());
-  TRY(polygon.num_pts, cursor.u8());
-  TRY(polygon.stippling, cursor.u8());
-  TRY(polygon.sides_type, cursor.i32());
-  TRY(polygon.pos_surface, cursor.u16());
-  TRY(polygon.neg_surface, cursor.u16());
+  polygon.poly_id = OSTREL_TRY(cursor.i16());
+  polygon.num_pts = OSTREL_TRY(cursor.u8());
+  polygon.stippling = OSTREL_TRY(cursor.u8());
+  polygon.sides_type = OSTREL_TRY(cursor.i32());
+  polygon.pos_surface = OSTREL_TRY(cursor.u16());
+  polygon.neg_surface = OSTREL_TRY(cursor.u16());
   for (std::uint8_t i = 0; i < polygon.num_pts; ++i) {
-    TRY(auto vertex, cursor.u16());
+    auto vertex = OSTREL_TRY(cursor.u16());
     polygon.vertex_ids.push_back(vertex);
   }
   if ((polygon.stippling & kNoPosUvs) == 0) {
-    TRY(polygon.pos_uv_indices, read_u8s(cursor, polygon.num_pts));
+    polygon.pos_uv_indices = OSTREL_TRY(read_u8s(cursor, polygon.num_pts));
   }
   if (polygon.sides_type == 1) {
     // The negative side mirrors the positive one, surface included, whatever was stored.
     polygon.neg_uv_indices = polygon.pos_uv_indices;
     polygon.neg_surface = polygon.pos_surface;
   } else if (polygon.sides_type == 2 && (polygon.stippling & kNoNegUvs) == 0) {
-    TRY(polygon.neg_uv_indices, read_u8s(cursor, polygon.num_pts));
+    polygon.neg_uv_indices = OSTREL_TRY(read_u8s(cursor, polygon.num_pts));
   }
   if (!modern) {
     cursor.align4();
@@ -133,16 +133,16 @@ struct BspStep {
 AssetResult<void> read_bsp_tail(dat::Cursor& cursor, BspNode& node, BspTreeKind kind, bool modern) {
   switch (kind) {
     case BspTreeKind::Drawing: {
-      TRY(node.sphere, decode_sphere(cursor));
-      TRY(auto poly_count, cursor.u32());
+      node.sphere = OSTREL_TRY(decode_sphere(cursor));
+      auto poly_count = OSTREL_TRY(cursor.u32());
       std::uint32_t portal_count = 0;
       if (node.tag == bsp_tag::kPort) {
-        TRY(portal_count, cursor.u32());
+        portal_count = OSTREL_TRY(cursor.u32());
       }
-      TRY(node.in_polys, read_i16s(cursor, poly_count));
+      node.in_polys = OSTREL_TRY(read_i16s(cursor, poly_count));
       for (std::uint32_t i = 0; i < portal_count; ++i) {
-        TRY(auto first, cursor.i16());
-        TRY(auto second, cursor.i16());
+        auto first = OSTREL_TRY(cursor.i16());
+        auto second = OSTREL_TRY(cursor.i16());
         node.in_portals.emplace_back(first, second);
       }
       if (!modern) {
@@ -152,7 +152,7 @@ AssetResult<void> read_bsp_tail(dat::Cursor& cursor, BspNode& node, BspTreeKind 
     }
     case BspTreeKind::Physics:
       if (node.tag != bsp_tag::kPort) {
-        TRY(node.sphere, decode_sphere(cursor));
+        node.sphere = OSTREL_TRY(decode_sphere(cursor));
       }
       return {};
     case BspTreeKind::Cell:
@@ -172,7 +172,7 @@ AssetResult<BspTree> BspTree::decode_in(dat::Cursor& cursor, BspTreeKind kind, b
     const BspStep step = pending.back();
     pending.pop_back();
     if (step.action == BspStep::Action::ReadTail) {
-      TRY_VOID(read_bsp_tail(cursor, tree.nodes[step.node], kind, modern));
+      OSTREL_TRY_VOID(read_bsp_tail(cursor, tree.nodes[step.node], kind, modern));
       continue;
     }
     const auto index = static_cast<std::uint32_t>(tree.nodes.size());
@@ -182,23 +182,23 @@ AssetResult<BspTree> BspTree::decode_in(dat::Cursor& cursor, BspTreeKind kind, b
     } else if (step.action == BspStep::Action::ReadNegative) {
       tree.nodes[step.node].neg_child = index;
     }
-    TRY(auto tag, cursor.u32());
+    auto tag = OSTREL_TRY(cursor.u32());
     tree.nodes[index].tag = tag;
     if (tag == bsp_tag::kLeaf) {
       BspNode& leaf = tree.nodes[index];
-      TRY(leaf.leaf_index, cursor.u32());
+      leaf.leaf_index = OSTREL_TRY(cursor.u32());
       if (kind == BspTreeKind::Physics) {
-        TRY(leaf.solid, cursor.i32());
-        TRY(leaf.sphere, decode_sphere(cursor));
-        TRY(auto poly_count, cursor.u32());
-        TRY(leaf.in_polys, read_i16s(cursor, poly_count));
+        leaf.solid = OSTREL_TRY(cursor.i32());
+        leaf.sphere = OSTREL_TRY(decode_sphere(cursor));
+        auto poly_count = OSTREL_TRY(cursor.u32());
+        leaf.in_polys = OSTREL_TRY(read_i16s(cursor, poly_count));
         if (!modern) {
           cursor.align4();
         }
       }
       continue;
     }
-    TRY(tree.nodes[index].plane, decode_plane(cursor));
+    tree.nodes[index].plane = OSTREL_TRY(decode_plane(cursor));
     pending.push_back({BspStep::Action::ReadTail, index});
     if (has_negative_child(tag)) {
       pending.push_back({BspStep::Action::ReadNegative, index});

@@ -1,6 +1,7 @@
 #include <ostrel/assets/dispatch.hpp>
 
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <array>
 
@@ -10,22 +11,16 @@ namespace {
 
 template <class T>
 AssetResult<DecodedAsset> wrap(ContainerEra era, DataId id, std::span<const std::uint8_t> payload) {
-  auto record = T::decode_payload_in(era, id, payload);
-  if (!record) {
-    return std::unexpected(record.error());
-  }
-  return DecodedAsset{DecodedAsset::Value{std::in_place_type<T>, std::move(*record)}};
+  auto record = OSTREL_TRY(T::decode_payload_in(era, id, payload));
+  return DecodedAsset{DecodedAsset::Value{std::in_place_type<T>, std::move(record)}};
 }
 
 template <class T>
 AssetResult<DecodedAsset> wrap_boxed(ContainerEra era, DataId id,
                                      std::span<const std::uint8_t> payload) {
-  auto record = T::decode_payload_in(era, id, payload);
-  if (!record) {
-    return std::unexpected(record.error());
-  }
+  auto record = OSTREL_TRY(T::decode_payload_in(era, id, payload));
   return DecodedAsset{DecodedAsset::Value{std::in_place_type<primitives::Boxed<T>>,
-                                          primitives::Boxed<T>(std::move(*record))}};
+                                          primitives::Boxed<T>(std::move(record))}};
 }
 
 }  // namespace

@@ -16,35 +16,35 @@ enum class LevelCosts : std::uint8_t { Narrow, Wide };
 
 AssetResult<std::vector<std::uint32_t>> read_u32s(dat::Cursor& cursor, std::uint64_t count) {
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<std::uint32_t> {
-    TRY(auto value, c.u32());
+    auto value = OSTREL_TRY(c.u32());
     return value;
   });
 }
 
 AssetResult<XpTable> read_xp_table(dat::Cursor& cursor, LevelCosts costs) {
   XpTable table;
-  TRY(table.id, cursor.data_id());
+  table.id = OSTREL_TRY(cursor.data_id());
   // Each stored number is the highest index of its list; widened so that 0xFFFFFFFF asks for
   // 2^32 entries (and fails at the payload's end) instead of wrapping to none.
   std::array<std::uint64_t, 5> lengths{};
   for (auto& length : lengths) {
-    TRY(auto highest, cursor.u32());
+    auto highest = OSTREL_TRY(cursor.u32());
     length = std::uint64_t{highest} + 1;
   }
-  TRY(table.attribute_xp, read_u32s(cursor, lengths[0]));
-  TRY(table.vital_xp, read_u32s(cursor, lengths[1]));
-  TRY(table.trained_xp, read_u32s(cursor, lengths[2]));
-  TRY(table.specialized_xp, read_u32s(cursor, lengths[3]));
-  TRY(table.level_xp,
+  table.attribute_xp = OSTREL_TRY(read_u32s(cursor, lengths[0]));
+  table.vital_xp = OSTREL_TRY(read_u32s(cursor, lengths[1]));
+  table.trained_xp = OSTREL_TRY(read_u32s(cursor, lengths[2]));
+  table.specialized_xp = OSTREL_TRY(read_u32s(cursor, lengths[3]));
+  table.level_xp = OSTREL_TRY(
       detail::read_list(cursor, lengths[4], [costs](dat::Cursor& c) -> AssetResult<std::uint64_t> {
         if (costs == LevelCosts::Wide) {
-          TRY(auto value, c.u64());
+          auto value = OSTREL_TRY(c.u64());
           return value;
         }
-        TRY(auto value, c.u32());
+        auto value = OSTREL_TRY(c.u32());
         return std::uint64_t{value};
       }));
-  TRY(table.level_credits, read_u32s(cursor, lengths[4]));
+  table.level_credits = OSTREL_TRY(read_u32s(cursor, lengths[4]));
   return table;
 }
 

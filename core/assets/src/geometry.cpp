@@ -14,7 +14,7 @@ namespace {
 AssetResult<std::vector<DataId>> read_ids(dat::Cursor& cursor, std::uint64_t count) {
   std::vector<DataId> out;
   for (std::uint64_t i = 0; i < count; ++i) {
-    TRY(auto id, cursor.data_id());
+    auto id = OSTREL_TRY(cursor.data_id());
     out.push_back(id);
   }
   return out;
@@ -29,7 +29,7 @@ AssetResult<std::vector<Polygon>> read_polygons(dat::Cursor& cursor, std::uint64
 AssetResult<std::vector<Frame>> read_frames(dat::Cursor& cursor, std::uint64_t count) {
   std::vector<Frame> out;
   for (std::uint64_t i = 0; i < count; ++i) {
-    TRY(auto frame, cursor.frame());
+    auto frame = OSTREL_TRY(cursor.frame());
     out.push_back(frame);
   }
   return out;
@@ -42,35 +42,35 @@ constexpr std::uint32_t kDegradeBase = 0x11000000;
 
 AssetResult<std::uint32_t> read_polygon_count(dat::Cursor& cursor, bool modern) {
   if (modern) {
-    TRY(auto count, cursor.compressed_u32());
+    auto count = OSTREL_TRY(cursor.compressed_u32());
     return count;
   }
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return count;
 }
 
 AssetResult<GfxObj> decode_gfxobj(dat::Cursor& cursor, bool modern) {
   GfxObj gfx;
-  TRY(gfx.id, cursor.data_id());
-  TRY(gfx.flags, cursor.u32());
+  gfx.id = OSTREL_TRY(cursor.data_id());
+  gfx.flags = OSTREL_TRY(cursor.u32());
   // Surface counts are stored like polygon counts: packed in the modern data only.
-  TRY(auto surface_count, read_polygon_count(cursor, modern));
-  TRY(gfx.surfaces, read_ids(cursor, surface_count));
-  TRY(gfx.vertex_array, VertexArray::decode_in(cursor, modern));
+  auto surface_count = OSTREL_TRY(read_polygon_count(cursor, modern));
+  gfx.surfaces = OSTREL_TRY(read_ids(cursor, surface_count));
+  gfx.vertex_array = OSTREL_TRY(VertexArray::decode_in(cursor, modern));
   if ((gfx.flags & kGfxObjHasPhysics) != 0) {
-    TRY(auto count, read_polygon_count(cursor, modern));
-    TRY(gfx.physics_polygons, read_polygons(cursor, count, modern));
-    TRY(gfx.physics_bsp, BspTree::decode_in(cursor, BspTreeKind::Physics, modern));
+    auto count = OSTREL_TRY(read_polygon_count(cursor, modern));
+    gfx.physics_polygons = OSTREL_TRY(read_polygons(cursor, count, modern));
+    gfx.physics_bsp = OSTREL_TRY(BspTree::decode_in(cursor, BspTreeKind::Physics, modern));
   }
-  TRY(gfx.sort_center, cursor.vec3());
+  gfx.sort_center = OSTREL_TRY(cursor.vec3());
   if ((gfx.flags & kGfxObjHasDrawing) != 0) {
-    TRY(auto count, read_polygon_count(cursor, modern));
-    TRY(gfx.polygons, read_polygons(cursor, count, modern));
-    TRY(gfx.drawing_bsp, BspTree::decode_in(cursor, BspTreeKind::Drawing, modern));
+    auto count = OSTREL_TRY(read_polygon_count(cursor, modern));
+    gfx.polygons = OSTREL_TRY(read_polygons(cursor, count, modern));
+    gfx.drawing_bsp = OSTREL_TRY(BspTree::decode_in(cursor, BspTreeKind::Drawing, modern));
   }
   if (modern) {
     if ((gfx.flags & kGfxObjHasDegrade) != 0) {
-      TRY(gfx.did_degrade, cursor.data_id());
+      gfx.did_degrade = OSTREL_TRY(cursor.data_id());
     }
     return gfx;
   }
@@ -92,27 +92,27 @@ AssetResult<GfxObj> GfxObj::decode_classic(dat::Cursor& cursor) {
 
 AssetResult<Environment> decode_environment(dat::Cursor& cursor, bool modern) {
   Environment env;
-  TRY(env.id, cursor.data_id());
-  TRY(auto count, cursor.u32());
+  env.id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < count; ++i) {
     CellStruct cell;
-    TRY(cell.cellstruct_id, cursor.u32());
-    TRY(auto drawn_count, cursor.u32());
-    TRY(auto physics_count, cursor.u32());
-    TRY(auto portal_count, cursor.u32());
-    TRY(cell.vertex_array, VertexArray::decode_in(cursor, modern));
-    TRY(cell.polygons, read_polygons(cursor, drawn_count, modern));
+    cell.cellstruct_id = OSTREL_TRY(cursor.u32());
+    auto drawn_count = OSTREL_TRY(cursor.u32());
+    auto physics_count = OSTREL_TRY(cursor.u32());
+    auto portal_count = OSTREL_TRY(cursor.u32());
+    cell.vertex_array = OSTREL_TRY(VertexArray::decode_in(cursor, modern));
+    cell.polygons = OSTREL_TRY(read_polygons(cursor, drawn_count, modern));
     for (std::uint32_t p = 0; p < portal_count; ++p) {
-      TRY(auto portal, cursor.u16());
+      auto portal = OSTREL_TRY(cursor.u16());
       cell.portals.push_back(portal);
     }
     cursor.align4();
-    TRY(cell.cell_bsp, BspTree::decode_in(cursor, BspTreeKind::Cell, modern));
-    TRY(cell.physics_polygons, read_polygons(cursor, physics_count, modern));
-    TRY(cell.physics_bsp, BspTree::decode_in(cursor, BspTreeKind::Physics, modern));
-    TRY(auto has_drawing, cursor.u32());
+    cell.cell_bsp = OSTREL_TRY(BspTree::decode_in(cursor, BspTreeKind::Cell, modern));
+    cell.physics_polygons = OSTREL_TRY(read_polygons(cursor, physics_count, modern));
+    cell.physics_bsp = OSTREL_TRY(BspTree::decode_in(cursor, BspTreeKind::Physics, modern));
+    auto has_drawing = OSTREL_TRY(cursor.u32());
     if (has_drawing != 0) {
-      TRY(cell.drawing_bsp, BspTree::decode_in(cursor, BspTreeKind::Drawing, modern));
+      cell.drawing_bsp = OSTREL_TRY(BspTree::decode_in(cursor, BspTreeKind::Drawing, modern));
     }
     cursor.align4();
     env.cells.push_back(std::move(cell));
@@ -130,14 +130,14 @@ AssetResult<Environment> Environment::decode_classic(dat::Cursor& cursor) {
 
 AssetResult<std::map<std::uint32_t, records::LocationEntry>> location_table(
     dat::Cursor& cursor, std::vector<std::uint32_t>& order) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   std::map<std::uint32_t, records::LocationEntry> table;
   for (std::uint32_t i = 0; i < count; ++i) {
-    TRY(auto key, cursor.u32());
+    auto key = OSTREL_TRY(cursor.u32());
     order.push_back(key);
     records::LocationEntry entry;
-    TRY(entry.part_id, cursor.u32());
-    TRY(entry.frame, cursor.placed_frame());
+    entry.part_id = OSTREL_TRY(cursor.u32());
+    entry.frame = OSTREL_TRY(cursor.placed_frame());
     table.insert_or_assign(key, entry);
   }
   return table;
@@ -145,14 +145,14 @@ AssetResult<std::map<std::uint32_t, records::LocationEntry>> location_table(
 
 AssetResult<Setup> Setup::decode(dat::Cursor& cursor) {
   Setup setup;
-  TRY(setup.id, cursor.data_id());
-  TRY(setup.flags, cursor.u32());
-  TRY(auto part_count, cursor.u32());
-  TRY(setup.parts, read_ids(cursor, part_count));
+  setup.id = OSTREL_TRY(cursor.data_id());
+  setup.flags = OSTREL_TRY(cursor.u32());
+  auto part_count = OSTREL_TRY(cursor.u32());
+  setup.parts = OSTREL_TRY(read_ids(cursor, part_count));
   if ((setup.flags & kSetupHasParent) != 0) {
     std::vector<std::uint32_t> parents;
     for (std::uint32_t i = 0; i < part_count; ++i) {
-      TRY(auto parent, cursor.u32());
+      auto parent = OSTREL_TRY(cursor.u32());
       parents.push_back(parent);
     }
     setup.parent_index = std::move(parents);
@@ -160,55 +160,57 @@ AssetResult<Setup> Setup::decode(dat::Cursor& cursor) {
   if ((setup.flags & kSetupHasDefaultScale) != 0) {
     std::vector<Vec3> scales;
     for (std::uint32_t i = 0; i < part_count; ++i) {
-      TRY(auto scale, cursor.vec3());
+      auto scale = OSTREL_TRY(cursor.vec3());
       scales.push_back(scale);
     }
     setup.default_scale = std::move(scales);
   }
-  TRY(setup.holding_locations, location_table(cursor, setup.written_order.holding_locations));
-  TRY(setup.connection_points, location_table(cursor, setup.written_order.connection_points));
-  TRY(auto placement_count, cursor.u32());
+  setup.holding_locations =
+      OSTREL_TRY(location_table(cursor, setup.written_order.holding_locations));
+  setup.connection_points =
+      OSTREL_TRY(location_table(cursor, setup.written_order.connection_points));
+  auto placement_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < placement_count; ++i) {
-    TRY(auto key, cursor.u32());
+    auto key = OSTREL_TRY(cursor.u32());
     setup.written_order.placement_frames.push_back(key);
     Placement placement;
-    TRY(placement.frames, read_frames(cursor, part_count));
-    TRY(placement.hooks, read_hooks(cursor));
+    placement.frames = OSTREL_TRY(read_frames(cursor, part_count));
+    placement.hooks = OSTREL_TRY(read_hooks(cursor));
     setup.placement_frames.insert_or_assign(key, std::move(placement));
   }
-  TRY(auto cylsphere_count, cursor.u32());
+  auto cylsphere_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < cylsphere_count; ++i) {
     CylSphere cylinder;
-    TRY(cylinder.low_pt, cursor.vec3());
-    TRY(cylinder.radius, cursor.f32());
-    TRY(cylinder.height, cursor.f32());
+    cylinder.low_pt = OSTREL_TRY(cursor.vec3());
+    cylinder.radius = OSTREL_TRY(cursor.f32());
+    cylinder.height = OSTREL_TRY(cursor.f32());
     setup.cylspheres.push_back(cylinder);
   }
-  TRY(auto sphere_count, cursor.u32());
-  TRY(setup.spheres, detail::read_list(cursor, sphere_count, decode_sphere));
-  TRY(setup.height, cursor.f32());
-  TRY(setup.radius, cursor.f32());
-  TRY(setup.step_up_height, cursor.f32());
-  TRY(setup.step_down_height, cursor.f32());
-  TRY(setup.sorting_sphere, decode_sphere(cursor));
-  TRY(setup.selection_sphere, decode_sphere(cursor));
-  TRY(auto light_count, cursor.u32());
+  auto sphere_count = OSTREL_TRY(cursor.u32());
+  setup.spheres = OSTREL_TRY(detail::read_list(cursor, sphere_count, decode_sphere));
+  setup.height = OSTREL_TRY(cursor.f32());
+  setup.radius = OSTREL_TRY(cursor.f32());
+  setup.step_up_height = OSTREL_TRY(cursor.f32());
+  setup.step_down_height = OSTREL_TRY(cursor.f32());
+  setup.sorting_sphere = OSTREL_TRY(decode_sphere(cursor));
+  setup.selection_sphere = OSTREL_TRY(decode_sphere(cursor));
+  auto light_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < light_count; ++i) {
-    TRY(auto key, cursor.u32());
+    auto key = OSTREL_TRY(cursor.u32());
     setup.written_order.lights.push_back(key);
     records::LightInfo light;
-    TRY(light.frame, cursor.placed_frame());
-    TRY(light.color_argb, cursor.u32());
-    TRY(light.intensity, cursor.f32());
-    TRY(light.falloff, cursor.f32());
-    TRY(light.cone_angle, cursor.f32());
+    light.frame = OSTREL_TRY(cursor.placed_frame());
+    light.color_argb = OSTREL_TRY(cursor.u32());
+    light.intensity = OSTREL_TRY(cursor.f32());
+    light.falloff = OSTREL_TRY(cursor.f32());
+    light.cone_angle = OSTREL_TRY(cursor.f32());
     setup.lights.insert_or_assign(key, light);
   }
-  TRY(setup.default_anim_id, cursor.data_id());
-  TRY(setup.default_script_id, cursor.data_id());
-  TRY(setup.default_mtable_id, cursor.data_id());
-  TRY(setup.default_stable_id, cursor.data_id());
-  TRY(setup.default_phstable_id, cursor.data_id());
+  setup.default_anim_id = OSTREL_TRY(cursor.data_id());
+  setup.default_script_id = OSTREL_TRY(cursor.data_id());
+  setup.default_mtable_id = OSTREL_TRY(cursor.data_id());
+  setup.default_stable_id = OSTREL_TRY(cursor.data_id());
+  setup.default_phstable_id = OSTREL_TRY(cursor.data_id());
   cursor.align4();
   setup.allow_free_heading = (setup.flags & kSetupAllowFreeHeading) != 0;
   setup.has_physics_bsp = (setup.flags & kSetupHasPhysicsBsp) != 0;
@@ -217,18 +219,18 @@ AssetResult<Setup> Setup::decode(dat::Cursor& cursor) {
 
 AssetResult<Animation> Animation::decode(dat::Cursor& cursor) {
   Animation anim;
-  TRY(anim.id, cursor.data_id());
-  TRY(anim.flags, cursor.u32());
-  TRY(anim.num_parts, cursor.u32());
-  TRY(anim.num_frames, cursor.u32());
+  anim.id = OSTREL_TRY(cursor.data_id());
+  anim.flags = OSTREL_TRY(cursor.u32());
+  anim.num_parts = OSTREL_TRY(cursor.u32());
+  anim.num_frames = OSTREL_TRY(cursor.u32());
   if ((anim.flags & kAnimHasPosFrames) != 0) {
-    TRY(anim.pos_frames, read_frames(cursor, anim.num_frames));
+    anim.pos_frames = OSTREL_TRY(read_frames(cursor, anim.num_frames));
   }
   for (std::uint32_t i = 0; i < anim.num_frames; ++i) {
     AnimFrame frame;
-    TRY(frame.frames, read_frames(cursor, anim.num_parts));
+    frame.frames = OSTREL_TRY(read_frames(cursor, anim.num_parts));
     // Every frame stores a hook list, whatever the flags say.
-    TRY(frame.hooks, read_hooks(cursor));
+    frame.hooks = OSTREL_TRY(read_hooks(cursor));
     anim.part_frames.push_back(std::move(frame));
   }
   anim.has_hooks = (anim.flags & kAnimHasHooks) != 0;
@@ -237,15 +239,15 @@ AssetResult<Animation> Animation::decode(dat::Cursor& cursor) {
 
 AssetResult<GfxObjDegradeInfo> GfxObjDegradeInfo::decode(dat::Cursor& cursor) {
   GfxObjDegradeInfo info;
-  TRY(info.id, cursor.data_id());
-  TRY(auto count, cursor.u32());
+  info.id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < count; ++i) {
     records::GfxObjInfo level;
-    TRY(level.gfxobj_id, cursor.data_id());
-    TRY(level.degrade_mode, cursor.i32());
-    TRY(level.min_dist, cursor.f32());
-    TRY(level.ideal_dist, cursor.f32());
-    TRY(level.max_dist, cursor.f32());
+    level.gfxobj_id = OSTREL_TRY(cursor.data_id());
+    level.degrade_mode = OSTREL_TRY(cursor.i32());
+    level.min_dist = OSTREL_TRY(cursor.f32());
+    level.ideal_dist = OSTREL_TRY(cursor.f32());
+    level.max_dist = OSTREL_TRY(cursor.f32());
     info.degrades.push_back(level);
   }
   return info;

@@ -21,114 +21,114 @@ AssetResult<HookData> read_payload(dat::Cursor& cursor, std::uint32_t type) {
     case 17:
       return hook_data::None{};
     case 1: {
-      TRY(auto id, cursor.data_id());
+      auto id = OSTREL_TRY(cursor.data_id());
       return hook_data::Sound{id};
     }
     case 2: {
-      TRY(auto sound_type, cursor.u32());
+      auto sound_type = OSTREL_TRY(cursor.u32());
       return hook_data::SoundTable{sound_type};
     }
     case 3: {
       AttackCone cone;
-      TRY(cone.part_index, cursor.u32());
-      TRY(cone.left[0], cursor.f32());
-      TRY(cone.left[1], cursor.f32());
-      TRY(cone.right[0], cursor.f32());
-      TRY(cone.right[1], cursor.f32());
-      TRY(cone.radius, cursor.f32());
-      TRY(cone.height, cursor.f32());
+      cone.part_index = OSTREL_TRY(cursor.u32());
+      cone.left[0] = OSTREL_TRY(cursor.f32());
+      cone.left[1] = OSTREL_TRY(cursor.f32());
+      cone.right[0] = OSTREL_TRY(cursor.f32());
+      cone.right[1] = OSTREL_TRY(cursor.f32());
+      cone.radius = OSTREL_TRY(cursor.f32());
+      cone.height = OSTREL_TRY(cursor.f32());
       return cone;
     }
     case 5: {
       hook_data::ReplaceObject replace;
-      TRY(replace.part_index, cursor.u8());
-      TRY(replace.part_id, cursor.data_id_of_known_type(kGfxObjBase));
+      replace.part_index = OSTREL_TRY(cursor.u8());
+      replace.part_id = OSTREL_TRY(cursor.data_id_of_known_type(kGfxObjBase));
       return replace;
     }
     case 6: {
-      TRY(auto ethereal, cursor.i32());
+      auto ethereal = OSTREL_TRY(cursor.i32());
       return hook_data::Ethereal{ethereal};
     }
     case 7:
     case 9:
     case 11: {
       HookPartRamp ramp;
-      TRY(ramp.part, cursor.u32());
-      TRY(ramp.start, cursor.f32());
-      TRY(ramp.end, cursor.f32());
-      TRY(ramp.time, cursor.f32());
+      ramp.part = OSTREL_TRY(cursor.u32());
+      ramp.start = OSTREL_TRY(cursor.f32());
+      ramp.end = OSTREL_TRY(cursor.f32());
+      ramp.time = OSTREL_TRY(cursor.f32());
       return ramp;
     }
     case 8:
     case 10:
     case 20: {
       HookRamp ramp;
-      TRY(ramp.start, cursor.f32());
-      TRY(ramp.end, cursor.f32());
-      TRY(ramp.time, cursor.f32());
+      ramp.start = OSTREL_TRY(cursor.f32());
+      ramp.end = OSTREL_TRY(cursor.f32());
+      ramp.time = OSTREL_TRY(cursor.f32());
       return ramp;
     }
     case 12: {
       HookScale scale;
-      TRY(scale.end, cursor.f32());
-      TRY(scale.time, cursor.f32());
+      scale.end = OSTREL_TRY(cursor.f32());
+      scale.time = OSTREL_TRY(cursor.f32());
       return scale;
     }
     case 13:
     case 26: {
       HookCreateParticle particle;
-      TRY(particle.emitter_info_id, cursor.data_id());
-      TRY(particle.part_index, cursor.u32());
-      TRY(particle.offset, cursor.placed_frame());
-      TRY(particle.emitter_id, cursor.u32());
+      particle.emitter_info_id = OSTREL_TRY(cursor.data_id());
+      particle.part_index = OSTREL_TRY(cursor.u32());
+      particle.offset = OSTREL_TRY(cursor.placed_frame());
+      particle.emitter_id = OSTREL_TRY(cursor.u32());
       return particle;
     }
     case 14:
     case 15: {
-      TRY(auto emitter, cursor.u32());
+      auto emitter = OSTREL_TRY(cursor.u32());
       return hook_data::Particle{emitter};
     }
     case 16: {
-      TRY(auto nodraw, cursor.u32());
+      auto nodraw = OSTREL_TRY(cursor.u32());
       return hook_data::NoDraw{nodraw};
     }
     case 18: {
-      TRY(auto part, cursor.u32());
+      auto part = OSTREL_TRY(cursor.u32());
       return hook_data::DefaultScriptPart{part};
     }
     case 19: {
       HookCallPes call;
-      TRY(call.pes, cursor.data_id());
-      TRY(call.pause, cursor.f32());
+      call.pes = OSTREL_TRY(cursor.data_id());
+      call.pause = OSTREL_TRY(cursor.f32());
       return call;
     }
     case 21: {
       HookSoundTweaked sound;
-      TRY(sound.sound_id, cursor.data_id());
-      TRY(sound.probability, cursor.f32());
-      TRY(sound.priority, cursor.f32());
-      TRY(sound.volume, cursor.f32());
+      sound.sound_id = OSTREL_TRY(cursor.data_id());
+      sound.probability = OSTREL_TRY(cursor.f32());
+      sound.priority = OSTREL_TRY(cursor.f32());
+      sound.volume = OSTREL_TRY(cursor.f32());
       return sound;
     }
     case 22: {
-      TRY(auto axis, cursor.vec3());
+      auto axis = OSTREL_TRY(cursor.vec3());
       return hook_data::SetOmega{axis};
     }
     case 23: {
       HookTextureVelocity velocity;
-      TRY(velocity.u_speed, cursor.f32());
-      TRY(velocity.v_speed, cursor.f32());
+      velocity.u_speed = OSTREL_TRY(cursor.f32());
+      velocity.v_speed = OSTREL_TRY(cursor.f32());
       return velocity;
     }
     case 24: {
       HookTextureVelocityPart velocity;
-      TRY(velocity.part_index, cursor.u32());
-      TRY(velocity.u_speed, cursor.f32());
-      TRY(velocity.v_speed, cursor.f32());
+      velocity.part_index = OSTREL_TRY(cursor.u32());
+      velocity.u_speed = OSTREL_TRY(cursor.f32());
+      velocity.v_speed = OSTREL_TRY(cursor.f32());
       return velocity;
     }
     case 25: {
-      TRY(auto on, cursor.i32());
+      auto on = OSTREL_TRY(cursor.i32());
       return hook_data::SetLight{on};
     }
     default:
@@ -140,18 +140,18 @@ AssetResult<HookData> read_payload(dat::Cursor& cursor, std::uint32_t type) {
 
 AssetResult<AnimHook> AnimHook::decode(dat::Cursor& cursor) {
   AnimHook hook;
-  TRY(hook.hook_type, cursor.u32());
-  TRY(hook.direction, cursor.i32());
+  hook.hook_type = OSTREL_TRY(cursor.u32());
+  hook.direction = OSTREL_TRY(cursor.i32());
   if (hook.hook_type > kMaxHookType) {
     return std::unexpected(AssetError::unknown_tag("animation hook", hook.hook_type));
   }
-  TRY(hook.data, read_payload(cursor, hook.hook_type));
+  hook.data = OSTREL_TRY(read_payload(cursor, hook.hook_type));
   cursor.align4();
   return hook;
 }
 
 AssetResult<std::vector<AnimHook>> read_hooks(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return detail::read_list(cursor, count, AnimHook::decode);
 }
 

@@ -20,48 +20,48 @@ namespace {
 using Kind = PropertyValue::Kind;
 
 AssetResult<std::uint32_t> read_u32(dat::Cursor& cursor) {
-  TRY(auto value, cursor.u32());
+  auto value = OSTREL_TRY(cursor.u32());
   return value;
 }
 
 AssetResult<std::vector<std::uint32_t>> read_u32_list(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return detail::read_list(cursor, count, read_u32);
 }
 
 AssetResult<std::optional<PropertyValue>> read_optional_value(dat::Cursor& cursor,
                                                               std::uint32_t type) {
-  TRY(auto present, cursor.u8());
+  auto present = OSTREL_TRY(cursor.u8());
   if (present == 0) {
     return std::optional<PropertyValue>{};
   }
   switch (type) {
     case 1: {
-      TRY(auto v, cursor.u8());
+      auto v = OSTREL_TRY(cursor.u8());
       return PropertyValue::of<Kind::Bool>(v != 0);
     }
     case 2: {
-      TRY(auto v, cursor.i32());
+      auto v = OSTREL_TRY(cursor.i32());
       return PropertyValue::of<Kind::Integer>(v);
     }
     case 4: {
-      TRY(auto v, cursor.f32());
+      auto v = OSTREL_TRY(cursor.f32());
       return PropertyValue::of<Kind::Float>(v);
     }
     case 5: {
-      TRY(auto v, cursor.vec3());
+      auto v = OSTREL_TRY(cursor.vec3());
       return PropertyValue::of<Kind::Vector>(v);
     }
     case 6: {
-      TRY(auto v, cursor.u32());
+      auto v = OSTREL_TRY(cursor.u32());
       return PropertyValue::of<Kind::Color>(v);
     }
     case 9: {
-      TRY(auto v, cursor.u32());
+      auto v = OSTREL_TRY(cursor.u32());
       return PropertyValue::of<Kind::Enum>(v);
     }
     case 10: {
-      TRY(auto v, cursor.data_id());
+      auto v = OSTREL_TRY(cursor.data_id());
       return PropertyValue::of<Kind::DataFile>(v);
     }
     default:
@@ -73,23 +73,23 @@ AssetResult<std::optional<PropertyValue>> read_optional_value(dat::Cursor& curso
 
 AssetResult<PropertyDesc> read_property_desc(dat::Cursor& cursor) {
   PropertyDesc desc;
-  TRY(desc.name, cursor.u32());
-  TRY(desc.property_type, cursor.u32());
-  TRY(desc.group, cursor.u32());
-  TRY(desc.provider, cursor.u32());
-  TRY(desc.data, cursor.u32());
-  TRY(desc.patch_flags, cursor.u32());
-  TRY(desc.default_value, read_optional_value(cursor, desc.property_type));
-  TRY(desc.min, read_optional_value(cursor, desc.property_type));
-  TRY(desc.max, read_optional_value(cursor, desc.property_type));
-  TRY(desc.prediction_timeout, cursor.f32());
-  TRY(desc.inheritance_type, cursor.u8());
-  TRY(desc.dat_file_type, cursor.u8());
-  TRY(desc.propagation_type, cursor.u8());
-  TRY(desc.caching_type, cursor.u8());
-  TRY(auto flags, cursor.bytes(desc.flags.size()));
+  desc.name = OSTREL_TRY(cursor.u32());
+  desc.property_type = OSTREL_TRY(cursor.u32());
+  desc.group = OSTREL_TRY(cursor.u32());
+  desc.provider = OSTREL_TRY(cursor.u32());
+  desc.data = OSTREL_TRY(cursor.u32());
+  desc.patch_flags = OSTREL_TRY(cursor.u32());
+  desc.default_value = OSTREL_TRY(read_optional_value(cursor, desc.property_type));
+  desc.min = OSTREL_TRY(read_optional_value(cursor, desc.property_type));
+  desc.max = OSTREL_TRY(read_optional_value(cursor, desc.property_type));
+  desc.prediction_timeout = OSTREL_TRY(cursor.f32());
+  desc.inheritance_type = OSTREL_TRY(cursor.u8());
+  desc.dat_file_type = OSTREL_TRY(cursor.u8());
+  desc.propagation_type = OSTREL_TRY(cursor.u8());
+  desc.caching_type = OSTREL_TRY(cursor.u8());
+  auto flags = OSTREL_TRY(cursor.bytes(desc.flags.size()));
   std::copy(flags.begin(), flags.end(), desc.flags.begin());
-  TRY(auto available, ui::hash_table(cursor, read_u32));
+  auto available = OSTREL_TRY(ui::hash_table(cursor, read_u32));
   for (const auto& entry : available.second) {
     desc.available_properties.push_back(entry.first);
   }
@@ -98,7 +98,7 @@ AssetResult<PropertyDesc> read_property_desc(dat::Cursor& cursor) {
 
 // An intrusive hash list header whose element count the bucket count can carry.
 AssetResult<std::uint32_t> hash_list_count(dat::Cursor& cursor) {
-  TRY(auto header, dat::archive::intrusive_hash_list_header(cursor));
+  auto header = OSTREL_TRY(dat::archive::intrusive_hash_list_header(cursor));
   if (std::uint64_t{header.count} > 2 * std::uint64_t{header.buckets}) {
     return std::unexpected(AssetError::unsupported(
         "intrusive hash list: elements past twice its bucket count", header.count));
@@ -108,20 +108,20 @@ AssetResult<std::uint32_t> hash_list_count(dat::Cursor& cursor) {
 
 AssetResult<ActionMapValue> read_action(dat::Cursor& cursor) {
   ActionMapValue action;
-  TRY(action.magic, cursor.u32());
-  TRY(action.unused_bool, cursor.u8());
+  action.magic = OSTREL_TRY(cursor.u32());
+  action.unused_bool = OSTREL_TRY(cursor.u8());
   // Straight after the byte, no padding.
-  TRY(action.toggle_type, cursor.u32());
-  TRY(action.scratch_list, read_u32_list(cursor));
-  TRY(action.binding.action_class, cursor.u32());
-  TRY(action.binding.action_name_strid, cursor.u32());
-  TRY(action.binding.description_strid, cursor.u32());
+  action.toggle_type = OSTREL_TRY(cursor.u32());
+  action.scratch_list = OSTREL_TRY(read_u32_list(cursor));
+  action.binding.action_class = OSTREL_TRY(cursor.u32());
+  action.binding.action_name_strid = OSTREL_TRY(cursor.u32());
+  action.binding.description_strid = OSTREL_TRY(cursor.u32());
   return action;
 }
 
 template <std::size_t N>
 AssetResult<std::array<std::uint8_t, N>> read_array(dat::Cursor& cursor) {
-  TRY(auto bytes, cursor.bytes(N));
+  auto bytes = OSTREL_TRY(cursor.bytes(N));
   std::array<std::uint8_t, N> out{};
   std::copy(bytes.begin(), bytes.end(), out.begin());
   return out;
@@ -131,41 +131,41 @@ AssetResult<std::array<std::uint8_t, N>> read_array(dat::Cursor& cursor) {
 
 AssetResult<MasterProperty> MasterProperty::decode(dat::Cursor& cursor) {
   MasterProperty record;
-  TRY(record.id, cursor.data_id());
-  TRY(record.unk0, cursor.u32());
-  TRY(record.unk1, cursor.u32());
-  TRY(auto names, ui::hash_table(cursor, [](dat::Cursor& c) -> AssetResult<std::string> {
-        TRY(auto text, c.archive_string());
-        return text;
-      }));
+  record.id = OSTREL_TRY(cursor.data_id());
+  record.unk0 = OSTREL_TRY(cursor.u32());
+  record.unk1 = OSTREL_TRY(cursor.u32());
+  auto names = OSTREL_TRY(ui::hash_table(cursor, [](dat::Cursor& c) -> AssetResult<std::string> {
+    auto text = OSTREL_TRY(c.archive_string());
+    return text;
+  }));
   record.enum_names = std::move(names.second);
-  TRY(auto properties, ui::hash_table(cursor, read_property_desc));
+  auto properties = OSTREL_TRY(ui::hash_table(cursor, read_property_desc));
   record.properties = std::move(properties.second);
   return record;
 }
 
 AssetResult<ActionMap> ActionMap::decode(dat::Cursor& cursor) {
   ActionMap map;
-  TRY(map.id, cursor.data_id());
-  TRY(auto map_count, hash_list_count(cursor));
+  map.id = OSTREL_TRY(cursor.data_id());
+  auto map_count = OSTREL_TRY(hash_list_count(cursor));
   for (std::uint32_t i = 0; i < map_count; ++i) {
-    TRY(auto input_map, cursor.u32());
-    TRY(auto action_count, hash_list_count(cursor));
+    auto input_map = OSTREL_TRY(cursor.u32());
+    auto action_count = OSTREL_TRY(hash_list_count(cursor));
     ActionList actions;
     for (std::uint32_t k = 0; k < action_count; ++k) {
-      TRY(auto action_id, cursor.u32());
-      TRY(auto action, read_action(cursor));
+      auto action_id = OSTREL_TRY(cursor.u32());
+      auto action = OSTREL_TRY(read_action(cursor));
       actions.emplace_back(action_id, std::move(action));
     }
     map.input_maps.emplace_back(input_map, std::move(actions));
   }
-  TRY(map.string_table, cursor.data_id());
-  TRY(auto header, dat::archive::intrusive_hash_table_header(cursor));
+  map.string_table = OSTREL_TRY(cursor.data_id());
+  auto header = OSTREL_TRY(dat::archive::intrusive_hash_table_header(cursor));
   map.conflict_bucket_index = header.bucket_size_index.value_or(0);
   for (std::uint32_t i = 0; i < header.count; ++i) {
-    TRY(auto key, cursor.u32());
-    TRY(auto first, cursor.u32());
-    TRY(auto list, read_u32_list(cursor));
+    auto key = OSTREL_TRY(cursor.u32());
+    auto first = OSTREL_TRY(cursor.u32());
+    auto list = OSTREL_TRY(read_u32_list(cursor));
     map.conflicting_maps.emplace_back(key, std::pair{first, std::move(list)});
   }
   return map;
@@ -173,32 +173,32 @@ AssetResult<ActionMap> ActionMap::decode(dat::Cursor& cursor) {
 
 AssetResult<MasterInputMap> MasterInputMap::decode(dat::Cursor& cursor) {
   MasterInputMap map;
-  TRY(map.id, cursor.data_id());
-  TRY(map.name, cursor.archive_string());
-  TRY(map.map_guid, read_array<16>(cursor));
-  TRY(auto devices, cursor.u32());
+  map.id = OSTREL_TRY(cursor.data_id());
+  map.name = OSTREL_TRY(cursor.archive_string());
+  map.map_guid = OSTREL_TRY(read_array<16>(cursor));
+  auto devices = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < devices; ++i) {
-    TRY(auto kind, cursor.u8());
-    TRY(auto guid, read_array<16>(cursor));
+    auto kind = OSTREL_TRY(cursor.u8());
+    auto guid = OSTREL_TRY(read_array<16>(cursor));
     map.devices.emplace_back(kind, guid);
   }
-  TRY(auto meta_keys, cursor.u32());
+  auto meta_keys = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < meta_keys; ++i) {
-    TRY(auto first, cursor.u32());
-    TRY(auto second, cursor.u32());
+    auto first = OSTREL_TRY(cursor.u32());
+    auto second = OSTREL_TRY(cursor.u32());
     map.meta_keys.emplace_back(first, second);
   }
-  TRY(auto maps, cursor.u32());
+  auto maps = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < maps; ++i) {
-    TRY(auto input_map, cursor.u32());
-    TRY(auto count, cursor.u32());
-    TRY(auto bindings,
+    auto input_map = OSTREL_TRY(cursor.u32());
+    auto count = OSTREL_TRY(cursor.u32());
+    auto bindings = OSTREL_TRY(
         detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<ControlBinding> {
           ControlBinding binding;
-          TRY(binding.key, c.u32());
-          TRY(binding.metamode, c.u32());
-          TRY(binding.activation, c.u32());
-          TRY(binding.action, c.u32());
+          binding.key = OSTREL_TRY(c.u32());
+          binding.metamode = OSTREL_TRY(c.u32());
+          binding.activation = OSTREL_TRY(c.u32());
+          binding.action = OSTREL_TRY(c.u32());
           return binding;
         }));
     map.input_maps.emplace_back(input_map, std::move(bindings));

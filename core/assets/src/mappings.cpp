@@ -16,30 +16,30 @@ namespace {
 
 AssetResult<std::vector<std::pair<std::uint32_t, std::uint32_t>>> read_id_pairs(
     dat::Cursor& cursor) {
-  TRY(auto header, dat::archive::intrusive_hash_table_header(cursor));
+  auto header = OSTREL_TRY(dat::archive::intrusive_hash_table_header(cursor));
   return detail::read_list(
       cursor, header.count,
       [](dat::Cursor& c) -> AssetResult<std::pair<std::uint32_t, std::uint32_t>> {
-        TRY(auto key, c.u32());
-        TRY(auto value, c.u32());
+        auto key = OSTREL_TRY(c.u32());
+        auto value = OSTREL_TRY(c.u32());
         return std::pair{key, value};
       });
 }
 
 AssetResult<std::vector<std::pair<std::uint32_t, std::string>>> read_names(dat::Cursor& cursor) {
-  TRY(auto header, dat::archive::intrusive_hash_table_header(cursor));
+  auto header = OSTREL_TRY(dat::archive::intrusive_hash_table_header(cursor));
   return detail::read_list(
       cursor, header.count,
       [](dat::Cursor& c) -> AssetResult<std::pair<std::uint32_t, std::string>> {
-        TRY(auto key, c.u32());
-        TRY(auto name, c.archive_string());
+        auto key = OSTREL_TRY(c.u32());
+        auto name = OSTREL_TRY(c.archive_string());
         return std::pair{key, std::move(name)};
       });
 }
 
 AssetResult<std::vector<std::uint32_t>> read_u32s(dat::Cursor& cursor, std::uint32_t count) {
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<std::uint32_t> {
-    TRY(auto value, c.u32());
+    auto value = OSTREL_TRY(c.u32());
     return value;
   });
 }
@@ -48,36 +48,36 @@ AssetResult<std::vector<std::uint32_t>> read_u32s(dat::Cursor& cursor, std::uint
 
 AssetResult<EnumMapper> EnumMapper::decode(dat::Cursor& cursor) {
   EnumMapper mapper;
-  TRY(mapper.id, cursor.data_id());
-  TRY(mapper.base_emp_did, cursor.data_id());
-  TRY(mapper.id_to_string, read_names(cursor));
+  mapper.id = OSTREL_TRY(cursor.data_id());
+  mapper.base_emp_did = OSTREL_TRY(cursor.data_id());
+  mapper.id_to_string = OSTREL_TRY(read_names(cursor));
   return mapper;
 }
 
 AssetResult<DidMapper> DidMapper::read(dat::Cursor& cursor) {
   DidMapper mapper;
-  TRY(mapper.id, cursor.data_id());
-  TRY(mapper.enum_to_id, read_id_pairs(cursor));
-  TRY(mapper.enum_to_name, read_names(cursor));
-  TRY(mapper.enum_to_id_internal, read_id_pairs(cursor));
-  TRY(mapper.enum_to_name_internal, read_names(cursor));
+  mapper.id = OSTREL_TRY(cursor.data_id());
+  mapper.enum_to_id = OSTREL_TRY(read_id_pairs(cursor));
+  mapper.enum_to_name = OSTREL_TRY(read_names(cursor));
+  mapper.enum_to_id_internal = OSTREL_TRY(read_id_pairs(cursor));
+  mapper.enum_to_name_internal = OSTREL_TRY(read_names(cursor));
   return mapper;
 }
 
 AssetResult<DualDidMapper> DualDidMapper::decode(dat::Cursor& cursor) {
-  TRY(auto mapper, DidMapper::read(cursor));
+  auto mapper = OSTREL_TRY(DidMapper::read(cursor));
   return DualDidMapper{std::move(mapper)};
 }
 
 AssetResult<DualDidMapper> DualDidMapper::decode_payload(DataId id,
                                                          std::span<const std::uint8_t> payload) {
-  TRY(auto mapper, DidMapper::decode_payload(id, payload));
+  auto mapper = OSTREL_TRY(DidMapper::decode_payload(id, payload));
   return DualDidMapper{std::move(mapper)};
 }
 
 AssetResult<DualDidMapper> DualDidMapper::decode_payload_in(ContainerEra era, DataId id,
                                                             std::span<const std::uint8_t> payload) {
-  TRY(auto mapper, DidMapper::decode_payload_in(era, id, payload));
+  auto mapper = OSTREL_TRY(DidMapper::decode_payload_in(era, id, payload));
   return DualDidMapper{std::move(mapper)};
 }
 
@@ -85,11 +85,11 @@ AssetResult<std::array<std::vector<std::uint32_t>, 3>> read_quality_attribute_li
     dat::Cursor& cursor) {
   std::array<std::uint32_t, 3> counts{};
   for (auto& count : counts) {
-    TRY(count, cursor.u32());
+    count = OSTREL_TRY(cursor.u32());
   }
   std::array<std::vector<std::uint32_t>, 3> lists;
   for (std::size_t i = 0; i < lists.size(); ++i) {
-    TRY(lists[i], read_u32s(cursor, counts[i]));
+    lists[i] = OSTREL_TRY(read_u32s(cursor, counts[i]));
   }
   return lists;
 }
@@ -99,16 +99,16 @@ namespace {
 AssetResult<QualityFilter> read_quality_filter(dat::Cursor& cursor,
                                                std::span<const std::size_t> slots) {
   QualityFilter filter;
-  TRY(filter.id, cursor.data_id());
+  filter.id = OSTREL_TRY(cursor.data_id());
   std::vector<std::uint32_t> counts;
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    TRY(auto count, cursor.u32());
+    auto count = OSTREL_TRY(cursor.u32());
     counts.push_back(count);
   }
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    TRY(filter.property_lists[slots[i]], read_u32s(cursor, counts[i]));
+    filter.property_lists[slots[i]] = OSTREL_TRY(read_u32s(cursor, counts[i]));
   }
-  TRY(filter.attribute_lists, read_quality_attribute_lists(cursor));
+  filter.attribute_lists = OSTREL_TRY(read_quality_attribute_lists(cursor));
   return filter;
 }
 
@@ -135,7 +135,7 @@ bool QualityFilter::allows_attribute_2nd(std::uint32_t vital) const {
 AssetResult<ObjectHierarchy> ObjectHierarchy::decode(dat::Cursor& cursor) {
   constexpr std::uint32_t kNoParent = 0xFFFFFFFF;
   ObjectHierarchy hierarchy;
-  TRY(hierarchy.id, cursor.data_id());
+  hierarchy.id = OSTREL_TRY(cursor.data_id());
   // Each waiting entry is a node still to be read, and every node takes more than one byte,
   // so more waiting entries than bytes left cannot be honest data: that bound keeps a few
   // large child counts from growing the stack past the payload's size.
@@ -144,9 +144,9 @@ AssetResult<ObjectHierarchy> ObjectHierarchy::decode(dat::Cursor& cursor) {
     const std::uint32_t parent = pending.back();
     pending.pop_back();
     HierarchyNode node;
-    TRY(node.name, obfuscated_string(cursor));
-    TRY(node.id, cursor.u32());
-    TRY(auto child_count, cursor.u32());
+    node.name = OSTREL_TRY(obfuscated_string(cursor));
+    node.id = OSTREL_TRY(cursor.u32());
+    auto child_count = OSTREL_TRY(cursor.u32());
     const std::uint64_t waiting = std::uint64_t{child_count} + pending.size();
     if (waiting > cursor.remaining()) {
       return std::unexpected(dat::DatError::overrun(waiting - cursor.remaining()));

@@ -13,10 +13,10 @@ using primitives::RecordForm;
 namespace {
 
 AssetResult<std::vector<DataId>> read_counted_ids(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   std::vector<DataId> out;
   for (std::uint32_t i = 0; i < count; ++i) {
-    TRY(auto id, cursor.data_id());
+    auto id = OSTREL_TRY(cursor.data_id());
     out.push_back(id);
   }
   return out;
@@ -56,52 +56,52 @@ constexpr std::uint32_t kPalettedClassicType = 2;
 
 AssetResult<Surface> read_surface_body(dat::Cursor& cursor) {
   Surface surface;
-  TRY(surface.surface_type, cursor.u32());
+  surface.surface_type = OSTREL_TRY(cursor.u32());
   if (surface.is_textured()) {
-    TRY(surface.orig_texture_id, cursor.data_id());
-    TRY(surface.orig_palette_id, cursor.data_id());
+    surface.orig_texture_id = OSTREL_TRY(cursor.data_id());
+    surface.orig_palette_id = OSTREL_TRY(cursor.data_id());
   } else {
-    TRY(surface.color_value, cursor.u32());
+    surface.color_value = OSTREL_TRY(cursor.u32());
   }
-  TRY(surface.translucency, cursor.f32());
-  TRY(surface.luminosity, cursor.f32());
-  TRY(surface.diffuse, cursor.f32());
+  surface.translucency = OSTREL_TRY(cursor.f32());
+  surface.luminosity = OSTREL_TRY(cursor.f32());
+  surface.diffuse = OSTREL_TRY(cursor.f32());
   return surface;
 }
 
 AssetResult<std::pair<DataId, std::pair<std::uint32_t, std::uint8_t>>> read_texture_head(
     dat::Cursor& cursor) {
-  TRY(auto id, cursor.data_id());
-  TRY(auto category, cursor.u32());
-  TRY(auto byte, cursor.u8());
+  auto id = OSTREL_TRY(cursor.data_id());
+  auto category = OSTREL_TRY(cursor.u32());
+  auto byte = OSTREL_TRY(cursor.u8());
   return std::pair{id, std::pair{category, byte}};
 }
 
 AssetResult<std::vector<PaletteEffect>> read_palette_effects(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<PaletteEffect> {
     PaletteEffect effect;
-    TRY(auto range_count, c.u32());
+    auto range_count = OSTREL_TRY(c.u32());
     for (std::uint32_t i = 0; i < range_count; ++i) {
       PaletteRange range;
-      TRY(range.offset, c.u32());
-      TRY(range.length, c.u32());
+      range.offset = OSTREL_TRY(c.u32());
+      range.length = OSTREL_TRY(c.u32());
       effect.ranges.push_back(range);
     }
-    TRY(effect.palette_set, c.data_id());
+    effect.palette_set = OSTREL_TRY(c.data_id());
     return effect;
   });
 }
 
 AssetResult<ObjectEffect> read_object_effect(dat::Cursor& cursor) {
   ObjectEffect effect;
-  TRY(effect.part_num, cursor.u32());
-  TRY(effect.object_id, cursor.data_id());
-  TRY(auto count, cursor.u32());
+  effect.part_num = OSTREL_TRY(cursor.u32());
+  effect.object_id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < count; ++i) {
     TextureEffect texture;
-    TRY(texture.old_texture, cursor.data_id());
-    TRY(texture.new_texture, cursor.data_id());
+    texture.old_texture = OSTREL_TRY(cursor.data_id());
+    texture.new_texture = OSTREL_TRY(cursor.data_id());
     effect.texture_effects.push_back(texture);
   }
   return effect;
@@ -122,22 +122,22 @@ AssetResult<Surface> Surface::decode(dat::Cursor& cursor) {
 }
 
 AssetResult<Surface> Surface::decode_classic(dat::Cursor& cursor) {
-  TRY_VOID(cursor.skip(4));
+  OSTREL_TRY_VOID(cursor.skip(4));
   return read_surface_body(cursor);
 }
 
 AssetResult<SurfaceTexture> SurfaceTexture::decode(dat::Cursor& cursor) {
-  TRY(auto head, read_texture_head(cursor));
+  auto head = OSTREL_TRY(read_texture_head(cursor));
   SurfaceTexture texture;
   texture.id = head.first;
   texture.data_category = head.second.first;
   texture.unknown_byte = head.second.second;
-  TRY(texture.source_levels, read_counted_ids(cursor));
+  texture.source_levels = OSTREL_TRY(read_counted_ids(cursor));
   return texture;
 }
 
 AssetResult<SurfaceTexture> SurfaceTexture::decode_classic(dat::Cursor& cursor) {
-  TRY(auto picture, pre_qorin_image(cursor));
+  auto picture = OSTREL_TRY(pre_qorin_image(cursor));
   SurfaceTexture texture;
   texture.id = picture.first;
   texture.source_levels.push_back(picture.first);
@@ -145,41 +145,41 @@ AssetResult<SurfaceTexture> SurfaceTexture::decode_classic(dat::Cursor& cursor) 
 }
 
 AssetResult<RenderTexture> RenderTexture::decode(dat::Cursor& cursor) {
-  TRY(auto head, read_texture_head(cursor));
+  auto head = OSTREL_TRY(read_texture_head(cursor));
   RenderTexture texture;
   texture.id = head.first;
   texture.data_category = head.second.first;
   texture.texture_type = head.second.second;
-  TRY(texture.source_levels, read_counted_ids(cursor));
+  texture.source_levels = OSTREL_TRY(read_counted_ids(cursor));
   return texture;
 }
 
 AssetResult<RenderSurface> RenderSurface::decode(dat::Cursor& cursor) {
   RenderSurface picture;
-  TRY(picture.id, cursor.data_id());
-  TRY(picture.data_category, cursor.u32());
-  TRY(picture.width, cursor.u32());
-  TRY(picture.height, cursor.u32());
-  TRY(picture.format, cursor.u32());
-  TRY(picture.image_size, cursor.u32());
+  picture.id = OSTREL_TRY(cursor.data_id());
+  picture.data_category = OSTREL_TRY(cursor.u32());
+  picture.width = OSTREL_TRY(cursor.u32());
+  picture.height = OSTREL_TRY(cursor.u32());
+  picture.format = OSTREL_TRY(cursor.u32());
+  picture.image_size = OSTREL_TRY(cursor.u32());
   const auto implied =
       primitives::pixel::image_bytes(picture.format, picture.width, picture.height);
   if (implied && *implied != picture.image_size) {
     return std::unexpected(AssetError::unsupported("image byte count", picture.image_size));
   }
   picture.data_offset = cursor.pos;
-  TRY_VOID(cursor.skip(picture.image_size));
+  OSTREL_TRY_VOID(cursor.skip(picture.image_size));
   if (picture.format == primitives::pixel::kIndex16 || picture.format == primitives::pixel::kP8) {
-    TRY(picture.default_palette_id, cursor.data_id());
+    picture.default_palette_id = OSTREL_TRY(cursor.data_id());
   }
   return picture;
 }
 
 AssetResult<RenderSurface> RenderSurface::decode_classic(dat::Cursor& cursor) {
   RenderSurface picture;
-  TRY(picture.id, cursor.data_id());
-  TRY(picture.width, cursor.u32());
-  TRY(picture.height, cursor.u32());
+  picture.id = OSTREL_TRY(cursor.data_id());
+  picture.width = OSTREL_TRY(cursor.u32());
+  picture.height = OSTREL_TRY(cursor.u32());
   const auto bytes = picture_bytes(picture.width, picture.height, 3);
   if (!bytes) {
     return std::unexpected(AssetError::unsupported("image size", picture.width));
@@ -187,16 +187,16 @@ AssetResult<RenderSurface> RenderSurface::decode_classic(dat::Cursor& cursor) {
   picture.format = primitives::pixel::kCustomB8G8R8;
   picture.image_size = *bytes;
   picture.data_offset = cursor.pos;
-  TRY_VOID(cursor.skip(*bytes));
+  OSTREL_TRY_VOID(cursor.skip(*bytes));
   return picture;
 }
 
 AssetResult<std::pair<DataId, RenderSurface>> pre_qorin_image(dat::Cursor& cursor) {
   RenderSurface picture;
-  TRY(picture.id, cursor.data_id());
-  TRY(auto type, cursor.u32());
-  TRY(picture.width, cursor.u32());
-  TRY(picture.height, cursor.u32());
+  picture.id = OSTREL_TRY(cursor.data_id());
+  auto type = OSTREL_TRY(cursor.u32());
+  picture.width = OSTREL_TRY(cursor.u32());
+  picture.height = OSTREL_TRY(cursor.u32());
   const ClassicTextureType* known = nullptr;
   for (const auto& entry : kClassicTextureTypes) {
     if (entry.type == type) {
@@ -213,9 +213,9 @@ AssetResult<std::pair<DataId, RenderSurface>> pre_qorin_image(dat::Cursor& curso
   picture.format = known->format;
   picture.image_size = *bytes;
   picture.data_offset = cursor.pos;
-  TRY_VOID(cursor.skip(*bytes));
+  OSTREL_TRY_VOID(cursor.skip(*bytes));
   if (type == kPalettedClassicType) {
-    TRY(picture.default_palette_id, cursor.data_id());
+    picture.default_palette_id = OSTREL_TRY(cursor.data_id());
   }
   cursor.align4();
   return std::pair{picture.id, picture};
@@ -224,8 +224,8 @@ AssetResult<std::pair<DataId, RenderSurface>> pre_qorin_image(dat::Cursor& curso
 AssetResult<RenderSurface> RenderSurface::from_classic_texture(
     DataId id, std::span<const std::uint8_t> payload) {
   dat::Cursor cursor(payload);
-  TRY(auto picture, pre_qorin_image(cursor));
-  TRY_VOID(check_consumed(cursor));
+  auto picture = OSTREL_TRY(pre_qorin_image(cursor));
+  OSTREL_TRY_VOID(check_consumed(cursor));
   if (picture.first != id) {
     return std::unexpected(AssetError::id_mismatch(id, picture.first));
   }
@@ -234,10 +234,10 @@ AssetResult<RenderSurface> RenderSurface::from_classic_texture(
 
 AssetResult<Palette> Palette::decode(dat::Cursor& cursor) {
   Palette palette;
-  TRY(palette.id, cursor.data_id());
-  TRY(auto count, cursor.u32());
+  palette.id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < count; ++i) {
-    TRY(auto color, cursor.u32());
+    auto color = OSTREL_TRY(cursor.u32());
     palette.colors_argb.push_back(color);
   }
   return palette;
@@ -245,41 +245,41 @@ AssetResult<Palette> Palette::decode(dat::Cursor& cursor) {
 
 AssetResult<PaletteSet> PaletteSet::decode(dat::Cursor& cursor) {
   PaletteSet set;
-  TRY(set.id, cursor.data_id());
-  TRY(set.palette_ids, read_counted_ids(cursor));
+  set.id = OSTREL_TRY(cursor.data_id());
+  set.palette_ids = OSTREL_TRY(read_counted_ids(cursor));
   return set;
 }
 
 AssetResult<ClothingTable> ClothingTable::decode(dat::Cursor& cursor) {
   ClothingTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto bases, dat::packobj::packable_hash_table_header(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto bases = OSTREL_TRY(dat::packobj::packable_hash_table_header(cursor));
   table.clothing_base_buckets = bases.buckets;
   for (std::uint32_t i = 0; i < bases.count; ++i) {
-    TRY(auto setup, cursor.data_id());
-    TRY(auto count, cursor.u32());
-    TRY(auto effects, detail::read_list(cursor, count, read_object_effect));
+    auto setup = OSTREL_TRY(cursor.data_id());
+    auto count = OSTREL_TRY(cursor.u32());
+    auto effects = OSTREL_TRY(detail::read_list(cursor, count, read_object_effect));
     table.clothing_bases.insert_or_assign(setup, std::move(effects));
   }
-  TRY(auto templates, dat::packobj::packable_hash_table_header(cursor));
+  auto templates = OSTREL_TRY(dat::packobj::packable_hash_table_header(cursor));
   table.palette_template_buckets = templates.buckets;
   for (std::uint32_t i = 0; i < templates.count; ++i) {
-    TRY(auto number, cursor.u32());
+    auto number = OSTREL_TRY(cursor.u32());
     PaletteTemplate entry;
-    TRY(entry.icon, cursor.data_id());
-    TRY(entry.subpalette_effects, read_palette_effects(cursor));
+    entry.icon = OSTREL_TRY(cursor.data_id());
+    entry.subpalette_effects = OSTREL_TRY(read_palette_effects(cursor));
     table.palette_templates.insert_or_assign(number, std::move(entry));
   }
   return table;
 }
 
 AssetResult<ClothingTable> ClothingTable::decode_classic(dat::Cursor& cursor) {
-  TRY(auto table, decode(cursor));
+  auto table = OSTREL_TRY(decode(cursor));
   for (auto& [number, entry] : table.palette_templates) {
     for (auto& effect : entry.subpalette_effects) {
       for (auto& range : effect.ranges) {
-        TRY(range.offset, scale_classic_range(range.offset));
-        TRY(range.length, scale_classic_range(range.length));
+        range.offset = OSTREL_TRY(scale_classic_range(range.offset));
+        range.length = OSTREL_TRY(scale_classic_range(range.length));
       }
     }
   }

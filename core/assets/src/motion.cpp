@@ -12,7 +12,7 @@ using primitives::RecordForm;
 namespace {
 
 AssetResult<std::vector<MotionData>> read_motion_list(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return detail::read_list(cursor, count, MotionData::decode);
 }
 
@@ -20,44 +20,44 @@ AssetResult<std::vector<MotionData>> read_motion_list(dat::Cursor& cursor) {
 
 AssetResult<MotionData> MotionData::decode(dat::Cursor& cursor) {
   MotionData data;
-  TRY(data.key, cursor.u32());
-  TRY(auto anim_count, cursor.u8());
-  TRY(data.bitfield, cursor.u8());
-  TRY(data.flags, cursor.u8());
+  data.key = OSTREL_TRY(cursor.u32());
+  auto anim_count = OSTREL_TRY(cursor.u8());
+  data.bitfield = OSTREL_TRY(cursor.u8());
+  data.flags = OSTREL_TRY(cursor.u8());
   cursor.align4();
   for (std::uint8_t i = 0; i < anim_count; ++i) {
     records::AnimData anim;
-    TRY(anim.anim_id, cursor.data_id());
-    TRY(anim.low_frame, cursor.i32());
-    TRY(anim.high_frame, cursor.i32());
-    TRY(anim.framerate, cursor.f32());
+    anim.anim_id = OSTREL_TRY(cursor.data_id());
+    anim.low_frame = OSTREL_TRY(cursor.i32());
+    anim.high_frame = OSTREL_TRY(cursor.i32());
+    anim.framerate = OSTREL_TRY(cursor.f32());
     data.anims.push_back(anim);
   }
   if ((data.flags & kMotionHasVelocity) != 0) {
-    TRY(data.velocity, cursor.vec3());
+    data.velocity = OSTREL_TRY(cursor.vec3());
   }
   if ((data.flags & kMotionHasOmega) != 0) {
-    TRY(data.omega, cursor.vec3());
+    data.omega = OSTREL_TRY(cursor.vec3());
   }
   return data;
 }
 
 AssetResult<MotionTable> MotionTable::decode(dat::Cursor& cursor) {
   MotionTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(table.default_style, cursor.u32());
-  TRY(auto style_count, cursor.u32());
+  table.id = OSTREL_TRY(cursor.data_id());
+  table.default_style = OSTREL_TRY(cursor.u32());
+  auto style_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < style_count; ++i) {
-    TRY(auto style, cursor.u32());
-    TRY(auto motion, cursor.u32());
+    auto style = OSTREL_TRY(cursor.u32());
+    auto motion = OSTREL_TRY(cursor.u32());
     table.style_defaults.insert_or_assign(style, motion);
   }
-  TRY(table.cycles, read_motion_list(cursor));
-  TRY(table.modifiers, read_motion_list(cursor));
-  TRY(auto link_count, cursor.u32());
+  table.cycles = OSTREL_TRY(read_motion_list(cursor));
+  table.modifiers = OSTREL_TRY(read_motion_list(cursor));
+  auto link_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < link_count; ++i) {
-    TRY(auto key, cursor.u32());
-    TRY(auto list, read_motion_list(cursor));
+    auto key = OSTREL_TRY(cursor.u32());
+    auto list = OSTREL_TRY(read_motion_list(cursor));
     table.links.insert_or_assign(key, std::move(list));
   }
   return table;
@@ -65,13 +65,13 @@ AssetResult<MotionTable> MotionTable::decode(dat::Cursor& cursor) {
 
 AssetResult<PhysicsScript> PhysicsScript::decode(dat::Cursor& cursor) {
   PhysicsScript script;
-  TRY(script.id, cursor.data_id());
-  TRY(auto count, cursor.u32());
-  TRY(script.script_data,
-      detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<ScriptStep> {
+  script.id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u32());
+  script.script_data =
+      OSTREL_TRY(detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<ScriptStep> {
         ScriptStep step;
-        TRY(step.start_time, c.f64());
-        TRY(step.hook, AnimHook::decode(c));
+        step.start_time = OSTREL_TRY(c.f64());
+        step.hook = OSTREL_TRY(AnimHook::decode(c));
         return step;
       }));
   cursor.align4();
@@ -80,16 +80,16 @@ AssetResult<PhysicsScript> PhysicsScript::decode(dat::Cursor& cursor) {
 
 AssetResult<PhysicsScriptTable> PhysicsScriptTable::decode(dat::Cursor& cursor) {
   PhysicsScriptTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto type_count, cursor.u32());
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto type_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < type_count; ++i) {
-    TRY(auto type, cursor.u32());
-    TRY(auto count, cursor.u32());
+    auto type = OSTREL_TRY(cursor.u32());
+    auto count = OSTREL_TRY(cursor.u32());
     std::vector<records::ScriptAndMod> list;
     for (std::uint32_t k = 0; k < count; ++k) {
       records::ScriptAndMod entry;
-      TRY(entry.modifier, cursor.f32());
-      TRY(entry.script_id, cursor.data_id());
+      entry.modifier = OSTREL_TRY(cursor.f32());
+      entry.script_id = OSTREL_TRY(cursor.data_id());
       list.push_back(entry);
     }
     // The first list of a type wins; later ones are read and dropped.

@@ -1,34 +1,14 @@
 #pragma once
 
-// Early-return helpers for the readers: a failed read hands its error back unchanged.
+// Shared by the readers: a failed read hands its error back unchanged (OSTREL_TRY converts a
+// container error to an AssetError on the way).
 
 #include <ostrel/assets/error.hpp>
 #include <ostrel/dat/packobj.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <expected>
 #include <utility>
-
-#define OSTREL_ASSETS_CONCAT_INNER(a, b) a##b
-#define OSTREL_ASSETS_CONCAT(a, b) OSTREL_ASSETS_CONCAT_INNER(a, b)
-
-// TRY(auto x, cursor.u32()); declares x from a successful result or returns the error.
-#define TRY(declaration, expression) \
-  TRY_IMPL(OSTREL_ASSETS_CONCAT(try_result_, __LINE__), declaration, expression)
-#define TRY_IMPL(result, declaration, expression)                         \
-  auto result = (expression);                                             \
-  if (!result) {                                                          \
-    return std::unexpected(::ostrel::assets::AssetError(result.error())); \
-  }                                                                       \
-  declaration = std::move(*result)
-
-// For results without a value (skips).
-#define TRY_VOID(expression)                                                         \
-  do {                                                                               \
-    auto try_void_result = (expression);                                             \
-    if (!try_void_result) {                                                          \
-      return std::unexpected(::ostrel::assets::AssetError(try_void_result.error())); \
-    }                                                                                \
-  } while (false)
 
 namespace ostrel::assets::detail {
 

@@ -11,29 +11,29 @@ using primitives::RecordForm;
 namespace {
 
 AssetResult<std::string> read_text(dat::Cursor& cursor) {
-  TRY(auto text, cursor.packobj_string());
+  auto text = OSTREL_TRY(cursor.packobj_string());
   return text;
 }
 
 template <class Reader>
 auto read_counted(dat::Cursor& cursor, Reader&& read)
     -> AssetResult<std::vector<typename std::invoke_result_t<Reader&, dat::Cursor&>::value_type>> {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return detail::read_list(cursor, count, read);
 }
 
 AssetResult<LandDefs> read_land_defs(dat::Cursor& cursor) {
   LandDefs defs;
-  TRY(defs.num_block_length, cursor.u32());
-  TRY(defs.num_block_width, cursor.u32());
-  TRY(defs.square_length, cursor.f32());
-  TRY(defs.lblock_length, cursor.u32());
-  TRY(defs.vertex_per_cell, cursor.u32());
-  TRY(defs.max_obj_height, cursor.f32());
-  TRY(defs.sky_height, cursor.f32());
-  TRY(defs.road_width, cursor.f32());
+  defs.num_block_length = OSTREL_TRY(cursor.u32());
+  defs.num_block_width = OSTREL_TRY(cursor.u32());
+  defs.square_length = OSTREL_TRY(cursor.f32());
+  defs.lblock_length = OSTREL_TRY(cursor.u32());
+  defs.vertex_per_cell = OSTREL_TRY(cursor.u32());
+  defs.max_obj_height = OSTREL_TRY(cursor.f32());
+  defs.sky_height = OSTREL_TRY(cursor.f32());
+  defs.road_width = OSTREL_TRY(cursor.f32());
   for (std::size_t i = 0; i < kLandHeights; ++i) {
-    TRY(auto height, cursor.f32());
+    auto height = OSTREL_TRY(cursor.f32());
     defs.land_height_table.push_back(height);
   }
   return defs;
@@ -41,123 +41,123 @@ AssetResult<LandDefs> read_land_defs(dat::Cursor& cursor) {
 
 AssetResult<GameTime> read_game_time(dat::Cursor& cursor) {
   GameTime time;
-  TRY(time.zero_time_of_year, cursor.f64());
-  TRY(time.zero_year, cursor.u32());
-  TRY(time.day_length, cursor.f32());
-  TRY(time.days_per_year, cursor.u32());
-  TRY(time.year_spec, read_text(cursor));
-  TRY(time.times_of_day, read_counted(cursor, [](dat::Cursor& c) -> AssetResult<TimeOfDay> {
-        TimeOfDay entry;
-        TRY(entry.begin, c.f32());
-        TRY(entry.is_night, c.u32());
-        TRY(entry.name, read_text(c));
-        return entry;
-      }));
-  TRY(time.days_of_the_week, read_counted(cursor, read_text));
-  TRY(time.seasons, read_counted(cursor, [](dat::Cursor& c) -> AssetResult<Season> {
-        Season season;
-        TRY(season.begin, c.u32());
-        TRY(season.name, read_text(c));
-        return season;
-      }));
+  time.zero_time_of_year = OSTREL_TRY(cursor.f64());
+  time.zero_year = OSTREL_TRY(cursor.u32());
+  time.day_length = OSTREL_TRY(cursor.f32());
+  time.days_per_year = OSTREL_TRY(cursor.u32());
+  time.year_spec = OSTREL_TRY(read_text(cursor));
+  time.times_of_day = OSTREL_TRY(read_counted(cursor, [](dat::Cursor& c) -> AssetResult<TimeOfDay> {
+    TimeOfDay entry;
+    entry.begin = OSTREL_TRY(c.f32());
+    entry.is_night = OSTREL_TRY(c.u32());
+    entry.name = OSTREL_TRY(read_text(c));
+    return entry;
+  }));
+  time.days_of_the_week = OSTREL_TRY(read_counted(cursor, read_text));
+  time.seasons = OSTREL_TRY(read_counted(cursor, [](dat::Cursor& c) -> AssetResult<Season> {
+    Season season;
+    season.begin = OSTREL_TRY(c.u32());
+    season.name = OSTREL_TRY(read_text(c));
+    return season;
+  }));
   return time;
 }
 
 AssetResult<SkyObject> read_sky_object(dat::Cursor& cursor, bool modern) {
   SkyObject object;
-  TRY(object.begin_time, cursor.f32());
-  TRY(object.end_time, cursor.f32());
-  TRY(object.begin_angle, cursor.f32());
-  TRY(object.end_angle, cursor.f32());
-  TRY(object.tex_velocity.first, cursor.f32());
-  TRY(object.tex_velocity.second, cursor.f32());
-  TRY(object.default_gfx_object, cursor.data_id());
+  object.begin_time = OSTREL_TRY(cursor.f32());
+  object.end_time = OSTREL_TRY(cursor.f32());
+  object.begin_angle = OSTREL_TRY(cursor.f32());
+  object.end_angle = OSTREL_TRY(cursor.f32());
+  object.tex_velocity.first = OSTREL_TRY(cursor.f32());
+  object.tex_velocity.second = OSTREL_TRY(cursor.f32());
+  object.default_gfx_object = OSTREL_TRY(cursor.data_id());
   if (modern) {
-    TRY(object.default_pes_object, cursor.data_id());
+    object.default_pes_object = OSTREL_TRY(cursor.data_id());
   }
-  TRY(object.properties, cursor.u32());
+  object.properties = OSTREL_TRY(cursor.u32());
   cursor.align4();
   return object;
 }
 
 AssetResult<SkyObjectReplace> read_sky_replace(dat::Cursor& cursor) {
   SkyObjectReplace replace;
-  TRY(replace.object_index, cursor.u32());
-  TRY(replace.gfx_obj_id, cursor.data_id());
-  TRY(replace.rotate, cursor.f32());
-  TRY(replace.transparent, cursor.f32());
-  TRY(replace.luminosity, cursor.f32());
-  TRY(replace.max_bright, cursor.f32());
+  replace.object_index = OSTREL_TRY(cursor.u32());
+  replace.gfx_obj_id = OSTREL_TRY(cursor.data_id());
+  replace.rotate = OSTREL_TRY(cursor.f32());
+  replace.transparent = OSTREL_TRY(cursor.f32());
+  replace.luminosity = OSTREL_TRY(cursor.f32());
+  replace.max_bright = OSTREL_TRY(cursor.f32());
   cursor.align4();
   return replace;
 }
 
 AssetResult<SkyTime> read_sky_time(dat::Cursor& cursor) {
   SkyTime time;
-  TRY(time.begin, cursor.f32());
-  TRY(time.dir_bright, cursor.f32());
-  TRY(time.dir_heading, cursor.f32());
-  TRY(time.dir_pitch, cursor.f32());
-  TRY(time.dir_color, cursor.u32());
-  TRY(time.amb_bright, cursor.f32());
-  TRY(time.amb_color, cursor.u32());
-  TRY(time.min_world_fog, cursor.f32());
-  TRY(time.max_world_fog, cursor.f32());
-  TRY(time.world_fog_color, cursor.u32());
-  TRY(time.world_fog, cursor.u32());
+  time.begin = OSTREL_TRY(cursor.f32());
+  time.dir_bright = OSTREL_TRY(cursor.f32());
+  time.dir_heading = OSTREL_TRY(cursor.f32());
+  time.dir_pitch = OSTREL_TRY(cursor.f32());
+  time.dir_color = OSTREL_TRY(cursor.u32());
+  time.amb_bright = OSTREL_TRY(cursor.f32());
+  time.amb_color = OSTREL_TRY(cursor.u32());
+  time.min_world_fog = OSTREL_TRY(cursor.f32());
+  time.max_world_fog = OSTREL_TRY(cursor.f32());
+  time.world_fog_color = OSTREL_TRY(cursor.u32());
+  time.world_fog = OSTREL_TRY(cursor.u32());
   cursor.align4();
-  TRY(time.sky_obj_replace, read_counted(cursor, read_sky_replace));
+  time.sky_obj_replace = OSTREL_TRY(read_counted(cursor, read_sky_replace));
   return time;
 }
 
 AssetResult<CodeTexture> read_code_texture(dat::Cursor& cursor) {
   CodeTexture texture;
-  TRY(texture.code, cursor.u32());
-  TRY(texture.tex_gid, cursor.data_id());
+  texture.code = OSTREL_TRY(cursor.u32());
+  texture.tex_gid = OSTREL_TRY(cursor.data_id());
   return texture;
 }
 
 AssetResult<TerrainDesc> read_terrain_desc(dat::Cursor& cursor) {
   TerrainDesc desc;
-  TRY(desc.terrain_type, cursor.u32());
-  TRY(desc.tex_gid, cursor.data_id());
-  TRY(desc.tex_tiling, cursor.u32());
-  TRY(desc.max_vert_bright, cursor.u32());
-  TRY(desc.min_vert_bright, cursor.u32());
-  TRY(desc.max_vert_saturate, cursor.u32());
-  TRY(desc.min_vert_saturate, cursor.u32());
-  TRY(desc.max_vert_hue, cursor.u32());
-  TRY(desc.min_vert_hue, cursor.u32());
-  TRY(desc.detail_tex_tiling, cursor.u32());
-  TRY(desc.detail_tex_gid, cursor.data_id());
+  desc.terrain_type = OSTREL_TRY(cursor.u32());
+  desc.tex_gid = OSTREL_TRY(cursor.data_id());
+  desc.tex_tiling = OSTREL_TRY(cursor.u32());
+  desc.max_vert_bright = OSTREL_TRY(cursor.u32());
+  desc.min_vert_bright = OSTREL_TRY(cursor.u32());
+  desc.max_vert_saturate = OSTREL_TRY(cursor.u32());
+  desc.min_vert_saturate = OSTREL_TRY(cursor.u32());
+  desc.max_vert_hue = OSTREL_TRY(cursor.u32());
+  desc.min_vert_hue = OSTREL_TRY(cursor.u32());
+  desc.detail_tex_tiling = OSTREL_TRY(cursor.u32());
+  desc.detail_tex_gid = OSTREL_TRY(cursor.data_id());
   return desc;
 }
 
 AssetResult<PalShiftTexture> read_pal_shift_texture(dat::Cursor& cursor) {
   PalShiftTexture texture;
-  TRY(texture.tex_gid, cursor.data_id());
-  TRY(auto sub_count, cursor.u32());
+  texture.tex_gid = OSTREL_TRY(cursor.data_id());
+  auto sub_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < sub_count; ++i) {
-    TRY(auto first, cursor.u32());
-    TRY(auto second, cursor.u32());
+    auto first = OSTREL_TRY(cursor.u32());
+    auto second = OSTREL_TRY(cursor.u32());
     texture.sub_palettes.emplace_back(first, second);
   }
   // Each road map carries one sub-palette type per sub-palette, with no count of its own.
   const std::size_t types_per_road = texture.sub_palettes.size();
-  TRY(texture.road_maps,
+  texture.road_maps = OSTREL_TRY(
       read_counted(cursor, [types_per_road](dat::Cursor& c) -> AssetResult<PalShiftRoad> {
         PalShiftRoad road;
-        TRY(road.road_code, c.u32());
+        road.road_code = OSTREL_TRY(c.u32());
         for (std::size_t i = 0; i < types_per_road; ++i) {
-          TRY(auto type, c.u32());
+          auto type = OSTREL_TRY(c.u32());
           road.sub_palette_types.push_back(type);
         }
         return road;
       }));
-  TRY(auto palette_count, cursor.u32());
+  auto palette_count = OSTREL_TRY(cursor.u32());
   for (std::uint32_t i = 0; i < palette_count; ++i) {
-    TRY(auto terrain, cursor.u32());
-    TRY(auto palette, cursor.data_id());
+    auto terrain = OSTREL_TRY(cursor.u32());
+    auto palette = OSTREL_TRY(cursor.data_id());
     texture.terrain_palettes.emplace_back(terrain, palette);
   }
   return texture;
@@ -173,17 +173,17 @@ AssetResult<std::optional<SkyInfo>> read_sky(dat::Cursor& cursor, std::uint32_t 
     return std::optional<SkyInfo>{};
   }
   SkyInfo sky;
-  TRY(sky.tick_size, cursor.f64());
-  TRY(sky.light_tick_size, cursor.f64());
+  sky.tick_size = OSTREL_TRY(cursor.f64());
+  sky.light_tick_size = OSTREL_TRY(cursor.f64());
   cursor.align4();
-  TRY(sky.day_groups, read_counted(cursor, [modern](dat::Cursor& c) -> AssetResult<SkyDayPreset> {
+  sky.day_groups =
+      OSTREL_TRY(read_counted(cursor, [modern](dat::Cursor& c) -> AssetResult<SkyDayPreset> {
         SkyDayPreset day;
-        TRY(day.chance_of_occur, c.f32());
-        TRY(day.day_name, read_text(c));
-        TRY(day.sky_objects, read_counted(c, [modern](dat::Cursor& inner) {
-              return read_sky_object(inner, modern);
-            }));
-        TRY(day.sky_time, read_counted(c, read_sky_time));
+        day.chance_of_occur = OSTREL_TRY(c.f32());
+        day.day_name = OSTREL_TRY(read_text(c));
+        day.sky_objects = OSTREL_TRY(read_counted(
+            c, [modern](dat::Cursor& inner) { return read_sky_object(inner, modern); }));
+        day.sky_time = OSTREL_TRY(read_counted(c, read_sky_time));
         return day;
       }));
   return std::optional<SkyInfo>{std::move(sky)};
@@ -194,21 +194,21 @@ AssetResult<std::optional<std::vector<SoundDesc>>> read_sounds(dat::Cursor& curs
   if ((parts_mask & kRegionHasSounds) == 0) {
     return std::optional<std::vector<SoundDesc>>{};
   }
-  TRY(auto sounds, read_counted(cursor, [](dat::Cursor& c) -> AssetResult<SoundDesc> {
-        SoundDesc desc;
-        TRY(desc.stb_id, c.data_id());
-        TRY(desc.ambient_sounds,
-            read_counted(c, [](dat::Cursor& inner) -> AssetResult<AmbientSound> {
-              AmbientSound sound;
-              TRY(sound.stype, inner.u32());
-              TRY(sound.volume, inner.f32());
-              TRY(sound.base_chance, inner.f32());
-              TRY(sound.min_rate, inner.f32());
-              TRY(sound.max_rate, inner.f32());
-              return sound;
-            }));
-        return desc;
-      }));
+  auto sounds = OSTREL_TRY(read_counted(cursor, [](dat::Cursor& c) -> AssetResult<SoundDesc> {
+    SoundDesc desc;
+    desc.stb_id = OSTREL_TRY(c.data_id());
+    desc.ambient_sounds =
+        OSTREL_TRY(read_counted(c, [](dat::Cursor& inner) -> AssetResult<AmbientSound> {
+          AmbientSound sound;
+          sound.stype = OSTREL_TRY(inner.u32());
+          sound.volume = OSTREL_TRY(inner.f32());
+          sound.base_chance = OSTREL_TRY(inner.f32());
+          sound.min_rate = OSTREL_TRY(inner.f32());
+          sound.max_rate = OSTREL_TRY(inner.f32());
+          return sound;
+        }));
+    return desc;
+  }));
   return std::optional<std::vector<SoundDesc>>{std::move(sounds)};
 }
 
@@ -217,27 +217,27 @@ AssetResult<std::optional<std::vector<SceneDesc>>> read_scenes(dat::Cursor& curs
   if ((parts_mask & kRegionHasScenes) == 0) {
     return std::optional<std::vector<SceneDesc>>{};
   }
-  TRY(auto scenes, read_counted(cursor, [](dat::Cursor& c) -> AssetResult<SceneDesc> {
-        SceneDesc desc;
-        TRY(desc.stb_index, c.i32());
-        TRY(auto count, c.u32());
-        for (std::uint32_t i = 0; i < count; ++i) {
-          TRY(auto scene, c.data_id());
-          desc.scenes.push_back(scene);
-        }
-        return desc;
-      }));
+  auto scenes = OSTREL_TRY(read_counted(cursor, [](dat::Cursor& c) -> AssetResult<SceneDesc> {
+    SceneDesc desc;
+    desc.stb_index = OSTREL_TRY(c.i32());
+    auto count = OSTREL_TRY(c.u32());
+    for (std::uint32_t i = 0; i < count; ++i) {
+      auto scene = OSTREL_TRY(c.data_id());
+      desc.scenes.push_back(scene);
+    }
+    return desc;
+  }));
   return std::optional<std::vector<SceneDesc>>{std::move(scenes)};
 }
 
 AssetResult<std::vector<TerrainType>> read_terrain_types(dat::Cursor& cursor) {
   return read_counted(cursor, [](dat::Cursor& c) -> AssetResult<TerrainType> {
     TerrainType type;
-    TRY(type.terrain_name, read_text(c));
-    TRY(type.terrain_color, c.u32());
-    TRY(auto count, c.u32());
+    type.terrain_name = OSTREL_TRY(read_text(c));
+    type.terrain_color = OSTREL_TRY(c.u32());
+    auto count = OSTREL_TRY(c.u32());
     for (std::uint32_t i = 0; i < count; ++i) {
-      TRY(auto scene_type, c.i32());
+      auto scene_type = OSTREL_TRY(c.i32());
       type.scene_types.push_back(scene_type);
     }
     return type;
@@ -246,20 +246,20 @@ AssetResult<std::vector<TerrainType>> read_terrain_types(dat::Cursor& cursor) {
 
 AssetResult<LandSurf> read_land_surface(dat::Cursor& cursor, bool modern) {
   LandSurf surf;
-  TRY(surf.surf_type, cursor.u32());
+  surf.surf_type = OSTREL_TRY(cursor.u32());
   if (surf.surf_type == kLandSurfTexMerge) {
     TexMerge merge;
-    TRY(merge.base_tex_size, cursor.u32());
-    TRY(merge.corner_terrain_maps, read_counted(cursor, read_code_texture));
-    TRY(merge.side_terrain_maps, read_counted(cursor, read_code_texture));
-    TRY(merge.road_maps, read_counted(cursor, read_code_texture));
-    TRY(merge.terrain_desc, read_counted(cursor, read_terrain_desc));
+    merge.base_tex_size = OSTREL_TRY(cursor.u32());
+    merge.corner_terrain_maps = OSTREL_TRY(read_counted(cursor, read_code_texture));
+    merge.side_terrain_maps = OSTREL_TRY(read_counted(cursor, read_code_texture));
+    merge.road_maps = OSTREL_TRY(read_counted(cursor, read_code_texture));
+    merge.terrain_desc = OSTREL_TRY(read_counted(cursor, read_terrain_desc));
     surf.tex_merge = std::move(merge);
     return surf;
   }
   if (surf.surf_type == kLandSurfPalShift && !modern) {
     PalShift shift;
-    TRY(shift.textures, read_counted(cursor, read_pal_shift_texture));
+    shift.textures = OSTREL_TRY(read_counted(cursor, read_pal_shift_texture));
     surf.pal_shift = std::move(shift);
     return surf;
   }
@@ -271,30 +271,30 @@ AssetResult<std::optional<RegionMisc>> read_misc(dat::Cursor& cursor, std::uint3
     return std::optional<RegionMisc>{};
   }
   RegionMisc misc;
-  TRY(misc.version, cursor.u32());
-  TRY(misc.game_map, cursor.data_id());
-  TRY(misc.autotest_map, cursor.data_id());
-  TRY(misc.autotest_map_size, cursor.u32());
-  TRY(misc.clear_cell, cursor.data_id());
-  TRY(misc.clear_monster, cursor.data_id());
+  misc.version = OSTREL_TRY(cursor.u32());
+  misc.game_map = OSTREL_TRY(cursor.data_id());
+  misc.autotest_map = OSTREL_TRY(cursor.data_id());
+  misc.autotest_map_size = OSTREL_TRY(cursor.u32());
+  misc.clear_cell = OSTREL_TRY(cursor.data_id());
+  misc.clear_monster = OSTREL_TRY(cursor.data_id());
   return std::optional<RegionMisc>{misc};
 }
 
 AssetResult<Region> decode_region(dat::Cursor& cursor, bool modern) {
   Region r;
-  TRY(r.id, cursor.data_id());
-  TRY(r.region_number, cursor.u32());
-  TRY(r.version, cursor.u32());
-  TRY(r.region_name, read_text(cursor));
-  TRY(r.land_defs, read_land_defs(cursor));
-  TRY(r.game_time, read_game_time(cursor));
-  TRY(r.parts_mask, cursor.u32());
-  TRY(r.sky_info, read_sky(cursor, r.parts_mask, modern));
-  TRY(r.sound_info, read_sounds(cursor, r.parts_mask));
-  TRY(r.scene_info, read_scenes(cursor, r.parts_mask));
-  TRY(r.terrain_types, read_terrain_types(cursor));
-  TRY(r.land_surf, read_land_surface(cursor, modern));
-  TRY(r.region_misc, read_misc(cursor, r.parts_mask));
+  r.id = OSTREL_TRY(cursor.data_id());
+  r.region_number = OSTREL_TRY(cursor.u32());
+  r.version = OSTREL_TRY(cursor.u32());
+  r.region_name = OSTREL_TRY(read_text(cursor));
+  r.land_defs = OSTREL_TRY(read_land_defs(cursor));
+  r.game_time = OSTREL_TRY(read_game_time(cursor));
+  r.parts_mask = OSTREL_TRY(cursor.u32());
+  r.sky_info = OSTREL_TRY(read_sky(cursor, r.parts_mask, modern));
+  r.sound_info = OSTREL_TRY(read_sounds(cursor, r.parts_mask));
+  r.scene_info = OSTREL_TRY(read_scenes(cursor, r.parts_mask));
+  r.terrain_types = OSTREL_TRY(read_terrain_types(cursor));
+  r.land_surf = OSTREL_TRY(read_land_surface(cursor, modern));
+  r.region_misc = OSTREL_TRY(read_misc(cursor, r.parts_mask));
   return r;
 }
 

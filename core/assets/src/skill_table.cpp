@@ -11,35 +11,35 @@ using primitives::RecordForm;
 
 AssetResult<SkillFormula> read_skill_formula(dat::Cursor& cursor) {
   SkillFormula formula;
-  TRY(formula.w, cursor.u32());
-  TRY(formula.x, cursor.u32());
-  TRY(formula.y, cursor.u32());
-  TRY(formula.z, cursor.u32());
-  TRY(formula.attr1, cursor.u32());
-  TRY(formula.attr2, cursor.u32());
+  formula.w = OSTREL_TRY(cursor.u32());
+  formula.x = OSTREL_TRY(cursor.u32());
+  formula.y = OSTREL_TRY(cursor.u32());
+  formula.z = OSTREL_TRY(cursor.u32());
+  formula.attr1 = OSTREL_TRY(cursor.u32());
+  formula.attr2 = OSTREL_TRY(cursor.u32());
   return formula;
 }
 
 AssetResult<SkillTable> SkillTable::decode(dat::Cursor& cursor) {
   SkillTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto count, cursor.u16());
-  TRY(table.buckets, cursor.u16());
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u16());
+  table.buckets = OSTREL_TRY(cursor.u16());
   for (std::uint16_t i = 0; i < count; ++i) {
-    TRY(auto key, cursor.u32());
+    auto key = OSTREL_TRY(cursor.u32());
     SkillBase skill;
-    TRY(skill.description, cursor.packobj_string());
-    TRY(skill.name, cursor.packobj_string());
-    TRY(skill.icon, cursor.u32());
-    TRY(skill.trained_cost, cursor.i32());
-    TRY(skill.specialized_cost, cursor.i32());
-    TRY(skill.category, cursor.u32());
-    TRY(skill.chargen_use, cursor.i32());
-    TRY(skill.min_level, cursor.u32());
-    TRY(skill.formula, read_skill_formula(cursor));
-    TRY(skill.upper_bound, cursor.f64());
-    TRY(skill.lower_bound, cursor.f64());
-    TRY(skill.learn_mod, cursor.f64());
+    skill.description = OSTREL_TRY(cursor.packobj_string());
+    skill.name = OSTREL_TRY(cursor.packobj_string());
+    skill.icon = OSTREL_TRY(cursor.u32());
+    skill.trained_cost = OSTREL_TRY(cursor.i32());
+    skill.specialized_cost = OSTREL_TRY(cursor.i32());
+    skill.category = OSTREL_TRY(cursor.u32());
+    skill.chargen_use = OSTREL_TRY(cursor.i32());
+    skill.min_level = OSTREL_TRY(cursor.u32());
+    skill.formula = OSTREL_TRY(read_skill_formula(cursor));
+    skill.upper_bound = OSTREL_TRY(cursor.f64());
+    skill.lower_bound = OSTREL_TRY(cursor.f64());
+    skill.learn_mod = OSTREL_TRY(cursor.f64());
     table.skills.insert_or_assign(key, std::move(skill));
   }
   return table;
@@ -47,25 +47,25 @@ AssetResult<SkillTable> SkillTable::decode(dat::Cursor& cursor) {
 
 AssetResult<Attribute2ndTable> Attribute2ndTable::decode(dat::Cursor& cursor) {
   Attribute2ndTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(table.health, read_skill_formula(cursor));
-  TRY(table.stamina, read_skill_formula(cursor));
-  TRY(table.mana, read_skill_formula(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  table.health = OSTREL_TRY(read_skill_formula(cursor));
+  table.stamina = OSTREL_TRY(read_skill_formula(cursor));
+  table.mana = OSTREL_TRY(read_skill_formula(cursor));
   return table;
 }
 
 AssetResult<CombatManeuverTable> CombatManeuverTable::decode(dat::Cursor& cursor) {
   CombatManeuverTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto count, cursor.u32());
-  TRY(table.maneuvers,
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u32());
+  table.maneuvers = OSTREL_TRY(
       detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<CombatManeuver> {
         CombatManeuver maneuver;
-        TRY(maneuver.style, c.u32());
-        TRY(maneuver.attack_height, c.u32());
-        TRY(maneuver.attack_type, c.u32());
-        TRY(maneuver.min_skill_level, c.u32());
-        TRY(maneuver.motion, c.u32());
+        maneuver.style = OSTREL_TRY(c.u32());
+        maneuver.attack_height = OSTREL_TRY(c.u32());
+        maneuver.attack_type = OSTREL_TRY(c.u32());
+        maneuver.min_skill_level = OSTREL_TRY(c.u32());
+        maneuver.motion = OSTREL_TRY(c.u32());
         return maneuver;
       }));
   return table;

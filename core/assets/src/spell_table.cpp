@@ -22,7 +22,7 @@ std::vector<std::uint8_t> unscramble(std::span<const std::uint8_t> bytes) {
 }
 
 AssetResult<std::vector<std::uint8_t>> read_scrambled(dat::Cursor& cursor) {
-  TRY(auto bytes, cursor.packobj_string_bytes());
+  auto bytes = OSTREL_TRY(cursor.packobj_string_bytes());
   return unscramble(bytes);
 }
 
@@ -40,7 +40,7 @@ std::string fmt_tuple(const std::tuple<double, float, float>& value) {
 }  // namespace
 
 AssetResult<std::string> obfuscated_string(dat::Cursor& cursor) {
-  TRY(auto bytes, read_scrambled(cursor));
+  auto bytes = OSTREL_TRY(read_scrambled(cursor));
   return primitives::cp1252::decode(std::span<const std::uint8_t>(bytes));
 }
 
@@ -76,34 +76,34 @@ std::uint32_t spell_comp_key(std::span<const std::uint8_t> name,
 AssetResult<SpellBase> read_spell_base(dat::Cursor& cursor, SpellForm form,
                                        const CompKeyConstants& key) {
   SpellBase spell;
-  TRY(auto name, read_scrambled(cursor));
-  TRY(auto description, read_scrambled(cursor));
-  TRY(spell.school, cursor.u32());
-  TRY(spell.icon, cursor.u32());
-  TRY(spell.category, cursor.u32());
-  TRY(spell.bitfield, cursor.u32());
-  TRY(spell.base_mana, cursor.i32());
-  TRY(spell.base_range_constant, cursor.f32());
-  TRY(spell.base_range_mod, cursor.f32());
-  TRY(spell.power, cursor.i32());
-  TRY(spell.spell_economy_mod, cursor.f32());
-  TRY(spell.formula_version, cursor.u32());
-  TRY(spell.component_loss, cursor.f32());
-  TRY(spell.meta_spell_type, cursor.u32());
+  auto name = OSTREL_TRY(read_scrambled(cursor));
+  auto description = OSTREL_TRY(read_scrambled(cursor));
+  spell.school = OSTREL_TRY(cursor.u32());
+  spell.icon = OSTREL_TRY(cursor.u32());
+  spell.category = OSTREL_TRY(cursor.u32());
+  spell.bitfield = OSTREL_TRY(cursor.u32());
+  spell.base_mana = OSTREL_TRY(cursor.i32());
+  spell.base_range_constant = OSTREL_TRY(cursor.f32());
+  spell.base_range_mod = OSTREL_TRY(cursor.f32());
+  spell.power = OSTREL_TRY(cursor.i32());
+  spell.spell_economy_mod = OSTREL_TRY(cursor.f32());
+  spell.formula_version = OSTREL_TRY(cursor.u32());
+  spell.component_loss = OSTREL_TRY(cursor.f32());
+  spell.meta_spell_type = OSTREL_TRY(cursor.u32());
   if (spell.meta_spell_type < 1 || spell.meta_spell_type > 15) {
     return std::unexpected(AssetError::unknown_tag("meta-spell type", spell.meta_spell_type));
   }
-  TRY(spell.meta_spell_id, cursor.u32());
+  spell.meta_spell_id = OSTREL_TRY(cursor.u32());
   if (spell.meta_spell_type == 1 || spell.meta_spell_type == 12) {
-    TRY(auto duration, cursor.f64());
-    TRY(auto second, cursor.f32());
-    TRY(auto third, cursor.f32());
+    auto duration = OSTREL_TRY(cursor.f64());
+    auto second = OSTREL_TRY(cursor.f32());
+    auto third = OSTREL_TRY(cursor.f32());
     spell.duration = std::tuple{duration, second, third};
   } else if (spell.meta_spell_type == 7) {
-    TRY(spell.portal_lifetime, cursor.f64());
+    spell.portal_lifetime = OSTREL_TRY(cursor.f64());
   }
   for (auto& slot : spell.raw_comps) {
-    TRY(slot, cursor.u32());
+    slot = OSTREL_TRY(cursor.u32());
   }
   spell.comp_key = spell_comp_key(name, description, key);
   for (std::uint32_t slot : spell.raw_comps) {
@@ -113,27 +113,27 @@ AssetResult<SpellBase> read_spell_base(dat::Cursor& cursor, SpellForm form,
   }
   spell.name = primitives::cp1252::decode(std::span<const std::uint8_t>(name));
   spell.description = primitives::cp1252::decode(std::span<const std::uint8_t>(description));
-  TRY(spell.caster_effect, cursor.u32());
-  TRY(spell.target_effect, cursor.u32());
-  TRY(spell.fizzle_effect, cursor.u32());
-  TRY(spell.recovery_interval, cursor.f64());
-  TRY(spell.recovery_amount, cursor.f32());
+  spell.caster_effect = OSTREL_TRY(cursor.u32());
+  spell.target_effect = OSTREL_TRY(cursor.u32());
+  spell.fizzle_effect = OSTREL_TRY(cursor.u32());
+  spell.recovery_interval = OSTREL_TRY(cursor.f64());
+  spell.recovery_amount = OSTREL_TRY(cursor.f32());
   if (form == SpellForm::Modern) {
-    TRY(spell.display_order, cursor.i32());
-    TRY(spell.non_component_target_type, cursor.u32());
-    TRY(spell.mana_mod, cursor.i32());
+    spell.display_order = OSTREL_TRY(cursor.i32());
+    spell.non_component_target_type = OSTREL_TRY(cursor.u32());
+    spell.mana_mod = OSTREL_TRY(cursor.i32());
   }
   return spell;
 }
 
 AssetResult<std::pair<std::map<std::uint32_t, SpellBase>, std::uint32_t>> read_spells(
     dat::Cursor& cursor, SpellForm form, const CompKeyConstants& key) {
-  TRY(auto count, cursor.u16());
-  TRY(auto buckets, cursor.u16());
+  auto count = OSTREL_TRY(cursor.u16());
+  auto buckets = OSTREL_TRY(cursor.u16());
   std::map<std::uint32_t, SpellBase> spells;
   for (std::uint16_t i = 0; i < count; ++i) {
-    TRY(auto spell_id, cursor.u32());
-    TRY(auto spell, read_spell_base(cursor, form, key));
+    auto spell_id = OSTREL_TRY(cursor.u32());
+    auto spell = OSTREL_TRY(read_spell_base(cursor, form, key));
     spells.insert_or_assign(spell_id, std::move(spell));
   }
   return std::pair{std::move(spells), std::uint32_t{buckets}};
@@ -149,23 +149,23 @@ AssetResult<SpellTable> SpellTable::decode_classic(dat::Cursor& cursor) {
 
 AssetResult<SpellTable> SpellTable::decode_with(dat::Cursor& cursor, const CompKeyConstants& key) {
   SpellTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto spells, read_spells(cursor, SpellForm::Modern, key));
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto spells = OSTREL_TRY(read_spells(cursor, SpellForm::Modern, key));
   table.spells = std::move(spells.first);
   table.spell_buckets = spells.second;
-  TRY(auto header, cursor.u32());
+  auto header = OSTREL_TRY(cursor.u32());
   table.spellset_bucket_index = static_cast<std::uint8_t>(header >> 24);
   const std::uint32_t set_count = header & 0x00FFFFFFU;
   for (std::uint32_t i = 0; i < set_count; ++i) {
-    TRY(auto set_id, cursor.u32());
-    TRY(auto tier_count, cursor.u32());
+    auto set_id = OSTREL_TRY(cursor.u32());
+    auto tier_count = OSTREL_TRY(cursor.u32());
     SpellSet set;
     for (std::uint32_t t = 0; t < tier_count; ++t) {
-      TRY(auto pieces, cursor.u32());
-      TRY(auto n, cursor.u32());
+      auto pieces = OSTREL_TRY(cursor.u32());
+      auto n = OSTREL_TRY(cursor.u32());
       std::vector<std::uint32_t> ids;
       for (std::uint32_t k = 0; k < n; ++k) {
-        TRY(auto spell_id, cursor.u32());
+        auto spell_id = OSTREL_TRY(cursor.u32());
         ids.push_back(spell_id);
       }
       if (!set.tiers.emplace(pieces, std::move(ids)).second) {
@@ -180,7 +180,7 @@ AssetResult<SpellTable> SpellTable::decode_with(dat::Cursor& cursor, const CompK
 AssetResult<SpellTable> SpellTable::decode_classic_with(dat::Cursor& cursor,
                                                         const CompKeyConstants& key) {
   SpellTable table;
-  TRY(table.id, cursor.data_id());
+  table.id = OSTREL_TRY(cursor.data_id());
   const std::size_t start = cursor.pos;
   // Classic data come in both spell-record forms and say nothing of which: the form that
   // reads the payload exactly is the one, the longer form tried first.
@@ -214,20 +214,20 @@ AssetResult<SpellTable> SpellTable::decode_classic_with(dat::Cursor& cursor,
 
 AssetResult<SpellComponentTable> SpellComponentTable::decode(dat::Cursor& cursor) {
   SpellComponentTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto count, cursor.u16());
-  TRY(table.buckets, cursor.u16());
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u16());
+  table.buckets = OSTREL_TRY(cursor.u16());
   for (std::uint16_t i = 0; i < count; ++i) {
-    TRY(auto component_id, cursor.u32());
+    auto component_id = OSTREL_TRY(cursor.u32());
     SpellComponent component;
-    TRY(component.name, obfuscated_string(cursor));
-    TRY(component.category, cursor.u32());
-    TRY(component.icon, cursor.u32());
-    TRY(component.component_type, cursor.u32());
-    TRY(component.gesture, cursor.u32());
-    TRY(component.time, cursor.f32());
-    TRY(component.text, obfuscated_string(cursor));
-    TRY(component.cdm, cursor.f32());
+    component.name = OSTREL_TRY(obfuscated_string(cursor));
+    component.category = OSTREL_TRY(cursor.u32());
+    component.icon = OSTREL_TRY(cursor.u32());
+    component.component_type = OSTREL_TRY(cursor.u32());
+    component.gesture = OSTREL_TRY(cursor.u32());
+    component.time = OSTREL_TRY(cursor.f32());
+    component.text = OSTREL_TRY(obfuscated_string(cursor));
+    component.cdm = OSTREL_TRY(cursor.f32());
     table.components.insert_or_assign(component_id, std::move(component));
   }
   return table;

@@ -14,9 +14,9 @@ using primitives::RecordForm;
 namespace {
 
 AssetResult<std::vector<std::string>> read_wstrings(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
   return detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<std::string> {
-    TRY(auto text, c.archive_wstring());
+    auto text = OSTREL_TRY(c.archive_wstring());
     return text;
   });
 }
@@ -25,24 +25,24 @@ AssetResult<std::vector<std::string>> read_wstrings(dat::Cursor& cursor) {
 
 AssetResult<StringTable> StringTable::decode(dat::Cursor& cursor) {
   StringTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(table.version, cursor.u32());
-  TRY(auto header, dat::archive::intrusive_hash_table_header(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  table.version = OSTREL_TRY(cursor.u32());
+  auto header = OSTREL_TRY(dat::archive::intrusive_hash_table_header(cursor));
   table.bucket_index = header.bucket_size_index.value_or(0);
   for (std::uint32_t i = 0; i < header.count; ++i) {
-    TRY(auto string_id, cursor.u32());
+    auto string_id = OSTREL_TRY(cursor.u32());
     StringTableEntry entry;
-    TRY(entry.table, cursor.data_id());
-    TRY(entry.strings, read_wstrings(cursor));
-    TRY(auto variables, cursor.u32());
-    TRY(entry.variables,
+    entry.table = OSTREL_TRY(cursor.data_id());
+    entry.strings = OSTREL_TRY(read_wstrings(cursor));
+    auto variables = OSTREL_TRY(cursor.u32());
+    entry.variables = OSTREL_TRY(
         detail::read_list(cursor, variables, [](dat::Cursor& c) -> AssetResult<std::uint32_t> {
-          TRY(auto value, c.u32());
+          auto value = OSTREL_TRY(c.u32());
           return value;
         }));
-    TRY(entry.has_var_names, cursor.u8());
+    entry.has_var_names = OSTREL_TRY(cursor.u8());
     if (entry.has_var_names != 0) {
-      TRY(entry.var_names, read_wstrings(cursor));
+      entry.var_names = OSTREL_TRY(read_wstrings(cursor));
     }
     table.strings.emplace_back(string_id, std::move(entry));
   }
@@ -50,8 +50,8 @@ AssetResult<StringTable> StringTable::decode(dat::Cursor& cursor) {
 }
 
 AssetResult<std::string> char_list(dat::Cursor& cursor) {
-  TRY(auto count, cursor.u8());
-  TRY(auto bytes, cursor.bytes(std::size_t{count} * 2));
+  auto count = OSTREL_TRY(cursor.u8());
+  auto bytes = OSTREL_TRY(cursor.bytes(std::size_t{count} * 2));
   std::u16string units;
   for (std::size_t i = 0; i < count; ++i) {
     units.push_back(static_cast<char16_t>(primitives::le::u16(bytes, 2 * i)));
@@ -61,72 +61,73 @@ AssetResult<std::string> char_list(dat::Cursor& cursor) {
 
 AssetResult<LanguageInfo> LanguageInfo::decode(dat::Cursor& cursor) {
   LanguageInfo info;
-  TRY(info.version, cursor.i32());
-  TRY(info.base, cursor.i16());
-  TRY(info.num_decimal_digits, cursor.i16());
-  TRY(info.leading_zero, cursor.u8());
-  TRY(info.grouping_size, cursor.i16());
-  TRY(info.numerals, char_list(cursor));
-  TRY(info.decimal_separator, char_list(cursor));
-  TRY(info.grouping_separator, char_list(cursor));
-  TRY(info.negative_number_format, char_list(cursor));
-  TRY(info.is_zero_singular, cursor.u8());
-  TRY(info.is_one_singular, cursor.u8());
-  TRY(info.is_negative_one_singular, cursor.u8());
-  TRY(info.is_two_or_more_singular, cursor.u8());
-  TRY(info.is_negative_two_or_less_singular, cursor.u8());
+  info.version = OSTREL_TRY(cursor.i32());
+  info.base = OSTREL_TRY(cursor.i16());
+  info.num_decimal_digits = OSTREL_TRY(cursor.i16());
+  info.leading_zero = OSTREL_TRY(cursor.u8());
+  info.grouping_size = OSTREL_TRY(cursor.i16());
+  info.numerals = OSTREL_TRY(char_list(cursor));
+  info.decimal_separator = OSTREL_TRY(char_list(cursor));
+  info.grouping_separator = OSTREL_TRY(char_list(cursor));
+  info.negative_number_format = OSTREL_TRY(char_list(cursor));
+  info.is_zero_singular = OSTREL_TRY(cursor.u8());
+  info.is_one_singular = OSTREL_TRY(cursor.u8());
+  info.is_negative_one_singular = OSTREL_TRY(cursor.u8());
+  info.is_two_or_more_singular = OSTREL_TRY(cursor.u8());
+  info.is_negative_two_or_less_singular = OSTREL_TRY(cursor.u8());
   cursor.align4();
-  TRY(info.treasure_prefix_letters, char_list(cursor));
-  TRY(info.treasure_middle_letters, char_list(cursor));
-  TRY(info.treasure_suffix_letters, char_list(cursor));
-  TRY(info.male_player_letters, char_list(cursor));
-  TRY(info.female_player_letters, char_list(cursor));
+  info.treasure_prefix_letters = OSTREL_TRY(char_list(cursor));
+  info.treasure_middle_letters = OSTREL_TRY(char_list(cursor));
+  info.treasure_suffix_letters = OSTREL_TRY(char_list(cursor));
+  info.male_player_letters = OSTREL_TRY(char_list(cursor));
+  info.female_player_letters = OSTREL_TRY(char_list(cursor));
   for (auto& value : info.ime) {
-    TRY(value, cursor.u32());
+    value = OSTREL_TRY(cursor.u32());
   }
-  TRY(info.word_wrap_on_space, cursor.i32());
-  TRY(info.additional_settings, char_list(cursor));
-  TRY(info.additional_flags, cursor.u32());
+  info.word_wrap_on_space = OSTREL_TRY(cursor.i32());
+  info.additional_settings = OSTREL_TRY(char_list(cursor));
+  info.additional_flags = OSTREL_TRY(cursor.u32());
   return info;
 }
 
 AssetResult<LanguageString> LanguageString::decode(dat::Cursor& cursor) {
   LanguageString string;
-  TRY(string.id, cursor.data_id());
-  TRY(string.text, cursor.archive_string());
+  string.id = OSTREL_TRY(cursor.data_id());
+  string.text = OSTREL_TRY(cursor.archive_string());
   return string;
 }
 
 AssetResult<LanguageString> LanguageString::decode_classic(dat::Cursor& cursor) {
   LanguageString string;
-  TRY(string.id, cursor.data_id());
-  TRY(string.text, cursor.packobj_string());
+  string.id = OSTREL_TRY(cursor.data_id());
+  string.text = OSTREL_TRY(cursor.packobj_string());
   return string;
 }
 
 AssetResult<Font> Font::decode(dat::Cursor& cursor) {
   Font font;
-  TRY(font.id, cursor.data_id());
-  TRY(font.max_char_height, cursor.u32());
-  TRY(font.max_char_width, cursor.u32());
-  TRY(auto count, cursor.u32());
-  TRY(font.chars, detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<FontChar> {
+  font.id = OSTREL_TRY(cursor.data_id());
+  font.max_char_height = OSTREL_TRY(cursor.u32());
+  font.max_char_width = OSTREL_TRY(cursor.u32());
+  auto count = OSTREL_TRY(cursor.u32());
+  font.chars =
+      OSTREL_TRY(detail::read_list(cursor, count, [](dat::Cursor& c) -> AssetResult<FontChar> {
         FontChar glyph;
-        TRY(glyph.unicode, c.u16());
-        TRY(glyph.offset_x, c.u16());
-        TRY(glyph.offset_y, c.u16());
-        TRY(glyph.width, c.u8());
-        TRY(glyph.height, c.u8());
-        TRY(glyph.h_offset_before, c.u8());
-        TRY(glyph.h_offset_after, c.u8());
-        TRY(glyph.v_offset_before, c.u8());
+        glyph.unicode = OSTREL_TRY(c.u16());
+        glyph.offset_x = OSTREL_TRY(c.u16());
+        glyph.offset_y = OSTREL_TRY(c.u16());
+        glyph.width = OSTREL_TRY(c.u8());
+        glyph.height = OSTREL_TRY(c.u8());
+        glyph.h_offset_before = OSTREL_TRY(c.u8());
+        glyph.h_offset_after = OSTREL_TRY(c.u8());
+        glyph.v_offset_before = OSTREL_TRY(c.u8());
         return glyph;
       }));
-  TRY(font.num_dizozoztal_border_pixels, cursor.u32());
-  TRY(font.num_vertical_border_pixels, cursor.u32());
-  TRY(font.baseline_offset, cursor.u32());
-  TRY(font.foreground_surface, cursor.data_id());
-  TRY(font.background_surface, cursor.data_id());
+  font.num_dizozoztal_border_pixels = OSTREL_TRY(cursor.u32());
+  font.num_vertical_border_pixels = OSTREL_TRY(cursor.u32());
+  font.baseline_offset = OSTREL_TRY(cursor.u32());
+  font.foreground_surface = OSTREL_TRY(cursor.data_id());
+  font.background_surface = OSTREL_TRY(cursor.data_id());
   return font;
 }
 

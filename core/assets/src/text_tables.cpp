@@ -22,8 +22,8 @@ struct SmallHeader {
 
 AssetResult<SmallHeader> small_header(dat::Cursor& cursor) {
   SmallHeader header;
-  TRY(header.count, cursor.u16());
-  TRY(auto buckets, cursor.u16());
+  header.count = OSTREL_TRY(cursor.u16());
+  auto buckets = OSTREL_TRY(cursor.u16());
   header.buckets = buckets;
   return header;
 }
@@ -32,20 +32,20 @@ AssetResult<SmallHeader> small_header(dat::Cursor& cursor) {
 
 AssetResult<ChatPoseTable> ChatPoseTable::decode(dat::Cursor& cursor) {
   ChatPoseTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto poses, small_header(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto poses = OSTREL_TRY(small_header(cursor));
   table.pose_buckets = poses.buckets;
   for (std::uint16_t i = 0; i < poses.count; ++i) {
-    TRY(auto first, cursor.packobj_string());
-    TRY(auto second, cursor.packobj_string());
+    auto first = OSTREL_TRY(cursor.packobj_string());
+    auto second = OSTREL_TRY(cursor.packobj_string());
     table.poses.emplace_back(std::move(first), std::move(second));
   }
-  TRY(auto emotes, small_header(cursor));
+  auto emotes = OSTREL_TRY(small_header(cursor));
   table.emote_buckets = emotes.buckets;
   for (std::uint16_t i = 0; i < emotes.count; ++i) {
-    TRY(auto first, cursor.packobj_string());
-    TRY(auto second, cursor.packobj_string());
-    TRY(auto third, cursor.packobj_string());
+    auto first = OSTREL_TRY(cursor.packobj_string());
+    auto second = OSTREL_TRY(cursor.packobj_string());
+    auto third = OSTREL_TRY(cursor.packobj_string());
     table.emotes.emplace_back(std::move(first), std::pair{std::move(second), std::move(third)});
   }
   return table;
@@ -53,20 +53,20 @@ AssetResult<ChatPoseTable> ChatPoseTable::decode(dat::Cursor& cursor) {
 
 AssetResult<ContractTable> ContractTable::decode(dat::Cursor& cursor) {
   ContractTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto header, small_header(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto header = OSTREL_TRY(small_header(cursor));
   table.buckets = header.buckets;
   for (std::uint16_t i = 0; i < header.count; ++i) {
-    TRY(auto key, cursor.u32());
+    auto key = OSTREL_TRY(cursor.u32());
     Contract contract;
-    TRY(contract.version, cursor.u32());
-    TRY(contract.contract_id, cursor.u32());
+    contract.version = OSTREL_TRY(cursor.u32());
+    contract.contract_id = OSTREL_TRY(cursor.u32());
     for (auto& text : contract.strings) {
-      TRY(text, cursor.packobj_string());
+      text = OSTREL_TRY(cursor.packobj_string());
     }
-    TRY(contract.location_npc_start, tables::read_position(cursor));
-    TRY(contract.location_npc_end, tables::read_position(cursor));
-    TRY(contract.location_quest_area, tables::read_position(cursor));
+    contract.location_npc_start = OSTREL_TRY(tables::read_position(cursor));
+    contract.location_npc_end = OSTREL_TRY(tables::read_position(cursor));
+    contract.location_quest_area = OSTREL_TRY(tables::read_position(cursor));
     table.contracts.insert_or_assign(key, std::move(contract));
   }
   return table;
@@ -74,15 +74,15 @@ AssetResult<ContractTable> ContractTable::decode(dat::Cursor& cursor) {
 
 AssetResult<QuestTable> QuestTable::decode(dat::Cursor& cursor) {
   QuestTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto header, small_header(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto header = OSTREL_TRY(small_header(cursor));
   table.buckets = header.buckets;
   for (std::uint16_t i = 0; i < header.count; ++i) {
     QuestDef quest;
-    TRY(quest.key, cursor.packobj_string());
-    TRY(quest.min_delta, cursor.i32());
-    TRY(quest.max_solves, cursor.i32());
-    TRY(quest.full_name, obfuscated_string(cursor));
+    quest.key = OSTREL_TRY(cursor.packobj_string());
+    quest.min_delta = OSTREL_TRY(cursor.i32());
+    quest.max_solves = OSTREL_TRY(cursor.i32());
+    quest.full_name = OSTREL_TRY(obfuscated_string(cursor));
     table.quests.push_back(std::move(quest));
   }
   return table;
@@ -90,19 +90,19 @@ AssetResult<QuestTable> QuestTable::decode(dat::Cursor& cursor) {
 
 AssetResult<NameFilterTable> NameFilterTable::decode(dat::Cursor& cursor) {
   NameFilterTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto header, dat::archive::intrusive_hash_table_header(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto header = OSTREL_TRY(dat::archive::intrusive_hash_table_header(cursor));
   for (std::uint32_t i = 0; i < header.count; ++i) {
-    TRY(auto language_id, cursor.u32());
+    auto language_id = OSTREL_TRY(cursor.u32());
     NameFilterLanguage language;
-    TRY(language.max_same_chars_in_a_row, cursor.u32());
-    TRY(language.max_vowels_in_a_row, cursor.u32());
-    TRY(language.first_n_chars_must_have_vowel, cursor.u32());
-    TRY(language.vowel_containing_substring_length, cursor.u32());
-    TRY(language.extra_allowed_characters, cursor.archive_wstring());
-    TRY(auto groups, cursor.u32());
+    language.max_same_chars_in_a_row = OSTREL_TRY(cursor.u32());
+    language.max_vowels_in_a_row = OSTREL_TRY(cursor.u32());
+    language.first_n_chars_must_have_vowel = OSTREL_TRY(cursor.u32());
+    language.vowel_containing_substring_length = OSTREL_TRY(cursor.u32());
+    language.extra_allowed_characters = OSTREL_TRY(cursor.archive_wstring());
+    auto groups = OSTREL_TRY(cursor.u32());
     for (std::uint32_t g = 0; g < groups; ++g) {
-      TRY(auto group, cursor.archive_wstring());
+      auto group = OSTREL_TRY(cursor.archive_wstring());
       language.compound_letter_groups.push_back(std::move(group));
     }
     table.languages.emplace_back(language_id, std::move(language));
@@ -112,18 +112,18 @@ AssetResult<NameFilterTable> NameFilterTable::decode(dat::Cursor& cursor) {
 
 AssetResult<TabooTable> TabooTable::decode(dat::Cursor& cursor) {
   TabooTable table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto audiences, dat::archive::intrusive_hash_table_header(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto audiences = OSTREL_TRY(dat::archive::intrusive_hash_table_header(cursor));
   for (std::uint32_t a = 0; a < audiences.count; ++a) {
-    TRY(auto audience_id, cursor.u32());
-    TRY(auto groups, dat::archive::intrusive_hash_table_header(cursor));
+    auto audience_id = OSTREL_TRY(cursor.u32());
+    auto groups = OSTREL_TRY(dat::archive::intrusive_hash_table_header(cursor));
     std::vector<TabooGroup> audience;
     for (std::uint32_t g = 0; g < groups.count; ++g) {
-      TRY(auto group_id, cursor.u32());
-      TRY(auto words, cursor.u32());
+      auto group_id = OSTREL_TRY(cursor.u32());
+      auto words = OSTREL_TRY(cursor.u32());
       std::vector<std::string> list;
       for (std::uint32_t w = 0; w < words; ++w) {
-        TRY(auto word, cursor.archive_string());
+        auto word = OSTREL_TRY(cursor.archive_string());
         list.push_back(std::move(word));
       }
       audience.emplace_back(group_id, std::move(list));
@@ -135,12 +135,12 @@ AssetResult<TabooTable> TabooTable::decode(dat::Cursor& cursor) {
 
 AssetResult<BadData> BadData::decode(dat::Cursor& cursor) {
   BadData table;
-  TRY(table.id, cursor.data_id());
-  TRY(auto header, small_header(cursor));
+  table.id = OSTREL_TRY(cursor.data_id());
+  auto header = OSTREL_TRY(small_header(cursor));
   table.buckets = header.buckets;
   for (std::uint16_t i = 0; i < header.count; ++i) {
-    TRY(auto first, cursor.u32());
-    TRY(auto second, cursor.u32());
+    auto first = OSTREL_TRY(cursor.u32());
+    auto second = OSTREL_TRY(cursor.u32());
     table.bad.emplace_back(first, second);
   }
   return table;

@@ -2,6 +2,7 @@
 
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <fmt/format.h>
 
@@ -94,19 +95,13 @@ std::expected<std::pair<T, std::vector<std::uint8_t>>, LookupError> TextureLooku
 }
 
 std::expected<Surface, LookupError> TextureLookup::decode_surface(DataId surface_id) const {
-  auto decoded = read_decoded<Surface>(DbType::Surface, surface_id);
-  if (!decoded) {
-    return std::unexpected(decoded.error());
-  }
-  return std::move(decoded->first);
+  auto decoded = OSTREL_TRY(read_decoded<Surface>(DbType::Surface, surface_id));
+  return std::move(decoded.first);
 }
 
 std::expected<Palette, LookupError> TextureLookup::palette(DataId palette_id) const {
-  auto decoded = read_decoded<Palette>(DbType::Palette, palette_id);
-  if (!decoded) {
-    return std::unexpected(decoded.error());
-  }
-  return std::move(decoded->first);
+  auto decoded = OSTREL_TRY(read_decoded<Palette>(DbType::Palette, palette_id));
+  return std::move(decoded.first);
 }
 
 std::expected<ResolvedPicture, LookupError> TextureLookup::resolve(DataId id) const {
@@ -146,14 +141,11 @@ std::expected<ResolvedPicture, LookupError> TextureLookup::resolve_within(
   }
   switch (kind) {
     case DbType::Surface: {
-      auto surface = decode_surface(id);
-      if (!surface) {
-        return std::unexpected(surface.error());
-      }
-      if (!surface->orig_texture_id) {
+      auto surface = OSTREL_TRY(decode_surface(id));
+      if (!surface.orig_texture_id) {
         return std::unexpected(LookupError::no_picture(id));
       }
-      return resolve_within(*surface->orig_texture_id, depth - 1);
+      return resolve_within(*surface.orig_texture_id, depth - 1);
     }
     case DbType::SurfaceTexture: {
       if (store_->era_of(id) == ContainerEra::Classic) {
@@ -167,28 +159,19 @@ std::expected<ResolvedPicture, LookupError> TextureLookup::resolve_within(
         }
         return ResolvedPicture{id, *picture, std::move(*bytes)};
       }
-      auto texture = read_decoded<SurfaceTexture>(kind, id);
-      if (!texture) {
-        return std::unexpected(texture.error());
-      }
-      return resolve_levels(id, texture->first.source_levels, depth);
+      auto texture = OSTREL_TRY(read_decoded<SurfaceTexture>(kind, id));
+      return resolve_levels(id, texture.first.source_levels, depth);
     }
     case DbType::RenderSurface: {
-      auto picture = read_decoded<RenderSurface>(kind, id);
-      if (!picture) {
-        return std::unexpected(picture.error());
-      }
-      return ResolvedPicture{id, picture->first, std::move(picture->second)};
+      auto picture = OSTREL_TRY(read_decoded<RenderSurface>(kind, id));
+      return ResolvedPicture{id, picture.first, std::move(picture.second)};
     }
     case DbType::RenderTexture: {
-      auto texture = read_decoded<RenderTexture>(kind, id);
-      if (!texture) {
-        return std::unexpected(texture.error());
-      }
-      if (texture->first.source_levels.empty()) {
+      auto texture = OSTREL_TRY(read_decoded<RenderTexture>(kind, id));
+      if (texture.first.source_levels.empty()) {
         return std::unexpected(LookupError::no_picture(id));
       }
-      return resolve_within(texture->first.source_levels[0], depth - 1);
+      return resolve_within(texture.first.source_levels[0], depth - 1);
     }
     default:
       return std::unexpected(LookupError::no_picture(id));

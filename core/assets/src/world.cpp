@@ -16,15 +16,15 @@ constexpr std::uint32_t kEnvironmentBase = 0x0D000000;
 
 AssetResult<ObjectEntry> read_object_entry(dat::Cursor& cursor) {
   ObjectEntry entry;
-  TRY(entry.id, cursor.data_id());
-  TRY(entry.frame, cursor.placed_frame());
+  entry.id = OSTREL_TRY(cursor.data_id());
+  entry.frame = OSTREL_TRY(cursor.placed_frame());
   return entry;
 }
 
 AssetResult<std::vector<std::uint16_t>> read_u16s(dat::Cursor& cursor, std::uint64_t count) {
   std::vector<std::uint16_t> out;
   for (std::uint64_t i = 0; i < count; ++i) {
-    TRY(auto value, cursor.u16());
+    auto value = OSTREL_TRY(cursor.u16());
     out.push_back(value);
   }
   return out;
@@ -32,71 +32,71 @@ AssetResult<std::vector<std::uint16_t>> read_u16s(dat::Cursor& cursor, std::uint
 
 AssetResult<BuildingPortal> read_building_portal(dat::Cursor& cursor) {
   BuildingPortal portal;
-  TRY(portal.flags, cursor.u16());
-  TRY(portal.other_cell_id, cursor.u16());
-  TRY(portal.other_portal_id, cursor.i16());
-  TRY(auto stab_count, cursor.u16());
-  TRY(portal.stab_list, read_u16s(cursor, stab_count));
+  portal.flags = OSTREL_TRY(cursor.u16());
+  portal.other_cell_id = OSTREL_TRY(cursor.u16());
+  portal.other_portal_id = OSTREL_TRY(cursor.i16());
+  auto stab_count = OSTREL_TRY(cursor.u16());
+  portal.stab_list = OSTREL_TRY(read_u16s(cursor, stab_count));
   cursor.align4();
   return portal;
 }
 
 AssetResult<BuildInfo> read_build_info(dat::Cursor& cursor) {
   BuildInfo building;
-  TRY(building.id, cursor.data_id());
-  TRY(building.frame, cursor.placed_frame());
-  TRY(building.num_leaves, cursor.u32());
-  TRY(auto portal_count, cursor.u32());
-  TRY(building.portals, detail::read_list(cursor, portal_count, read_building_portal));
+  building.id = OSTREL_TRY(cursor.data_id());
+  building.frame = OSTREL_TRY(cursor.placed_frame());
+  building.num_leaves = OSTREL_TRY(cursor.u32());
+  auto portal_count = OSTREL_TRY(cursor.u32());
+  building.portals = OSTREL_TRY(detail::read_list(cursor, portal_count, read_building_portal));
   return building;
 }
 
 AssetResult<ObjectDesc> read_object_desc(dat::Cursor& cursor) {
   ObjectDesc desc;
-  TRY(desc.obj_id, cursor.data_id());
-  TRY(desc.base_loc, cursor.placed_frame());
-  TRY(desc.freq, cursor.f32());
-  TRY(desc.displace_x, cursor.f32());
-  TRY(desc.displace_y, cursor.f32());
-  TRY(desc.min_scale, cursor.f32());
-  TRY(desc.max_scale, cursor.f32());
-  TRY(desc.max_rot, cursor.f32());
-  TRY(desc.min_slope, cursor.f32());
-  TRY(desc.max_slope, cursor.f32());
-  TRY(desc.align, cursor.i32());
-  TRY(desc.orient, cursor.i32());
-  TRY(desc.weenie_obj, cursor.i32());
+  desc.obj_id = OSTREL_TRY(cursor.data_id());
+  desc.base_loc = OSTREL_TRY(cursor.placed_frame());
+  desc.freq = OSTREL_TRY(cursor.f32());
+  desc.displace_x = OSTREL_TRY(cursor.f32());
+  desc.displace_y = OSTREL_TRY(cursor.f32());
+  desc.min_scale = OSTREL_TRY(cursor.f32());
+  desc.max_scale = OSTREL_TRY(cursor.f32());
+  desc.max_rot = OSTREL_TRY(cursor.f32());
+  desc.min_slope = OSTREL_TRY(cursor.f32());
+  desc.max_slope = OSTREL_TRY(cursor.f32());
+  desc.align = OSTREL_TRY(cursor.i32());
+  desc.orient = OSTREL_TRY(cursor.i32());
+  desc.weenie_obj = OSTREL_TRY(cursor.i32());
   return desc;
 }
 
 // Everything of an interior cell after its leading words; the classic data align after the
 // surfaces and after the visible cells, the modern data nowhere.
 AssetResult<void> read_env_cell_body(dat::Cursor& cursor, EnvCell& cell, bool modern) {
-  TRY(auto surface_count, cursor.u8());
-  TRY(auto portal_count, cursor.u8());
-  TRY(auto visible_count, cursor.u16());
+  auto surface_count = OSTREL_TRY(cursor.u8());
+  auto portal_count = OSTREL_TRY(cursor.u8());
+  auto visible_count = OSTREL_TRY(cursor.u16());
   for (std::uint8_t i = 0; i < surface_count; ++i) {
-    TRY(auto surface, cursor.u16());
+    auto surface = OSTREL_TRY(cursor.u16());
     cell.surfaces.push_back(DataId{kSurfaceBase + surface});
   }
   if (!modern) {
     cursor.align4();
   }
-  TRY(auto environment, cursor.u16());
+  auto environment = OSTREL_TRY(cursor.u16());
   cell.environment = DataId{kEnvironmentBase + environment};
-  TRY(cell.cell_struct, cursor.u16());
-  TRY(cell.frame, cursor.placed_frame());
-  TRY(cell.portals, detail::read_list(cursor, portal_count, read_cell_portal));
-  TRY(cell.visible_cells, read_u16s(cursor, visible_count));
+  cell.cell_struct = OSTREL_TRY(cursor.u16());
+  cell.frame = OSTREL_TRY(cursor.placed_frame());
+  cell.portals = OSTREL_TRY(detail::read_list(cursor, portal_count, read_cell_portal));
+  cell.visible_cells = OSTREL_TRY(read_u16s(cursor, visible_count));
   if (!modern) {
     cursor.align4();
   }
   if ((cell.flags & kEnvCellHasStatics) != 0) {
-    TRY(auto count, cursor.u32());
-    TRY(cell.static_objects, detail::read_list(cursor, count, read_object_entry));
+    auto count = OSTREL_TRY(cursor.u32());
+    cell.static_objects = OSTREL_TRY(detail::read_list(cursor, count, read_object_entry));
   }
   if ((cell.flags & kEnvCellHasRestriction) != 0) {
-    TRY(cell.restriction_obj, cursor.u32());
+    cell.restriction_obj = OSTREL_TRY(cursor.u32());
   }
   return {};
 }
@@ -105,13 +105,13 @@ AssetResult<void> read_env_cell_body(dat::Cursor& cursor, EnvCell& cell, bool mo
 
 AssetResult<CellLandblock> CellLandblock::decode(dat::Cursor& cursor) {
   CellLandblock block;
-  TRY(block.id, cursor.data_id());
-  TRY(block.lbi_exists, cursor.u32());
+  block.id = OSTREL_TRY(cursor.data_id());
+  block.lbi_exists = OSTREL_TRY(cursor.u32());
   for (auto& terrain : block.terrain) {
-    TRY(terrain, cursor.u16());
+    terrain = OSTREL_TRY(cursor.u16());
   }
   for (auto& height : block.height) {
-    TRY(height, cursor.u8());
+    height = OSTREL_TRY(cursor.u8());
   }
   cursor.align4();
   return block;
@@ -119,20 +119,20 @@ AssetResult<CellLandblock> CellLandblock::decode(dat::Cursor& cursor) {
 
 AssetResult<LandblockInfo> LandblockInfo::decode(dat::Cursor& cursor) {
   LandblockInfo info;
-  TRY(info.id, cursor.data_id());
-  TRY(info.num_cells, cursor.u32());
-  TRY(auto object_count, cursor.u32());
-  TRY(info.objects, detail::read_list(cursor, object_count, read_object_entry));
-  TRY(auto building_count, cursor.u16());
-  TRY(info.pack_mask, cursor.u16());
-  TRY(info.buildings, detail::read_list(cursor, building_count, read_build_info));
+  info.id = OSTREL_TRY(cursor.data_id());
+  info.num_cells = OSTREL_TRY(cursor.u32());
+  auto object_count = OSTREL_TRY(cursor.u32());
+  info.objects = OSTREL_TRY(detail::read_list(cursor, object_count, read_object_entry));
+  auto building_count = OSTREL_TRY(cursor.u16());
+  info.pack_mask = OSTREL_TRY(cursor.u16());
+  info.buildings = OSTREL_TRY(detail::read_list(cursor, building_count, read_build_info));
   if ((info.pack_mask & kPackMaskRestrictions) != 0) {
-    TRY(auto header, dat::packobj::packable_hash_table_header(cursor));
+    auto header = OSTREL_TRY(dat::packobj::packable_hash_table_header(cursor));
     RestrictionTable table;
     table.buckets = header.buckets;
     for (std::uint32_t i = 0; i < header.count; ++i) {
-      TRY(auto key, cursor.u32());
-      TRY(auto value, cursor.u32());
+      auto key = OSTREL_TRY(cursor.u32());
+      auto value = OSTREL_TRY(cursor.u32());
       table.entries.emplace_back(key, value);
     }
     info.restrictions = std::move(table);
@@ -142,75 +142,75 @@ AssetResult<LandblockInfo> LandblockInfo::decode(dat::Cursor& cursor) {
 
 AssetResult<CellPortal> read_cell_portal(dat::Cursor& cursor) {
   CellPortal portal;
-  TRY(portal.flags, cursor.u16());
-  TRY(portal.polygon_id, cursor.u16());
-  TRY(auto other_cell, cursor.u16());
-  TRY(portal.other_portal_id, cursor.i16());
+  portal.flags = OSTREL_TRY(cursor.u16());
+  portal.polygon_id = OSTREL_TRY(cursor.u16());
+  auto other_cell = OSTREL_TRY(cursor.u16());
+  portal.other_portal_id = OSTREL_TRY(cursor.i16());
   portal.other_cell_id = (portal.flags & kPortalExactMatch) != 0 ? kNoOtherCell : other_cell;
   return portal;
 }
 
 AssetResult<EnvCell> EnvCell::decode(dat::Cursor& cursor) {
   EnvCell cell;
-  TRY(cell.id, cursor.data_id());
-  TRY(cell.flags, cursor.u32());
-  TRY(cell.cell_id_repeat, cursor.u32());
-  TRY_VOID(read_env_cell_body(cursor, cell, true));
+  cell.id = OSTREL_TRY(cursor.data_id());
+  cell.flags = OSTREL_TRY(cursor.u32());
+  cell.cell_id_repeat = OSTREL_TRY(cursor.u32());
+  OSTREL_TRY_VOID(read_env_cell_body(cursor, cell, true));
   return cell;
 }
 
 AssetResult<EnvCell> EnvCell::decode_classic(dat::Cursor& cursor) {
   EnvCell cell;
   // The classic record leads with its flags and stores the id once.
-  TRY(cell.flags, cursor.u32());
-  TRY(cell.id, cursor.data_id());
+  cell.flags = OSTREL_TRY(cursor.u32());
+  cell.id = OSTREL_TRY(cursor.data_id());
   cell.cell_id_repeat = cell.id.value;
-  TRY_VOID(read_env_cell_body(cursor, cell, false));
+  OSTREL_TRY_VOID(read_env_cell_body(cursor, cell, false));
   return cell;
 }
 
 AssetResult<Scene> Scene::decode(dat::Cursor& cursor) {
   Scene scene;
-  TRY(scene.id, cursor.data_id());
-  TRY(auto count, cursor.u32());
-  TRY(scene.objects, detail::read_list(cursor, count, read_object_desc));
+  scene.id = OSTREL_TRY(cursor.data_id());
+  auto count = OSTREL_TRY(cursor.u32());
+  scene.objects = OSTREL_TRY(detail::read_list(cursor, count, read_object_desc));
   return scene;
 }
 
 AssetResult<ParticleEmitterInfo> ParticleEmitterInfo::decode(dat::Cursor& cursor) {
   ParticleEmitterInfo info;
-  TRY(info.id, cursor.data_id());
-  TRY(info.unknown_skipped, cursor.u32());
-  TRY(info.emitter_type, cursor.i32());
-  TRY(info.particle_type, cursor.i32());
-  TRY(info.gfxobj_id, cursor.data_id());
-  TRY(info.hw_gfxobj_id, cursor.data_id());
-  TRY(info.birthrate, cursor.f64());
-  TRY(info.max_particles, cursor.i32());
-  TRY(info.initial_particles, cursor.i32());
-  TRY(info.total_particles, cursor.i32());
-  TRY(info.total_seconds, cursor.f64());
-  TRY(info.lifespan, cursor.f64());
-  TRY(info.lifespan_rand, cursor.f64());
-  TRY(info.offset_dir, cursor.vec3());
-  TRY(info.min_offset, cursor.f32());
-  TRY(info.max_offset, cursor.f32());
-  TRY(info.a, cursor.vec3());
-  TRY(info.min_a, cursor.f32());
-  TRY(info.max_a, cursor.f32());
-  TRY(info.b, cursor.vec3());
-  TRY(info.min_b, cursor.f32());
-  TRY(info.max_b, cursor.f32());
-  TRY(info.c, cursor.vec3());
-  TRY(info.min_c, cursor.f32());
-  TRY(info.max_c, cursor.f32());
-  TRY(info.start_scale, cursor.f32());
-  TRY(info.final_scale, cursor.f32());
-  TRY(info.scale_rand, cursor.f32());
-  TRY(info.start_trans, cursor.f32());
-  TRY(info.final_trans, cursor.f32());
-  TRY(info.trans_rand, cursor.f32());
-  TRY(info.is_parent_local, cursor.i32());
+  info.id = OSTREL_TRY(cursor.data_id());
+  info.unknown_skipped = OSTREL_TRY(cursor.u32());
+  info.emitter_type = OSTREL_TRY(cursor.i32());
+  info.particle_type = OSTREL_TRY(cursor.i32());
+  info.gfxobj_id = OSTREL_TRY(cursor.data_id());
+  info.hw_gfxobj_id = OSTREL_TRY(cursor.data_id());
+  info.birthrate = OSTREL_TRY(cursor.f64());
+  info.max_particles = OSTREL_TRY(cursor.i32());
+  info.initial_particles = OSTREL_TRY(cursor.i32());
+  info.total_particles = OSTREL_TRY(cursor.i32());
+  info.total_seconds = OSTREL_TRY(cursor.f64());
+  info.lifespan = OSTREL_TRY(cursor.f64());
+  info.lifespan_rand = OSTREL_TRY(cursor.f64());
+  info.offset_dir = OSTREL_TRY(cursor.vec3());
+  info.min_offset = OSTREL_TRY(cursor.f32());
+  info.max_offset = OSTREL_TRY(cursor.f32());
+  info.a = OSTREL_TRY(cursor.vec3());
+  info.min_a = OSTREL_TRY(cursor.f32());
+  info.max_a = OSTREL_TRY(cursor.f32());
+  info.b = OSTREL_TRY(cursor.vec3());
+  info.min_b = OSTREL_TRY(cursor.f32());
+  info.max_b = OSTREL_TRY(cursor.f32());
+  info.c = OSTREL_TRY(cursor.vec3());
+  info.min_c = OSTREL_TRY(cursor.f32());
+  info.max_c = OSTREL_TRY(cursor.f32());
+  info.start_scale = OSTREL_TRY(cursor.f32());
+  info.final_scale = OSTREL_TRY(cursor.f32());
+  info.scale_rand = OSTREL_TRY(cursor.f32());
+  info.start_trans = OSTREL_TRY(cursor.f32());
+  info.final_trans = OSTREL_TRY(cursor.f32());
+  info.trans_rand = OSTREL_TRY(cursor.f32());
+  info.is_parent_local = OSTREL_TRY(cursor.i32());
   return info;
 }
 

@@ -7,6 +7,7 @@
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-contract/fidelity.hpp>
 #include <ostrel/client-contract/options_store.hpp>
+#include <ostrel/primitives/float_text.hpp>
 
 namespace ostrel::client_contract {
 
@@ -146,12 +147,7 @@ std::optional<float> read_float_text(std::string_view text) {
       return std::nullopt;
     }
   }
-  float value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
+  return primitives::read_float(text);
 }
 
 std::optional<bool> read_bool_text(std::string_view key, std::string_view text) {

@@ -1,12 +1,12 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-contract/options_store.hpp>
 #include <ostrel/client-contract/value_families.hpp>
+#include <ostrel/primitives/float_text.hpp>
 #include <span>
 
 namespace ostrel::client_contract {
@@ -37,12 +37,7 @@ std::optional<float> read_float(std::string_view text) {
   if (text.empty()) {
     return std::nullopt;
   }
-  float value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
+  return primitives::read_float(text);
 }
 
 // --- Level and style families -----------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <ostrel/client-model/report_commands.hpp>
 #include <ostrel/client-model/request.hpp>
 #include <ostrel/client-model/world.hpp>
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/channel_messages.hpp>
 #include <ostrel/protocol/comms_messages.hpp>
 #include <ostrel/protocol/login_messages.hpp>
@@ -269,18 +270,12 @@ std::expected<ClientCommand, std::string> parse_client_command(
     case 60:
     case 44: {
       const bool minimal = command.id == 44;
-      auto parsed = minimal ? report::parse_min_report(words) : report::parse_report(words);
-      if (!parsed) {
-        return std::unexpected(parsed.error());
-      }
+      OSTREL_TRY_VOID(minimal ? report::parse_min_report(words) : report::parse_report(words));
       return ClientCommand(ReportAsk{minimal});
     }
     default: {
-      auto seconds = report::parse_capture(words);
-      if (!seconds) {
-        return std::unexpected(seconds.error());
-      }
-      return ClientCommand(CaptureAsk{*seconds});
+      auto seconds = OSTREL_TRY(report::parse_capture(words));
+      return ClientCommand(CaptureAsk{seconds});
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <ostrel/client-net/dispatch.hpp>
 #include <ostrel/primitives/le.hpp>
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/admin_messages.hpp>
 #include <ostrel/protocol/data_messages.hpp>
 #include <ostrel/protocol/extension_messages.hpp>
@@ -486,10 +487,7 @@ bool SessionCore::send_bulk_decline(const DddBulkDecline& record) {
 }
 
 std::expected<void, SendError> SessionCore::send_quentar_chat(const SendToRoomById& record) {
-  auto sent = send_built(outbound::build(action_sequence_, record));
-  if (!sent) {
-    return std::unexpected(sent.error());
-  }
+  OSTREL_TRY_VOID(send_built(outbound::build(action_sequence_, record)));
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
 #include <unordered_set>
@@ -93,9 +94,7 @@ DatResult<DatFile> DatFile::from_storage(std::filesystem::path path,
   if (!file) {
     return file;
   }
-  if (auto loaded = file->load_directory(); !loaded) {
-    return std::unexpected(loaded.error());
-  }
+  OSTREL_TRY_VOID(file->load_directory());
   primitives::log::debug("ostrel::dat", "opened {}: {} records in {} directory nodes",
                          file->path_.string(), file->dir_->entries.size(),
                          file->node_offsets_->size());
@@ -113,9 +112,7 @@ DatResult<DatFile> DatFile::header_only(std::filesystem::path path,
   file.node_offsets_ = std::make_shared<const std::vector<std::uint32_t>>();
   file.identity_ = std::make_shared<FileIdentity>();
   if (layout) {
-    if (auto read = file.read_header(*layout); !read) {
-      return std::unexpected(read.error());
-    }
+    OSTREL_TRY_VOID(file.read_header(*layout));
     return file;
   }
   auto modern = file.read_header(MODERN);
@@ -143,12 +140,9 @@ DatResult<void> DatFile::read_header(const ContainerLayout& layout) {
   if (auto read = storage_->read_exact_at(layout.header.at, bytes); !read) {
     return std::unexpected(DatError::io_error(read.error()));
   }
-  auto parsed = DiskFileInfo::parse_as(bytes, layout);
-  if (!parsed) {
-    return std::unexpected(parsed.error());
-  }
-  header_ = parsed->info;
-  header_iteration_ = parsed->iteration;
+  auto parsed = OSTREL_TRY(DiskFileInfo::parse_as(bytes, layout));
+  header_ = parsed.info;
+  header_iteration_ = parsed.iteration;
   layout_ = layout;
   return {};
 }
@@ -212,21 +206,18 @@ DatResult<void> DatFile::load_directory() {
       return std::unexpected(DatError::node_loop(offset));
     }
     visited.insert(offset);
-    auto node = load_node(offset);
-    if (!node) {
-      return std::unexpected(node.error());
-    }
+    auto node = OSTREL_TRY(load_node(offset));
     nodes.push_back(offset);
-    const std::size_t count = node->entries.size();
-    if (!node->is_leaf()) {
-      stack.push_back(Step{true, node->branches[count], {}});
+    const std::size_t count = node.entries.size();
+    if (!node.is_leaf()) {
+      stack.push_back(Step{true, node.branches[count], {}});
       for (std::size_t i = count; i-- > 0;) {
-        stack.push_back(Step{false, 0, node->entries[i]});
-        stack.push_back(Step{true, node->branches[i], {}});
+        stack.push_back(Step{false, 0, node.entries[i]});
+        stack.push_back(Step{true, node.branches[i], {}});
       }
     } else {
       for (std::size_t i = count; i-- > 0;) {
-        stack.push_back(Step{false, 0, node->entries[i]});
+        stack.push_back(Step{false, 0, node.entries[i]});
       }
     }
   }
@@ -252,11 +243,8 @@ DatResult<BtNode> DatFile::load_node(std::uint32_t offset) const {
   if (!block_in_file(offset)) {
     return std::unexpected(DatError::block_outside(offset));
   }
-  auto bytes = read_chain(DataId{0}, offset, layout_.node_bytes());
-  if (!bytes) {
-    return std::unexpected(bytes.error());
-  }
-  return BtNode::parse_as(*bytes, layout_.entry, offset);
+  const auto bytes = OSTREL_TRY(read_chain(DataId{0}, offset, layout_.node_bytes()));
+  return BtNode::parse_as(bytes, layout_.entry, offset);
 }
 
 // ---- block chains ----
@@ -519,11 +507,8 @@ std::vector<DataId> DatFile::ids() const {
 // ---- iterations ----
 
 DatResult<std::vector<std::int32_t>> DatFile::iteration_list() const {
-  auto bytes = read(kIterationListId);
-  if (!bytes) {
-    return std::unexpected(bytes.error());
-  }
-  return iteration::decode(*bytes);
+  auto bytes = OSTREL_TRY(read(kIterationListId));
+  return iteration::decode(bytes);
 }
 
 DatResult<IterationSummary> DatFile::iterations_of(DatFile file) {
@@ -539,11 +524,8 @@ DatResult<IterationSummary> DatFile::iterations_of(DatFile file) {
   }
   std::uint32_t offset = file.header_.btree_root;
   for (int visited = 0; visited < kIterationWalkNodes; ++visited) {
-    auto node = file.load_node(offset);
-    if (!node) {
-      return std::unexpected(node.error());
-    }
-    const auto& entries = node->entries;
+    auto node = OSTREL_TRY(file.load_node(offset));
+    const auto& entries = node.entries;
     auto below = std::lower_bound(entries.begin(), entries.end(), kIterationListId,
                                   [](const BtEntry& entry, DataId key) { return entry.id < key; });
     if (below != entries.end() && below->id == kIterationListId) {
@@ -553,22 +535,16 @@ DatResult<IterationSummary> DatFile::iterations_of(DatFile file) {
       if (below->size > kIterationRecordLimit) {
         return std::unexpected(DatError::overrun(below->size));
       }
-      auto bytes = file.read_chain(kIterationListId, below->offset, below->size);
-      if (!bytes) {
-        return std::unexpected(bytes.error());
-      }
-      auto counted = iteration::summarize(*bytes);
-      if (!counted) {
-        return std::unexpected(counted.error());
-      }
-      summary.count = counted->count;
-      summary.latest = counted->latest;
+      auto bytes = OSTREL_TRY(file.read_chain(kIterationListId, below->offset, below->size));
+      auto counted = OSTREL_TRY(iteration::summarize(bytes));
+      summary.count = counted.count;
+      summary.latest = counted.latest;
       return summary;
     }
-    if (node->is_leaf()) {
+    if (node.is_leaf()) {
       return std::unexpected(DatError::not_found(kIterationListId));
     }
-    offset = node->branches[static_cast<std::size_t>(below - entries.begin())];
+    offset = node.branches[static_cast<std::size_t>(below - entries.begin())];
   }
   return std::unexpected(DatError::walk_cycle(offset));
 }
@@ -578,11 +554,8 @@ DatResult<IterationSummary> DatFile::read_iterations(const std::filesystem::path
   if (!storage) {
     return std::unexpected(DatError::io_error(storage.error()));
   }
-  auto file = header_only(path, std::shared_ptr<const DatStorage>(std::move(*storage)));
-  if (!file) {
-    return std::unexpected(file.error());
-  }
-  return iterations_of(std::move(*file));
+  auto file = OSTREL_TRY(header_only(path, std::shared_ptr<const DatStorage>(std::move(*storage))));
+  return iterations_of(std::move(file));
 }
 
 // ---- copies with other layers ----

@@ -1,4 +1,5 @@
 #include <ostrel/dat/cursor.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <ostrel/primitives/cp1252.hpp>
 #include <ostrel/primitives/le.hpp>
@@ -38,13 +39,9 @@ T load(const std::uint8_t* at) {
 
 }  // namespace
 
-#define OSTREL_DAT_FIXED_READER(name, type) \
-  DatResult<type> Cursor::name() {          \
-    auto at = take(sizeof(type));           \
-    if (!at) {                              \
-      return std::unexpected(at.error());   \
-    }                                       \
-    return load<type>(*at);                 \
+#define OSTREL_DAT_FIXED_READER(name, type)            \
+  DatResult<type> Cursor::name() {                     \
+    return load<type>(OSTREL_TRY(take(sizeof(type)))); \
   }
 
 OSTREL_DAT_FIXED_READER(u8, std::uint8_t)
@@ -59,27 +56,18 @@ OSTREL_DAT_FIXED_READER(f64, double)
 #undef OSTREL_DAT_FIXED_READER
 
 DatResult<primitives::DataId> Cursor::data_id() {
-  auto value = u32();
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  return primitives::DataId{*value};
+  auto value = OSTREL_TRY(u32());
+  return primitives::DataId{value};
 }
 
 DatResult<primitives::Vec3> Cursor::vec3() {
-  auto at = take(12);
-  if (!at) {
-    return std::unexpected(at.error());
-  }
-  return primitives::Vec3{load<float>(*at), load<float>(*at + 4), load<float>(*at + 8)};
+  auto at = OSTREL_TRY(take(12));
+  return primitives::Vec3{load<float>(at), load<float>(at + 4), load<float>(at + 8)};
 }
 
 DatResult<primitives::Frame> Cursor::frame() {
-  auto at = take(28);
-  if (!at) {
-    return std::unexpected(at.error());
-  }
-  const std::uint8_t* p = *at;
+  auto at = OSTREL_TRY(take(28));
+  const std::uint8_t* p = at;
   primitives::Frame frame;
   frame.origin = {load<float>(p), load<float>(p + 4), load<float>(p + 8)};
   frame.rotation = {load<float>(p + 12), load<float>(p + 16), load<float>(p + 20),
@@ -120,18 +108,12 @@ DatResult<std::uint32_t> Cursor::compressed_u32() {
 }
 
 DatResult<std::span<const std::uint8_t>> Cursor::bytes(std::size_t count) {
-  auto at = take(count);
-  if (!at) {
-    return std::unexpected(at.error());
-  }
-  return std::span<const std::uint8_t>(*at, count);
+  auto at = OSTREL_TRY(take(count));
+  return std::span<const std::uint8_t>(at, count);
 }
 
 DatResult<void> Cursor::skip(std::size_t count) {
-  auto at = take(count);
-  if (!at) {
-    return std::unexpected(at.error());
-  }
+  OSTREL_TRY_VOID(take(count));
   return {};
 }
 
@@ -141,36 +123,21 @@ void Cursor::align4() {
 }
 
 DatResult<std::string> Cursor::archive_string() {
-  auto count = compressed_u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
-  auto text = bytes(*count);
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  return primitives::cp1252::decode(*text);
+  auto count = OSTREL_TRY(compressed_u32());
+  auto text = OSTREL_TRY(bytes(count));
+  return primitives::cp1252::decode(text);
 }
 
 DatResult<std::span<const std::uint8_t>> Cursor::packobj_string_bytes() {
-  auto short_length = u16();
-  if (!short_length) {
-    return std::unexpected(short_length.error());
-  }
-  std::uint32_t count = *short_length;
+  auto short_length = OSTREL_TRY(u16());
+  std::uint32_t count = short_length;
   if (count == 0xFFFF) {
-    auto long_length = u32();
-    if (!long_length) {
-      return std::unexpected(long_length.error());
-    }
-    count = *long_length;
+    auto long_length = OSTREL_TRY(u32());
+    count = long_length;
   }
-  auto text = bytes(count);
-  if (!text) {
-    return std::unexpected(text.error());
-  }
+  auto text = OSTREL_TRY(bytes(count));
   align4();
-  auto out = *text;
+  auto out = text;
   if (!out.empty() && out.back() == 0) {
     out = out.first(out.size() - 1);
   }
@@ -178,26 +145,17 @@ DatResult<std::span<const std::uint8_t>> Cursor::packobj_string_bytes() {
 }
 
 DatResult<std::string> Cursor::packobj_string() {
-  auto text = packobj_string_bytes();
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  return primitives::cp1252::decode(*text);
+  auto text = OSTREL_TRY(packobj_string_bytes());
+  return primitives::cp1252::decode(text);
 }
 
 DatResult<std::string> Cursor::archive_wstring() {
-  auto count = compressed_u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
-  auto raw = bytes(static_cast<std::size_t>(*count) * 2);
-  if (!raw) {
-    return std::unexpected(raw.error());
-  }
+  auto count = OSTREL_TRY(compressed_u32());
+  auto raw = OSTREL_TRY(bytes(static_cast<std::size_t>(count) * 2));
   std::u16string units;
-  units.reserve(*count);
-  for (std::size_t i = 0; i < *count; ++i) {
-    units.push_back(static_cast<char16_t>(primitives::le::u16(*raw, 2 * i)));
+  units.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    units.push_back(static_cast<char16_t>(primitives::le::u16(raw, 2 * i)));
   }
   return *primitives::utf16::to_utf8(units, primitives::utf16::Policy::Lenient);
 }

@@ -2,6 +2,8 @@
 
 #include <ostrel/dat/iteration.hpp>
 #include <ostrel/primitives/le.hpp>
+#include <ostrel/primitives/thread.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <openssl/evp.h>
 
@@ -101,15 +103,12 @@ DatResult<Digest> compute_records(const DatFile& container) {
         return std::unexpected(DatError::node_loop(block));
       }
       const std::uint64_t part = std::min<std::uint64_t>(block_size - 4, missing);
-      auto bytes = window.bytes_at(block, 4 + part);
-      if (!bytes) {
-        return std::unexpected(bytes.error());
-      }
-      const std::uint32_t next = primitives::le::u32(*bytes, 0);
+      auto bytes = OSTREL_TRY(window.bytes_at(block, 4 + part));
+      const std::uint32_t next = primitives::le::u32(bytes, 0);
       if ((next & kFreeBit) != 0) {
         return std::unexpected(DatError::free_block_in_chain(entry.id, block));
       }
-      hash.update(bytes->subspan(4, part));
+      hash.update(bytes.subspan(4, part));
       missing -= part;
       if (missing == 0) {
         slots[index] = hash.finish();
@@ -138,7 +137,7 @@ Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
   if (context_ == nullptr ||
       EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
     // Without a hasher no identity can be checked at all; this is no input fault.
-    std::abort();
+    primitives::thread::invariant_failed("no SHA-256 hasher could be made");
   }
 }
 

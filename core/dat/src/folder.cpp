@@ -2,6 +2,7 @@
 
 #include <ostrel/dat/locate.hpp>
 #include <ostrel/dat/shared.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,19 +56,13 @@ bool DiskFolder::is_file(std::string_view name) const {
 }
 
 IoResult<std::unique_ptr<DatStorage>> DiskFolder::open(std::string_view name) const {
-  auto file = FileStorage::open(dir_ / fs::path(name));
-  if (!file) {
-    return std::unexpected(file.error());
-  }
-  return std::unique_ptr<DatStorage>(std::move(*file));
+  auto file = OSTREL_TRY(FileStorage::open(dir_ / fs::path(name)));
+  return std::unique_ptr<DatStorage>(std::move(file));
 }
 
 DatResult<std::unique_ptr<DatStorageMut>> DiskFolder::open_mut(std::string_view name) const {
-  auto file = folder::open_disk_mut(dir_ / fs::path(name));
-  if (!file) {
-    return std::unexpected(file.error());
-  }
-  return std::unique_ptr<DatStorageMut>(std::make_unique<DiskFile>(std::move(*file)));
+  auto file = OSTREL_TRY(folder::open_disk_mut(dir_ / fs::path(name)));
+  return std::unique_ptr<DatStorageMut>(std::make_unique<DiskFile>(std::move(file)));
 }
 
 DatResult<std::unique_ptr<DatStorageMut>> DiskFolder::create(std::string_view name) const {
@@ -82,11 +77,8 @@ DatResult<std::unique_ptr<DatStorageMut>> DiskFolder::create(std::string_view na
   if (error) {
     return std::unexpected(DatError::io_error(error));
   }
-  auto file = folder::create_disk(path);
-  if (!file) {
-    return std::unexpected(file.error());
-  }
-  return std::unique_ptr<DatStorageMut>(std::make_unique<DiskFile>(std::move(*file)));
+  auto file = OSTREL_TRY(folder::create_disk(path));
+  return std::unique_ptr<DatStorageMut>(std::make_unique<DiskFile>(std::move(file)));
 }
 
 IoResult<void> DiskFolder::remove(std::string_view name) const {

@@ -2,6 +2,7 @@
 
 #include <ostrel/dat/store.hpp>
 #include <ostrel/dat/writer.hpp>
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::dat {
 
@@ -22,71 +23,42 @@ DatResult<SharedDat> empty_container(std::string_view name, std::uint32_t block_
   header.version_minor = 6657;
   auto memory = std::make_shared<MemoryFile>();
   {
-    auto writer = DatWriter::create_in_as(std::filesystem::path(name),
-                                          std::make_unique<MemoryFile>(*memory), MODERN, header);
-    if (!writer) {
-      return std::unexpected(writer.error());
-    }
-    if (auto closed = writer->close(); !closed) {
-      return std::unexpected(closed.error());
-    }
+    auto writer = OSTREL_TRY(DatWriter::create_in_as(
+        std::filesystem::path(name), std::make_unique<MemoryFile>(*memory), MODERN, header));
+    OSTREL_TRY_VOID(writer.close());
   }
-  auto file = DatFile::header_only(std::filesystem::path(name), memory, MODERN);
-  if (!file) {
-    return std::unexpected(file.error());
-  }
-  if (auto loaded = file->load_directory(); !loaded) {
-    return std::unexpected(loaded.error());
-  }
-  return std::make_shared<const DatFile>(std::move(*file));
+  auto file = OSTREL_TRY(DatFile::header_only(std::filesystem::path(name), memory, MODERN));
+  OSTREL_TRY_VOID(file.load_directory());
+  return std::make_shared<const DatFile>(std::move(file));
 }
 
 }  // namespace
 
 DatResult<RetailDatStore> RetailDatStore::empty() {
-  auto portal = empty_container("client_portal.dat", 1024, 1);
-  if (!portal) {
-    return std::unexpected(portal.error());
-  }
-  auto cell = empty_container("client_cell_1.dat", 256, 2);
-  if (!cell) {
-    return std::unexpected(cell.error());
-  }
-  auto local = empty_container("client_local_English.dat", 1024, 3);
-  if (!local) {
-    return std::unexpected(local.error());
-  }
-  return RetailDatStore(std::move(*portal), std::move(*cell), std::move(*local));
+  auto portal = OSTREL_TRY(empty_container("client_portal.dat", 1024, 1));
+  auto cell = OSTREL_TRY(empty_container("client_cell_1.dat", 256, 2));
+  auto local = OSTREL_TRY(empty_container("client_local_English.dat", 1024, 3));
+  return RetailDatStore(std::move(portal), std::move(cell), std::move(local));
 }
 
 OverlayResult<RetailDatStore> RetailDatStore::with_overlay(
     const OverlayDir& dir, std::optional<std::string> world_key) && {
   const bool local_is_portal = local_ == portal_;
   auto lay = [&](ModernDat kind, SharedDat& slot) -> OverlayResult<void> {
-    auto layer = dir.layer_over(kind, *slot, world_key);
-    if (!layer) {
-      return std::unexpected(layer.error());
-    }
-    if (*layer) {
-      slot = std::make_shared<const DatFile>(slot->layered(**layer));
+    auto layer = OSTREL_TRY(dir.layer_over(kind, *slot, world_key));
+    if (layer) {
+      slot = std::make_shared<const DatFile>(slot->layered(*layer));
     }
     return {};
   };
-  if (auto ok = lay(ModernDat::Portal, portal_); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = lay(ModernDat::Cell, cell_); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(lay(ModernDat::Portal, portal_));
+  OSTREL_TRY_VOID(lay(ModernDat::Cell, cell_));
   if (local_is_portal) {
     local_ = portal_;
-  } else if (auto ok = lay(ModernDat::Local, local_); !ok) {
-    return std::unexpected(ok.error());
-  }
+  } else
+    OSTREL_TRY_VOID(lay(ModernDat::Local, local_));
   if (SharedDat high = highres()) {
-    if (auto ok = lay(ModernDat::HighRes, high); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(lay(ModernDat::HighRes, high));
     const std::lock_guard guard(highres_lock_);
     highres_ = std::move(high);
     highres_raw_.store(highres_.get(), std::memory_order_release);

@@ -4,6 +4,7 @@
 
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/primitives/utf8.hpp>
 
 #include <algorithm>
@@ -28,25 +29,19 @@ class Reader {
     return {};
   }
   DatResult<std::uint32_t> u32() {
-    if (auto ok = need(4); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(need(4));
     const std::uint32_t value = primitives::le::u32(bytes_, at_);
     at_ += 4;
     return value;
   }
   DatResult<std::uint16_t> u16() {
-    if (auto ok = need(2); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(need(2));
     const std::uint16_t value = primitives::le::u16(bytes_, at_);
     at_ += 2;
     return value;
   }
   DatResult<std::span<const std::uint8_t>> take(std::size_t count) {
-    if (auto ok = need(count); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(need(count));
     auto out = bytes_.subspan(at_, count);
     at_ += count;
     return out;
@@ -88,27 +83,15 @@ void write_form(std::string& out, const Tombstone& tombstone) {
 
 DatResult<std::vector<Tombstone>> decode_tombstones(std::span<const std::uint8_t> bytes) {
   Reader reader(bytes);
-  auto count = reader.u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
+  auto count = OSTREL_TRY(reader.u32());
   std::vector<Tombstone> out;
-  out.reserve(std::min<std::size_t>(*count, bytes.size() / kTombstoneBytes));
-  for (std::uint32_t i = 0; i < *count; ++i) {
+  out.reserve(std::min<std::size_t>(count, bytes.size() / kTombstoneBytes));
+  for (std::uint32_t i = 0; i < count; ++i) {
     Tombstone marker;
-    auto id = reader.u32();
-    if (!id) {
-      return std::unexpected(id.error());
-    }
-    auto mask = reader.u32();
-    if (!mask) {
-      return std::unexpected(mask.error());
-    }
-    auto iter = reader.u32();
-    if (!iter) {
-      return std::unexpected(iter.error());
-    }
-    out.push_back({*id, *mask, *iter});
+    auto id = OSTREL_TRY(reader.u32());
+    auto mask = OSTREL_TRY(reader.u32());
+    auto iter = OSTREL_TRY(reader.u32());
+    out.push_back({id, mask, iter});
   }
   if (reader.left() != 0) {
     return std::unexpected(DatError::trailing(reader.left()));
@@ -130,74 +113,41 @@ std::vector<std::uint8_t> encode_tombstones(std::span<const Tombstone> tombstone
 
 DatResult<ContainerManifest> ContainerManifest::decode(std::span<const std::uint8_t> bytes) {
   Reader reader(bytes);
-  auto magic = reader.take(4);
-  if (!magic) {
-    return std::unexpected(magic.error());
-  }
-  auto version = reader.u32();
-  if (!version) {
-    return std::unexpected(version.error());
-  }
-  const bool magic_ok = std::equal(magic->begin(), magic->end(), "VOVL");
-  if (!magic_ok || (*version != 1 && *version != 2)) {
+  auto magic = OSTREL_TRY(reader.take(4));
+  auto version = OSTREL_TRY(reader.u32());
+  const bool magic_ok = std::equal(magic.begin(), magic.end(), "VOVL");
+  if (!magic_ok || (version != 1 && version != 2)) {
     return std::unexpected(DatError::not_found(kManifestId));
   }
   ContainerManifest manifest;
   for (std::string* text : {&manifest.world_key, &manifest.base_name}) {
-    auto length = reader.u16();
-    if (!length) {
-      return std::unexpected(length.error());
-    }
-    auto raw = reader.take(*length);
-    if (!raw) {
-      return std::unexpected(raw.error());
-    }
-    *text = lenient_utf8(*raw);
+    auto length = OSTREL_TRY(reader.u16());
+    auto raw = OSTREL_TRY(reader.take(length));
+    *text = lenient_utf8(raw);
   }
-  auto fingerprint = reader.take(32);
-  if (!fingerprint) {
-    return std::unexpected(fingerprint.error());
-  }
-  std::copy(fingerprint->begin(), fingerprint->end(), manifest.base_fingerprint.begin());
-  auto base_iterations = reader.u32();
-  if (!base_iterations) {
-    return std::unexpected(base_iterations.error());
-  }
-  manifest.base_iterations = *base_iterations;
-  auto flags = reader.u32();
-  if (!flags) {
-    return std::unexpected(flags.error());
-  }
-  if (*version >= 2 && (*flags & 2) != 0) {
-    auto records = reader.take(32);
-    if (!records) {
-      return std::unexpected(records.error());
-    }
+  auto fingerprint = OSTREL_TRY(reader.take(32));
+  std::copy(fingerprint.begin(), fingerprint.end(), manifest.base_fingerprint.begin());
+  auto base_iterations = OSTREL_TRY(reader.u32());
+  manifest.base_iterations = base_iterations;
+  auto flags = OSTREL_TRY(reader.u32());
+  if (version >= 2 && (flags & 2) != 0) {
+    auto records = OSTREL_TRY(reader.take(32));
     Digest digest;
-    std::copy(records->begin(), records->end(), digest.begin());
+    std::copy(records.begin(), records.end(), digest.begin());
     manifest.base_records = digest;
   }
-  auto count = reader.u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
-  for (std::uint32_t i = 0; i < *count; ++i) {
-    auto id = reader.u32();
-    if (!id) {
-      return std::unexpected(id.error());
-    }
-    auto hash = reader.take(32);
-    if (!hash) {
-      return std::unexpected(hash.error());
-    }
+  auto count = OSTREL_TRY(reader.u32());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto id = OSTREL_TRY(reader.u32());
+    auto hash = OSTREL_TRY(reader.take(32));
     Digest digest;
-    std::copy(hash->begin(), hash->end(), digest.begin());
-    manifest.hashes[*id] = digest;
+    std::copy(hash.begin(), hash.end(), digest.begin());
+    manifest.hashes[id] = digest;
   }
   if (reader.left() != 0) {
     return std::unexpected(DatError::trailing(reader.left()));
   }
-  manifest.exact_iterations = (*flags & 1) != 0;
+  manifest.exact_iterations = (flags & 1) != 0;
   return manifest;
 }
 

@@ -4,6 +4,7 @@
 #include <ostrel/dat/iteration.hpp>
 #include <ostrel/dat/overlay_writer.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <fmt/format.h>
 
@@ -340,12 +341,9 @@ OverlayResult<std::optional<std::shared_ptr<Layer>>> OverlayDir::layer_over(
   if (!file) {
     return std::unexpected(OverlayError::from(file.error()));
   }
-  auto layer = Layer::over(base.base(), std::move(*file), world_key);
-  if (!layer) {
-    return std::unexpected(layer.error());
-  }
-  (*layer)->source = std::make_pair(folder_, std::string(name));
-  return Out(std::move(*layer));
+  auto layer = OSTREL_TRY(Layer::over(base.base(), std::move(*file), world_key));
+  layer->source = std::make_pair(folder_, std::string(name));
+  return Out(std::move(layer));
 }
 
 OverlayResult<OverlayWriter> OverlayDir::writer(ModernDat kind, const DatFile& base,

@@ -3,6 +3,7 @@
 #include <ostrel/dat/digest.hpp>
 #include <ostrel/dat/iteration.hpp>
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
 
@@ -201,22 +202,16 @@ DatResult<SaveOutcome> OverlayWriter::save(const DatFile& base, DataId id,
   const bool is_hidden = hidden(id);
   const DatFile bare = base.base();
   if (iteration != 0) {
-    auto found = dat_->find(id);
-    if (!found) {
-      return std::unexpected(found.error());
-    }
-    if (!is_hidden && !*found) {
+    auto found = OSTREL_TRY(dat_->find(id));
+    if (!is_hidden && !found) {
       const BtEntry* entry = bare.dir().find(id);
       if (entry != nullptr && entry->iteration > iteration) {
         return SaveOutcome::RefusedOlderIteration;
       }
     }
   }
-  auto found = dat_->find(id);
-  if (!found) {
-    return std::unexpected(found.error());
-  }
-  const bool in_overlay = found->has_value();
+  auto found = OSTREL_TRY(dat_->find(id));
+  const bool in_overlay = found.has_value();
   auto stored = dat_->save(id, bytes, version, iteration, date);
   if (!stored) {
     return stored;
@@ -235,17 +230,11 @@ DatResult<SaveOutcome> OverlayWriter::save(const DatFile& base, DataId id,
 
 DatResult<void> OverlayWriter::write_markers(std::uint32_t date) {
   if (tombstones_.empty()) {
-    auto deleted = dat_->delete_data(kTombstonesId, 0);
-    if (!deleted) {
-      return std::unexpected(deleted.error());
-    }
+    OSTREL_TRY_VOID(dat_->delete_data(kTombstonesId, 0));
     return {};
   }
   std::vector<Tombstone> markers = tombstones();
-  auto saved = dat_->save(kTombstonesId, encode_tombstones(markers), 1, 0, date);
-  if (!saved) {
-    return std::unexpected(saved.error());
-  }
+  OSTREL_TRY_VOID(dat_->save(kTombstonesId, encode_tombstones(markers), 1, 0, date));
   return {};
 }
 
@@ -267,45 +256,31 @@ DatResult<std::size_t> OverlayWriter::tombstone(DataId id, std::uint32_t mask, s
   std::size_t deleted = 0;
   if (mask == 0) {
     if (!is_reserved(id)) {
-      auto removed = dat_->delete_data(id, 0);
-      if (!removed) {
-        return std::unexpected(removed.error());
-      }
-      deleted = *removed ? 1 : 0;
+      auto removed = OSTREL_TRY(dat_->delete_data(id, 0));
+      deleted = removed ? 1 : 0;
       manifest_.hashes.erase(id.value);
     }
   } else {
     std::vector<DataId> ids;
     if (leading_run(mask)) {
-      auto listed = dat_->ids_in_range(key, key | ~mask);
-      if (!listed) {
-        return std::unexpected(listed.error());
-      }
-      ids = std::move(*listed);
+      auto listed = OSTREL_TRY(dat_->ids_in_range(key, key | ~mask));
+      ids = std::move(listed);
     } else {
-      auto listed = dat_->ids_in_range(0, 0xFFFFFFFF);
-      if (!listed) {
-        return std::unexpected(listed.error());
-      }
-      ids = std::move(*listed);
+      auto listed = OSTREL_TRY(dat_->ids_in_range(0, 0xFFFFFFFF));
+      ids = std::move(listed);
     }
     for (DataId x : ids) {
       if ((x.value & mask) != key || is_reserved(x)) {
         continue;
       }
-      auto removed = dat_->delete_data(x, 0);
-      if (!removed) {
-        return std::unexpected(removed.error());
-      }
-      if (*removed) {
+      auto removed = OSTREL_TRY(dat_->delete_data(x, 0));
+      if (removed) {
         ++deleted;
       }
     }
     std::erase_if(manifest_.hashes, [&](const auto& item) { return (item.first & mask) == key; });
   }
-  if (auto flushed = flush(date_); !flushed) {
-    return std::unexpected(flushed.error());
-  }
+  OSTREL_TRY_VOID(flush(date_));
   return deleted;
 }
 
@@ -332,9 +307,7 @@ DatResult<bool> OverlayWriter::revert(DataId id) {
   const bool had_hash = manifest_.hashes.erase(id.value) != 0;
   if (*removed || had_hash) {
     dirty_ = true;
-    if (auto flushed = flush(date_); !flushed) {
-      return std::unexpected(flushed.error());
-    }
+    OSTREL_TRY_VOID(flush(date_));
   }
   return *removed;
 }
@@ -358,21 +331,15 @@ DatResult<void> OverlayWriter::set_exact_iterations(std::vector<std::uint32_t> l
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
   std::vector<std::int32_t> numbers(list.begin(), list.end());
-  auto saved = dat_->save(kIterationListId, iteration::encode(numbers), 1, 0, date);
-  if (!saved) {
-    return std::unexpected(saved.error());
-  }
+  OSTREL_TRY_VOID(dat_->save(kIterationListId, iteration::encode(numbers), 1, 0, date));
   manifest_.exact_iterations = true;
   dirty_ = true;
   return {};
 }
 
 DatResult<std::vector<std::uint32_t>> OverlayWriter::iterations() {
-  auto list = dat_->iteration_list();
-  if (!list) {
-    return std::unexpected(list.error());
-  }
-  return std::vector<std::uint32_t>(list->begin(), list->end());
+  auto list = OSTREL_TRY(dat_->iteration_list());
+  return std::vector<std::uint32_t>(list.begin(), list.end());
 }
 
 std::vector<Tombstone> OverlayWriter::tombstones() const {
@@ -399,17 +366,11 @@ DatResult<void> OverlayWriter::flush(std::uint32_t date) {
   if (!dirty_) {
     return {};
   }
-  auto encoded = manifest_.encode();
-  if (!encoded) {
-    return std::unexpected(encoded.error());
-  }
+  auto encoded = OSTREL_TRY(manifest_.encode());
   if (auto written = write_markers(date); !written) {
     return written;
   }
-  auto saved = dat_->save(kManifestId, *encoded, 1, 0, date);
-  if (!saved) {
-    return std::unexpected(saved.error());
-  }
+  OSTREL_TRY_VOID(dat_->save(kManifestId, encoded, 1, 0, date));
   dirty_ = false;
   return {};
 }

@@ -2,6 +2,7 @@
 #include <ostrel/dat/packobj.hpp>
 
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::dat {
 
@@ -16,13 +17,10 @@ void write_form(std::string& out, const HashHeader& header) {
 namespace packobj {
 
 DatResult<HashHeader> packable_hash_table_header(Cursor& cursor) {
-  auto word = cursor.u32();
-  if (!word) {
-    return std::unexpected(word.error());
-  }
+  auto word = OSTREL_TRY(cursor.u32());
   HashHeader header;
-  header.count = *word & 0xFFFF;
-  header.buckets = *word >> 16;
+  header.count = word & 0xFFFF;
+  header.buckets = word >> 16;
   if (header.count != 0 && header.buckets == 0) {
     return std::unexpected(DatError::hash_count(0, header.count));
   }
@@ -34,30 +32,18 @@ DatResult<HashHeader> packable_hash_table_header(Cursor& cursor) {
 namespace archive {
 
 DatResult<HashHeader> intrusive_hash_list_header(Cursor& cursor) {
-  auto buckets = cursor.compressed_u32();
-  if (!buckets) {
-    return std::unexpected(buckets.error());
-  }
-  auto count = cursor.compressed_u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
-  return HashHeader{*buckets, *count, std::nullopt};
+  auto buckets = OSTREL_TRY(cursor.compressed_u32());
+  auto count = OSTREL_TRY(cursor.compressed_u32());
+  return HashHeader{buckets, count, std::nullopt};
 }
 
 DatResult<HashHeader> intrusive_hash_table_header(Cursor& cursor) {
-  auto index = cursor.u8();
-  if (!index) {
-    return std::unexpected(index.error());
+  auto index = OSTREL_TRY(cursor.u8());
+  if (index >= BUCKET_SIZES.size()) {
+    return std::unexpected(DatError::bucket_index(index));
   }
-  if (*index >= BUCKET_SIZES.size()) {
-    return std::unexpected(DatError::bucket_index(*index));
-  }
-  auto count = cursor.compressed_u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
-  return HashHeader{BUCKET_SIZES[*index], *count, *index};
+  auto count = OSTREL_TRY(cursor.compressed_u32());
+  return HashHeader{BUCKET_SIZES[index], count, index};
 }
 
 }  // namespace archive

@@ -1,5 +1,6 @@
 #include <ostrel/dat/locate.hpp>
 #include <ostrel/dat/shared.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <map>
 #include <mutex>
@@ -70,11 +71,8 @@ DatResult<std::shared_ptr<const DatFile>> open(const fs::path& path) {
       }
     }
   }
-  auto opened = DatFile::open(path);
-  if (!opened) {
-    return std::unexpected(opened.error());
-  }
-  auto file = std::make_shared<const DatFile>(std::move(*opened));
+  auto opened = OSTREL_TRY(DatFile::open(path));
+  auto file = std::make_shared<const DatFile>(std::move(opened));
   if (before) {
     const auto after = stamp(k);
     if (after && *after == *before) {

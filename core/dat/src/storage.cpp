@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -260,10 +261,7 @@ IoResult<void> DiskFile::read_exact_at(std::uint64_t offset, std::span<std::uint
       if (start < len_) {
         const auto count =
             static_cast<std::size_t>(std::min<std::uint64_t>(len_ - start, kPageSize));
-        auto read = pread_all(fd_, start, std::span(bytes).first(count));
-        if (!read) {
-          return std::unexpected(read.error());
-        }
+        OSTREL_TRY_VOID(pread_all(fd_, start, std::span(bytes).first(count)));
       }
       found = pages_.emplace(page, std::move(bytes)).first;
     }

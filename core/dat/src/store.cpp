@@ -2,6 +2,7 @@
 #include <ostrel/dat/store.hpp>
 
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
 #include <array>
@@ -181,11 +182,8 @@ DatResult<RetailDatStore> RetailDatStore::open_dir(const fs::path& folder) {
   std::array<SharedDat, 3> files;
   const std::array kinds{ModernDat::Portal, ModernDat::Cell, ModernDat::Local};
   for (std::size_t i = 0; i < kinds.size(); ++i) {
-    auto file = open_era(in_dir(kinds[i], folder), ContainerEra::Modern);
-    if (!file) {
-      return std::unexpected(file.error());
-    }
-    files[i] = std::move(*file);
+    auto file = OSTREL_TRY(open_era(in_dir(kinds[i], folder), ContainerEra::Modern));
+    files[i] = std::move(file);
   }
   RetailDatStore store(files[0], files[1], files[2]);
   store.client_dir_ = folder;
@@ -194,15 +192,9 @@ DatResult<RetailDatStore> RetailDatStore::open_dir(const fs::path& folder) {
 }
 
 DatResult<RetailDatStore> RetailDatStore::open_classic_dir(const fs::path& folder) {
-  auto portal = open_shared(in_dir(ClassicDat::Portal, folder));
-  if (!portal) {
-    return std::unexpected(portal.error());
-  }
-  auto cell = open_shared(in_dir(ClassicDat::Cell, folder));
-  if (!cell) {
-    return std::unexpected(cell.error());
-  }
-  auto store = classic_of(std::move(*portal), std::move(*cell));
+  auto portal = OSTREL_TRY(open_shared(in_dir(ClassicDat::Portal, folder)));
+  auto cell = OSTREL_TRY(open_shared(in_dir(ClassicDat::Cell, folder)));
+  auto store = classic_of(std::move(portal), std::move(cell));
   if (store) {
     store->client_dir_ = folder;
   }
@@ -232,26 +224,17 @@ DatResult<RetailDatStore> RetailDatStore::open_classic_with_modern(const fs::pat
   if (!store) {
     return store;
   }
-  auto portal = open_shared(in_dir(ModernDat::Portal, modern));
-  if (!portal) {
-    return std::unexpected(portal.error());
-  }
-  auto local = open_shared(in_dir(ModernDat::Local, modern));
-  if (!local) {
-    return std::unexpected(local.error());
-  }
-  auto combined = std::move(*store).beside_modern(std::move(*portal), std::move(*local),
-                                                  std::move(modern_cell));
+  auto portal = OSTREL_TRY(open_shared(in_dir(ModernDat::Portal, modern)));
+  auto local = OSTREL_TRY(open_shared(in_dir(ModernDat::Local, modern)));
+  auto combined =
+      std::move(*store).beside_modern(std::move(portal), std::move(local), std::move(modern_cell));
   if (!combined) {
     return combined;
   }
   const fs::path highres = in_dir(ModernDat::HighRes, modern);
   if (regular_file_at(highres)) {
-    auto file = open_shared(highres);
-    if (!file) {
-      return std::unexpected(file.error());
-    }
-    combined->companions_.modern_highres = std::move(*file);
+    auto file = OSTREL_TRY(open_shared(highres));
+    combined->companions_.modern_highres = std::move(file);
   }
   return combined;
 }
@@ -294,15 +277,12 @@ DatResult<RetailDatStore> RetailDatStore::beside_classic(SharedDat classic_porta
 }
 
 DatResult<RetailDatStore> RetailDatStore::with_classic_portal(const fs::path& classic_folder) && {
-  auto portal = open_shared(in_dir(ClassicDat::Portal, classic_folder));
-  if (!portal) {
-    return std::unexpected(portal.error());
-  }
+  auto portal = OSTREL_TRY(open_shared(in_dir(ClassicDat::Portal, classic_folder)));
   SharedDat cell;
   if (auto opened = open_shared(in_dir(ClassicDat::Cell, classic_folder))) {
     cell = std::move(*opened);
   }
-  return std::move(*this).beside_classic(std::move(*portal), std::move(cell));
+  return std::move(*this).beside_classic(std::move(portal), std::move(cell));
 }
 
 // ---- the high-resolution slot ----
@@ -336,12 +316,9 @@ DatResult<bool> RetailDatStore::grant_highres() const {
   if (!regular_file_at(path)) {
     return false;
   }
-  auto file = open_era(path, ContainerEra::Modern);
-  if (!file) {
-    return std::unexpected(file.error());
-  }
+  auto file = OSTREL_TRY(open_era(path, ContainerEra::Modern));
   if (overlay_) {
-    auto layer = overlay_->dir.layer_over(ModernDat::HighRes, **file, overlay_->world_key);
+    auto layer = overlay_->dir.layer_over(ModernDat::HighRes, *file, overlay_->world_key);
     if (!layer) {
       if (layer.error().kind == OverlayError::Kind::Dat) {
         return std::unexpected(layer.error().dat);
@@ -351,10 +328,10 @@ DatResult<bool> RetailDatStore::grant_highres() const {
       primitives::log::warn("ostrel::dat", "the high-resolution overlay is not used: {}",
                             layer.error().message());
     } else if (*layer) {
-      *file = std::make_shared<const DatFile>((*file)->layered(**layer));
+      file = std::make_shared<const DatFile>(file->layered(**layer));
     }
   }
-  fill_highres(std::move(*file));
+  fill_highres(std::move(file));
   return true;
 }
 

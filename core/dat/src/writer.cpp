@@ -4,6 +4,7 @@
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
 #include <map>
@@ -65,20 +66,13 @@ DatResult<DatWriter> DatWriter::create_in_as(std::filesystem::path path,
   header.free_head = header.free_tail = header.free_count = header.btree_root = 0;
   writer.header_image_.assign(layout.header.bytes, 0);
   header.write_as(writer.header_image_, layout);
-  auto parsed = DiskFileInfo::parse_as(writer.header_image_, layout);
-  if (!parsed) {
-    return std::unexpected(parsed.error());
-  }
-  writer.header_ = parsed->info;
+  auto parsed = OSTREL_TRY(DiskFileInfo::parse_as(writer.header_image_, layout));
+  writer.header_ = parsed.info;
 
   std::vector<std::uint8_t> prologue(kPrologueBytes, 0);
-  if (auto ok = writer.write(0, prologue); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(writer.write(0, prologue));
   if (layout.transaction && layout.transaction->journal) {
-    if (auto ok = writer.write(layout.transaction->at, kIdleJournal); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(writer.write(layout.transaction->at, kIdleJournal));
   }
   const std::uint32_t count = (file_size - kPrologueBytes) / block_size;
   std::vector<std::uint8_t> block(block_size, 0);
@@ -86,27 +80,16 @@ DatResult<DatWriter> DatWriter::create_in_as(std::filesystem::path path,
     const std::uint32_t at = kPrologueBytes + i * block_size;
     const std::uint32_t next = i + 1 < count ? (at + block_size) | kFreeBit : kFreeBit;
     primitives::le::put_u32(block, 0, next);
-    if (auto ok = writer.write(at, block); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(writer.write(at, block));
   }
   writer.header_.free_head = kPrologueBytes;
   writer.header_.free_tail = kPrologueBytes + (count - 1) * block_size;
   writer.header_.free_count = count;
-  if (auto ok = writer.save_file_info(); !ok) {
-    return std::unexpected(ok.error());
-  }
-  auto root = writer.allocate_empty_node();
-  if (!root) {
-    return std::unexpected(root.error());
-  }
-  writer.header_.btree_root = *root;
-  if (auto ok = writer.save_file_info(); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = writer.flush_pending(); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(writer.save_file_info());
+  auto root = OSTREL_TRY(writer.allocate_empty_node());
+  writer.header_.btree_root = root;
+  OSTREL_TRY_VOID(writer.save_file_info());
+  OSTREL_TRY_VOID(writer.flush_pending());
   return writer;
 }
 
@@ -121,11 +104,8 @@ DatResult<DatWriter> DatWriter::open_in_as(std::filesystem::path path,
   if (auto read = writer.storage_->read_exact_at(layout.header.at, writer.header_image_); !read) {
     return std::unexpected(DatError::io_error(read.error()));
   }
-  auto parsed = DiskFileInfo::parse_as(writer.header_image_, layout);
-  if (!parsed) {
-    return std::unexpected(parsed.error());
-  }
-  writer.header_ = parsed->info;
+  auto parsed = OSTREL_TRY(DiskFileInfo::parse_as(writer.header_image_, layout));
+  writer.header_ = parsed.info;
   const std::uint32_t block_size = writer.header_.block_size;
   if (block_size < 8 || block_size % 4 != 0) {
     return std::unexpected(DatError::bad_block_size(block_size));
@@ -248,9 +228,7 @@ DatResult<void> DatWriter::read_at(std::uint64_t offset, std::span<std::uint8_t>
 
 DatResult<std::uint32_t> DatWriter::read_pointer(std::uint32_t block) {
   std::uint8_t bytes[4];
-  if (auto ok = read_at(block, bytes); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(read_at(block, bytes));
   return primitives::le::u32(bytes, 0);
 }
 
@@ -281,7 +259,12 @@ template <class T>
 DatResult<T> DatWriter::finish(DatResult<T> result) {
   if (result) {
     if (auto ok = clear_transaction(); !ok) {
-      flush_pending();
+      // What is still pending goes out all the same; the clearing's failure is the one the
+      // caller gets, and a flush that fails after it is logged rather than lost.
+      if (auto flushed = flush_pending(); !flushed) {
+        primitives::log::warn("ostrel::dat", "writing {} after a failed journal clear: {}",
+                              path_.string(), flushed.error().message());
+      }
       return std::unexpected(ok.error());
     }
   }
@@ -312,17 +295,14 @@ DatResult<std::vector<std::uint32_t>> DatWriter::take_blocks(std::uint32_t count
     if (!is_block(current)) {
       return std::unexpected(DatError::block_outside(current));
     }
-    auto pointer = read_pointer(current);
-    if (!pointer) {
-      return std::unexpected(pointer.error());
-    }
+    auto pointer = OSTREL_TRY(read_pointer(current));
     // A block in use on the free list (or one met twice) would hand a live record's
     // blocks to a new chain; the damage is refused, never spread.
-    if ((*pointer & kFreeBit) == 0 || !seen.insert(current).second) {
+    if ((pointer & kFreeBit) == 0 || !seen.insert(current).second) {
       return std::unexpected(DatError::free_list_damaged(current));
     }
     blocks.push_back(current);
-    current = *pointer & ~kFreeBit;
+    current = pointer & ~kFreeBit;
   }
   header_.free_count -= count;
   if (header_.free_count == 0) {
@@ -374,12 +354,8 @@ DatResult<std::uint32_t> DatWriter::store_data(std::span<const std::uint8_t> byt
   }
   // The header moves the free list past the chain before the chain is written, so that a
   // crash in between loses those blocks rather than leaving used blocks on the free list.
-  if (auto ok = save_file_info(); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = write_chain(*blocks, bytes); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(save_file_info());
+  OSTREL_TRY_VOID(write_chain(*blocks, bytes));
   return static_cast<std::uint32_t>(blocks->size());
 }
 
@@ -406,9 +382,7 @@ DatResult<std::vector<std::uint8_t>> DatWriter::load_data(DataId id, std::uint32
     }
     const std::uint64_t part = std::min<std::uint64_t>(payload(), length - at);
     buffer.resize(4 + part);
-    if (auto ok = read_at(block, buffer); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(read_at(block, buffer));
     const std::uint32_t next = primitives::le::u32(buffer, 0);
     std::copy_n(buffer.begin() + 4, part, out.begin() + static_cast<std::ptrdiff_t>(at));
     at += part;
@@ -443,20 +417,17 @@ DatResult<std::uint32_t> DatWriter::delete_blocks(std::uint32_t first, std::uint
     if (!is_block(block)) {
       return std::unexpected(DatError::block_outside(block));
     }
-    auto pointer = read_pointer(block);
-    if (!pointer) {
-      return std::unexpected(pointer.error());
-    }
-    if ((*pointer & kFreeBit) != 0 || !seen.insert(block).second) {
+    auto pointer = OSTREL_TRY(read_pointer(block));
+    if ((pointer & kFreeBit) != 0 || !seen.insert(block).second) {
       return std::unexpected(DatError::double_free(block));
     }
     chain.push_back(block);
     if (i + 1 < count) {
-      if (*pointer == 0) {
+      if (pointer == 0) {
         return std::unexpected(DatError::chain_short((count - i - 1) * payload(), DataId{0}));
       }
-      block = *pointer;
-    } else if (*pointer != 0) {
+      block = pointer;
+    } else if (pointer != 0) {
       return std::unexpected(DatError::node_blocks(first, count + 1, count));
     }
   }
@@ -465,37 +436,28 @@ DatResult<std::uint32_t> DatWriter::delete_blocks(std::uint32_t first, std::uint
   }
   for (std::size_t i = 0; i < chain.size(); ++i) {
     const std::uint32_t next = i + 1 < chain.size() ? chain[i + 1] | kFreeBit : kFreeBit;
-    if (auto ok = write_pointer(chain[i], next); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(write_pointer(chain[i], next));
   }
   if (header_.free_count == 0) {
     header_.free_head = first;
-  } else if (auto ok = write_pointer(header_.free_tail, first | kFreeBit); !ok) {
-    return std::unexpected(ok.error());
-  }
+  } else
+    OSTREL_TRY_VOID(write_pointer(header_.free_tail, first | kFreeBit));
   header_.free_tail = chain.back();
   header_.free_count += count;
-  if (auto ok = save_file_info(); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(save_file_info());
   return count;
 }
 
 DatResult<std::uint32_t> DatWriter::allocate_empty_node() {
   if (header_.free_count == 0) {
-    if (auto ok = ensure_free(blocks_for(layout_.node_bytes())); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(ensure_free(blocks_for(layout_.node_bytes())));
   }
   if (!is_block(header_.free_head)) {
     return std::unexpected(DatError::block_outside(header_.free_head));
   }
   const std::uint32_t at = header_.free_head;
   const std::vector<std::uint8_t> node(layout_.node_bytes(), 0);
-  if (auto ok = store_data(node, at); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(store_data(node, at));
   return at;
 }
 
@@ -513,11 +475,8 @@ DatResult<void> DatWriter::grow_once() {
     if (!is_block(header_.free_tail)) {
       return std::unexpected(DatError::block_outside(header_.free_tail));
     }
-    auto tail = read_pointer(header_.free_tail);
-    if (!tail) {
-      return std::unexpected(tail.error());
-    }
-    if ((*tail & kFreeBit) == 0) {
+    auto tail = OSTREL_TRY(read_pointer(header_.free_tail));
+    if ((tail & kFreeBit) == 0) {
       return std::unexpected(DatError::free_list_damaged(header_.free_tail));
     }
   }
@@ -578,11 +537,8 @@ DatResult<BtNode> DatWriter::read_node(std::uint32_t offset) {
   if (!is_block(offset)) {
     return std::unexpected(DatError::block_outside(offset));
   }
-  auto bytes = load_data(DataId{0}, offset, layout_.node_bytes());
-  if (!bytes) {
-    return std::unexpected(bytes.error());
-  }
-  return BtNode::parse_as(*bytes, layout_.entry, offset);
+  const auto bytes = OSTREL_TRY(load_data(DataId{0}, offset, layout_.node_bytes()));
+  return BtNode::parse_as(bytes, layout_.entry, offset);
 }
 
 namespace {
@@ -618,17 +574,14 @@ class TreeEdit {
       return std::unexpected(DatError::block_outside(0));
     }
     const auto offset = static_cast<std::uint32_t>(key);
-    auto parsed = w_.read_node(offset);
-    if (!parsed) {
-      return std::unexpected(parsed.error());
-    }
+    auto parsed = OSTREL_TRY(w_.read_node(offset));
     Node node;
     node.origin = offset;
-    node.entries = std::move(parsed->entries);
-    if (!parsed->is_leaf()) {
+    node.entries = std::move(parsed.entries);
+    if (!parsed.is_leaf()) {
       node.branches.assign(
-          parsed->branches.begin(),
-          parsed->branches.begin() + static_cast<std::ptrdiff_t>(node.entries.size() + 1));
+          parsed.branches.begin(),
+          parsed.branches.begin() + static_cast<std::ptrdiff_t>(node.entries.size() + 1));
     }
     return &nodes_.emplace(key, std::move(node)).first->second;
   }
@@ -648,21 +601,15 @@ class TreeEdit {
   // ---- insertion ----
 
   DatResult<void> split(std::uint64_t parent_key, std::size_t index) {
-    auto parent = get(parent_key);
-    if (!parent) {
-      return std::unexpected(parent.error());
-    }
-    const std::uint64_t child_key = (*parent)->branches[index];
-    auto child = get(child_key);
-    if (!child) {
-      return std::unexpected(child.error());
-    }
-    if ((*child)->entries.size() != kMaxEntries) {
-      return std::unexpected(DatError::not_a_split(offset_of(child_key), (*child)->entries.size()));
+    auto parent = OSTREL_TRY(get(parent_key));
+    const std::uint64_t child_key = parent->branches[index];
+    auto child = OSTREL_TRY(get(child_key));
+    if (child->entries.size() != kMaxEntries) {
+      return std::unexpected(DatError::not_a_split(offset_of(child_key), child->entries.size()));
     }
     const std::uint64_t sibling_key = make_node();
     Node& sibling = nodes_.at(sibling_key);
-    Node& c = **child;
+    Node& c = *child;
     sibling.entries.assign(c.entries.begin() + 31, c.entries.end());
     if (!c.leaf()) {
       sibling.branches.assign(c.branches.begin() + 31, c.branches.end());
@@ -671,7 +618,7 @@ class TreeEdit {
     const BtEntry middle = c.entries[30];
     c.entries.resize(30);
     c.dirty = true;
-    Node& p = **parent;
+    Node& p = *parent;
     p.entries.insert(p.entries.begin() + static_cast<std::ptrdiff_t>(index), middle);
     p.branches.insert(p.branches.begin() + static_cast<std::ptrdiff_t>(index) + 1, sibling_key);
     p.dirty = true;
@@ -679,11 +626,8 @@ class TreeEdit {
   }
 
   DatResult<void> insert(const BtEntry& entry) {
-    auto root = get(root_);
-    if (!root) {
-      return std::unexpected(root.error());
-    }
-    if ((*root)->entries.size() >= kMaxEntries) {
+    auto root = OSTREL_TRY(get(root_));
+    if (root->entries.size() >= kMaxEntries) {
       const std::uint64_t top = make_node();
       nodes_.at(top).branches.push_back(root_);
       root_ = top;
@@ -693,30 +637,24 @@ class TreeEdit {
     }
     std::uint64_t key = root_;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      auto node = get(key);
-      if (!node) {
-        return std::unexpected(node.error());
-      }
-      std::size_t i = lower_index((*node)->entries, entry.id);
-      if ((*node)->leaf()) {
-        (*node)->entries.insert((*node)->entries.begin() + static_cast<std::ptrdiff_t>(i), entry);
-        (*node)->dirty = true;
+      auto node = OSTREL_TRY(get(key));
+      std::size_t i = lower_index(node->entries, entry.id);
+      if (node->leaf()) {
+        node->entries.insert(node->entries.begin() + static_cast<std::ptrdiff_t>(i), entry);
+        node->dirty = true;
         slot_ = {key, i};
         return {};
       }
-      auto child = get((*node)->branches[i]);
-      if (!child) {
-        return std::unexpected(child.error());
-      }
-      if ((*child)->entries.size() >= kMaxEntries) {
+      auto child = OSTREL_TRY(get(node->branches[i]));
+      if (child->entries.size() >= kMaxEntries) {
         if (auto ok = split(key, i); !ok) {
           return ok;
         }
-        if ((*node)->entries[i].id < entry.id) {
+        if (node->entries[i].id < entry.id) {
           ++i;
         }
       }
-      key = (*node)->branches[i];
+      key = node->branches[i];
     }
     return std::unexpected(DatError::walk_cycle(offset_of(key)));
   }
@@ -725,22 +663,19 @@ class TreeEdit {
   DatResult<BtEntry> replace(const BtEntry& entry) {
     std::uint64_t key = root_;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      auto node = get(key);
-      if (!node) {
-        return std::unexpected(node.error());
-      }
-      const std::size_t i = lower_index((*node)->entries, entry.id);
-      if (i < (*node)->entries.size() && (*node)->entries[i].id == entry.id) {
-        const BtEntry old = (*node)->entries[i];
-        (*node)->entries[i] = entry;
-        (*node)->dirty = true;
+      auto node = OSTREL_TRY(get(key));
+      const std::size_t i = lower_index(node->entries, entry.id);
+      if (i < node->entries.size() && node->entries[i].id == entry.id) {
+        const BtEntry old = node->entries[i];
+        node->entries[i] = entry;
+        node->dirty = true;
         slot_ = {key, i};
         return old;
       }
-      if ((*node)->leaf()) {
+      if (node->leaf()) {
         return std::unexpected(DatError::not_found(entry.id));
       }
-      key = (*node)->branches[i];
+      key = node->branches[i];
     }
     return std::unexpected(DatError::walk_cycle(offset_of(key)));
   }
@@ -749,17 +684,14 @@ class TreeEdit {
 
   DatResult<BtEntry> extreme(std::uint64_t key, bool largest) {
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      auto node = get(key);
-      if (!node) {
-        return std::unexpected(node.error());
-      }
-      if ((*node)->leaf()) {
-        if ((*node)->entries.empty()) {
+      auto node = OSTREL_TRY(get(key));
+      if (node->leaf()) {
+        if (node->entries.empty()) {
           return std::unexpected(DatError::donor_vanished(offset_of(key)));
         }
-        return largest ? (*node)->entries.back() : (*node)->entries.front();
+        return largest ? node->entries.back() : node->entries.front();
       }
-      key = largest ? (*node)->branches.back() : (*node)->branches.front();
+      key = largest ? node->branches.back() : node->branches.front();
     }
     return std::unexpected(DatError::walk_cycle(offset_of(key)));
   }
@@ -778,22 +710,14 @@ class TreeEdit {
     }
     const std::uint64_t left_key = parent.branches[e];
     const std::uint64_t right_key = parent.branches[e + 1];
-    auto left = get(left_key);
-    if (!left) {
-      return std::unexpected(left.error());
-    }
-    auto right = get(right_key);
-    if (!right) {
-      return std::unexpected(right.error());
-    }
-    Node& l = **left;
-    Node& r = **right;
+    auto left = OSTREL_TRY(get(left_key));
+    auto right = OSTREL_TRY(get(right_key));
+    Node& l = *left;
+    Node& r = *right;
     if (l.entries.size() + r.entries.size() >= kMaxEntries) {
       return std::unexpected(DatError::merge_overflow(l.entries.size(), r.entries.size()));
     }
-    if (auto ok = same_depth(l, r, right_key); !ok) {
-      return std::unexpected(ok.error());
-    }
+    OSTREL_TRY_VOID(same_depth(l, r, right_key));
     l.entries.push_back(parent.entries[e]);
     l.entries.insert(l.entries.end(), r.entries.begin(), r.entries.end());
     l.branches.insert(l.branches.end(), r.branches.begin(), r.branches.end());
@@ -808,16 +732,10 @@ class TreeEdit {
   DatResult<void> rotate(Node& parent, std::size_t i, bool from_left) {
     const std::uint64_t child_key = parent.branches[i];
     const std::uint64_t sibling_key = parent.branches[from_left ? i - 1 : i + 1];
-    auto child = get(child_key);
-    if (!child) {
-      return std::unexpected(child.error());
-    }
-    auto sibling = get(sibling_key);
-    if (!sibling) {
-      return std::unexpected(sibling.error());
-    }
-    Node& k = **child;
-    Node& s = **sibling;
+    auto child = OSTREL_TRY(get(child_key));
+    auto sibling = OSTREL_TRY(get(sibling_key));
+    Node& k = *child;
+    Node& s = *sibling;
     if (auto ok = same_depth(k, s, sibling_key); !ok) {
       return ok;
     }
@@ -848,11 +766,8 @@ class TreeEdit {
     if (depth >= kMaxDepth) {
       return std::unexpected(DatError::walk_cycle(offset_of(key)));
     }
-    auto found_node = get(key);
-    if (!found_node) {
-      return std::unexpected(found_node.error());
-    }
-    Node& node = **found_node;
+    auto found_node = OSTREL_TRY(get(key));
+    Node& node = *found_node;
     const std::size_t i = lower_index(node.entries, id);
     const bool here = i < node.entries.size() && node.entries[i].id == id;
     if (node.leaf()) {
@@ -865,77 +780,45 @@ class TreeEdit {
       return std::optional<BtEntry>(removed);
     }
     if (here) {
-      auto left = get(node.branches[i]);
-      if (!left) {
-        return std::unexpected(left.error());
-      }
-      auto right = get(node.branches[i + 1]);
-      if (!right) {
-        return std::unexpected(right.error());
-      }
+      auto left = OSTREL_TRY(get(node.branches[i]));
+      auto right = OSTREL_TRY(get(node.branches[i + 1]));
       const BtEntry removed = node.entries[i];
-      const bool use_left = (*left)->entries.size() > kMinEntries;
-      if (use_left || (*right)->entries.size() > kMinEntries) {
+      const bool use_left = left->entries.size() > kMinEntries;
+      if (use_left || right->entries.size() > kMinEntries) {
         const std::uint64_t donor_side = node.branches[use_left ? i : i + 1];
-        auto donor = extreme(donor_side, use_left);
-        if (!donor) {
-          return std::unexpected(donor.error());
-        }
-        node.entries[i] = *donor;
+        auto donor = OSTREL_TRY(extreme(donor_side, use_left));
+        node.entries[i] = donor;
         node.dirty = true;
-        auto taken = remove(donor_side, donor->id, depth + 1);
+        auto taken = OSTREL_TRY(remove(donor_side, donor.id, depth + 1));
         if (!taken) {
-          return std::unexpected(taken.error());
-        }
-        if (!*taken) {
-          return std::unexpected(DatError::donor_vanished(donor->id.value));
+          return std::unexpected(DatError::donor_vanished(donor.id.value));
         }
         return std::optional<BtEntry>(removed);
       }
-      auto merged = merge(node, i);
-      if (!merged) {
-        return std::unexpected(merged.error());
-      }
-      return remove(*merged, id, depth + 1);
+      auto merged = OSTREL_TRY(merge(node, i));
+      return remove(merged, id, depth + 1);
     }
     std::size_t child_index = i;
-    auto child = get(node.branches[child_index]);
-    if (!child) {
-      return std::unexpected(child.error());
-    }
-    if ((*child)->entries.size() <= kMinEntries) {
+    auto child = OSTREL_TRY(get(node.branches[child_index]));
+    if (child->entries.size() <= kMinEntries) {
       std::optional<std::size_t> left_count;
       std::optional<std::size_t> right_count;
       if (child_index > 0) {
-        auto left = get(node.branches[child_index - 1]);
-        if (!left) {
-          return std::unexpected(left.error());
-        }
-        left_count = (*left)->entries.size();
+        auto left = OSTREL_TRY(get(node.branches[child_index - 1]));
+        left_count = left->entries.size();
       }
       if (child_index < node.entries.size()) {
-        auto right = get(node.branches[child_index + 1]);
-        if (!right) {
-          return std::unexpected(right.error());
-        }
-        right_count = (*right)->entries.size();
+        auto right = OSTREL_TRY(get(node.branches[child_index + 1]));
+        right_count = right->entries.size();
       }
       if (left_count && *left_count > kMinEntries) {
-        if (auto ok = rotate(node, child_index, true); !ok) {
-          return std::unexpected(ok.error());
-        }
+        OSTREL_TRY_VOID(rotate(node, child_index, true));
       } else if (right_count && *right_count > kMinEntries) {
-        if (auto ok = rotate(node, child_index, false); !ok) {
-          return std::unexpected(ok.error());
-        }
+        OSTREL_TRY_VOID(rotate(node, child_index, false));
       } else if (right_count) {
-        if (auto ok = merge(node, child_index); !ok) {
-          return std::unexpected(ok.error());
-        }
+        OSTREL_TRY_VOID(merge(node, child_index));
       } else if (left_count) {
-        if (auto ok = merge(node, child_index - 1); !ok) {
-          return std::unexpected(ok.error());
-        }
+        OSTREL_TRY_VOID(merge(node, child_index - 1));
         --child_index;
       }
     }
@@ -947,13 +830,10 @@ class TreeEdit {
     if (!removed) {
       return removed;
     }
-    auto root = get(root_);
-    if (!root) {
-      return std::unexpected(root.error());
-    }
-    if ((*root)->entries.empty() && !(*root)->leaf()) {
-      dropped_.push_back((*root)->origin);
-      root_ = (*root)->branches.front();
+    auto root = OSTREL_TRY(get(root_));
+    if (root->entries.empty() && !root->leaf()) {
+      dropped_.push_back(root->origin);
+      root_ = root->branches.front();
     }
     return removed;
   }
@@ -1068,34 +948,28 @@ DatResult<std::optional<FoundEntry>> DatWriter::find(DataId id) {
   }
   std::uint32_t offset = header_.btree_root;
   for (int depth = 0; depth < kMaxDepth; ++depth) {
-    auto node = read_node(offset);
-    if (!node) {
-      return std::unexpected(node.error());
+    auto node = OSTREL_TRY(read_node(offset));
+    const std::size_t i = lower_index(node.entries, id);
+    if (i < node.entries.size() && node.entries[i].id == id) {
+      return std::optional<FoundEntry>(FoundEntry{offset, i, node.entries[i]});
     }
-    const std::size_t i = lower_index(node->entries, id);
-    if (i < node->entries.size() && node->entries[i].id == id) {
-      return std::optional<FoundEntry>(FoundEntry{offset, i, node->entries[i]});
-    }
-    if (node->is_leaf()) {
+    if (node.is_leaf()) {
       return std::optional<FoundEntry>();
     }
-    offset = node->branches[i];
+    offset = node.branches[i];
   }
   return std::unexpected(DatError::walk_cycle(offset));
 }
 
 DatResult<std::vector<std::uint8_t>> DatWriter::read(DataId id) {
-  auto found = find(id);
+  auto found = OSTREL_TRY(find(id));
   if (!found) {
-    return std::unexpected(found.error());
-  }
-  if (!*found) {
     return std::unexpected(DatError::not_found(id));
   }
-  if ((*found)->entry.compressed()) {
+  if (found->entry.compressed()) {
     return std::unexpected(DatError::compressed(id));
   }
-  return load_data(id, (*found)->entry.offset, (*found)->entry.size);
+  return load_data(id, found->entry.offset, found->entry.size);
 }
 
 DatResult<SaveOutcome> DatWriter::save(DataId id, std::span<const std::uint8_t> bytes,
@@ -1113,10 +987,7 @@ DatResult<SaveOutcome> DatWriter::save(DataId id, std::span<const std::uint8_t> 
   auto run = [&]() -> DatResult<SaveOutcome> {
     // No margin is reserved up front: the edit counts the blocks its record chain and its
     // new nodes take, whatever the block size, and grows the file by exactly that need.
-    auto found = find(id);
-    if (!found) {
-      return std::unexpected(found.error());
-    }
+    auto found = OSTREL_TRY(find(id));
     const BtEntry entry{.bits = (version & 0xFFFF) << 16,
                         .id = id,
                         .offset = 0,
@@ -1126,23 +997,16 @@ DatResult<SaveOutcome> DatWriter::save(DataId id, std::span<const std::uint8_t> 
     TreeEdit edit(*this);
     SaveOutcome outcome = SaveOutcome::Added;
     std::optional<BtEntry> old;
-    if (*found) {
-      if (rule == SaveRule::UnlessOlder && iteration != 0 &&
-          iteration < (*found)->entry.iteration) {
+    if (found) {
+      if (rule == SaveRule::UnlessOlder && iteration != 0 && iteration < found->entry.iteration) {
         return SaveOutcome::RefusedOlderIteration;
       }
-      auto replaced = edit.replace(entry);
-      if (!replaced) {
-        return std::unexpected(replaced.error());
-      }
-      old = *replaced;
+      auto replaced = OSTREL_TRY(edit.replace(entry));
+      old = replaced;
       outcome = SaveOutcome::Replaced;
-    } else if (auto ok = edit.insert(entry); !ok) {
-      return std::unexpected(ok.error());
-    }
-    if (auto ok = edit.commit(bytes); !ok) {
-      return std::unexpected(ok.error());
-    }
+    } else
+      OSTREL_TRY_VOID(edit.insert(entry));
+    OSTREL_TRY_VOID(edit.commit(bytes));
     if (old && old->size != 0 && old->offset != 0) {
       retired_.emplace_back(old->offset, old->size);
     }
@@ -1156,29 +1020,21 @@ DatResult<bool> DatWriter::delete_data(DataId id, std::uint32_t iteration) {
     return false;
   }
   auto run = [&]() -> DatResult<bool> {
-    auto found = find(id);
+    auto found = OSTREL_TRY(find(id));
     if (!found) {
-      return std::unexpected(found.error());
-    }
-    if (!*found) {
       return false;
     }
-    if (iteration != 0 && iteration < (*found)->entry.iteration) {
+    if (iteration != 0 && iteration < found->entry.iteration) {
       return false;
     }
     TreeEdit edit(*this);
-    auto removed = edit.remove(id);
+    auto removed = OSTREL_TRY(edit.remove(id));
     if (!removed) {
-      return std::unexpected(removed.error());
-    }
-    if (!*removed) {
       return std::unexpected(DatError::donor_vanished(id.value));
     }
-    if (auto ok = edit.commit({}); !ok) {
-      return std::unexpected(ok.error());
-    }
-    if ((*removed)->size != 0 && (*removed)->offset != 0) {
-      retired_.emplace_back((*removed)->offset, (*removed)->size);
+    OSTREL_TRY_VOID(edit.commit({}));
+    if (removed->size != 0 && removed->offset != 0) {
+      retired_.emplace_back(removed->offset, removed->size);
     }
     return true;
   };
@@ -1195,24 +1051,21 @@ DatResult<std::vector<DataId>> DatWriter::ids_in_range(std::uint32_t low, std::u
     if (depth >= kMaxDepth || !seen.insert(offset).second) {
       return std::unexpected(DatError::walk_cycle(offset));
     }
-    auto node = read_node(offset);
-    if (!node) {
-      return std::unexpected(node.error());
-    }
-    const auto& entries = node->entries;
+    auto node = OSTREL_TRY(read_node(offset));
+    const auto& entries = node.entries;
     for (const BtEntry& entry : entries) {
       if (entry.id.value >= low && entry.id.value <= high) {
         out.push_back(entry.id);
       }
     }
-    if (node->is_leaf()) {
+    if (node.is_leaf()) {
       continue;
     }
     for (std::size_t v = 0; v <= entries.size(); ++v) {
       const bool after_low = v == entries.size() || entries[v].id.value > low;
       const bool before_high = v == 0 || entries[v - 1].id.value < high;
       if (after_low && before_high) {
-        stack.emplace_back(node->branches[v], depth + 1);
+        stack.emplace_back(node.branches[v], depth + 1);
       }
     }
   }
@@ -1221,26 +1074,17 @@ DatResult<std::vector<DataId>> DatWriter::ids_in_range(std::uint32_t low, std::u
 }
 
 DatResult<std::vector<std::int32_t>> DatWriter::iteration_list() {
-  auto bytes = read(kIterationListId);
-  if (!bytes) {
-    return std::unexpected(bytes.error());
-  }
-  return iteration::decode(*bytes);
+  auto bytes = OSTREL_TRY(read(kIterationListId));
+  return iteration::decode(bytes);
 }
 
 DatResult<void> DatWriter::add_iteration(std::uint32_t number, std::uint32_t date) {
-  auto list = iteration_list();
-  if (!list) {
-    return std::unexpected(list.error());
-  }
-  list->push_back(static_cast<std::int32_t>(number));
-  std::sort(list->begin(), list->end());
-  list->erase(std::unique(list->begin(), list->end()), list->end());
-  const auto bytes = iteration::encode(*list);
-  auto saved = save(kIterationListId, bytes, 1, 0, date);
-  if (!saved) {
-    return std::unexpected(saved.error());
-  }
+  auto list = OSTREL_TRY(iteration_list());
+  list.push_back(static_cast<std::int32_t>(number));
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  const auto bytes = iteration::encode(list);
+  OSTREL_TRY_VOID(save(kIterationListId, bytes, 1, 0, date));
   return {};
 }
 

@@ -64,8 +64,13 @@ inline void damage_sweep(std::uint32_t rounds, std::uint32_t seed) {
             ASSERT_LE(record->size(), bytes.size());
           }
         }
-        (void)file->iteration_list();
-        (void)DatFile::iterations_of(*file);
+        // The iteration readers answer a damaged file with a value or a reason.
+        if (auto list = file->iteration_list(); !list) {
+          EXPECT_FALSE(list.error().message().empty());
+        }
+        if (auto iterations = DatFile::iterations_of(*file); !iterations) {
+          EXPECT_FALSE(iterations.error().message().empty());
+        }
       }
     }
   }

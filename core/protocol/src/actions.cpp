@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/actions.hpp>
 
 #include <ostrel/primitives/record_form.hpp>
@@ -14,24 +15,15 @@ Bytes pack_fieldless_action(std::uint32_t sequence, std::uint32_t action_type) {
 
 Result<UnpackedAction> unpack_action(ByteView message) {
   Reader reader(message, 0);
-  auto magic = reader.u32();
-  if (!magic) {
-    return std::unexpected(magic.error());
-  }
+  auto magic = OSTREL_TRY(reader.u32());
   // The opcode is judged before the length: a short message of another kind is reported
   // as what it is, not as a cut-off action.
-  if (*magic != kGameActionOpcode) {
-    return std::unexpected(MessageError::bad_magic(kGameActionOpcode, *magic));
+  if (magic != kGameActionOpcode) {
+    return std::unexpected(MessageError::bad_magic(kGameActionOpcode, magic));
   }
-  auto sequence = reader.u32();
-  if (!sequence) {
-    return std::unexpected(sequence.error());
-  }
-  auto action_type = reader.u32();
-  if (!action_type) {
-    return std::unexpected(action_type.error());
-  }
-  return UnpackedAction{*sequence, *action_type,
+  auto sequence = OSTREL_TRY(reader.u32());
+  auto action_type = OSTREL_TRY(reader.u32());
+  return UnpackedAction{sequence, action_type,
                         Reader(message.subspan(kActionHeaderLen), kActionHeaderLen)};
 }
 

@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/allegiance_messages.hpp>
 
 #include "message_fields.hpp"
@@ -19,7 +20,7 @@ constexpr const char* kNarrow = "the wire field is narrower than the client's st
 template <class T>
 Result<void> read_narrow(Reader& reader, std::uint32_t& target) {
   T value{};
-  OSTREL_MSG_TRY(fields::get(reader, value));
+  OSTREL_TRY_VOID(fields::get(reader, value));
   target = value;
   return {};
 }
@@ -44,35 +45,35 @@ std::int32_t time_from_double(double x) {
 
 Result<AllegianceData> AllegianceData::read(Reader& reader) {
   AllegianceData m;
-  OSTREL_MSG_TRY(fields::get_all(reader, m.id, m.cp_cached, m.cp_tithed, m.bitfield));
-  OSTREL_MSG_TRY(read_narrow<std::uint8_t>(reader, m.gender));
-  OSTREL_MSG_TRY(read_narrow<std::uint8_t>(reader, m.heritage_group));
-  OSTREL_MSG_TRY(read_narrow<std::uint16_t>(reader, m.rank));
+  OSTREL_TRY_VOID(fields::get_all(reader, m.id, m.cp_cached, m.cp_tithed, m.bitfield));
+  OSTREL_TRY_VOID(read_narrow<std::uint8_t>(reader, m.gender));
+  OSTREL_TRY_VOID(read_narrow<std::uint8_t>(reader, m.heritage_group));
+  OSTREL_TRY_VOID(read_narrow<std::uint16_t>(reader, m.rank));
   if ((m.bitfield & kHasLevel) != 0) {
-    OSTREL_MSG_TRY(fields::get(reader, m.level));
+    OSTREL_TRY_VOID(fields::get(reader, m.level));
   } else {
     m.bitfield |= kLevelAbsent;
   }
-  OSTREL_MSG_TRY(read_narrow<std::uint16_t>(reader, m.loyalty));
-  OSTREL_MSG_TRY(read_narrow<std::uint16_t>(reader, m.leadership));
+  OSTREL_TRY_VOID(read_narrow<std::uint16_t>(reader, m.loyalty));
+  OSTREL_TRY_VOID(read_narrow<std::uint16_t>(reader, m.leadership));
   if ((m.bitfield & kSplitTimes) != 0) {
-    OSTREL_MSG_TRY(fields::get_all(reader, m.time_online, m.allegiance_age));
+    OSTREL_TRY_VOID(fields::get_all(reader, m.time_online, m.allegiance_age));
   } else {
     double online = 0;
-    OSTREL_MSG_TRY(fields::get(reader, online));
+    OSTREL_TRY_VOID(fields::get(reader, online));
     m.time_online = time_from_double(online);
   }
-  OSTREL_MSG_TRY(fields::get(reader, m.name));
+  OSTREL_TRY_VOID(fields::get(reader, m.name));
   return m;
 }
 
 Result<void> AllegianceData::write(Writer& writer) const {
-  OSTREL_MSG_TRY(check_width(gender, 0xFF, "allegiance gender"));
-  OSTREL_MSG_TRY(check_width(heritage_group, 0xFF, "allegiance heritage group"));
-  OSTREL_MSG_TRY(check_width(rank, 0xFFFF, "allegiance rank"));
-  OSTREL_MSG_TRY(check_width(loyalty, 0xFFFF, "allegiance loyalty"));
-  OSTREL_MSG_TRY(check_width(leadership, 0xFFFF, "allegiance leadership"));
-  OSTREL_MSG_TRY(fields::put_all(writer, id, cp_cached, cp_tithed, bitfield));
+  OSTREL_TRY_VOID(check_width(gender, 0xFF, "allegiance gender"));
+  OSTREL_TRY_VOID(check_width(heritage_group, 0xFF, "allegiance heritage group"));
+  OSTREL_TRY_VOID(check_width(rank, 0xFFFF, "allegiance rank"));
+  OSTREL_TRY_VOID(check_width(loyalty, 0xFFFF, "allegiance loyalty"));
+  OSTREL_TRY_VOID(check_width(leadership, 0xFFFF, "allegiance leadership"));
+  OSTREL_TRY_VOID(fields::put_all(writer, id, cp_cached, cp_tithed, bitfield));
   writer.u8(static_cast<std::uint8_t>(gender));
   writer.u8(static_cast<std::uint8_t>(heritage_group));
   writer.u16(static_cast<std::uint16_t>(rank));
@@ -106,7 +107,7 @@ namespace {
 template <class T>
 Result<void> get_optional(Reader& reader, std::optional<T>& target) {
   T value{};
-  OSTREL_MSG_TRY(fields::get(reader, value));
+  OSTREL_TRY_VOID(fields::get(reader, value));
   target = std::move(value);
   return {};
 }
@@ -114,7 +115,7 @@ Result<void> get_optional(Reader& reader, std::optional<T>& target) {
 template <class A, class B>
 Result<void> get_optional(Reader& reader, std::optional<std::pair<A, B>>& target) {
   std::pair<A, B> value{};
-  OSTREL_MSG_TRY(fields::get_all(reader, value.first, value.second));
+  OSTREL_TRY_VOID(fields::get_all(reader, value.first, value.second));
   target = std::move(value);
   return {};
 }
@@ -128,38 +129,38 @@ Result<void> read_parts(Reader& reader, AllegianceHierarchy& m, std::uint32_t ve
     }
     m.officers = std::move(*officers);
     if (version >= 9) {
-      OSTREL_MSG_TRY(get_optional(reader, m.officer_titles));
+      OSTREL_TRY_VOID(get_optional(reader, m.officer_titles));
     }
   } else {
     if (version >= 1) {
-      OSTREL_MSG_TRY(get_optional(reader, m.old_officer));
+      OSTREL_TRY_VOID(get_optional(reader, m.old_officer));
     }
     if (version < 2) {
       return {};
     }
   }
-  OSTREL_MSG_TRY(get_optional(reader, m.pools));
+  OSTREL_TRY_VOID(get_optional(reader, m.pools));
   if (version < 3) {
     return {};
   }
-  OSTREL_MSG_TRY(get_optional(reader, m.motd));
+  OSTREL_TRY_VOID(get_optional(reader, m.motd));
   if (version < 4) {
     return {};
   }
-  OSTREL_MSG_TRY(get_optional(reader, m.chat_room_id));
+  OSTREL_TRY_VOID(get_optional(reader, m.chat_room_id));
   if (version < 7) {
     return {};
   }
-  OSTREL_MSG_TRY(get_optional(reader, m.bind_point));
+  OSTREL_TRY_VOID(get_optional(reader, m.bind_point));
   if (version < 8) {
     return {};
   }
-  OSTREL_MSG_TRY(get_optional(reader, m.allegiance_name));
+  OSTREL_TRY_VOID(get_optional(reader, m.allegiance_name));
   if (version >= 10) {
-    OSTREL_MSG_TRY(get_optional(reader, m.is_locked));
+    OSTREL_TRY_VOID(get_optional(reader, m.is_locked));
   }
   if (version >= 11) {
-    OSTREL_MSG_TRY(get_optional(reader, m.approved_vassal));
+    OSTREL_TRY_VOID(get_optional(reader, m.approved_vassal));
   }
   return {};
 }
@@ -169,23 +170,20 @@ Result<void> read_parts(Reader& reader, AllegianceHierarchy& m, std::uint32_t ve
 Result<AllegianceHierarchy> AllegianceHierarchy::read(Reader& reader) {
   AllegianceHierarchy m;
   std::uint32_t first = 0;
-  OSTREL_MSG_TRY(fields::get(reader, first));
+  OSTREL_TRY_VOID(fields::get(reader, first));
   const std::uint32_t count = first & 0xFFFF;
   m.version = first >> 16;
-  OSTREL_MSG_TRY(read_parts(reader, m, std::min(m.version, kNewestAllegianceVersion)));
+  OSTREL_TRY_VOID(read_parts(reader, m, std::min(m.version, kNewestAllegianceVersion)));
   // Each member is at least 28 bytes; the count is at most 0xFFFF, so no hostile reserve.
   for (std::uint32_t i = 0; i < count; ++i) {
     std::optional<ObjectId> patron;
     if (i > 0) {
       ObjectId id;
-      OSTREL_MSG_TRY(fields::get(reader, id));
+      OSTREL_TRY_VOID(fields::get(reader, id));
       patron = id;
     }
-    auto member = AllegianceData::read(reader);
-    if (!member) {
-      return std::unexpected(member.error());
-    }
-    m.members.emplace_back(patron, std::move(*member));
+    auto member = OSTREL_TRY(AllegianceData::read(reader));
+    m.members.emplace_back(patron, std::move(member));
   }
   return m;
 }
@@ -211,7 +209,7 @@ Result<void> AllegianceHierarchy::write(Writer& writer) const {
   }
   writer.u32(version * 0x10000 + static_cast<std::uint32_t>(members.size()));
   if (officers) {
-    OSTREL_MSG_TRY(writer.phash(*officers, [](Writer& w, std::uint32_t level) {
+    OSTREL_TRY_VOID(writer.phash(*officers, [](Writer& w, std::uint32_t level) {
       w.u32(level);
       return Result<void>{};
     }));
@@ -219,13 +217,13 @@ Result<void> AllegianceHierarchy::write(Writer& writer) const {
     writer.u32(*old_officer);
   }
   if (officer_titles) {
-    OSTREL_MSG_TRY(fields::put(writer, *officer_titles));
+    OSTREL_TRY_VOID(fields::put(writer, *officer_titles));
   }
   if (pools) {
-    OSTREL_MSG_TRY(pools->write(writer));
+    OSTREL_TRY_VOID(pools->write(writer));
   }
   if (motd) {
-    OSTREL_MSG_TRY(fields::put_all(writer, motd->first, motd->second));
+    OSTREL_TRY_VOID(fields::put_all(writer, motd->first, motd->second));
   }
   if (chat_room_id) {
     writer.u32(*chat_room_id);
@@ -234,7 +232,7 @@ Result<void> AllegianceHierarchy::write(Writer& writer) const {
     bind_point->write(writer);
   }
   if (allegiance_name) {
-    OSTREL_MSG_TRY(fields::put_all(writer, allegiance_name->first, allegiance_name->second));
+    OSTREL_TRY_VOID(fields::put_all(writer, allegiance_name->first, allegiance_name->second));
   }
   if (is_locked) {
     writer.i32(*is_locked);
@@ -246,7 +244,7 @@ Result<void> AllegianceHierarchy::write(Writer& writer) const {
     if (patron) {
       writer.u32(patron->value);
     }
-    OSTREL_MSG_TRY(member.write(writer));
+    OSTREL_TRY_VOID(member.write(writer));
   }
   return {};
 }

@@ -1,6 +1,6 @@
 #include <ostrel/protocol/appraisal.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::protocol {
 
@@ -13,7 +13,7 @@ template <std::size_t N>
 Result<std::array<std::uint32_t, N>> read_words(Reader& reader) {
   std::array<std::uint32_t, N> words{};
   for (std::uint32_t& word : words) {
-    OSTREL_READ(word, reader.u32());
+    word = OSTREL_TRY(reader.u32());
   }
   return words;
 }
@@ -28,7 +28,7 @@ void write_words(Writer& writer, const std::array<std::uint32_t, N>& words) {
 Result<void> read_word(Reader& reader, std::uint32_t flags, std::uint32_t bit,
                        std::optional<std::uint32_t>& target) {
   if ((flags & bit) != 0) {
-    OSTREL_READ(target, reader.u32());
+    target = OSTREL_TRY(reader.u32());
   }
   return {};
 }
@@ -43,7 +43,7 @@ template <class T>
 Result<void> read_member(Reader& reader, std::uint32_t flags, std::uint32_t bit,
                          std::optional<T>& target) {
   if ((flags & bit) != 0) {
-    OSTREL_READ(target, T::read(reader));
+    target = OSTREL_TRY(T::read(reader));
   }
   return {};
 }
@@ -61,7 +61,7 @@ Result<ArmorProfile> ArmorProfile::read(Reader& reader) {
   ArmorProfile p;
   for (float* field : {&p.mod_vs_slash, &p.mod_vs_pierce, &p.mod_vs_bludgeon, &p.mod_vs_cold,
                        &p.mod_vs_fire, &p.mod_vs_acid, &p.mod_vs_nether, &p.mod_vs_electric}) {
-    OSTREL_READ(*field, reader.f32());
+    *field = OSTREL_TRY(reader.f32());
   }
   return p;
 }
@@ -75,14 +75,14 @@ void ArmorProfile::write(Writer& writer) const {
 
 Result<CreatureAppraisalProfile> CreatureAppraisalProfile::read(Reader& reader) {
   CreatureAppraisalProfile p;
-  OSTREL_READ(p.flags, reader.u32());
-  OSTREL_READ(p.health, reader.u32());
-  OSTREL_READ(p.max_health, reader.u32());
+  p.flags = OSTREL_TRY(reader.u32());
+  p.health = OSTREL_TRY(reader.u32());
+  p.max_health = OSTREL_TRY(reader.u32());
   // The attributes come first although their bit is the higher one.
   if ((p.flags & 0x8) != 0) {
-    OSTREL_READ(p.attributes, read_words<10>(reader));
+    p.attributes = OSTREL_TRY(read_words<10>(reader));
   }
-  OSTREL_TRY(read_word(reader, p.flags, 0x1, p.enchantment_bitfield));
+  OSTREL_TRY_VOID(read_word(reader, p.flags, 0x1, p.enchantment_bitfield));
   return p;
 }
 
@@ -98,16 +98,16 @@ void CreatureAppraisalProfile::write(Writer& writer) const {
 
 Result<WeaponProfile> WeaponProfile::read(Reader& reader) {
   WeaponProfile p;
-  OSTREL_READ(p.damage_type, reader.u32());
-  OSTREL_READ(p.weapon_time, reader.i32());
-  OSTREL_READ(p.weapon_skill, reader.u32());
-  OSTREL_READ(p.weapon_damage, reader.i32());
-  OSTREL_READ(p.damage_variance, reader.f64());
-  OSTREL_READ(p.damage_mod, reader.f64());
-  OSTREL_READ(p.weapon_length, reader.f64());
-  OSTREL_READ(p.max_velocity, reader.f64());
-  OSTREL_READ(p.weapon_offense, reader.f64());
-  OSTREL_READ(p.max_velocity_estimated, reader.i32());
+  p.damage_type = OSTREL_TRY(reader.u32());
+  p.weapon_time = OSTREL_TRY(reader.i32());
+  p.weapon_skill = OSTREL_TRY(reader.u32());
+  p.weapon_damage = OSTREL_TRY(reader.i32());
+  p.damage_variance = OSTREL_TRY(reader.f64());
+  p.damage_mod = OSTREL_TRY(reader.f64());
+  p.weapon_length = OSTREL_TRY(reader.f64());
+  p.max_velocity = OSTREL_TRY(reader.f64());
+  p.weapon_offense = OSTREL_TRY(reader.f64());
+  p.max_velocity_estimated = OSTREL_TRY(reader.i32());
   return p;
 }
 
@@ -126,9 +126,9 @@ void WeaponProfile::write(Writer& writer) const {
 
 Result<HookAppraisalProfile> HookAppraisalProfile::read(Reader& reader) {
   HookAppraisalProfile p;
-  OSTREL_READ(p.bitfield, reader.u32());
-  OSTREL_READ(p.valid_locations, reader.u32());
-  OSTREL_READ(p.ammo_type, reader.u32());
+  p.bitfield = OSTREL_TRY(reader.u32());
+  p.valid_locations = OSTREL_TRY(reader.u32());
+  p.ammo_type = OSTREL_TRY(reader.u32());
   return p;
 }
 
@@ -156,26 +156,26 @@ constexpr TableBit kProfileTables[] = {
 
 Result<AppraisalProfile> AppraisalProfile::read(Reader& reader) {
   AppraisalProfile p;
-  OSTREL_READ(p.flags, reader.u32());
-  OSTREL_READ(p.success_flag, reader.u32());
+  p.flags = OSTREL_TRY(reader.u32());
+  p.success_flag = OSTREL_TRY(reader.u32());
   const std::uint32_t f = p.flags;
   for (const TableBit& entry : kProfileTables) {
     if ((f & entry.bit) != 0) {
-      OSTREL_TRY(p.tables.read_table(reader, entry.table));
+      OSTREL_TRY_VOID(p.tables.read_table(reader, entry.table));
     }
   }
   if ((f & bits::kSpellBook) != 0) {
-    OSTREL_READ(p.spell_book, reader.packed_list([](Reader& r) { return r.u32(); }, 4));
+    p.spell_book = OSTREL_TRY(reader.packed_list([](Reader& r) { return r.u32(); }, 4));
   }
-  OSTREL_TRY(read_member(reader, f, bits::kArmorProfile, p.armor_profile));
-  OSTREL_TRY(read_member(reader, f, bits::kCreatureProfile, p.creature_profile));
-  OSTREL_TRY(read_member(reader, f, bits::kWeaponProfile, p.weapon_profile));
-  OSTREL_TRY(read_member(reader, f, bits::kHookProfile, p.hook_profile));
-  OSTREL_TRY(read_word(reader, f, bits::kArmorEnchantment, p.armor_enchantment));
-  OSTREL_TRY(read_word(reader, f, bits::kWeaponEnchantment, p.weapon_enchantment));
-  OSTREL_TRY(read_word(reader, f, bits::kResistEnchantment, p.resist_enchantment));
+  OSTREL_TRY_VOID(read_member(reader, f, bits::kArmorProfile, p.armor_profile));
+  OSTREL_TRY_VOID(read_member(reader, f, bits::kCreatureProfile, p.creature_profile));
+  OSTREL_TRY_VOID(read_member(reader, f, bits::kWeaponProfile, p.weapon_profile));
+  OSTREL_TRY_VOID(read_member(reader, f, bits::kHookProfile, p.hook_profile));
+  OSTREL_TRY_VOID(read_word(reader, f, bits::kArmorEnchantment, p.armor_enchantment));
+  OSTREL_TRY_VOID(read_word(reader, f, bits::kWeaponEnchantment, p.weapon_enchantment));
+  OSTREL_TRY_VOID(read_word(reader, f, bits::kResistEnchantment, p.resist_enchantment));
   if ((f & bits::kBaseArmor) != 0) {
-    OSTREL_READ(p.base_armor, read_words<9>(reader));
+    p.base_armor = OSTREL_TRY(read_words<9>(reader));
   }
   return p;
 }
@@ -184,10 +184,10 @@ Result<void> AppraisalProfile::write(Writer& writer) const {
   writer.u32(flags);
   writer.u32(success_flag);
   for (const TableBit& entry : kProfileTables) {
-    OSTREL_TRY(tables.write_table(writer, entry.table));
+    OSTREL_TRY_VOID(tables.write_table(writer, entry.table));
   }
   if (spell_book) {
-    OSTREL_TRY(writer.packed_list(*spell_book, [](Writer& w, std::uint32_t v) { w.u32(v); }));
+    OSTREL_TRY_VOID(writer.packed_list(*spell_book, [](Writer& w, std::uint32_t v) { w.u32(v); }));
   }
   write_member(writer, armor_profile);
   write_member(writer, creature_profile);

@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/archive.hpp>
 
 #include <ostrel/primitives/cp1252.hpp>
@@ -112,17 +113,11 @@ Result<std::uint32_t> Reader::packed_data_id(std::uint32_t known_type) {
 }
 
 Result<std::string> Reader::pstring() {
-  auto short_length = u16();
-  if (!short_length) {
-    return std::unexpected(short_length.error());
-  }
-  std::size_t length = *short_length;
+  auto short_length = OSTREL_TRY(u16());
+  std::size_t length = short_length;
   if (length == 0xFFFF) {
-    auto long_length = u32();
-    if (!long_length) {
-      return std::unexpected(long_length.error());
-    }
-    length = *long_length;
+    auto long_length = OSTREL_TRY(u32());
+    length = long_length;
   }
   if (length > remaining()) {
     return std::unexpected(MessageError::length_overrun(kStringLength, length, remaining()));
@@ -135,31 +130,23 @@ Result<std::string> Reader::pstring() {
     text = text.first(text.size() - 1);
   }
   std::string decoded = cp1252::decode(text);
-  if (auto aligned = align4(); !aligned) {
-    return std::unexpected(aligned.error());
-  }
+  OSTREL_TRY_VOID(align4());
   return decoded;
 }
 
 Result<std::string> Reader::astring() {
-  auto length = compressed_u32();
-  if (!length) {
-    return std::unexpected(length.error());
+  auto length = OSTREL_TRY(compressed_u32());
+  if (length > remaining()) {
+    return std::unexpected(MessageError::length_overrun(kStringLength, length, remaining()));
   }
-  if (*length > remaining()) {
-    return std::unexpected(MessageError::length_overrun(kStringLength, *length, remaining()));
-  }
-  ByteView text = data_.subspan(pos_, *length);
-  pos_ += *length;
+  ByteView text = data_.subspan(pos_, length);
+  pos_ += length;
   return cp1252::decode(text);
 }
 
 Result<PackedHashHeader> Reader::packed_hash_header() {
-  auto header = u32();
-  if (!header) {
-    return std::unexpected(header.error());
-  }
-  PackedHashHeader result{.table_size = *header >> 16, .count = *header & 0xFFFF};
+  auto header = OSTREL_TRY(u32());
+  PackedHashHeader result{.table_size = header >> 16, .count = header & 0xFFFF};
   if (result.table_size == 0 && result.count != 0) {
     return std::unexpected(MessageError::invalid_value("hash-table size", 0));
   }
@@ -171,23 +158,17 @@ Result<PackedHashHeader> Reader::packed_hash_header() {
 }
 
 Result<IntrusiveHashHeader> Reader::intrusive_hash_header() {
-  auto bucket_index = u8();
-  if (!bucket_index) {
-    return std::unexpected(bucket_index.error());
-  }
-  if (*bucket_index > kMaxBucketIndex) {
+  auto bucket_index = OSTREL_TRY(u8());
+  if (bucket_index > kMaxBucketIndex) {
     return std::unexpected(
-        MessageError::invalid_value("SerializeIntrusiveHashTable::bucket_index", *bucket_index));
+        MessageError::invalid_value("SerializeIntrusiveHashTable::bucket_index", bucket_index));
   }
-  auto count = compressed_u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
-  if (*count > remaining()) {
+  auto count = OSTREL_TRY(compressed_u32());
+  if (count > remaining()) {
     return std::unexpected(
-        MessageError::length_overrun("SerializeIntrusiveHashTable::count", *count, remaining()));
+        MessageError::length_overrun("SerializeIntrusiveHashTable::count", count, remaining()));
   }
-  return IntrusiveHashHeader{.count = *count, .bucket_index = *bucket_index};
+  return IntrusiveHashHeader{.count = count, .bucket_index = bucket_index};
 }
 
 void Writer::align4() {

@@ -1,6 +1,6 @@
 #include <ostrel/protocol/attributes.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::protocol {
 
@@ -8,9 +8,9 @@ using primitives::RecordForm;
 
 Result<Attribute> Attribute::read(Reader& reader) {
   Attribute value;
-  OSTREL_READ(value.level_from_cp, reader.u32());
-  OSTREL_READ(value.init_level, reader.u32());
-  OSTREL_READ(value.cp_spent, reader.u32());
+  value.level_from_cp = OSTREL_TRY(reader.u32());
+  value.init_level = OSTREL_TRY(reader.u32());
+  value.cp_spent = OSTREL_TRY(reader.u32());
   return value;
 }
 
@@ -22,8 +22,8 @@ void Attribute::write(Writer& writer) const {
 
 Result<SecondaryAttribute> SecondaryAttribute::read(Reader& reader) {
   SecondaryAttribute value;
-  OSTREL_READ(value.attribute, Attribute::read(reader));
-  OSTREL_READ(value.current_level, reader.u32());
+  value.attribute = OSTREL_TRY(Attribute::read(reader));
+  value.current_level = OSTREL_TRY(reader.u32());
   return value;
 }
 
@@ -38,7 +38,7 @@ template <class T>
 Result<void> read_member(Reader& reader, std::uint32_t flags, std::uint32_t bit,
                          std::optional<T>& target) {
   if ((flags & bit) != 0) {
-    OSTREL_READ(target, T::read(reader));
+    target = OSTREL_TRY(T::read(reader));
   }
   return {};
 }
@@ -54,17 +54,17 @@ void write_member(Writer& writer, const std::optional<T>& member) {
 
 Result<AttributeCache> AttributeCache::read(Reader& reader) {
   AttributeCache cache;
-  OSTREL_READ(cache.flags, reader.u32());
+  cache.flags = OSTREL_TRY(reader.u32());
   const std::uint32_t f = cache.flags;
-  OSTREL_TRY(read_member(reader, f, 0x001, cache.strength));
-  OSTREL_TRY(read_member(reader, f, 0x002, cache.endurance));
-  OSTREL_TRY(read_member(reader, f, 0x004, cache.quickness));
-  OSTREL_TRY(read_member(reader, f, 0x008, cache.coordination));
-  OSTREL_TRY(read_member(reader, f, 0x010, cache.focus));
-  OSTREL_TRY(read_member(reader, f, 0x020, cache.self_));
-  OSTREL_TRY(read_member(reader, f, 0x040, cache.health));
-  OSTREL_TRY(read_member(reader, f, 0x080, cache.stamina));
-  OSTREL_TRY(read_member(reader, f, 0x100, cache.mana));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x001, cache.strength));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x002, cache.endurance));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x004, cache.quickness));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x008, cache.coordination));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x010, cache.focus));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x020, cache.self_));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x040, cache.health));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x080, cache.stamina));
+  OSTREL_TRY_VOID(read_member(reader, f, 0x100, cache.mana));
   return cache;
 }
 
@@ -84,14 +84,14 @@ void AttributeCache::write(Writer& writer) const {
 Result<Skill> Skill::read(Reader& reader) {
   Skill skill;
   std::uint32_t unit = 0;
-  OSTREL_READ(unit, reader.u32());
+  unit = OSTREL_TRY(reader.u32());
   skill.level_from_pp = static_cast<std::uint16_t>(unit & 0xFFFF);
   skill.format_version = static_cast<std::uint16_t>(unit >> 16);
-  OSTREL_READ(skill.sac, reader.u32());
-  OSTREL_READ(skill.pp, reader.u32());
-  OSTREL_READ(skill.init_level, reader.u32());
-  OSTREL_READ(skill.resistance_of_last_check, reader.i32());
-  OSTREL_READ(skill.last_used_time, reader.f64());
+  skill.sac = OSTREL_TRY(reader.u32());
+  skill.pp = OSTREL_TRY(reader.u32());
+  skill.init_level = OSTREL_TRY(reader.u32());
+  skill.resistance_of_last_check = OSTREL_TRY(reader.i32());
+  skill.last_used_time = OSTREL_TRY(reader.f64());
   return skill;
 }
 

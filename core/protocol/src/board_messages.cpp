@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/board_messages.hpp>
 
 #include "message_fields.hpp"
@@ -152,7 +153,7 @@ constexpr std::uint32_t kMovePiece = 6;
 
 Result<std::pair<std::uint32_t, std::uint32_t>> read_square(Reader& reader) {
   std::pair<std::uint32_t, std::uint32_t> square;
-  OSTREL_MSG_TRY(fields::get_all(reader, square.first, square.second));
+  OSTREL_TRY_VOID(fields::get_all(reader, square.first, square.second));
   return square;
 }
 
@@ -160,24 +161,18 @@ Result<std::pair<std::uint32_t, std::uint32_t>> read_square(Reader& reader) {
 
 Result<GameMoveData> GameMoveData::read(Reader& reader) {
   GameMoveData m;
-  OSTREL_MSG_TRY(fields::get_all(reader, m.move_type, m.player));
+  OSTREL_TRY_VOID(fields::get_all(reader, m.move_type, m.player));
   if (m.move_type == kMoveFrom || m.move_type == kMoveFromTo) {
-    auto from = read_square(reader);
-    if (!from) {
-      return std::unexpected(from.error());
-    }
-    m.from = *from;
+    auto from = OSTREL_TRY(read_square(reader));
+    m.from = from;
   }
   if (m.move_type == kMoveFromTo) {
-    auto to = read_square(reader);
-    if (!to) {
-      return std::unexpected(to.error());
-    }
-    m.to = *to;
+    auto to = OSTREL_TRY(read_square(reader));
+    m.to = to;
   }
   if (m.move_type == kMovePiece) {
     std::uint32_t piece = 0;
-    OSTREL_MSG_TRY(fields::get(reader, piece));
+    OSTREL_TRY_VOID(fields::get(reader, piece));
     m.piece_index = piece;
   }
   return m;
@@ -185,7 +180,7 @@ Result<GameMoveData> GameMoveData::read(Reader& reader) {
 
 // The present parts, in wire order; presence, not the move type, decides what is written.
 Result<void> GameMoveData::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, move_type, player));
+  OSTREL_TRY_VOID(fields::put_all(writer, move_type, player));
   if (from) {
     writer.u32(from->first);
     writer.u32(from->second);

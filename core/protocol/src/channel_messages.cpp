@@ -239,15 +239,15 @@ Result<SquelchDb> SquelchDb::read(Reader& reader) {
     return std::unexpected(characters.error());
   }
   db.character_hash = std::move(*characters);
-  OSTREL_MSG_TRY(fields::get(reader, db.global_squelch_info));
+  OSTREL_TRY_VOID(fields::get(reader, db.global_squelch_info));
   return db;
 }
 Result<void> SquelchDb::write(Writer& writer) const {
-  OSTREL_MSG_TRY(writer.packed_hash(account_hash, [](Writer& w, std::uint32_t value) {
+  OSTREL_TRY_VOID(writer.packed_hash(account_hash, [](Writer& w, std::uint32_t value) {
     w.u32(value);
     return Result<void>{};
   }));
-  OSTREL_MSG_TRY(writer.packed_hash(
+  OSTREL_TRY_VOID(writer.packed_hash(
       character_hash, [](Writer& w, const SquelchInfo& info) { return info.write(w); }));
   return global_squelch_info.write(writer);
 }

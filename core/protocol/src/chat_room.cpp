@@ -41,7 +41,7 @@ Result<std::string> decode_utf16(ByteView units) {
 
 Result<void> expect_word(Reader& reader, std::uint32_t expected) {
   std::uint32_t found = 0;
-  OSTREL_MSG_TRY(fields::get(reader, found));
+  OSTREL_TRY_VOID(fields::get(reader, found));
   if (found != expected) {
     return std::unexpected(MessageError::bad_magic(expected, found));
   }
@@ -50,17 +50,17 @@ Result<void> expect_word(Reader& reader, std::uint32_t expected) {
 
 Result<RoomEvent> read_room_event(Reader& reader) {
   RoomEvent event;
-  OSTREL_MSG_TRY(fields::get(reader, event.room));
+  OSTREL_TRY_VOID(fields::get(reader, event.room));
   auto name = read_wide(reader);
-  OSTREL_MSG_TRY(name);
+  OSTREL_TRY_VOID(name);
   event.name = std::move(*name);
   auto text = read_wide(reader);
-  OSTREL_MSG_TRY(text);
+  OSTREL_TRY_VOID(text);
   event.text = std::move(*text);
   std::uint32_t extra_len = 0;
-  OSTREL_MSG_TRY(fields::get(reader, extra_len));
+  OSTREL_TRY_VOID(fields::get(reader, extra_len));
   auto extra = reader.bytes(extra_len);
-  OSTREL_MSG_TRY(extra);
+  OSTREL_TRY_VOID(extra);
   event.extra.assign(extra->begin(), extra->end());
   return event;
 }
@@ -95,13 +95,13 @@ Bytes ExtraBlob::to_bytes() const {
 
 Result<std::string> read_wide(Reader& reader) {
   auto count = reader.compressed_u32();
-  OSTREL_MSG_TRY(count);
+  OSTREL_TRY_VOID(count);
   const std::size_t len = std::size_t{*count} * 2;
   if (reader.remaining() < len) {
     return std::unexpected(reader.eof(len));
   }
   auto units = reader.bytes(len);
-  OSTREL_MSG_TRY(units);
+  OSTREL_TRY_VOID(units);
   return decode_utf16(*units);
 }
 
@@ -115,7 +115,7 @@ Result<Bytes> SendToRoomById::network_packet() const {
   payload.u32(kRequestConstant);
   payload.u32(kRequestConstant);
   payload.u32(room);
-  OSTREL_MSG_TRY(payload.compressed_u32(static_cast<std::uint32_t>(units.size())));
+  OSTREL_TRY_VOID(payload.compressed_u32(static_cast<std::uint32_t>(units.size())));
   for (char16_t unit : units) {
     payload.u16(static_cast<std::uint16_t>(unit));
   }
@@ -140,7 +140,7 @@ Result<Bytes> SendToRoomById::network_packet() const {
 
 Result<void> SendToRoomById::write(Writer& writer) const {
   auto packet = network_packet();
-  OSTREL_MSG_TRY(packet);
+  OSTREL_TRY_VOID(packet);
   if (packet->size() > 0xFFFFFFFFu) {
     return std::unexpected(MessageError::unencodable("Quentar packet", "byte count overflow"));
   }
@@ -151,39 +151,39 @@ Result<void> SendToRoomById::write(Writer& writer) const {
 
 Result<SendToRoomById> SendToRoomById::read(Reader& reader) {
   std::uint32_t size = 0;
-  OSTREL_MSG_TRY(fields::get(reader, size));
+  OSTREL_TRY_VOID(fields::get(reader, size));
   if (reader.remaining() < size) {
     return std::unexpected(reader.eof(size));
   }
   const std::size_t blob_at = reader.offset();
   auto blob_bytes = reader.bytes(size);
-  OSTREL_MSG_TRY(blob_bytes);
+  OSTREL_TRY_VOID(blob_bytes);
   Reader blob(*blob_bytes, blob_at);
   for (std::uint32_t word : kRequestHeader) {
-    OSTREL_MSG_TRY(expect_word(blob, word));
+    OSTREL_TRY_VOID(expect_word(blob, word));
   }
   std::uint32_t payload_size = 0;
-  OSTREL_MSG_TRY(fields::get(blob, payload_size));
+  OSTREL_TRY_VOID(fields::get(blob, payload_size));
   const std::size_t payload_at = blob.offset();
   auto payload_bytes = blob.bytes(payload_size);
-  OSTREL_MSG_TRY(payload_bytes);
+  OSTREL_TRY_VOID(payload_bytes);
   if (!blob.at_end()) {
     return std::unexpected(MessageError::trailing_bytes(blob.remaining()));
   }
 
   Reader payload(*payload_bytes, payload_at);
   SendToRoomById request;
-  OSTREL_MSG_TRY(fields::get(payload, request.context));
-  OSTREL_MSG_TRY(expect_word(payload, kRequestConstant));
-  OSTREL_MSG_TRY(expect_word(payload, kRequestConstant));
-  OSTREL_MSG_TRY(fields::get(payload, request.room));
+  OSTREL_TRY_VOID(fields::get(payload, request.context));
+  OSTREL_TRY_VOID(expect_word(payload, kRequestConstant));
+  OSTREL_TRY_VOID(expect_word(payload, kRequestConstant));
+  OSTREL_TRY_VOID(fields::get(payload, request.room));
   auto text = read_wide(payload);
-  OSTREL_MSG_TRY(text);
+  OSTREL_TRY_VOID(text);
   request.text = std::move(*text);
   std::uint32_t extra_len = 0;
-  OSTREL_MSG_TRY(fields::get(payload, extra_len));
+  OSTREL_TRY_VOID(fields::get(payload, extra_len));
   auto extra = payload.bytes(extra_len);
-  OSTREL_MSG_TRY(extra);
+  OSTREL_TRY_VOID(extra);
   request.extra = ExtraBlob::from_bytes(*extra);
   if (!payload.at_end()) {
     return std::unexpected(MessageError::trailing_bytes(payload.remaining()));
@@ -203,10 +203,10 @@ Result<IncomingPacket> decode_incoming(ByteView body) {
 
   IncomingPacket packet;
   for (std::uint32_t& word : packet.header) {
-    OSTREL_MSG_TRY(fields::get(span, word));
+    OSTREL_TRY_VOID(fields::get(span, word));
   }
   std::uint32_t payload_size = 0;
-  OSTREL_MSG_TRY(fields::get(span, payload_size));
+  OSTREL_TRY_VOID(fields::get(span, payload_size));
   const std::size_t left = span.remaining();
 
   const bool understood = is_room_event(packet.header) || is_response(packet.header);
@@ -225,7 +225,7 @@ Result<IncomingPacket> decode_incoming(ByteView body) {
       return std::unexpected(MessageError::unexpected_eof(4 + kFrameLen, payload_size, left));
     }
     auto taken = span.bytes(payload_size);
-    OSTREL_MSG_TRY(taken);
+    OSTREL_TRY_VOID(taken);
     payload_bytes = *taken;
   }
 
@@ -233,12 +233,12 @@ Result<IncomingPacket> decode_incoming(ByteView body) {
   Reader payload(payload_bytes, 0);
   if (is_room_event(packet.header)) {
     auto event = read_room_event(payload);
-    OSTREL_MSG_TRY(event);
+    OSTREL_TRY_VOID(event);
     packet.payload.value = std::move(*event);
   } else if (is_response(packet.header)) {
     RoomResponse response;
-    OSTREL_MSG_TRY(fields::get_all(payload, response.context, response.response_type,
-                                   response.method, response.result));
+    OSTREL_TRY_VOID(fields::get_all(payload, response.context, response.response_type,
+                                    response.method, response.result));
     packet.payload.value = response;
   }
   packet.raw.assign(body.begin(), body.end());

@@ -293,9 +293,9 @@ void write_form(std::string& out, const CombatQueryHealthResponse& v) {
 Result<MagicTestSpellFormula> MagicTestSpellFormula::read(Reader& reader) {
   MagicTestSpellFormula m;
   for (std::uint32_t& component : m.components) {
-    OSTREL_MSG_TRY(fields::get(reader, component));
+    OSTREL_TRY_VOID(fields::get(reader, component));
   }
-  OSTREL_MSG_TRY(fields::get(reader, m.target));
+  OSTREL_TRY_VOID(fields::get(reader, m.target));
   return m;
 }
 Result<void> MagicTestSpellFormula::write(Writer& writer) const {
@@ -322,9 +322,9 @@ Result<void> read_conditions_high(Reader& reader, std::uint32_t& high) {
 
 Result<AttackerNotification> AttackerNotification::read(Reader& reader) {
   AttackerNotification m;
-  OSTREL_MSG_TRY(fields::get_all(reader, m.defender_name, m.damage_type, m.percent, m.damage,
-                                 m.critical, m.attack_conditions));
-  OSTREL_MSG_TRY(read_conditions_high(reader, m.attack_conditions_high));
+  OSTREL_TRY_VOID(fields::get_all(reader, m.defender_name, m.damage_type, m.percent, m.damage,
+                                  m.critical, m.attack_conditions));
+  OSTREL_TRY_VOID(read_conditions_high(reader, m.attack_conditions_high));
   return m;
 }
 Result<void> AttackerNotification::write(Writer& writer) const {
@@ -334,9 +334,9 @@ Result<void> AttackerNotification::write(Writer& writer) const {
 
 Result<DefenderNotification> DefenderNotification::read(Reader& reader) {
   DefenderNotification m;
-  OSTREL_MSG_TRY(fields::get_all(reader, m.attacker_name, m.damage_type, m.percent, m.damage,
-                                 m.damage_location, m.critical, m.attack_conditions));
-  OSTREL_MSG_TRY(read_conditions_high(reader, m.attack_conditions_high));
+  OSTREL_TRY_VOID(fields::get_all(reader, m.attacker_name, m.damage_type, m.percent, m.damage,
+                                  m.damage_location, m.critical, m.attack_conditions));
+  OSTREL_TRY_VOID(read_conditions_high(reader, m.attack_conditions_high));
   return m;
 }
 Result<void> DefenderNotification::write(Writer& writer) const {

@@ -179,14 +179,14 @@ void write_form(std::string& out, const DddBulkDecline& v) {
 }
 Result<MostlyConsecutiveIntSet> MostlyConsecutiveIntSet::read(Reader& reader) {
   MostlyConsecutiveIntSet set;
-  OSTREL_MSG_TRY(fields::get(reader, set.iterations));
+  OSTREL_TRY_VOID(fields::get(reader, set.iterations));
   // The running count wraps at 32 bits; a list that overshoots can never meet the count
   // and runs into the end of the body, which bounds the loop.
   const auto target = static_cast<std::uint32_t>(set.iterations);
   std::uint32_t counted = 0;
   while (counted != target) {
     std::int32_t entry = 0;
-    OSTREL_MSG_TRY(fields::get(reader, entry));
+    OSTREL_TRY_VOID(fields::get(reader, entry));
     counted += entry >= 0 ? 1u : ~static_cast<std::uint32_t>(entry);
     set.ints.push_back(entry);
   }
@@ -211,21 +211,21 @@ Result<void> TaggedIterationList::write(Writer& writer) const {
 
 Result<OverlayFileManifest> OverlayFileManifest::read(Reader& reader) {
   OverlayFileManifest file;
-  OSTREL_MSG_TRY(fields::get_all(reader, file.dat_file_type, file.dat_file_id, file.base_name,
-                                 file.base_fingerprint, file.base_iterations));
+  OSTREL_TRY_VOID(fields::get_all(reader, file.dat_file_type, file.dat_file_id, file.base_name,
+                                  file.base_fingerprint, file.base_iterations));
   std::uint32_t flags = 0;
-  OSTREL_MSG_TRY(fields::get(reader, flags));
+  OSTREL_TRY_VOID(fields::get(reader, flags));
   file.exact_iterations = (flags & kManifestExactIterations) != 0;
   if ((flags & kManifestHasBaseRecords) != 0) {
     file.base_records.emplace();
-    OSTREL_MSG_TRY(fields::get(reader, *file.base_records));
+    OSTREL_TRY_VOID(fields::get(reader, *file.base_records));
   }
-  OSTREL_MSG_TRY(fields::get_all(reader, file.revisions, file.records, file.tombstones));
+  OSTREL_TRY_VOID(fields::get_all(reader, file.revisions, file.records, file.tombstones));
   return file;
 }
 Result<void> OverlayFileManifest::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, dat_file_type, dat_file_id, base_name, base_fingerprint,
-                                 base_iterations));
+  OSTREL_TRY_VOID(fields::put_all(writer, dat_file_type, dat_file_id, base_name, base_fingerprint,
+                                  base_iterations));
   writer.u32((exact_iterations ? kManifestExactIterations : 0) |
              (base_records ? kManifestHasBaseRecords : 0));
   if (base_records) {
@@ -236,15 +236,15 @@ Result<void> OverlayFileManifest::write(Writer& writer) const {
 
 Result<DddInterrogationResponse> DddInterrogationResponse::read(Reader& reader) {
   DddInterrogationResponse response;
-  OSTREL_MSG_TRY(fields::get_all(reader, response.client_language, response.iters_with_keys,
-                                 response.iters_without_keys, response.flags));
+  OSTREL_TRY_VOID(fields::get_all(reader, response.client_language, response.iters_with_keys,
+                                  response.iters_without_keys, response.flags));
   if ((response.flags & kHasOverlayBases) != 0) {
-    OSTREL_MSG_TRY(fields::get(reader, response.overlay_bases));
+    OSTREL_TRY_VOID(fields::get(reader, response.overlay_bases));
   }
   return response;
 }
 Result<void> DddInterrogationResponse::write(Writer& writer) const {
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       fields::put_all(writer, client_language, iters_with_keys, iters_without_keys, flags));
   if ((flags & kHasOverlayBases) != 0) {
     return fields::put(writer, overlay_bases);
@@ -254,16 +254,16 @@ Result<void> DddInterrogationResponse::write(Writer& writer) const {
 
 Result<DddData> DddData::read(Reader& reader) {
   DddData data;
-  OSTREL_MSG_TRY(fields::get_all(reader, data.dat_file_type, data.dat_file_id, data.resource_type,
-                                 data.resource_id, data.iteration, data.compressed, data.version,
-                                 data.data_size));
+  OSTREL_TRY_VOID(fields::get_all(reader, data.dat_file_type, data.dat_file_id, data.resource_type,
+                                  data.resource_id, data.iteration, data.compressed, data.version,
+                                  data.data_size));
   const ByteView rest = reader.rest();
   data.data.assign(rest.begin(), rest.end());
   return data;
 }
 Result<void> DddData::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, dat_file_type, dat_file_id, resource_type, resource_id,
-                                 iteration, compressed, version, data_size));
+  OSTREL_TRY_VOID(fields::put_all(writer, dat_file_type, dat_file_id, resource_type, resource_id,
+                                  iteration, compressed, version, data_size));
   writer.bytes(data);
   return {};
 }

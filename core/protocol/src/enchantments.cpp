@@ -1,6 +1,6 @@
 #include <ostrel/protocol/enchantments.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::protocol {
 
@@ -8,9 +8,9 @@ using primitives::RecordForm;
 
 Result<StatMod> StatMod::read(Reader& reader) {
   StatMod value;
-  OSTREL_READ(value.kind, reader.u32());
-  OSTREL_READ(value.key, reader.u32());
-  OSTREL_READ(value.value, reader.f32());
+  value.kind = OSTREL_TRY(reader.u32());
+  value.key = OSTREL_TRY(reader.u32());
+  value.value = OSTREL_TRY(reader.f32());
   return value;
 }
 
@@ -22,19 +22,19 @@ void StatMod::write(Writer& writer) const {
 
 Result<Enchantment> Enchantment::read(Reader& reader) {
   Enchantment e;
-  OSTREL_READ(e.id, reader.u32());
-  OSTREL_READ(e.category_word, reader.u32());
-  OSTREL_READ(e.power_level, reader.i32());
-  OSTREL_READ(e.start_time, reader.f64());
-  OSTREL_READ(e.duration, reader.f64());
-  OSTREL_READ(e.caster.value, reader.u32());
-  OSTREL_READ(e.degrade_modifier, reader.f32());
-  OSTREL_READ(e.degrade_limit, reader.f32());
-  OSTREL_READ(e.last_time_degraded, reader.f64());
-  OSTREL_READ(e.smod, StatMod::read(reader));
+  e.id = OSTREL_TRY(reader.u32());
+  e.category_word = OSTREL_TRY(reader.u32());
+  e.power_level = OSTREL_TRY(reader.i32());
+  e.start_time = OSTREL_TRY(reader.f64());
+  e.duration = OSTREL_TRY(reader.f64());
+  e.caster.value = OSTREL_TRY(reader.u32());
+  e.degrade_modifier = OSTREL_TRY(reader.f32());
+  e.degrade_limit = OSTREL_TRY(reader.f32());
+  e.last_time_degraded = OSTREL_TRY(reader.f64());
+  e.smod = OSTREL_TRY(StatMod::read(reader));
   if (e.category_word > 0xFFFF) {
     std::uint32_t set = 0;
-    OSTREL_READ(set, reader.u32());
+    set = OSTREL_TRY(reader.u32());
     e.spell_set_id = set;
   }
   return e;
@@ -66,7 +66,7 @@ namespace {
 Result<void> read_list(Reader& reader, std::uint32_t flags, std::uint32_t bit,
                        std::optional<std::vector<Enchantment>>& target) {
   if ((flags & bit) != 0) {
-    OSTREL_READ(target, reader.packed_list(&Enchantment::read, kEnchantmentWireSize));
+    target = OSTREL_TRY(reader.packed_list(&Enchantment::read, kEnchantmentWireSize));
   }
   return {};
 }
@@ -82,22 +82,22 @@ Result<void> write_list(Writer& writer, const std::optional<std::vector<Enchantm
 
 Result<EnchantmentRegistry> EnchantmentRegistry::read(Reader& reader) {
   EnchantmentRegistry registry;
-  OSTREL_READ(registry.flags, reader.u32());
-  OSTREL_TRY(read_list(reader, registry.flags, 0x1, registry.multiplicative));
-  OSTREL_TRY(read_list(reader, registry.flags, 0x2, registry.additive));
-  OSTREL_TRY(read_list(reader, registry.flags, 0x8, registry.cooldowns));
+  registry.flags = OSTREL_TRY(reader.u32());
+  OSTREL_TRY_VOID(read_list(reader, registry.flags, 0x1, registry.multiplicative));
+  OSTREL_TRY_VOID(read_list(reader, registry.flags, 0x2, registry.additive));
+  OSTREL_TRY_VOID(read_list(reader, registry.flags, 0x8, registry.cooldowns));
   // Vitae travels last although its bit is below that of the cooldowns.
   if ((registry.flags & 0x4) != 0) {
-    OSTREL_READ(registry.vitae, Enchantment::read(reader));
+    registry.vitae = OSTREL_TRY(Enchantment::read(reader));
   }
   return registry;
 }
 
 Result<void> EnchantmentRegistry::write(Writer& writer) const {
   writer.u32(flags);
-  OSTREL_TRY(write_list(writer, multiplicative));
-  OSTREL_TRY(write_list(writer, additive));
-  OSTREL_TRY(write_list(writer, cooldowns));
+  OSTREL_TRY_VOID(write_list(writer, multiplicative));
+  OSTREL_TRY_VOID(write_list(writer, additive));
+  OSTREL_TRY_VOID(write_list(writer, cooldowns));
   if (vitae) {
     return vitae->write(writer);
   }
@@ -107,15 +107,15 @@ Result<void> EnchantmentRegistry::write(Writer& writer) const {
 Result<SpellBookPage> SpellBookPage::read(Reader& reader) {
   SpellBookPage page;
   float first = 0;
-  OSTREL_READ(first, reader.f32());
+  first = OSTREL_TRY(reader.f32());
   // False for a NaN, which therefore takes the older, longer form.
   if (first >= 2.0F) {
     page.casting_likelihood = first - 2.0F;
     return page;
   }
   std::uint32_t second = 0;
-  OSTREL_READ(second, reader.u32());
-  OSTREL_READ(page.casting_likelihood, reader.f32());
+  second = OSTREL_TRY(reader.u32());
+  page.casting_likelihood = OSTREL_TRY(reader.f32());
   page.legacy = std::pair{first, second};
   return page;
 }

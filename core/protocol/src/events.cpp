@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/events.hpp>
 
 #include <ostrel/protocol/opcodes.hpp>
@@ -9,12 +10,9 @@ namespace ostrel::protocol {
 Result<SplitUiBlob> split_ui_blob(ByteView message) {
   Reader reader(message, 0);
   std::optional<OrderedEventHeader> header = OrderedEventHeader::read(reader);
-  auto type = reader.u32();
-  if (!type) {
-    return std::unexpected(type.error());
-  }
+  auto type = OSTREL_TRY(reader.u32());
   const std::size_t body_start = reader.pos();
-  return SplitUiBlob{*type, header, Reader(message.subspan(body_start), body_start)};
+  return SplitUiBlob{type, header, Reader(message.subspan(body_start), body_start)};
 }
 
 bool is_game_event(std::uint32_t opcode) {

@@ -61,22 +61,22 @@ Result<void> Waypoint::write(Writer& writer) const {
 
 Result<JournalEntry> JournalEntry::read(Reader& reader) {
   JournalEntry entry;
-  OSTREL_MSG_TRY(fields::get_all(reader, entry.from, entry.from_name, entry.title, entry.text));
+  OSTREL_TRY_VOID(fields::get_all(reader, entry.from, entry.from_name, entry.title, entry.text));
   // Older servers end the entry after its text.
   if (reader.remaining() < 4) {
     return entry;
   }
   std::uint32_t has_location = 0;
-  OSTREL_MSG_TRY(fields::get(reader, has_location));
+  OSTREL_TRY_VOID(fields::get(reader, has_location));
   if (has_location != 0) {
     std::pair<float, float> place;
-    OSTREL_MSG_TRY(fields::get_all(reader, place.first, place.second));
+    OSTREL_TRY_VOID(fields::get_all(reader, place.first, place.second));
     entry.location = place;
   }
   return entry;
 }
 Result<void> JournalEntry::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, from, from_name, title, text));
+  OSTREL_TRY_VOID(fields::put_all(writer, from, from_name, title, text));
   if (location) {
     writer.u32(1);
     writer.f32(location->first);

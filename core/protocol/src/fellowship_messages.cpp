@@ -291,8 +291,8 @@ Result<Fellowship> Fellowship::read(Reader& reader) {
     return std::unexpected(members.error());
   }
   m.members = std::move(*members);
-  OSTREL_MSG_TRY(fields::get_all(reader, m.name, m.leader, m.share_xp, m.even_xp_split,
-                                 m.open_fellow, m.locked));
+  OSTREL_TRY_VOID(fields::get_all(reader, m.name, m.leader, m.share_xp, m.even_xp_split,
+                                  m.open_fellow, m.locked));
   auto departed = reader.packed_hash<ObjectId>([](Reader& r) { return r.i32(); });
   if (!departed) {
     return std::unexpected(departed.error());
@@ -300,18 +300,18 @@ Result<Fellowship> Fellowship::read(Reader& reader) {
   m.fellows_departed = std::move(*departed);
   // Older servers end the record before the lock table; it then stands for an empty one.
   if (reader.remaining() >= 4) {
-    OSTREL_MSG_TRY(fields::get(reader, m.locks));
+    OSTREL_TRY_VOID(fields::get(reader, m.locks));
   } else {
     m.locks.table.table_size = kEmptyLockTableSize;
   }
   return m;
 }
 Result<void> Fellowship::write(Writer& writer) const {
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       writer.packed_hash(members, [](Writer& w, const Fellow& fellow) { return fellow.write(w); }));
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       fields::put_all(writer, name, leader, share_xp, even_xp_split, open_fellow, locked));
-  OSTREL_MSG_TRY(writer.packed_hash(fellows_departed, [](Writer& w, std::int32_t value) {
+  OSTREL_TRY_VOID(writer.packed_hash(fellows_departed, [](Writer& w, std::int32_t value) {
     w.i32(value);
     return Result<void>{};
   }));

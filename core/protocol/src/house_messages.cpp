@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/house_messages.hpp>
 
 #include "message_fields.hpp"
@@ -392,29 +393,23 @@ Result<PackedHash<std::uint32_t, GuestInfo>> read_guests(Reader& reader) {
 Result<Har> Har::read(Reader& reader) {
   Har har;
   std::uint32_t first = 0;
-  OSTREL_MSG_TRY(fields::get(reader, first));
+  OSTREL_TRY_VOID(fields::get(reader, first));
   if (first < kHarFullForm) {
     har.bitmask = first != 0 ? 1 : 0;
-    auto guests = read_guests(reader);
-    if (!guests) {
-      return std::unexpected(guests.error());
-    }
-    har.guest_table = std::move(*guests);
+    auto guests = OSTREL_TRY(read_guests(reader));
+    har.guest_table = std::move(guests);
     return har;
   }
   har.version = first;
-  OSTREL_MSG_TRY(fields::get_all(reader, har.bitmask, har.monarch_iid));
-  auto guests = read_guests(reader);
-  if (!guests) {
-    return std::unexpected(guests.error());
-  }
-  har.guest_table = std::move(*guests);
+  OSTREL_TRY_VOID(fields::get_all(reader, har.bitmask, har.monarch_iid));
+  auto guests = OSTREL_TRY(read_guests(reader));
+  har.guest_table = std::move(guests);
   if (har.version >= kHarRoommates) {
     std::vector<std::uint32_t> roommates;
-    OSTREL_MSG_TRY(fields::get(reader, roommates));
+    OSTREL_TRY_VOID(fields::get(reader, roommates));
     har.roommate_list = std::move(roommates);
   }
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(reader.align4());
   return har;
 }
 
@@ -426,10 +421,10 @@ Result<void> Har::write(Writer& writer) const {
     writer.u32(bitmask != 0 ? 1 : 0);
     return writer.packed_hash(guest_table, guest);
   }
-  OSTREL_MSG_TRY(fields::put_all(writer, version, bitmask, monarch_iid));
-  OSTREL_MSG_TRY(writer.packed_hash(guest_table, guest));
+  OSTREL_TRY_VOID(fields::put_all(writer, version, bitmask, monarch_iid));
+  OSTREL_TRY_VOID(writer.packed_hash(guest_table, guest));
   if (roommate_list) {
-    OSTREL_MSG_TRY(fields::put(writer, *roommate_list));
+    OSTREL_TRY_VOID(fields::put(writer, *roommate_list));
   }
   writer.align4();
   return {};

@@ -52,13 +52,14 @@ Result<void> check_section(std::uint32_t flags, std::uint32_t bit, const std::op
 
 Result<CharacterIdentity> CharacterIdentity::read(Reader& reader) {
   CharacterIdentity identity;
-  OSTREL_MSG_TRY(fields::get_all(reader, identity.gid, identity.name, identity.seconds_greyed_out));
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(
+      fields::get_all(reader, identity.gid, identity.name, identity.seconds_greyed_out));
+  OSTREL_TRY_VOID(reader.align4());
   return identity;
 }
 
 Result<void> CharacterIdentity::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, gid, name, seconds_greyed_out));
+  OSTREL_TRY_VOID(fields::put_all(writer, gid, name, seconds_greyed_out));
   writer.align4();
   return {};
 }
@@ -105,25 +106,25 @@ Result<void> ShortCutData::write(Writer& writer) const {
 
 Result<GenericQualitiesData> GenericQualitiesData::read(Reader& reader) {
   GenericQualitiesData data;
-  OSTREL_MSG_TRY(fields::get(reader, data.flags));
+  OSTREL_TRY_VOID(fields::get(reader, data.flags));
   if ((data.flags & 0x1) != 0) {
     auto table = reader.packed_hash<std::uint32_t>(read_u32);
-    OSTREL_MSG_TRY(table);
+    OSTREL_TRY_VOID(table);
     data.option_ints = std::move(*table);
   }
   if ((data.flags & 0x2) != 0) {
     auto table = reader.packed_hash<std::uint32_t>(read_u32);
-    OSTREL_MSG_TRY(table);
+    OSTREL_TRY_VOID(table);
     data.option_bools = std::move(*table);
   }
   if ((data.flags & 0x4) != 0) {
     auto table = reader.packed_hash<std::uint32_t>(read_f32);
-    OSTREL_MSG_TRY(table);
+    OSTREL_TRY_VOID(table);
     data.option_floats = std::move(*table);
   }
   if ((data.flags & 0x8) != 0) {
     auto table = reader.packed_hash<std::uint32_t>(read_text);
-    OSTREL_MSG_TRY(table);
+    OSTREL_TRY_VOID(table);
     data.option_strings = std::move(*table);
   }
   return data;
@@ -133,16 +134,16 @@ Result<void> GenericQualitiesData::write(Writer& writer) const {
   writer.u32(flags);
   auto put_u32 = [](Writer& w, std::uint32_t v) { w.u32(v); };
   if (option_ints) {
-    OSTREL_MSG_TRY(writer.packed_hash(*option_ints, put_u32));
+    OSTREL_TRY_VOID(writer.packed_hash(*option_ints, put_u32));
   }
   if (option_bools) {
-    OSTREL_MSG_TRY(writer.packed_hash(*option_bools, put_u32));
+    OSTREL_TRY_VOID(writer.packed_hash(*option_bools, put_u32));
   }
   if (option_floats) {
-    OSTREL_MSG_TRY(writer.packed_hash(*option_floats, [](Writer& w, float v) { w.f32(v); }));
+    OSTREL_TRY_VOID(writer.packed_hash(*option_floats, [](Writer& w, float v) { w.f32(v); }));
   }
   if (option_strings) {
-    OSTREL_MSG_TRY(writer.packed_hash(
+    OSTREL_TRY_VOID(writer.packed_hash(
         *option_strings, [](Writer& w, const std::string& v) { return w.pstring(v); }));
   }
   return {};
@@ -165,42 +166,42 @@ std::size_t PlayerModule::spell_bar_count(std::uint32_t option_flags) {
 Result<PlayerModule> PlayerModule::read(Reader& reader) {
   namespace bits = player_module_bits;
   PlayerModule module;
-  OSTREL_MSG_TRY(fields::get_all(reader, module.option_flags, module.options));
+  OSTREL_TRY_VOID(fields::get_all(reader, module.option_flags, module.options));
   const std::uint32_t flags = module.option_flags;
   if ((flags & bits::kShortcuts) != 0) {
     module.shortcuts.emplace();
-    OSTREL_MSG_TRY(fields::get(reader, *module.shortcuts));
+    OSTREL_TRY_VOID(fields::get(reader, *module.shortcuts));
   }
   module.spell_bars.clear();
   for (std::size_t i = 0, n = spell_bar_count(flags); i < n; ++i) {
     auto bar = read_spell_bar(reader);
-    OSTREL_MSG_TRY(bar);
+    OSTREL_TRY_VOID(bar);
     module.spell_bars.push_back(std::move(*bar));
   }
   if ((flags & bits::kDesiredComps) != 0) {
     auto table = reader.packed_hash<std::uint32_t>(read_i32);
-    OSTREL_MSG_TRY(table);
+    OSTREL_TRY_VOID(table);
     module.desired_comps = std::move(*table);
   }
   if ((flags & bits::kSpellFilters) != 0) {
-    OSTREL_MSG_TRY(fields::get(reader, module.spell_filters));
+    OSTREL_TRY_VOID(fields::get(reader, module.spell_filters));
   }
   if ((flags & bits::kOptions2) != 0) {
-    OSTREL_MSG_TRY(fields::get(reader, module.options2));
+    OSTREL_TRY_VOID(fields::get(reader, module.options2));
   }
   if ((flags & bits::kTimestampFormat) != 0) {
     module.timestamp_format.emplace();
-    OSTREL_MSG_TRY(fields::get(reader, *module.timestamp_format));
+    OSTREL_TRY_VOID(fields::get(reader, *module.timestamp_format));
   }
   if ((flags & bits::kGenericQualities) != 0) {
     module.generic_qualities.emplace();
-    OSTREL_MSG_TRY(fields::get(reader, *module.generic_qualities));
+    OSTREL_TRY_VOID(fields::get(reader, *module.generic_qualities));
   }
   if ((flags & bits::kGameplayOptions) != 0) {
     module.gameplay_options.emplace();
-    OSTREL_MSG_TRY(fields::get(reader, *module.gameplay_options));
+    OSTREL_TRY_VOID(fields::get(reader, *module.gameplay_options));
   }
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(reader.align4());
   return module;
 }
 
@@ -209,9 +210,9 @@ Result<void> PlayerModule::write(Writer& writer) const {
   const std::uint32_t flags = option_flags;
   writer.u32(option_flags);
   writer.u32(options);
-  OSTREL_MSG_TRY(check_section(flags, bits::kShortcuts, shortcuts, "shortcuts"));
+  OSTREL_TRY_VOID(check_section(flags, bits::kShortcuts, shortcuts, "shortcuts"));
   if (shortcuts) {
-    OSTREL_MSG_TRY(fields::put(writer, *shortcuts));
+    OSTREL_TRY_VOID(fields::put(writer, *shortcuts));
   }
   if (spell_bars.size() != spell_bar_count(flags)) {
     return std::unexpected(MessageError::unencodable(
@@ -219,11 +220,12 @@ Result<void> PlayerModule::write(Writer& writer) const {
   }
   // The number of bars is implied by the flags: no count of bars travels.
   for (const auto& bar : spell_bars) {
-    OSTREL_MSG_TRY(fields::put(writer, bar));
+    OSTREL_TRY_VOID(fields::put(writer, bar));
   }
-  OSTREL_MSG_TRY(check_section(flags, bits::kDesiredComps, desired_comps, "desired_comps"));
+  OSTREL_TRY_VOID(check_section(flags, bits::kDesiredComps, desired_comps, "desired_comps"));
   if (desired_comps) {
-    OSTREL_MSG_TRY(writer.packed_hash(*desired_comps, [](Writer& w, std::int32_t v) { w.i32(v); }));
+    OSTREL_TRY_VOID(
+        writer.packed_hash(*desired_comps, [](Writer& w, std::int32_t v) { w.i32(v); }));
   }
   if ((flags & bits::kSpellFilters) != 0) {
     writer.u32(spell_filters);
@@ -231,20 +233,20 @@ Result<void> PlayerModule::write(Writer& writer) const {
   if ((flags & bits::kOptions2) != 0) {
     writer.u32(options2);
   }
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       check_section(flags, bits::kTimestampFormat, timestamp_format, "timestamp_format"));
   if (timestamp_format) {
-    OSTREL_MSG_TRY(writer.pstring(*timestamp_format));
+    OSTREL_TRY_VOID(writer.pstring(*timestamp_format));
   }
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       check_section(flags, bits::kGenericQualities, generic_qualities, "generic_qualities"));
   if (generic_qualities) {
-    OSTREL_MSG_TRY(generic_qualities->write(writer));
+    OSTREL_TRY_VOID(generic_qualities->write(writer));
   }
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       check_section(flags, bits::kGameplayOptions, gameplay_options, "gameplay_options"));
   if (gameplay_options) {
-    OSTREL_MSG_TRY(gameplay_options->write(writer));
+    OSTREL_TRY_VOID(gameplay_options->write(writer));
   }
   writer.align4();
   return {};
@@ -278,10 +280,10 @@ auto chargen_head(R& m) {
 
 Result<CharGenResult> CharGenResult::read(Reader& reader) {
   CharGenResult result;
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       std::apply([&](auto&... f) { return fields::get_all(reader, f...); }, chargen_head(result)));
   std::int32_t count = 0;
-  OSTREL_MSG_TRY(fields::get(reader, count));
+  OSTREL_TRY_VOID(fields::get(reader, count));
   if (count < 0) {
     return std::unexpected(
         MessageError::invalid_value(kSkillCountField, static_cast<std::uint32_t>(count)));
@@ -293,16 +295,16 @@ Result<CharGenResult> CharGenResult::read(Reader& reader) {
   }
   result.skill_advancement_classes.resize(skills);
   for (auto& skill : result.skill_advancement_classes) {
-    OSTREL_MSG_TRY(fields::get(reader, skill));
+    OSTREL_TRY_VOID(fields::get(reader, skill));
   }
-  OSTREL_MSG_TRY(fields::get_all(reader, result.name, result.start_area, result.is_admin,
-                                 result.is_envoy, result.checksum_value));
+  OSTREL_TRY_VOID(fields::get_all(reader, result.name, result.start_area, result.is_admin,
+                                  result.is_envoy, result.checksum_value));
   return result;
 }
 
 Result<void> CharGenResult::write(Writer& writer) const {
-  OSTREL_MSG_TRY(std::apply([&](const auto&... f) { return fields::put_all(writer, f...); },
-                            chargen_head(*this)));
+  OSTREL_TRY_VOID(std::apply([&](const auto&... f) { return fields::put_all(writer, f...); },
+                             chargen_head(*this)));
   if (skill_advancement_classes.size() >= 0x80000000u) {
     return std::unexpected(MessageError::unencodable(kSkillCountField, "more than 2 G skills"));
   }
@@ -365,9 +367,9 @@ Result<void> CharacterSendCharGenResult::write(Writer& writer) const {
 
 Result<CharGenVerificationResponse> CharGenVerificationResponse::read(Reader& reader) {
   CharGenVerificationResponse response;
-  OSTREL_MSG_TRY(fields::get(reader, response.response_type));
+  OSTREL_TRY_VOID(fields::get(reader, response.response_type));
   if (response.response_type == kCreated) {
-    OSTREL_MSG_TRY(fields::get(reader, response.identity));
+    OSTREL_TRY_VOID(fields::get(reader, response.identity));
   }
   return response;
 }
@@ -430,7 +432,7 @@ Result<LoginAccountBooted> LoginAccountBooted::read(Reader& reader) {
   LoginAccountBooted booted;
   if (!reader.at_end()) {
     booted.reason.emplace();
-    OSTREL_MSG_TRY(fields::get(reader, *booted.reason));
+    OSTREL_TRY_VOID(fields::get(reader, *booted.reason));
   }
   return booted;
 }

@@ -6,6 +6,7 @@
 // record escapes.
 
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/archive.hpp>
 
 #include <algorithm>
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace ostrel::protocol::fields {
-
-// Passes a failed step's error out of the enclosing function.
-#define OSTREL_MSG_TRY(expr)                              \
-  do {                                                    \
-    auto ostrel_msg_result_ = (expr);                     \
-    if (!ostrel_msg_result_) {                            \
-      return std::unexpected(ostrel_msg_result_.error()); \
-    }                                                     \
-  } while (false)
 
 template <class T>
 Result<void> get_number(Result<T> value, T& target) {
@@ -64,11 +56,8 @@ inline Result<void> get(Reader& r, double& v) {
 }
 // Texts of message bodies are pstrings.
 inline Result<void> get(Reader& r, std::string& v) {
-  auto text = r.pstring();
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  v = std::move(*text);
+  auto text = OSTREL_TRY(r.pstring());
+  v = std::move(text);
   return {};
 }
 inline Result<void> get(Reader& r, primitives::ObjectId& v) {
@@ -76,22 +65,16 @@ inline Result<void> get(Reader& r, primitives::ObjectId& v) {
 }
 // A u32 that the record holds as a flag: any non-zero word is true.
 inline Result<void> get(Reader& r, bool& v) {
-  auto word = r.u32();
-  if (!word) {
-    return std::unexpected(word.error());
-  }
-  v = *word != 0;
+  auto word = OSTREL_TRY(r.u32());
+  v = word != 0;
   return {};
 }
 
 // A fixed run of bytes (digests, tokens).
 template <std::size_t N>
 Result<void> get(Reader& r, std::array<std::uint8_t, N>& v) {
-  auto run = r.bytes(N);
-  if (!run) {
-    return std::unexpected(run.error());
-  }
-  std::copy(run->begin(), run->end(), v.begin());
+  auto run = OSTREL_TRY(r.bytes(N));
+  std::copy(run.begin(), run.end(), v.begin());
   return {};
 }
 
@@ -113,9 +96,7 @@ template <class T>
 Result<void> get(Reader& r, std::vector<T>& v) {
   auto items = r.packed_list([](Reader& inner) -> Result<T> {
     T item{};
-    if (auto done = get(inner, item); !done) {
-      return std::unexpected(done.error());
-    }
+    OSTREL_TRY_VOID(get(inner, item));
     return item;
   });
   if (!items) {

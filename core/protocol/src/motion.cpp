@@ -1,6 +1,6 @@
 #include <ostrel/protocol/motion.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 #include <array>
 
@@ -19,11 +19,11 @@ Result<void> read_if(Reader& reader, std::uint32_t flags, std::uint32_t bit,
     return {};
   }
   if constexpr (std::same_as<T, std::uint32_t>) {
-    OSTREL_READ(target, reader.u32());
+    target = OSTREL_TRY(reader.u32());
   } else if constexpr (std::same_as<T, std::uint16_t>) {
-    OSTREL_READ(target, reader.u16());
+    target = OSTREL_TRY(reader.u16());
   } else {
-    OSTREL_READ(target, reader.f32());
+    target = OSTREL_TRY(reader.f32());
   }
   return {};
 }
@@ -48,7 +48,7 @@ Result<std::vector<MotionAction>> read_actions(Reader& reader, std::uint32_t cou
   actions.reserve(reader.reservation<MotionAction>(count, 8));
   for (std::uint32_t i = 0; i < count; ++i) {
     MotionAction action;
-    OSTREL_READ(action, MotionAction::read(reader));
+    action = OSTREL_TRY(MotionAction::read(reader));
     actions.push_back(action);
   }
   return actions;
@@ -58,9 +58,9 @@ Result<std::vector<MotionAction>> read_actions(Reader& reader, std::uint32_t cou
 
 Result<MotionAction> MotionAction::read(Reader& reader) {
   MotionAction action;
-  OSTREL_READ(action.command_index, reader.u16());
-  OSTREL_READ(action.stamp_and_autonomy, reader.u16());
-  OSTREL_READ(action.speed, reader.f32());
+  action.command_index = OSTREL_TRY(reader.u16());
+  action.stamp_and_autonomy = OSTREL_TRY(reader.u16());
+  action.speed = OSTREL_TRY(reader.f32());
   return action;
 }
 
@@ -73,19 +73,19 @@ void MotionAction::write(Writer& writer) const {
 Result<RawMotionState> RawMotionState::read(Reader& reader) {
   RawMotionState s;
   std::uint32_t flags = 0;
-  OSTREL_READ(flags, reader.u32());
-  OSTREL_TRY(read_if(reader, flags, 0x001, s.current_holdkey));
-  OSTREL_TRY(read_if(reader, flags, 0x002, s.current_style));
-  OSTREL_TRY(read_if(reader, flags, 0x004, s.forward_command));
-  OSTREL_TRY(read_if(reader, flags, 0x008, s.forward_holdkey));
-  OSTREL_TRY(read_if(reader, flags, 0x010, s.forward_speed));
-  OSTREL_TRY(read_if(reader, flags, 0x020, s.sidestep_command));
-  OSTREL_TRY(read_if(reader, flags, 0x040, s.sidestep_holdkey));
-  OSTREL_TRY(read_if(reader, flags, 0x080, s.sidestep_speed));
-  OSTREL_TRY(read_if(reader, flags, 0x100, s.turn_command));
-  OSTREL_TRY(read_if(reader, flags, 0x200, s.turn_holdkey));
-  OSTREL_TRY(read_if(reader, flags, 0x400, s.turn_speed));
-  OSTREL_READ(s.actions, read_actions(reader, (flags >> 11) & 0x1F));
+  flags = OSTREL_TRY(reader.u32());
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x001, s.current_holdkey));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x002, s.current_style));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x004, s.forward_command));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x008, s.forward_holdkey));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x010, s.forward_speed));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x020, s.sidestep_command));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x040, s.sidestep_holdkey));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x080, s.sidestep_speed));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x100, s.turn_command));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x200, s.turn_holdkey));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x400, s.turn_speed));
+  s.actions = OSTREL_TRY(read_actions(reader, (flags >> 11) & 0x1F));
   return s;
 }
 
@@ -127,17 +127,17 @@ Result<void> RawMotionState::write(Writer& writer) const {
 Result<InterpretedMotionState> InterpretedMotionState::read(Reader& reader) {
   InterpretedMotionState s;
   std::uint32_t flags = 0;
-  OSTREL_READ(flags, reader.u32());
+  flags = OSTREL_TRY(reader.u32());
   // The 16-bit commands first, then the speeds: not the order of the bits.
-  OSTREL_TRY(read_if(reader, flags, 0x01, s.current_style));
-  OSTREL_TRY(read_if(reader, flags, 0x02, s.forward_command));
-  OSTREL_TRY(read_if(reader, flags, 0x08, s.sidestep_command));
-  OSTREL_TRY(read_if(reader, flags, 0x20, s.turn_command));
-  OSTREL_TRY(read_if(reader, flags, 0x04, s.forward_speed));
-  OSTREL_TRY(read_if(reader, flags, 0x10, s.sidestep_speed));
-  OSTREL_TRY(read_if(reader, flags, 0x40, s.turn_speed));
-  OSTREL_READ(s.actions, read_actions(reader, (flags >> 7) & 0x1F));
-  OSTREL_TRY(reader.align4());
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x01, s.current_style));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x02, s.forward_command));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x08, s.sidestep_command));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x20, s.turn_command));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x04, s.forward_speed));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x10, s.sidestep_speed));
+  OSTREL_TRY_VOID(read_if(reader, flags, 0x40, s.turn_speed));
+  s.actions = OSTREL_TRY(read_actions(reader, (flags >> 7) & 0x1F));
+  OSTREL_TRY_VOID(reader.align4());
   return s;
 }
 
@@ -171,10 +171,10 @@ Result<void> InterpretedMotionState::write(Writer& writer) const {
 
 Result<MoveTimestamps> MoveTimestamps::read(Reader& reader) {
   MoveTimestamps t;
-  OSTREL_READ(t.instance, reader.u16());
-  OSTREL_READ(t.server_control, reader.u16());
-  OSTREL_READ(t.teleport, reader.u16());
-  OSTREL_READ(t.force_position, reader.u16());
+  t.instance = OSTREL_TRY(reader.u16());
+  t.server_control = OSTREL_TRY(reader.u16());
+  t.teleport = OSTREL_TRY(reader.u16());
+  t.force_position = OSTREL_TRY(reader.u16());
   return t;
 }
 
@@ -189,22 +189,22 @@ Result<MovementParameters> MovementParameters::unpack_net(Reader& reader, std::s
   MovementParameters p;
   if (wire_size == kTurnWireSize) {
     p.form = Form::Turn;
-    OSTREL_READ(p.bitfield, reader.u32());
-    OSTREL_READ(p.speed, reader.f32());
-    OSTREL_READ(p.desired_heading, reader.f32());
+    p.bitfield = OSTREL_TRY(reader.u32());
+    p.speed = OSTREL_TRY(reader.f32());
+    p.desired_heading = OSTREL_TRY(reader.f32());
     return p;
   }
   if (wire_size != kFullWireSize) {
     return std::unexpected(MessageError::invalid_value("movement-parameter wire size", wire_size));
   }
   p.form = Form::Full;
-  OSTREL_READ(p.bitfield, reader.u32());
-  OSTREL_READ(p.distance_to_object, reader.f32());
-  OSTREL_READ(p.min_distance, reader.f32());
-  OSTREL_READ(p.fail_distance, reader.f32());
-  OSTREL_READ(p.speed, reader.f32());
-  OSTREL_READ(p.walk_run_threshold, reader.f32());
-  OSTREL_READ(p.desired_heading, reader.f32());
+  p.bitfield = OSTREL_TRY(reader.u32());
+  p.distance_to_object = OSTREL_TRY(reader.f32());
+  p.min_distance = OSTREL_TRY(reader.f32());
+  p.fail_distance = OSTREL_TRY(reader.f32());
+  p.speed = OSTREL_TRY(reader.f32());
+  p.walk_run_threshold = OSTREL_TRY(reader.f32());
+  p.desired_heading = OSTREL_TRY(reader.f32());
   return p;
 }
 
@@ -225,14 +225,14 @@ void MovementParameters::write(Writer& writer) const {
 
 Result<MovementBody> MovementBody::read(Reader& reader) {
   MovementBody body;
-  OSTREL_READ(body.movement_type, reader.u8());
-  OSTREL_READ(body.option_flags, reader.u8());
-  OSTREL_READ(body.style, reader.u16());
+  body.movement_type = OSTREL_TRY(reader.u8());
+  body.option_flags = OSTREL_TRY(reader.u8());
+  body.style = OSTREL_TRY(reader.u16());
   if (body.movement_type == kMovementTypeInterpreted) {
-    OSTREL_READ(body.interpreted, InterpretedMotionState::read(reader));
+    body.interpreted = OSTREL_TRY(InterpretedMotionState::read(reader));
     if ((body.option_flags & kStickToObject) != 0) {
       std::uint32_t sticky = 0;
-      OSTREL_READ(sticky, reader.u32());
+      sticky = OSTREL_TRY(reader.u32());
       body.sticky_object = ObjectId{sticky};
     }
     return body;
@@ -257,7 +257,7 @@ Result<void> MovementBody::write(Writer& writer) const {
   writer.u8(option_flags);
   writer.u16(style);
   if (interpreted) {
-    OSTREL_TRY(interpreted->write(writer));
+    OSTREL_TRY_VOID(interpreted->write(writer));
   }
   if (sticky_object) {
     writer.u32(sticky_object->value);
@@ -272,35 +272,35 @@ Result<MoveTo> read_move_to(Reader& reader, std::uint8_t type) {
   switch (type) {
     case kMovementTypeMoveToObject: {
       MoveToObject m;
-      OSTREL_READ(m.object.value, reader.u32());
-      OSTREL_READ(m.target, Origin::read(reader));
-      OSTREL_READ(m.params,
-                  MovementParameters::unpack_net(reader, MovementParameters::kFullWireSize));
-      OSTREL_READ(m.run_rate, reader.f32());
+      m.object.value = OSTREL_TRY(reader.u32());
+      m.target = OSTREL_TRY(Origin::read(reader));
+      m.params =
+          OSTREL_TRY(MovementParameters::unpack_net(reader, MovementParameters::kFullWireSize));
+      m.run_rate = OSTREL_TRY(reader.f32());
       return m;
     }
     case kMovementTypeMoveToPosition: {
       MoveToPosition m;
-      OSTREL_READ(m.target, Origin::read(reader));
-      OSTREL_READ(m.params,
-                  MovementParameters::unpack_net(reader, MovementParameters::kFullWireSize));
-      OSTREL_READ(m.run_rate, reader.f32());
+      m.target = OSTREL_TRY(Origin::read(reader));
+      m.params =
+          OSTREL_TRY(MovementParameters::unpack_net(reader, MovementParameters::kFullWireSize));
+      m.run_rate = OSTREL_TRY(reader.f32());
       return m;
     }
     case kMovementTypeTurnToObject: {
       TurnToObject m;
-      OSTREL_READ(m.object.value, reader.u32());
-      OSTREL_READ(m.heading, reader.f32());
-      OSTREL_READ(m.params,
-                  MovementParameters::unpack_net(reader, MovementParameters::kTurnWireSize));
+      m.object.value = OSTREL_TRY(reader.u32());
+      m.heading = OSTREL_TRY(reader.f32());
+      m.params =
+          OSTREL_TRY(MovementParameters::unpack_net(reader, MovementParameters::kTurnWireSize));
       return m;
     }
     case kMovementTypeTurnToPosition: {
       TurnToPosition m;
       m.params.form = MovementParameters::Form::Turn;
-      OSTREL_READ(m.params.bitfield, reader.u32());
-      OSTREL_READ(m.params.speed, reader.f32());
-      OSTREL_READ(m.params.desired_heading, reader.f32());
+      m.params.bitfield = OSTREL_TRY(reader.u32());
+      m.params.speed = OSTREL_TRY(reader.f32());
+      m.params.desired_heading = OSTREL_TRY(reader.f32());
       return m;
     }
     default:
@@ -315,25 +315,22 @@ Result<std::optional<MoveTo>> MovementBody::decode_move_to() const {
     return std::optional<MoveTo>{};
   }
   Reader reader(move_to_bytes, 0);
-  auto move_to = read_move_to(reader, movement_type);
-  if (!move_to) {
-    return std::unexpected(move_to.error());
-  }
+  auto move_to = OSTREL_TRY(read_move_to(reader, movement_type));
   if (!reader.at_end()) {
     return std::unexpected(MessageError::trailing_bytes(reader.remaining()));
   }
-  return std::optional<MoveTo>(std::move(*move_to));
+  return std::optional<MoveTo>(std::move(move_to));
 }
 
 Result<MovementBuffer> MovementBuffer::read(Reader& reader) {
   MovementBuffer buffer;
-  OSTREL_READ(buffer.movement_timestamp, reader.u16());
-  OSTREL_READ(buffer.server_control_timestamp, reader.u16());
+  buffer.movement_timestamp = OSTREL_TRY(reader.u16());
+  buffer.server_control_timestamp = OSTREL_TRY(reader.u16());
   std::uint8_t autonomous = 0;
-  OSTREL_READ(autonomous, reader.u8());
+  autonomous = OSTREL_TRY(reader.u8());
   buffer.autonomous = autonomous != 0;
-  OSTREL_TRY(reader.align4());
-  OSTREL_READ(buffer.body, MovementBody::read(reader));
+  OSTREL_TRY_VOID(reader.align4());
+  buffer.body = OSTREL_TRY(MovementBody::read(reader));
   return buffer;
 }
 

@@ -29,23 +29,23 @@ Bytes copy_rest(Reader& reader) {
 
 Result<PositionPack> PositionPack::read(Reader& reader) {
   PositionPack pack;
-  OSTREL_MSG_TRY(fields::get_all(reader, pack.flags, pack.origin));
+  OSTREL_TRY_VOID(fields::get_all(reader, pack.flags, pack.origin));
   // Components left off the wire keep the identity rotation's values.
   pack.orientation = Quat{};
-  OSTREL_MSG_TRY(read_component(reader, pack.flags, pb::kOrientationHasNoW, pack.orientation.w));
-  OSTREL_MSG_TRY(read_component(reader, pack.flags, pb::kOrientationHasNoX, pack.orientation.x));
-  OSTREL_MSG_TRY(read_component(reader, pack.flags, pb::kOrientationHasNoY, pack.orientation.y));
-  OSTREL_MSG_TRY(read_component(reader, pack.flags, pb::kOrientationHasNoZ, pack.orientation.z));
+  OSTREL_TRY_VOID(read_component(reader, pack.flags, pb::kOrientationHasNoW, pack.orientation.w));
+  OSTREL_TRY_VOID(read_component(reader, pack.flags, pb::kOrientationHasNoX, pack.orientation.x));
+  OSTREL_TRY_VOID(read_component(reader, pack.flags, pb::kOrientationHasNoY, pack.orientation.y));
+  OSTREL_TRY_VOID(read_component(reader, pack.flags, pb::kOrientationHasNoZ, pack.orientation.z));
   if ((pack.flags & pb::kHasVelocity) != 0) {
     pack.velocity.emplace();
-    OSTREL_MSG_TRY(fields::get(reader, *pack.velocity));
+    OSTREL_TRY_VOID(fields::get(reader, *pack.velocity));
   }
   if ((pack.flags & pb::kHasPlacementId) != 0) {
     pack.placement_id.emplace();
-    OSTREL_MSG_TRY(fields::get(reader, *pack.placement_id));
+    OSTREL_TRY_VOID(fields::get(reader, *pack.placement_id));
   }
-  OSTREL_MSG_TRY(fields::get_all(reader, pack.instance_timestamp, pack.position_timestamp,
-                                 pack.teleport_timestamp, pack.force_position_timestamp));
+  OSTREL_TRY_VOID(fields::get_all(reader, pack.instance_timestamp, pack.position_timestamp,
+                                  pack.teleport_timestamp, pack.force_position_timestamp));
   return pack;
 }
 
@@ -81,13 +81,13 @@ Result<void> PositionPack::write(Writer& writer) const {
 
 Result<JumpPack> JumpPack::read(Reader& reader) {
   JumpPack pack;
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       fields::get_all(reader, pack.extent, pack.velocity, pack.position, pack.timestamps));
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(reader.align4());
   return pack;
 }
 Result<void> JumpPack::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, extent, velocity, position, timestamps));
+  OSTREL_TRY_VOID(fields::put_all(writer, extent, velocity, position, timestamps));
   writer.align4();
   return {};
 }
@@ -95,15 +95,15 @@ Result<void> JumpPack::write(Writer& writer) const {
 Result<MoveToStatePack> MoveToStatePack::read(Reader& reader) {
   MoveToStatePack pack;
   std::uint8_t contact_byte = 0;
-  OSTREL_MSG_TRY(
+  OSTREL_TRY_VOID(
       fields::get_all(reader, pack.raw_motion_state, pack.position, pack.timestamps, contact_byte));
   pack.contact = (contact_byte & kContact) != 0;
   pack.longjump_mode = (contact_byte & kLongjumpMode) != 0;
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(reader.align4());
   return pack;
 }
 Result<void> MoveToStatePack::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, raw_motion_state, position, timestamps));
+  OSTREL_TRY_VOID(fields::put_all(writer, raw_motion_state, position, timestamps));
   writer.u8(
       static_cast<std::uint8_t>((contact ? kContact : 0) | (longjump_mode ? kLongjumpMode : 0)));
   writer.align4();
@@ -112,12 +112,12 @@ Result<void> MoveToStatePack::write(Writer& writer) const {
 
 Result<AutonomousPosition> AutonomousPosition::read(Reader& reader) {
   AutonomousPosition pack;
-  OSTREL_MSG_TRY(fields::get_all(reader, pack.position, pack.timestamps, pack.contact));
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(fields::get_all(reader, pack.position, pack.timestamps, pack.contact));
+  OSTREL_TRY_VOID(reader.align4());
   return pack;
 }
 Result<void> AutonomousPosition::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, position, timestamps, contact));
+  OSTREL_TRY_VOID(fields::put_all(writer, position, timestamps, contact));
   writer.align4();
   return {};
 }
@@ -199,12 +199,12 @@ void write_form(std::string& out, const MovementStopMovementCommand& v) {
 }
 Result<MovementPositionAndMovementEvent> MovementPositionAndMovementEvent::read(Reader& reader) {
   MovementPositionAndMovementEvent message;
-  OSTREL_MSG_TRY(fields::get_all(reader, message.id, message.position));
+  OSTREL_TRY_VOID(fields::get_all(reader, message.id, message.position));
   message.movement = copy_rest(reader);
   return message;
 }
 Result<void> MovementPositionAndMovementEvent::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, id, position));
+  OSTREL_TRY_VOID(fields::put_all(writer, id, position));
   writer.bytes(movement);
   return {};
 }
@@ -212,7 +212,7 @@ Result<void> MovementPositionAndMovementEvent::write(Writer& writer) const {
 Result<MovementBuffer> MovementSetObjectMovement::decoded_movement() const {
   Reader reader(movement, kMovementOffset);
   auto buffer = MovementBuffer::read(reader);
-  OSTREL_MSG_TRY(buffer);
+  OSTREL_TRY_VOID(buffer);
   if (!reader.at_end()) {
     return std::unexpected(MessageError::trailing_bytes(reader.remaining()));
   }
@@ -220,12 +220,12 @@ Result<MovementBuffer> MovementSetObjectMovement::decoded_movement() const {
 }
 Result<MovementSetObjectMovement> MovementSetObjectMovement::read(Reader& reader) {
   MovementSetObjectMovement message;
-  OSTREL_MSG_TRY(fields::get_all(reader, message.id, message.instance_sequence));
+  OSTREL_TRY_VOID(fields::get_all(reader, message.id, message.instance_sequence));
   message.movement = copy_rest(reader);
   return message;
 }
 Result<void> MovementSetObjectMovement::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, id, instance_sequence));
+  OSTREL_TRY_VOID(fields::put_all(writer, id, instance_sequence));
   writer.bytes(movement);
   return {};
 }
@@ -239,8 +239,8 @@ Result<void> MovementJump::write(Writer& writer) const {
 
 Result<MovementJumpNonAutonomous> MovementJumpNonAutonomous::read(Reader& reader) {
   MovementJumpNonAutonomous message;
-  OSTREL_MSG_TRY(fields::get(reader, message.extent));
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(fields::get(reader, message.extent));
+  OSTREL_TRY_VOID(reader.align4());
   return message;
 }
 Result<void> MovementJumpNonAutonomous::write(Writer& writer) const {
@@ -267,8 +267,8 @@ Result<void> MovementTurnToEvent::write(Writer& writer) const {
 
 Result<MovementAutonomyLevel> MovementAutonomyLevel::read(Reader& reader) {
   MovementAutonomyLevel message;
-  OSTREL_MSG_TRY(fields::get(reader, message.level));
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(fields::get(reader, message.level));
+  OSTREL_TRY_VOID(reader.align4());
   return message;
 }
 Result<void> MovementAutonomyLevel::write(Writer& writer) const {

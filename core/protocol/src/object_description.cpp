@@ -1,6 +1,6 @@
 #include <ostrel/protocol/object_description.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::protocol {
 
@@ -9,57 +9,54 @@ using primitives::RecordForm;
 namespace {
 
 Result<DataId> read_data_id(Reader& reader, std::uint32_t known_type) {
-  auto id = reader.packed_data_id(known_type);
-  if (!id) {
-    return std::unexpected(id.error());
-  }
-  return DataId{*id};
+  auto id = OSTREL_TRY(reader.packed_data_id(known_type));
+  return DataId{id};
 }
 
 }  // namespace
 
 Result<ObjDesc> ObjDesc::read(Reader& reader) {
   std::uint8_t version = 0;
-  OSTREL_READ(version, reader.u8());
+  version = OSTREL_TRY(reader.u8());
   if (version != kObjDescVersion) {
     return std::unexpected(MessageError::invalid_value("object-description version", version));
   }
   std::uint8_t palette_count = 0;
   std::uint8_t texture_count = 0;
   std::uint8_t part_count = 0;
-  OSTREL_READ(palette_count, reader.u8());
-  OSTREL_READ(texture_count, reader.u8());
-  OSTREL_READ(part_count, reader.u8());
+  palette_count = OSTREL_TRY(reader.u8());
+  texture_count = OSTREL_TRY(reader.u8());
+  part_count = OSTREL_TRY(reader.u8());
 
   // The counts are single bytes, so no list can ask for more than 255 entries.
   ObjDesc desc;
   if (palette_count != 0) {
-    OSTREL_READ(desc.palette_id, read_data_id(reader, kPaletteIdBase));
+    desc.palette_id = OSTREL_TRY(read_data_id(reader, kPaletteIdBase));
     desc.subpalettes.reserve(reader.reservation<Subpalette>(palette_count, 4));
     for (unsigned i = 0; i < palette_count; ++i) {
       Subpalette entry;
-      OSTREL_READ(entry.sub_id, read_data_id(reader, kPaletteIdBase));
-      OSTREL_READ(entry.offset, reader.u8());
-      OSTREL_READ(entry.num_colors, reader.u8());
+      entry.sub_id = OSTREL_TRY(read_data_id(reader, kPaletteIdBase));
+      entry.offset = OSTREL_TRY(reader.u8());
+      entry.num_colors = OSTREL_TRY(reader.u8());
       desc.subpalettes.push_back(entry);
     }
   }
   desc.texture_changes.reserve(reader.reservation<TextureMapChange>(texture_count, 5));
   for (unsigned i = 0; i < texture_count; ++i) {
     TextureMapChange entry;
-    OSTREL_READ(entry.part_index, reader.u8());
-    OSTREL_READ(entry.old_tex_id, read_data_id(reader, kTextureIdBase));
-    OSTREL_READ(entry.new_tex_id, read_data_id(reader, kTextureIdBase));
+    entry.part_index = OSTREL_TRY(reader.u8());
+    entry.old_tex_id = OSTREL_TRY(read_data_id(reader, kTextureIdBase));
+    entry.new_tex_id = OSTREL_TRY(read_data_id(reader, kTextureIdBase));
     desc.texture_changes.push_back(entry);
   }
   desc.anim_part_changes.reserve(reader.reservation<AnimPartChange>(part_count, 3));
   for (unsigned i = 0; i < part_count; ++i) {
     AnimPartChange entry;
-    OSTREL_READ(entry.part_index, reader.u8());
-    OSTREL_READ(entry.part_id, read_data_id(reader, kModelIdBase));
+    entry.part_index = OSTREL_TRY(reader.u8());
+    entry.part_id = OSTREL_TRY(read_data_id(reader, kModelIdBase));
     desc.anim_part_changes.push_back(entry);
   }
-  OSTREL_TRY(reader.align4());
+  OSTREL_TRY_VOID(reader.align4());
   return desc;
 }
 
@@ -82,21 +79,21 @@ Result<void> ObjDesc::write(Writer& writer) const {
   writer.u8(static_cast<std::uint8_t>(anim_part_changes.size()));
   // Without palette ranges the palette id has no place on the wire.
   if (!subpalettes.empty()) {
-    OSTREL_TRY(writer.packed_data_id(kPaletteIdBase, palette_id.value));
+    OSTREL_TRY_VOID(writer.packed_data_id(kPaletteIdBase, palette_id.value));
     for (const Subpalette& entry : subpalettes) {
-      OSTREL_TRY(writer.packed_data_id(kPaletteIdBase, entry.sub_id.value));
+      OSTREL_TRY_VOID(writer.packed_data_id(kPaletteIdBase, entry.sub_id.value));
       writer.u8(entry.offset);
       writer.u8(entry.num_colors);
     }
   }
   for (const TextureMapChange& entry : texture_changes) {
     writer.u8(entry.part_index);
-    OSTREL_TRY(writer.packed_data_id(kTextureIdBase, entry.old_tex_id.value));
-    OSTREL_TRY(writer.packed_data_id(kTextureIdBase, entry.new_tex_id.value));
+    OSTREL_TRY_VOID(writer.packed_data_id(kTextureIdBase, entry.old_tex_id.value));
+    OSTREL_TRY_VOID(writer.packed_data_id(kTextureIdBase, entry.new_tex_id.value));
   }
   for (const AnimPartChange& entry : anim_part_changes) {
     writer.u8(entry.part_index);
-    OSTREL_TRY(writer.packed_data_id(kModelIdBase, entry.part_id.value));
+    OSTREL_TRY_VOID(writer.packed_data_id(kModelIdBase, entry.part_id.value));
   }
   writer.align4();
   return {};

@@ -48,12 +48,12 @@ Result<void> ItemUpdateObject::write(Writer& writer) const {
 
 Result<ItemDeleteObject> ItemDeleteObject::read(Reader& reader) {
   ItemDeleteObject message;
-  OSTREL_MSG_TRY(fields::get_all(reader, message.id, message.instance_sequence));
-  OSTREL_MSG_TRY(align_if_more(reader));
+  OSTREL_TRY_VOID(fields::get_all(reader, message.id, message.instance_sequence));
+  OSTREL_TRY_VOID(align_if_more(reader));
   return message;
 }
 Result<void> ItemDeleteObject::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, id, instance_sequence));
+  OSTREL_TRY_VOID(fields::put_all(writer, id, instance_sequence));
   writer.align4();
   return {};
 }
@@ -68,8 +68,8 @@ Result<void> ItemSetState::write(Writer& writer) const {
 
 Result<EffectsPlayerTeleport> EffectsPlayerTeleport::read(Reader& reader) {
   EffectsPlayerTeleport message;
-  OSTREL_MSG_TRY(fields::get(reader, message.teleport_sequence));
-  OSTREL_MSG_TRY(align_if_more(reader));
+  OSTREL_TRY_VOID(fields::get(reader, message.teleport_sequence));
+  OSTREL_TRY_VOID(align_if_more(reader));
   return message;
 }
 Result<void> EffectsPlayerTeleport::write(Writer& writer) const {

@@ -1,6 +1,6 @@
 #include <ostrel/protocol/physics_description.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::protocol {
 
@@ -9,15 +9,15 @@ namespace bits = physics_bits;
 
 Result<PhysicsTimestamps> PhysicsTimestamps::read(Reader& reader) {
   PhysicsTimestamps value;
-  OSTREL_READ(value.position, reader.u16());
-  OSTREL_READ(value.movement, reader.u16());
-  OSTREL_READ(value.state, reader.u16());
-  OSTREL_READ(value.vector, reader.u16());
-  OSTREL_READ(value.teleport, reader.u16());
-  OSTREL_READ(value.server_controlled_move, reader.u16());
-  OSTREL_READ(value.force_position, reader.u16());
-  OSTREL_READ(value.objdesc, reader.u16());
-  OSTREL_READ(value.instance, reader.u16());
+  value.position = OSTREL_TRY(reader.u16());
+  value.movement = OSTREL_TRY(reader.u16());
+  value.state = OSTREL_TRY(reader.u16());
+  value.vector = OSTREL_TRY(reader.u16());
+  value.teleport = OSTREL_TRY(reader.u16());
+  value.server_controlled_move = OSTREL_TRY(reader.u16());
+  value.force_position = OSTREL_TRY(reader.u16());
+  value.objdesc = OSTREL_TRY(reader.u16());
+  value.instance = OSTREL_TRY(reader.u16());
   return value;
 }
 
@@ -30,9 +30,9 @@ void PhysicsTimestamps::write(Writer& writer) const {
 
 Result<PhysicsEventStamp> PhysicsEventStamp::read(Reader& reader) {
   PhysicsEventStamp value;
-  OSTREL_READ(value.instance, reader.u16());
-  OSTREL_READ(value.event, reader.u16());
-  OSTREL_TRY(reader.align4());
+  value.instance = OSTREL_TRY(reader.u16());
+  value.event = OSTREL_TRY(reader.u16());
+  OSTREL_TRY_VOID(reader.align4());
   return value;
 }
 
@@ -89,38 +89,38 @@ void write_present(Writer& writer, const std::optional<T>& value) {
 
 Result<PhysicsDesc> PhysicsDesc::read(Reader& reader) {
   PhysicsDesc desc;
-  OSTREL_READ(desc.bitfield, reader.u32());
-  OSTREL_READ(desc.state, reader.u32());
+  desc.bitfield = OSTREL_TRY(reader.u32());
+  desc.state = OSTREL_TRY(reader.u32());
   const std::uint32_t flags = desc.bitfield;
 
   if ((flags & bits::kMovement) != 0) {
     std::uint32_t length = 0;
-    OSTREL_READ(length, reader.u32());
+    length = OSTREL_TRY(reader.u32());
     std::pair<Bytes, std::uint32_t> movement{Bytes{}, 0};
     if (length > 0) {
       ByteView bytes;
-      OSTREL_READ(bytes, reader.bytes(length));
+      bytes = OSTREL_TRY(reader.bytes(length));
       movement.first.assign(bytes.begin(), bytes.end());
-      OSTREL_READ(movement.second, reader.u32());
+      movement.second = OSTREL_TRY(reader.u32());
     }
     desc.movement = std::move(movement);
   } else {
-    OSTREL_TRY(read_if(reader, flags, bits::kAnimationFrame, desc.animframe_id));
+    OSTREL_TRY_VOID(read_if(reader, flags, bits::kAnimationFrame, desc.animframe_id));
   }
-  OSTREL_TRY(read_if(reader, flags, bits::kPosition, desc.position));
-  OSTREL_TRY(read_if(reader, flags, bits::kMtable, desc.mtable_id));
-  OSTREL_TRY(read_if(reader, flags, bits::kStable, desc.stable_id));
-  OSTREL_TRY(read_if(reader, flags, bits::kPhstable, desc.phstable_id));
-  OSTREL_TRY(read_if(reader, flags, bits::kSetup, desc.setup_id));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kPosition, desc.position));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kMtable, desc.mtable_id));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kStable, desc.stable_id));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kPhstable, desc.phstable_id));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kSetup, desc.setup_id));
   if ((flags & bits::kParent) != 0) {
     std::pair<ObjectId, std::uint32_t> parent;
-    OSTREL_READ(parent.first.value, reader.u32());
-    OSTREL_READ(parent.second, reader.u32());
+    parent.first.value = OSTREL_TRY(reader.u32());
+    parent.second = OSTREL_TRY(reader.u32());
     desc.parent = parent;
   }
   if ((flags & bits::kChildren) != 0) {
     std::uint32_t count = 0;
-    OSTREL_READ(count, reader.u32());
+    count = OSTREL_TRY(reader.u32());
     // Checked before any room is taken, so a forged count costs nothing.
     if (std::uint64_t{count} * 8 > reader.remaining()) {
       return std::unexpected(MessageError::length_overrun("physics-description child count", count,
@@ -130,25 +130,26 @@ Result<PhysicsDesc> PhysicsDesc::read(Reader& reader) {
     children.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
       ChildLink link;
-      OSTREL_READ(link.child_id.value, reader.u32());
-      OSTREL_READ(link.location_id, reader.u32());
+      link.child_id.value = OSTREL_TRY(reader.u32());
+      link.location_id = OSTREL_TRY(reader.u32());
       children.push_back(link);
     }
     desc.children = std::move(children);
   }
-  OSTREL_TRY(read_if(reader, flags, bits::kObjectScale, desc.object_scale));
-  OSTREL_TRY(read_if(reader, flags, bits::kFriction, desc.friction));
-  OSTREL_TRY(read_if(reader, flags, bits::kElasticity, desc.elasticity));
-  OSTREL_TRY(read_if(reader, flags, bits::kTranslucency, desc.translucency));
-  OSTREL_TRY(read_if(reader, flags, bits::kVelocity, desc.velocity));
-  OSTREL_TRY(read_if(reader, flags, bits::kAcceleration, desc.acceleration));
-  OSTREL_TRY(read_if(reader, flags, bits::kOmega, desc.omega));
-  OSTREL_TRY(read_if(reader, flags, bits::kDefaultScript, desc.default_script));
-  OSTREL_TRY(read_if(reader, flags, bits::kDefaultScriptIntensity, desc.default_script_intensity));
-  OSTREL_READ(desc.timestamps, PhysicsTimestamps::read(reader));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kObjectScale, desc.object_scale));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kFriction, desc.friction));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kElasticity, desc.elasticity));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kTranslucency, desc.translucency));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kVelocity, desc.velocity));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kAcceleration, desc.acceleration));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kOmega, desc.omega));
+  OSTREL_TRY_VOID(read_if(reader, flags, bits::kDefaultScript, desc.default_script));
+  OSTREL_TRY_VOID(
+      read_if(reader, flags, bits::kDefaultScriptIntensity, desc.default_script_intensity));
+  desc.timestamps = OSTREL_TRY(PhysicsTimestamps::read(reader));
   // No padding inside the description, even after a movement state of odd length; only
   // its end is put back on the 4-byte grid.
-  OSTREL_TRY(reader.align4());
+  OSTREL_TRY_VOID(reader.align4());
   return desc;
 }
 

@@ -1,8 +1,7 @@
 #include <ostrel/protocol/properties.hpp>
 
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/primitives/utf16.hpp>
-
-#include "payload_io.hpp"
 
 #include <algorithm>
 
@@ -183,10 +182,10 @@ bool PropertyCollection::operator==(const PropertyCollection& other) const {
 
 Result<StringInfo> StringInfo::read(Reader& reader) {
   StringInfo info;
-  OSTREL_READ(info.over, reader.u8());
+  info.over = OSTREL_TRY(reader.u8());
   if (info.over == 1) {
     std::uint32_t count = 0;
-    OSTREL_READ(count, reader.compressed_u32());
+    count = OSTREL_TRY(reader.compressed_u32());
     const std::uint64_t byte_length = std::uint64_t{count} * 2;
     if (byte_length > reader.remaining()) {
       return std::unexpected(
@@ -194,28 +193,28 @@ Result<StringInfo> StringInfo::read(Reader& reader) {
     }
     std::vector<std::uint16_t> units(count);
     for (std::uint16_t& unit : units) {
-      OSTREL_READ(unit, reader.u16());
+      unit = OSTREL_TRY(reader.u16());
     }
     // An unpaired surrogate becomes U+FFFD.
     info.literal = *primitives::utf16::to_utf8(std::u16string(units.begin(), units.end()),
                                                primitives::utf16::Policy::Lenient);
   } else {
-    OSTREL_READ(info.string_id, reader.u32());
-    OSTREL_READ(info.table_id, reader.u32());
+    info.string_id = OSTREL_TRY(reader.u32());
+    info.table_id = OSTREL_TRY(reader.u32());
   }
   std::uint8_t add_flag = 0;
-  OSTREL_READ(add_flag, reader.u8());
+  add_flag = OSTREL_TRY(reader.u8());
   if (add_flag == 1) {
     std::array<std::string, 3> adder;
     for (std::string& text : adder) {
-      OSTREL_READ(text, reader.astring());
+      text = OSTREL_TRY(reader.astring());
     }
     info.adder = std::move(adder);
   } else if (add_flag != 0) {
     return std::unexpected(MessageError::invalid_value("string-info add flag", add_flag));
   }
   IntrusiveHashHeader variables;
-  OSTREL_READ(variables, reader.intrusive_hash_header());
+  variables = OSTREL_TRY(reader.intrusive_hash_header());
   if (variables.count != 0) {
     return std::unexpected(MessageError::unsupported(
         "string-info variables",
@@ -237,7 +236,7 @@ Result<void> StringInfo::write(Writer& writer) const {
       return std::unexpected(
           MessageError::unencodable("UTF-16 string", "string longer than 4 Gchars"));
     }
-    OSTREL_TRY(writer.compressed_u32(static_cast<std::uint32_t>(units.size())));
+    OSTREL_TRY_VOID(writer.compressed_u32(static_cast<std::uint32_t>(units.size())));
     for (std::uint16_t unit : units) {
       writer.u16(unit);
     }
@@ -248,7 +247,7 @@ Result<void> StringInfo::write(Writer& writer) const {
   writer.u8(adder ? 1 : 0);
   if (adder) {
     for (const std::string& text : *adder) {
-      OSTREL_TRY(writer.astring(text));
+      OSTREL_TRY_VOID(writer.astring(text));
     }
   }
   writer.u8(variables_bucket_index);
@@ -264,7 +263,7 @@ Result<BasePropertyValue> read_value(Reader& reader, PropertyKind kind, unsigned
   switch (kind) {
     case PropertyKind::Bool: {
       std::uint8_t byte = 0;
-      OSTREL_READ(byte, reader.u8());
+      byte = OSTREL_TRY(reader.u8());
       if (byte > 1) {
         return std::unexpected(MessageError::invalid_value("Boolean property value", byte));
       }
@@ -273,25 +272,25 @@ Result<BasePropertyValue> read_value(Reader& reader, PropertyKind kind, unsigned
     }
     case PropertyKind::Integer: {
       std::int32_t number = 0;
-      OSTREL_READ(number, reader.i32());
+      number = OSTREL_TRY(reader.i32());
       value.payload = number;
       return value;
     }
     case PropertyKind::LongInteger: {
       std::int64_t number = 0;
-      OSTREL_READ(number, reader.i64());
+      number = OSTREL_TRY(reader.i64());
       value.payload = number;
       return value;
     }
     case PropertyKind::Float: {
       float number = 0;
-      OSTREL_READ(number, reader.f32());
+      number = OSTREL_TRY(reader.f32());
       value.payload = number;
       return value;
     }
     case PropertyKind::Vector: {
       Vec3 vector;
-      OSTREL_READ(vector, Vec3::read(reader));
+      vector = OSTREL_TRY(Vec3::read(reader));
       value.payload = vector;
       return value;
     }
@@ -303,38 +302,38 @@ Result<BasePropertyValue> read_value(Reader& reader, PropertyKind kind, unsigned
     case PropertyKind::Bitfield32:
     case PropertyKind::PropertyName: {
       std::uint32_t number = 0;
-      OSTREL_READ(number, reader.u32());
+      number = OSTREL_TRY(reader.u32());
       value.payload = number;
       return value;
     }
     case PropertyKind::Bitfield64: {
       std::uint64_t number = 0;
-      OSTREL_READ(number, reader.u64());
+      number = OSTREL_TRY(reader.u64());
       value.payload = number;
       return value;
     }
     case PropertyKind::TriState: {
       std::uint8_t number = 0;
-      OSTREL_READ(number, reader.u8());
+      number = OSTREL_TRY(reader.u8());
       value.payload = number;
       return value;
     }
     case PropertyKind::String:
     case PropertyKind::StringToken: {
       std::string text;
-      OSTREL_READ(text, reader.astring());
+      text = OSTREL_TRY(reader.astring());
       value.payload = std::move(text);
       return value;
     }
     case PropertyKind::StringInfo: {
       StringInfo info;
-      OSTREL_READ(info, StringInfo::read(reader));
+      info = OSTREL_TRY(StringInfo::read(reader));
       value.payload = std::move(info);
       return value;
     }
     case PropertyKind::Array: {
       std::uint32_t count = 0;
-      OSTREL_READ(count, reader.u32());
+      count = OSTREL_TRY(reader.u32());
       // Checked before any room is taken: a forged count fails at once.
       if (count > reader.remaining()) {
         return std::unexpected(MessageError::length_overrun("property array element count", count,
@@ -344,7 +343,7 @@ Result<BasePropertyValue> read_value(Reader& reader, PropertyKind kind, unsigned
       elements.reserve(reader.reservation<BaseProperty>(count, 4));
       for (std::uint32_t i = 0; i < count; ++i) {
         BaseProperty element;
-        OSTREL_READ(element, BaseProperty::read_at(reader, depth + 1));
+        element = OSTREL_TRY(BaseProperty::read_at(reader, depth + 1));
         elements.push_back(std::move(element));
       }
       value.payload = std::move(elements);
@@ -352,7 +351,7 @@ Result<BasePropertyValue> read_value(Reader& reader, PropertyKind kind, unsigned
     }
     case PropertyKind::Struct: {
       PropertyCollection nested;
-      OSTREL_READ(nested, PropertyCollection::read_at(reader, depth + 1));
+      nested = OSTREL_TRY(PropertyCollection::read_at(reader, depth + 1));
       value.payload = std::move(nested);
       return value;
     }
@@ -397,7 +396,7 @@ Result<void> write_value(Writer& writer, const BasePropertyValue& value) {
           }
           writer.u32(static_cast<std::uint32_t>(payload.size()));
           for (const BaseProperty& element : payload) {
-            OSTREL_TRY(element.write(writer));
+            OSTREL_TRY_VOID(element.write(writer));
           }
         } else {
           return payload.write(writer);
@@ -414,7 +413,7 @@ Result<BaseProperty> BaseProperty::read_at(Reader& reader, unsigned depth) {
     return std::unexpected(MessageError::invalid_value("property nesting depth", depth));
   }
   BaseProperty property;
-  OSTREL_READ(property.name, reader.u32());
+  property.name = OSTREL_TRY(reader.u32());
   if (property.name == 0) {
     return property;
   }
@@ -422,7 +421,7 @@ Result<BaseProperty> BaseProperty::read_at(Reader& reader, unsigned depth) {
   if (kind == kUnknownPropertyType) {
     return std::unexpected(MessageError::invalid_value("property name", property.name));
   }
-  OSTREL_READ(property.value, read_value(reader, static_cast<PropertyKind>(kind), depth));
+  property.value = OSTREL_TRY(read_value(reader, static_cast<PropertyKind>(kind), depth));
   return property;
 }
 
@@ -455,17 +454,21 @@ Result<PropertyCollection> PropertyCollection::read_at(Reader& reader, unsigned 
   }
   PropertyCollection collection;
   IntrusiveHashHeader header;
-  OSTREL_READ(header, reader.intrusive_hash_header());
+  header = OSTREL_TRY(reader.intrusive_hash_header());
   collection.bucket_index = header.bucket_index;
   collection.entries.reserve(
       reader.reservation<std::pair<std::uint32_t, BaseProperty>>(header.count, 8));
   for (std::uint32_t i = 0; i < header.count; ++i) {
     std::pair<std::uint32_t, BaseProperty> entry;
-    OSTREL_READ(entry.first, reader.u32());
-    OSTREL_READ(entry.second, BaseProperty::read_at(reader, depth));
+    entry.first = OSTREL_TRY(reader.u32());
+    entry.second = OSTREL_TRY(BaseProperty::read_at(reader, depth));
     collection.entries.push_back(std::move(entry));
   }
   return collection;
+}
+
+Result<PropertyCollection> PropertyCollection::read(Reader& reader) {
+  return read_at(reader, 0);
 }
 
 Result<void> PropertyCollection::write(Writer& writer) const {
@@ -478,10 +481,10 @@ Result<void> PropertyCollection::write(Writer& writer) const {
                                                      "a bucket index is at most 22"));
   }
   writer.u8(bucket_index);
-  OSTREL_TRY(writer.compressed_u32(static_cast<std::uint32_t>(entries.size())));
+  OSTREL_TRY_VOID(writer.compressed_u32(static_cast<std::uint32_t>(entries.size())));
   for (const auto& [key, property] : entries) {
     writer.u32(key);
-    OSTREL_TRY(property.write(writer));
+    OSTREL_TRY_VOID(property.write(writer));
   }
   return {};
 }
@@ -502,7 +505,7 @@ constexpr std::uint32_t kArchiveVersionMask = 0x3FFFFFFF;
 
 Result<PackObjPropertyCollection> PackObjPropertyCollection::read(Reader& reader) {
   std::uint32_t header = 0;
-  OSTREL_READ(header, reader.u32());
+  header = OSTREL_TRY(reader.u32());
   if ((header & kArchiveMultiToken) != 0) {
     return std::unexpected(MessageError::unsupported(
         "property archive header",
@@ -510,7 +513,7 @@ Result<PackObjPropertyCollection> PackObjPropertyCollection::read(Reader& reader
   }
   PackObjPropertyCollection archive;
   archive.version = header & kArchiveVersionMask;
-  OSTREL_READ(archive.properties, PropertyCollection::read_at(reader, 0));
+  archive.properties = OSTREL_TRY(PropertyCollection::read_at(reader, 0));
   return archive;
 }
 

@@ -1,6 +1,6 @@
 #include <ostrel/protocol/public_description.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 #include <concepts>
 
@@ -28,17 +28,11 @@ Result<T> read_field(Reader& reader) {
   } else if constexpr (std::same_as<T, std::string>) {
     return reader.pstring();
   } else if constexpr (std::same_as<T, ObjectId>) {
-    auto raw = reader.u32();
-    if (!raw) {
-      return std::unexpected(raw.error());
-    }
-    return ObjectId{*raw};
+    auto raw = OSTREL_TRY(reader.u32());
+    return ObjectId{raw};
   } else if constexpr (std::same_as<T, DataId>) {
-    auto raw = reader.packed_data_id(kIconIdBase);
-    if (!raw) {
-      return std::unexpected(raw.error());
-    }
-    return DataId{*raw};
+    auto raw = OSTREL_TRY(reader.packed_data_id(kIconIdBase));
+    return DataId{raw};
   } else {
     return T::read(reader);
   }
@@ -50,11 +44,8 @@ Result<void> read_if(Reader& reader, std::uint32_t flags, std::uint32_t bit,
   if ((flags & bit) == 0) {
     return {};
   }
-  auto value = read_field<T>(reader);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  target = std::move(*value);
+  auto value = OSTREL_TRY(read_field<T>(reader));
+  target = std::move(value);
   return {};
 }
 
@@ -87,12 +78,12 @@ Result<void> write_if(Writer& writer, const std::optional<T>& value) {
 
 Result<std::uint32_t> read_class_id(Reader& reader) {
   std::uint16_t high = 0;
-  OSTREL_READ(high, reader.u16());
+  high = OSTREL_TRY(reader.u16());
   if ((high & 0x8000) == 0) {
     return high;
   }
   std::uint16_t low = 0;
-  OSTREL_READ(low, reader.u16());
+  low = OSTREL_TRY(reader.u16());
   return (static_cast<std::uint32_t>(high & 0x7FFF) << 16) | low;
 }
 
@@ -115,15 +106,15 @@ Result<void> write_class_id(Writer& writer, std::uint32_t wcid) {
 Result<RestrictionDb> RestrictionDb::read(Reader& reader) {
   RestrictionDb db;
   std::uint32_t first = 0;
-  OSTREL_READ(first, reader.u32());
+  first = OSTREL_TRY(reader.u32());
   if (first < kLongRestrictionForm) {
     db.bitmask = first;
   } else {
     db.version = first;
-    OSTREL_READ(db.bitmask, reader.u32());
-    OSTREL_READ(db.monarch_iid.value, reader.u32());
+    db.bitmask = OSTREL_TRY(reader.u32());
+    db.monarch_iid.value = OSTREL_TRY(reader.u32());
   }
-  OSTREL_READ(db.table, reader.phash<ObjectId>([](Reader& r) { return r.u32(); }, 8));
+  db.table = OSTREL_TRY(reader.phash<ObjectId>([](Reader& r) { return r.u32(); }, 8));
   return db;
 }
 
@@ -150,8 +141,8 @@ Result<void> RestrictionDb::write(Writer& writer) const {
 
 Result<ContentProfile> ContentProfile::read(Reader& reader) {
   ContentProfile value;
-  OSTREL_READ(value.iid.value, reader.u32());
-  OSTREL_READ(value.container_properties, reader.u32());
+  value.iid.value = OSTREL_TRY(reader.u32());
+  value.container_properties = OSTREL_TRY(reader.u32());
   return value;
 }
 
@@ -162,9 +153,9 @@ void ContentProfile::write(Writer& writer) const {
 
 Result<InventoryPlacement> InventoryPlacement::read(Reader& reader) {
   InventoryPlacement value;
-  OSTREL_READ(value.iid.value, reader.u32());
-  OSTREL_READ(value.location, reader.u32());
-  OSTREL_READ(value.priority, reader.u32());
+  value.iid.value = OSTREL_TRY(reader.u32());
+  value.location = OSTREL_TRY(reader.u32());
+  value.priority = OSTREL_TRY(reader.u32());
   return value;
 }
 
@@ -176,106 +167,106 @@ void InventoryPlacement::write(Writer& writer) const {
 
 Result<PublicWeenieDesc> PublicWeenieDesc::read(Reader& reader) {
   PublicWeenieDesc d;
-  OSTREL_READ(d.header, reader.u32());
-  OSTREL_READ(d.name, reader.pstring());
-  OSTREL_READ(d.wcid, read_class_id(reader));
-  OSTREL_READ(d.icon_id, read_field<DataId>(reader));
-  OSTREL_READ(d.obj_type, reader.u32());
-  OSTREL_READ(d.bitfield, reader.u32());
-  OSTREL_TRY(reader.align4());
+  d.header = OSTREL_TRY(reader.u32());
+  d.name = OSTREL_TRY(reader.pstring());
+  d.wcid = OSTREL_TRY(read_class_id(reader));
+  d.icon_id = OSTREL_TRY(read_field<DataId>(reader));
+  d.obj_type = OSTREL_TRY(reader.u32());
+  d.bitfield = OSTREL_TRY(reader.u32());
+  OSTREL_TRY_VOID(reader.align4());
   std::uint32_t h2 = 0;
   if ((d.bitfield & kWeenieDescHasHeader2) != 0) {
-    OSTREL_READ(h2, reader.u32());
+    h2 = OSTREL_TRY(reader.u32());
     d.header2 = h2;
   }
   const std::uint32_t h = d.header;
   // Wire order, which is not the order of the bits. No padding between these fields: a
   // byte may be followed by a u16 on an odd offset.
-  OSTREL_TRY(read_if(reader, h, wh::kPluralName, d.plural_name));
-  OSTREL_TRY(read_if(reader, h, wh::kItemsCapacity, d.items_capacity));
-  OSTREL_TRY(read_if(reader, h, wh::kContainersCapacity, d.containers_capacity));
-  OSTREL_TRY(read_if(reader, h, wh::kAmmoType, d.ammo_type));
-  OSTREL_TRY(read_if(reader, h, wh::kValue, d.value));
-  OSTREL_TRY(read_if(reader, h, wh::kUseability, d.useability));
-  OSTREL_TRY(read_if(reader, h, wh::kUseRadius, d.use_radius));
-  OSTREL_TRY(read_if(reader, h, wh::kTargetType, d.target_type));
-  OSTREL_TRY(read_if(reader, h, wh::kEffects, d.effects));
-  OSTREL_TRY(read_if(reader, h, wh::kCombatUse, d.combat_use));
-  OSTREL_TRY(read_if(reader, h, wh::kStructure, d.structure));
-  OSTREL_TRY(read_if(reader, h, wh::kMaxStructure, d.max_structure));
-  OSTREL_TRY(read_if(reader, h, wh::kStackSize, d.stack_size));
-  OSTREL_TRY(read_if(reader, h, wh::kMaxStackSize, d.max_stack_size));
-  OSTREL_TRY(read_if(reader, h, wh::kContainerId, d.container_id));
-  OSTREL_TRY(read_if(reader, h, wh::kWielderId, d.wielder_id));
-  OSTREL_TRY(read_if(reader, h, wh::kValidLocations, d.valid_locations));
-  OSTREL_TRY(read_if(reader, h, wh::kLocation, d.location));
-  OSTREL_TRY(read_if(reader, h, wh::kPriority, d.priority));
-  OSTREL_TRY(read_if(reader, h, wh::kBlipColor, d.blip_color));
-  OSTREL_TRY(read_if(reader, h, wh::kRadarEnum, d.radar_enum));
-  OSTREL_TRY(read_if(reader, h, wh::kPscript, d.pscript));
-  OSTREL_TRY(read_if(reader, h, wh::kWorkmanship, d.workmanship));
-  OSTREL_TRY(read_if(reader, h, wh::kBurden, d.burden));
-  OSTREL_TRY(read_if(reader, h, wh::kSpellId, d.spell_id));
-  OSTREL_TRY(read_if(reader, h, wh::kHouseOwner, d.house_owner_iid));
-  OSTREL_TRY(read_if(reader, h, wh::kRestrictions, d.restrictions));
-  OSTREL_TRY(read_if(reader, h, wh::kHookItemTypes, d.hook_item_types));
-  OSTREL_TRY(read_if(reader, h, wh::kMonarch, d.monarch));
-  OSTREL_TRY(read_if(reader, h, wh::kHookType, d.hook_type));
-  OSTREL_TRY(read_if(reader, h, wh::kIconOverlay, d.icon_overlay_id));
-  OSTREL_TRY(read_if(reader, h2, wh::kIconUnderlay, d.icon_underlay_id));
-  OSTREL_TRY(read_if(reader, h, wh::kMaterialType, d.material_type));
-  OSTREL_TRY(read_if(reader, h2, wh::kCooldownId, d.cooldown_id));
-  OSTREL_TRY(read_if(reader, h2, wh::kCooldownDuration, d.cooldown_duration));
-  OSTREL_TRY(read_if(reader, h2, wh::kPetOwner, d.pet_owner));
-  OSTREL_TRY(reader.align4());
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kPluralName, d.plural_name));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kItemsCapacity, d.items_capacity));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kContainersCapacity, d.containers_capacity));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kAmmoType, d.ammo_type));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kValue, d.value));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kUseability, d.useability));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kUseRadius, d.use_radius));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kTargetType, d.target_type));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kEffects, d.effects));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kCombatUse, d.combat_use));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kStructure, d.structure));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kMaxStructure, d.max_structure));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kStackSize, d.stack_size));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kMaxStackSize, d.max_stack_size));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kContainerId, d.container_id));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kWielderId, d.wielder_id));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kValidLocations, d.valid_locations));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kLocation, d.location));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kPriority, d.priority));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kBlipColor, d.blip_color));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kRadarEnum, d.radar_enum));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kPscript, d.pscript));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kWorkmanship, d.workmanship));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kBurden, d.burden));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kSpellId, d.spell_id));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kHouseOwner, d.house_owner_iid));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kRestrictions, d.restrictions));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kHookItemTypes, d.hook_item_types));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kMonarch, d.monarch));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kHookType, d.hook_type));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kIconOverlay, d.icon_overlay_id));
+  OSTREL_TRY_VOID(read_if(reader, h2, wh::kIconUnderlay, d.icon_underlay_id));
+  OSTREL_TRY_VOID(read_if(reader, h, wh::kMaterialType, d.material_type));
+  OSTREL_TRY_VOID(read_if(reader, h2, wh::kCooldownId, d.cooldown_id));
+  OSTREL_TRY_VOID(read_if(reader, h2, wh::kCooldownDuration, d.cooldown_duration));
+  OSTREL_TRY_VOID(read_if(reader, h2, wh::kPetOwner, d.pet_owner));
+  OSTREL_TRY_VOID(reader.align4());
   return d;
 }
 
 Result<void> PublicWeenieDesc::write(Writer& writer) const {
   writer.u32(header);
-  OSTREL_TRY(writer.pstring(name));
-  OSTREL_TRY(write_class_id(writer, wcid));
-  OSTREL_TRY(writer.packed_data_id(kIconIdBase, icon_id.value));
+  OSTREL_TRY_VOID(writer.pstring(name));
+  OSTREL_TRY_VOID(write_class_id(writer, wcid));
+  OSTREL_TRY_VOID(writer.packed_data_id(kIconIdBase, icon_id.value));
   writer.u32(obj_type);
   writer.u32(bitfield);
   writer.align4();
-  OSTREL_TRY(write_if(writer, header2));
-  OSTREL_TRY(write_if(writer, plural_name));
-  OSTREL_TRY(write_if(writer, items_capacity));
-  OSTREL_TRY(write_if(writer, containers_capacity));
-  OSTREL_TRY(write_if(writer, ammo_type));
-  OSTREL_TRY(write_if(writer, value));
-  OSTREL_TRY(write_if(writer, useability));
-  OSTREL_TRY(write_if(writer, use_radius));
-  OSTREL_TRY(write_if(writer, target_type));
-  OSTREL_TRY(write_if(writer, effects));
-  OSTREL_TRY(write_if(writer, combat_use));
-  OSTREL_TRY(write_if(writer, structure));
-  OSTREL_TRY(write_if(writer, max_structure));
-  OSTREL_TRY(write_if(writer, stack_size));
-  OSTREL_TRY(write_if(writer, max_stack_size));
-  OSTREL_TRY(write_if(writer, container_id));
-  OSTREL_TRY(write_if(writer, wielder_id));
-  OSTREL_TRY(write_if(writer, valid_locations));
-  OSTREL_TRY(write_if(writer, location));
-  OSTREL_TRY(write_if(writer, priority));
-  OSTREL_TRY(write_if(writer, blip_color));
-  OSTREL_TRY(write_if(writer, radar_enum));
-  OSTREL_TRY(write_if(writer, pscript));
-  OSTREL_TRY(write_if(writer, workmanship));
-  OSTREL_TRY(write_if(writer, burden));
-  OSTREL_TRY(write_if(writer, spell_id));
-  OSTREL_TRY(write_if(writer, house_owner_iid));
-  OSTREL_TRY(write_if(writer, restrictions));
-  OSTREL_TRY(write_if(writer, hook_item_types));
-  OSTREL_TRY(write_if(writer, monarch));
-  OSTREL_TRY(write_if(writer, hook_type));
-  OSTREL_TRY(write_if(writer, icon_overlay_id));
-  OSTREL_TRY(write_if(writer, icon_underlay_id));
-  OSTREL_TRY(write_if(writer, material_type));
-  OSTREL_TRY(write_if(writer, cooldown_id));
-  OSTREL_TRY(write_if(writer, cooldown_duration));
-  OSTREL_TRY(write_if(writer, pet_owner));
+  OSTREL_TRY_VOID(write_if(writer, header2));
+  OSTREL_TRY_VOID(write_if(writer, plural_name));
+  OSTREL_TRY_VOID(write_if(writer, items_capacity));
+  OSTREL_TRY_VOID(write_if(writer, containers_capacity));
+  OSTREL_TRY_VOID(write_if(writer, ammo_type));
+  OSTREL_TRY_VOID(write_if(writer, value));
+  OSTREL_TRY_VOID(write_if(writer, useability));
+  OSTREL_TRY_VOID(write_if(writer, use_radius));
+  OSTREL_TRY_VOID(write_if(writer, target_type));
+  OSTREL_TRY_VOID(write_if(writer, effects));
+  OSTREL_TRY_VOID(write_if(writer, combat_use));
+  OSTREL_TRY_VOID(write_if(writer, structure));
+  OSTREL_TRY_VOID(write_if(writer, max_structure));
+  OSTREL_TRY_VOID(write_if(writer, stack_size));
+  OSTREL_TRY_VOID(write_if(writer, max_stack_size));
+  OSTREL_TRY_VOID(write_if(writer, container_id));
+  OSTREL_TRY_VOID(write_if(writer, wielder_id));
+  OSTREL_TRY_VOID(write_if(writer, valid_locations));
+  OSTREL_TRY_VOID(write_if(writer, location));
+  OSTREL_TRY_VOID(write_if(writer, priority));
+  OSTREL_TRY_VOID(write_if(writer, blip_color));
+  OSTREL_TRY_VOID(write_if(writer, radar_enum));
+  OSTREL_TRY_VOID(write_if(writer, pscript));
+  OSTREL_TRY_VOID(write_if(writer, workmanship));
+  OSTREL_TRY_VOID(write_if(writer, burden));
+  OSTREL_TRY_VOID(write_if(writer, spell_id));
+  OSTREL_TRY_VOID(write_if(writer, house_owner_iid));
+  OSTREL_TRY_VOID(write_if(writer, restrictions));
+  OSTREL_TRY_VOID(write_if(writer, hook_item_types));
+  OSTREL_TRY_VOID(write_if(writer, monarch));
+  OSTREL_TRY_VOID(write_if(writer, hook_type));
+  OSTREL_TRY_VOID(write_if(writer, icon_overlay_id));
+  OSTREL_TRY_VOID(write_if(writer, icon_underlay_id));
+  OSTREL_TRY_VOID(write_if(writer, material_type));
+  OSTREL_TRY_VOID(write_if(writer, cooldown_id));
+  OSTREL_TRY_VOID(write_if(writer, cooldown_duration));
+  OSTREL_TRY_VOID(write_if(writer, pet_owner));
   writer.align4();
   return {};
 }

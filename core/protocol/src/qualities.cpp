@@ -1,6 +1,6 @@
 #include <ostrel/protocol/qualities.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::protocol {
 
@@ -14,7 +14,7 @@ constexpr std::string_view kUndecodedNote =
 template <class V, class F>
 Result<void> read_into(Reader& reader, std::optional<PackedHash<std::uint32_t, V>>& target,
                        F&& read_value, std::size_t entry_size) {
-  OSTREL_READ(target, reader.packed_hash<std::uint32_t>(read_value, entry_size));
+  target = OSTREL_TRY(reader.packed_hash<std::uint32_t>(read_value, entry_size));
   return {};
 }
 
@@ -45,22 +45,16 @@ Result<void> PropertyTables::read_table(Reader& reader, Table table) {
       return read_into(
           reader, dids,
           [](Reader& r) -> Result<DataId> {
-            auto raw = r.u32();
-            if (!raw) {
-              return std::unexpected(raw.error());
-            }
-            return DataId{*raw};
+            auto raw = OSTREL_TRY(r.u32());
+            return DataId{raw};
           },
           8);
     case Table::Iids:
       return read_into(
           reader, iids,
           [](Reader& r) -> Result<ObjectId> {
-            auto raw = r.u32();
-            if (!raw) {
-              return std::unexpected(raw.error());
-            }
-            return ObjectId{*raw};
+            auto raw = OSTREL_TRY(r.u32());
+            return ObjectId{raw};
           },
           8);
     case Table::Positions:
@@ -111,11 +105,11 @@ constexpr TableBit kBaseTables[] = {
 
 Result<KcBaseQualities> KcBaseQualities::read(Reader& reader) {
   KcBaseQualities base;
-  OSTREL_READ(base.flags, reader.u32());
-  OSTREL_READ(base.weenie_type, reader.u32());
+  base.flags = OSTREL_TRY(reader.u32());
+  base.weenie_type = OSTREL_TRY(reader.u32());
   for (const TableBit& entry : kBaseTables) {
     if ((base.flags & entry.bit) != 0) {
-      OSTREL_TRY(base.tables.read_table(reader, entry.table));
+      OSTREL_TRY_VOID(base.tables.read_table(reader, entry.table));
     }
   }
   return base;
@@ -125,19 +119,19 @@ Result<void> KcBaseQualities::write(Writer& writer) const {
   writer.u32(flags);
   writer.u32(weenie_type);
   for (const TableBit& entry : kBaseTables) {
-    OSTREL_TRY(tables.write_table(writer, entry.table));
+    OSTREL_TRY_VOID(tables.write_table(writer, entry.table));
   }
   return {};
 }
 
 Result<CreationProfile> CreationProfile::read(Reader& reader) {
   CreationProfile value;
-  OSTREL_READ(value.wcid, reader.u32());
-  OSTREL_READ(value.palette, reader.u32());
-  OSTREL_READ(value.shade, reader.f32());
-  OSTREL_READ(value.destination, reader.u32());
-  OSTREL_READ(value.stack_size, reader.i32());
-  OSTREL_READ(value.try_to_bond, reader.u32());
+  value.wcid = OSTREL_TRY(reader.u32());
+  value.palette = OSTREL_TRY(reader.u32());
+  value.shade = OSTREL_TRY(reader.f32());
+  value.destination = OSTREL_TRY(reader.u32());
+  value.stack_size = OSTREL_TRY(reader.i32());
+  value.try_to_bond = OSTREL_TRY(reader.u32());
   return value;
 }
 
@@ -152,33 +146,33 @@ void CreationProfile::write(Writer& writer) const {
 
 Result<KcQualities> KcQualities::read(Reader& reader) {
   KcQualities q;
-  OSTREL_READ(q.base, KcBaseQualities::read(reader));
-  OSTREL_READ(q.flags, reader.u32());
-  OSTREL_READ(q.has_health, reader.u32());
+  q.base = OSTREL_TRY(KcBaseQualities::read(reader));
+  q.flags = OSTREL_TRY(reader.u32());
+  q.has_health = OSTREL_TRY(reader.u32());
   const std::uint32_t f = q.flags;
   if ((f & 0x1) != 0) {
-    OSTREL_READ(q.attribute_cache, AttributeCache::read(reader));
+    q.attribute_cache = OSTREL_TRY(AttributeCache::read(reader));
   }
   if ((f & 0x2) != 0) {
-    OSTREL_READ(q.skills, reader.packed_hash<std::uint32_t>(&Skill::read, 4 + 28));
+    q.skills = OSTREL_TRY(reader.packed_hash<std::uint32_t>(&Skill::read, 4 + 28));
   }
   if ((f & 0x4) != 0) {
     return std::unexpected(MessageError::unsupported("KCQualities::Body", kUndecodedNote));
   }
   if ((f & 0x100) != 0) {
-    OSTREL_READ(q.spell_book, reader.packed_hash<std::uint32_t>(&SpellBookPage::read, 8));
+    q.spell_book = OSTREL_TRY(reader.packed_hash<std::uint32_t>(&SpellBookPage::read, 8));
   }
   if ((f & 0x200) != 0) {
-    OSTREL_READ(q.enchantments, EnchantmentRegistry::read(reader));
+    q.enchantments = OSTREL_TRY(EnchantmentRegistry::read(reader));
   }
   if ((f & 0x8) != 0) {
-    OSTREL_READ(q.event_filter, reader.packed_list([](Reader& r) { return r.u32(); }, 4));
+    q.event_filter = OSTREL_TRY(reader.packed_list([](Reader& r) { return r.u32(); }, 4));
   }
   if ((f & 0x10) != 0) {
     return std::unexpected(MessageError::unsupported("KCQualities::EmoteTable", kUndecodedNote));
   }
   if ((f & 0x20) != 0) {
-    OSTREL_READ(q.creation_profiles, reader.packed_list(&CreationProfile::read, 24));
+    q.creation_profiles = OSTREL_TRY(reader.packed_list(&CreationProfile::read, 24));
   }
   if ((f & 0x40) != 0) {
     return std::unexpected(MessageError::unsupported("KCQualities::PageDataList", kUndecodedNote));
@@ -199,7 +193,7 @@ Result<KcQualities> KcQualities::read(Reader& reader) {
 }
 
 Result<void> KcQualities::write(Writer& writer) const {
-  OSTREL_TRY(base.write(writer));
+  OSTREL_TRY_VOID(base.write(writer));
   writer.u32(flags);
   writer.u32(has_health);
   if ((flags & kUndecodedQualityBlocks) != 0) {
@@ -210,21 +204,22 @@ Result<void> KcQualities::write(Writer& writer) const {
     attribute_cache->write(writer);
   }
   if (skills) {
-    OSTREL_TRY(writer.packed_hash(*skills, [](Writer& w, const Skill& s) { s.write(w); }));
+    OSTREL_TRY_VOID(writer.packed_hash(*skills, [](Writer& w, const Skill& s) { s.write(w); }));
   }
   if (spell_book) {
-    OSTREL_TRY(
+    OSTREL_TRY_VOID(
         writer.packed_hash(*spell_book, [](Writer& w, const SpellBookPage& p) { p.write(w); }));
   }
   if (enchantments) {
-    OSTREL_TRY(enchantments->write(writer));
+    OSTREL_TRY_VOID(enchantments->write(writer));
   }
   if (event_filter) {
-    OSTREL_TRY(writer.packed_list(*event_filter, [](Writer& w, std::uint32_t v) { w.u32(v); }));
+    OSTREL_TRY_VOID(
+        writer.packed_list(*event_filter, [](Writer& w, std::uint32_t v) { w.u32(v); }));
   }
   if (creation_profiles) {
-    OSTREL_TRY(writer.packed_list(*creation_profiles,
-                                  [](Writer& w, const CreationProfile& p) { p.write(w); }));
+    OSTREL_TRY_VOID(writer.packed_list(*creation_profiles,
+                                       [](Writer& w, const CreationProfile& p) { p.write(w); }));
   }
   return {};
 }

@@ -11,7 +11,7 @@ Result<void> read_value(Reader& reader, V& value) {
   return fields::get(reader, value);
 }
 Result<void> read_value(Reader& reader, AlignedString& value) {
-  OSTREL_MSG_TRY(reader.align4());
+  OSTREL_TRY_VOID(reader.align4());
   return fields::get(reader, value.text);
 }
 
@@ -29,7 +29,7 @@ Result<void> write_value(Writer& writer, const AlignedString& value) {
 template <class V>
 Result<V> QualityValue<V>::read(Reader& reader) {
   V value{};
-  OSTREL_MSG_TRY(read_value(reader, value));
+  OSTREL_TRY_VOID(read_value(reader, value));
   return value;
 }
 template <class V>
@@ -40,26 +40,26 @@ Result<void> QualityValue<V>::write(Writer& writer, const V& value) {
 template <class V>
 Result<PublicUpdate<V>> PublicUpdate<V>::read(Reader& reader) {
   PublicUpdate m;
-  OSTREL_MSG_TRY(fields::get_all(reader, m.sequence, m.object, m.property_id));
-  OSTREL_MSG_TRY(read_value(reader, m.value));
+  OSTREL_TRY_VOID(fields::get_all(reader, m.sequence, m.object, m.property_id));
+  OSTREL_TRY_VOID(read_value(reader, m.value));
   return m;
 }
 template <class V>
 Result<void> PublicUpdate<V>::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, sequence, object, property_id));
+  OSTREL_TRY_VOID(fields::put_all(writer, sequence, object, property_id));
   return write_value(writer, value);
 }
 
 template <class V>
 Result<PrivateUpdate<V>> PrivateUpdate<V>::read(Reader& reader) {
   PrivateUpdate m;
-  OSTREL_MSG_TRY(fields::get_all(reader, m.sequence, m.property_id));
-  OSTREL_MSG_TRY(read_value(reader, m.value));
+  OSTREL_TRY_VOID(fields::get_all(reader, m.sequence, m.property_id));
+  OSTREL_TRY_VOID(read_value(reader, m.value));
   return m;
 }
 template <class V>
 Result<void> PrivateUpdate<V>::write(Writer& writer) const {
-  OSTREL_MSG_TRY(fields::put_all(writer, sequence, property_id));
+  OSTREL_TRY_VOID(fields::put_all(writer, sequence, property_id));
   return write_value(writer, value);
 }
 

@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/vendor_messages.hpp>
 
 #include "message_fields.hpp"
@@ -96,15 +97,12 @@ constexpr std::int32_t kAmountMax = 0x7FFFFF;
 Result<ItemProfile> ItemProfile::read(Reader& reader) {
   ItemProfile m;
   std::uint32_t word = 0;
-  OSTREL_MSG_TRY(fields::get_all(reader, word, m.iid));
+  OSTREL_TRY_VOID(fields::get_all(reader, word, m.iid));
   const std::uint32_t low = word & kAmountMask;
   m.amount = static_cast<std::int32_t>((low & 0x800000) != 0 ? low | 0xFF000000 : low);
   if ((word >> 24) == 0xFF) {
-    auto pwd = PublicWeenieDesc::read(reader);
-    if (!pwd) {
-      return std::unexpected(pwd.error());
-    }
-    m.pwd = std::move(*pwd);
+    auto pwd = OSTREL_TRY(PublicWeenieDesc::read(reader));
+    m.pwd = std::move(pwd);
   }
   return m;
 }

@@ -1,6 +1,6 @@
 #include <ostrel/protocol/wire_position.hpp>
 
-#include "payload_io.hpp"
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::protocol {
 
@@ -8,9 +8,9 @@ using primitives::RecordForm;
 
 Result<Vec3> Vec3::read(Reader& reader) {
   Vec3 value;
-  OSTREL_READ(value.x, reader.f32());
-  OSTREL_READ(value.y, reader.f32());
-  OSTREL_READ(value.z, reader.f32());
+  value.x = OSTREL_TRY(reader.f32());
+  value.y = OSTREL_TRY(reader.f32());
+  value.z = OSTREL_TRY(reader.f32());
   return value;
 }
 
@@ -22,10 +22,10 @@ void Vec3::write(Writer& writer) const {
 
 Result<Quat> Quat::read(Reader& reader) {
   Quat value;
-  OSTREL_READ(value.w, reader.f32());
-  OSTREL_READ(value.x, reader.f32());
-  OSTREL_READ(value.y, reader.f32());
-  OSTREL_READ(value.z, reader.f32());
+  value.w = OSTREL_TRY(reader.f32());
+  value.x = OSTREL_TRY(reader.f32());
+  value.y = OSTREL_TRY(reader.f32());
+  value.z = OSTREL_TRY(reader.f32());
   return value;
 }
 
@@ -38,8 +38,8 @@ void Quat::write(Writer& writer) const {
 
 Result<Frame> Frame::read(Reader& reader) {
   Frame value;
-  OSTREL_READ(value.origin, Vec3::read(reader));
-  OSTREL_READ(value.orientation, Quat::read(reader));
+  value.origin = OSTREL_TRY(Vec3::read(reader));
+  value.orientation = OSTREL_TRY(Quat::read(reader));
   return value;
 }
 
@@ -50,8 +50,8 @@ void Frame::write(Writer& writer) const {
 
 Result<PositionWire> PositionWire::read(Reader& reader) {
   PositionWire value;
-  OSTREL_READ(value.objcell_id, reader.u32());
-  OSTREL_READ(value.frame, Frame::read(reader));
+  value.objcell_id = OSTREL_TRY(reader.u32());
+  value.frame = OSTREL_TRY(Frame::read(reader));
   return value;
 }
 
@@ -62,8 +62,8 @@ void PositionWire::write(Writer& writer) const {
 
 Result<Origin> Origin::read(Reader& reader) {
   Origin value;
-  OSTREL_READ(value.objcell_id, reader.u32());
-  OSTREL_READ(value.origin, Vec3::read(reader));
+  value.objcell_id = OSTREL_TRY(reader.u32());
+  value.origin = OSTREL_TRY(Vec3::read(reader));
   return value;
 }
 

@@ -235,11 +235,11 @@ constexpr std::uint16_t kFlaggedVersion = 2;
 Result<PageData> PageData::read(Reader& reader) {
   PageData m;
   std::uint32_t marker = 0;
-  OSTREL_MSG_TRY(fields::get_all(reader, m.author_id, m.author_name, m.author_account, marker));
+  OSTREL_TRY_VOID(fields::get_all(reader, m.author_id, m.author_name, m.author_account, marker));
   if (marker >= kVersionMarker) {
     m.version = static_cast<std::uint16_t>(marker & 0xFFFF);
     if (*m.version == kFlaggedVersion) {
-      OSTREL_MSG_TRY(fields::get_all(reader, m.text_included, m.ignore_author));
+      OSTREL_TRY_VOID(fields::get_all(reader, m.text_included, m.ignore_author));
     } else {
       m.text_included = 1;
     }
@@ -248,7 +248,7 @@ Result<PageData> PageData::read(Reader& reader) {
   }
   if (m.text_included != 0) {
     std::string text;
-    OSTREL_MSG_TRY(fields::get(reader, text));
+    OSTREL_TRY_VOID(fields::get(reader, text));
     m.page_text = std::move(text);
   }
   return m;
@@ -265,7 +265,7 @@ Result<void> PageData::write(Writer& writer) const {
     return std::unexpected(MessageError::unencodable(
         "page text_included", "a flag of 0xFFFF0000 or more reads back as a version marker"));
   }
-  OSTREL_MSG_TRY(fields::put_all(writer, author_id, author_name, author_account));
+  OSTREL_TRY_VOID(fields::put_all(writer, author_id, author_name, author_account));
   if (version) {
     writer.u32(kVersionMarker + *version);
     if (*version == kFlaggedVersion) {

@@ -1,4 +1,5 @@
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/rules/world.hpp>
 
 #include <fmt/format.h>
@@ -316,9 +317,7 @@ std::expected<WorldRules, RuleError> rules_of(std::span<const WorldRule> list) {
         return std::unexpected(error(RuleError::Kind::SetTwice, list[i].key));
       }
     }
-    if (auto applied = apply(rules, list[i].key, list[i].value); !applied) {
-      return std::unexpected(applied.error());
-    }
+    OSTREL_TRY_VOID(apply(rules, list[i].key, list[i].value));
   }
   return rules;
 }

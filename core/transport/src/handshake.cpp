@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/transport/handshake.hpp>
 
 #include <array>
@@ -125,15 +126,12 @@ void write_form(std::string& out, const ConnectionAuthenticator& a) {
 
 std::expected<SecretBytes, WireError> build_login_request_as(std::string_view version,
                                                              const ConnectionAuthenticator& auth) {
-  auto packed = auth.pack();
-  if (!packed) {
-    return std::unexpected(packed.error());
-  }
-  if (packed->size() > kMaxAuthenticatorSize) {
-    return std::unexpected(WireError::payload_too_long(packed->size()));
+  auto packed = OSTREL_TRY(auth.pack());
+  if (packed.size() > kMaxAuthenticatorSize) {
+    return std::unexpected(WireError::payload_too_long(packed.size()));
   }
   const Bytes version_bytes = pstring_pack(as_bytes(version));
-  const std::size_t total = version_bytes.size() + 4 + packed->size();
+  const std::size_t total = version_bytes.size() + 4 + packed.size();
   // The section is the whole payload of its datagram, whose length field the receiver
   // accepts only up to 0xFFE0.
   if (total > 0xFFE0) {
@@ -141,8 +139,8 @@ std::expected<SecretBytes, WireError> build_login_request_as(std::string_view ve
   }
   SecretBytes out(total);
   out.append(version_bytes);
-  out.append(le32(packed->size()));
-  out.append(packed->view());
+  out.append(le32(packed.size()));
+  out.append(packed.view());
   return out;
 }
 
@@ -167,17 +165,13 @@ std::expected<Bytes, WireError> control_datagram(std::uint32_t bit, Bytes body,
   OutPacket packet;
   packet.header.recipient_ = recipient;
   packet.header.iteration_ = iteration;
-  if (auto added = packet.add_optional_header(bit, std::move(body)); !added) {
-    return std::unexpected(added.error());
-  }
+  OSTREL_TRY_VOID(packet.add_optional_header(bit, std::move(body)));
   return packet.serialize(false, 0);
 }
 
 std::expected<ConnectRequest, WireError> ConnectRequest::from_bytes(
     std::span<const std::uint8_t> b) {
-  if (auto ok = need(flag::ConnectRequest, b, 32); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(need(flag::ConnectRequest, b, 32));
   return ConnectRequest{primitives::le::u64(b, 8), primitives::le::u32(b, 16),
                         primitives::le::u32(b, 20), primitives::le::u32(b, 24)};
 }
@@ -192,9 +186,7 @@ Bytes ConnectRequest::to_bytes() const {
 }
 
 std::expected<ServerSwitch, WireError> ServerSwitch::from_bytes(std::span<const std::uint8_t> b) {
-  if (auto ok = need(flag::ServerSwitch, b, 8); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(need(flag::ServerSwitch, b, 8));
   return ServerSwitch{primitives::le::u32(b, 0), primitives::le::u32(b, 4)};
 }
 
@@ -206,9 +198,7 @@ Bytes ServerSwitch::to_bytes() const {
 }
 
 std::expected<Referral, WireError> Referral::from_bytes(std::span<const std::uint8_t> b) {
-  if (auto ok = need(flag::Referral, b, 32); !ok) {
-    return std::unexpected(ok.error());
-  }
+  OSTREL_TRY_VOID(need(flag::Referral, b, 32));
   Referral r;
   r.cookie = primitives::le::u64(b, 0);
   r.port = static_cast<std::uint16_t>(b[10] << 8 | b[11]);

@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/transport/packet.hpp>
 
 #include <bit>
@@ -30,11 +31,8 @@ std::expected<ParsedPacket, WireError> ParsedPacket::parse_after_check(
   while (bits != 0) {
     const std::uint32_t bit = bits & (~bits + 1);
     bits &= bits - 1;
-    auto len = section_len(bit, rest);
-    if (!len) {
-      return std::unexpected(len.error());
-    }
-    const auto body = rest.first(*len);
+    auto len = OSTREL_TRY(section_len(bit, rest));
+    const auto body = rest.first(len);
     payload_hash += hash32(body);
     packet.sections.emplace_hint(packet.sections.end(), bit, Bytes(body.begin(), body.end()));
     const SectionInfo* info = section_info(bit);
@@ -44,21 +42,18 @@ std::expected<ParsedPacket, WireError> ParsedPacket::parse_after_check(
     if (info->exclusive) {
       exclusive_bit = bit;
     }
-    rest = rest.subspan(*len);
+    rest = rest.subspan(len);
   }
 
   if (header.has(flag::BlobFragments)) {
     needs_encryption = true;
     // A packet holds at most 0xFFE0 payload bytes, so this bounds the fragment list.
     while (rest.size() > kFragmentHeaderSize) {
-      auto read = Fragment::from_bytes(rest);
-      if (!read) {
-        return std::unexpected(read.error());
-      }
+      auto read = OSTREL_TRY(Fragment::from_bytes(rest));
       const auto head = rest.first(kFragmentHeaderSize);
-      payload_hash += hash32(head) + hash32(read->fragment.data);
-      packet.fragments.push_back(std::move(read->fragment));
-      rest = rest.subspan(read->consumed);
+      payload_hash += hash32(head) + hash32(read.fragment.data);
+      packet.fragments.push_back(std::move(read.fragment));
+      rest = rest.subspan(read.consumed);
     }
   }
 

@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/transport/receiver.hpp>
 
 #include <ostrel/primitives/le.hpp>
@@ -14,11 +15,8 @@ std::expected<Accepted, RejectReason> ReceiverData::accept(const ParsedPacket& p
     if (recipient == 0) {
       return std::unexpected(RejectReason::NoConnection);
     }
-    auto claimed = window.process_new_seq_num(header, incoming);
-    if (!claimed) {
-      return std::unexpected(claimed.error());
-    }
-    claim = *claimed;
+    auto claimed = OSTREL_TRY(window.process_new_seq_num(header, incoming));
+    claim = claimed;
   } else if (encrypted) {
     return std::unexpected(RejectReason::EncryptedWithoutSequence);
   }

@@ -1,3 +1,4 @@
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/transport/socket.hpp>
 
 #include <arpa/inet.h>
@@ -386,15 +387,12 @@ std::expected<ReadReport, NetError> receive_datagrams(DatagramSocket& socket, Ne
       report.capped = true;
       break;
     }
-    auto got = socket.recv_from(buffer);
+    auto got = OSTREL_TRY(socket.recv_from(buffer));
     if (!got) {
-      return std::unexpected(got.error());
-    }
-    if (!*got) {
       break;
     }
     ++report.datagrams;
-    const FeedResult code = net.feed(std::span(buffer).first((*got)->length), (*got)->from, now);
+    const FeedResult code = net.feed(std::span(buffer).first(got->length), got->from, now);
     if (code == FeedResult::Accepted) {
       ++report.accepted;
     } else {

@@ -7,6 +7,7 @@
 
 #include <ostrel/codecs/pixel_format.hpp>
 #include <ostrel/codecs/render_error.hpp>
+#include <ostrel/codecs/rows.hpp>
 
 #include <array>
 #include <cstddef>
@@ -75,20 +76,10 @@ std::expected<std::vector<std::uint8_t>, RenderError> half_bc_with(
     std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height,
     PixelFormatId format, DecodeBlock16 decode, EncodeBlock16 encode, std::size_t threads);
 
-// Runs `job` over the rows of `output` (rows of row_bytes bytes each), on up to
-// thread_limit threads of at least min_rows_per_thread rows each; with fewer than two the
-// job runs once on the calling thread. The job gets the first row of its piece and the
-// piece's bytes; pieces are disjoint. Returns when every piece is done.
-using RowJob = std::function<void(std::uint32_t first_row, std::span<std::uint8_t> piece)>;
-void par_rows(std::span<std::uint8_t> output, std::size_t row_bytes, std::uint32_t rows,
-              std::size_t thread_limit, std::size_t min_rows_per_thread, const RowJob& job);
-
-// How par_rows splits: the number of threads and rows per piece (threads < 2: one piece).
-struct RowSplit {
-  std::size_t threads = 1;
-  std::size_t rows_per_piece = 0;
-  friend bool operator==(const RowSplit&, const RowSplit&) = default;
-};
-RowSplit split_rows(std::uint32_t rows, std::size_t thread_limit, std::size_t min_rows_per_thread);
+// The row-parallel step (rows.hpp) the half step runs on.
+using codecs::par_rows;
+using codecs::RowJob;
+using codecs::RowSplit;
+using codecs::split_rows;
 
 }  // namespace ostrel::codecs::d3dx_bc

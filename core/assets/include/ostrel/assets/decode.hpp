@@ -10,6 +10,7 @@
 #include <ostrel/assets/error.hpp>
 #include <ostrel/dat/cursor.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -54,9 +55,7 @@ struct Decode {
     }
     // Leftover bytes are reported before a wrong id: a payload that is both too long and
     // of another id says so about its length.
-    if (auto consumed = check_consumed(cursor); !consumed) {
-      return std::unexpected(consumed.error());
-    }
+    OSTREL_TRY_VOID(check_consumed(cursor));
     if constexpr (CarriesId<T>) {
       if (record->id != id) {
         return std::unexpected(AssetError::id_mismatch(id, record->id));

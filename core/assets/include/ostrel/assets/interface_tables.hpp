@@ -70,11 +70,9 @@ struct PropertyValue {
 
   Value value;
 
+  // Defined below BaseProperty, which the list alternatives need complete.
   template <Kind K, class T>
-  static PropertyValue of(T&& v) {
-    return PropertyValue{
-        Value(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(v))};
-  }
+  static PropertyValue of(T&& v);
   Kind kind() const { return static_cast<Kind>(value.index()); }
 
   friend bool operator==(const PropertyValue&, const PropertyValue&);
@@ -85,6 +83,11 @@ struct BaseProperty {
   PropertyValue value;
   friend bool operator==(const BaseProperty&, const BaseProperty&);
 };
+
+template <PropertyValue::Kind K, class T>
+PropertyValue PropertyValue::of(T&& v) {
+  return PropertyValue{Value(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(v))};
+}
 
 struct PropertyDesc {
   std::uint32_t name = 0;

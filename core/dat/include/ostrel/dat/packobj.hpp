@@ -4,6 +4,7 @@
 
 #include <ostrel/dat/cursor.hpp>
 #include <ostrel/dat/error.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -34,11 +35,8 @@ auto read_n(Cursor& cursor, std::uint64_t count, Reader&& read)
   using T = typename std::invoke_result_t<Reader&, Cursor&>::value_type;
   std::vector<T> out;
   for (std::uint64_t i = 0; i < count; ++i) {
-    auto element = read(cursor);
-    if (!element) {
-      return std::unexpected(element.error());
-    }
-    out.push_back(std::move(*element));
+    auto element = OSTREL_TRY(read(cursor));
+    out.push_back(std::move(element));
   }
   return out;
 }

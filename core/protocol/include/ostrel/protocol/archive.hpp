@@ -20,6 +20,7 @@
 //   std::vector<std::uint8_t> blob = std::move(writer).finish();
 
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/error.hpp>
 
 #include <algorithm>
@@ -303,11 +304,8 @@ template <class K>
 struct ArchiveKey<K> {
   static constexpr std::size_t wire_size = 4;
   static Result<K> read(Reader& reader) {
-    auto raw = reader.u32();
-    if (!raw) {
-      return std::unexpected(raw.error());
-    }
-    return K(*raw);
+    auto raw = OSTREL_TRY(reader.u32());
+    return K(raw);
   }
   static Result<void> write(Writer& writer, const K& key) {
     writer.u32(std::bit_cast<std::uint32_t>(key));
@@ -359,16 +357,13 @@ template <class F>
 auto Reader::packed_list(F&& read_element, std::size_t element_size)
     -> Result<std::vector<typename std::invoke_result_t<F&, Reader&>::value_type>> {
   using T = typename std::invoke_result_t<F&, Reader&>::value_type;
-  auto count = u32();
-  if (!count) {
-    return std::unexpected(count.error());
-  }
-  if (*count > remaining()) {
-    return std::unexpected(MessageError::length_overrun("list count", *count, remaining()));
+  auto count = OSTREL_TRY(u32());
+  if (count > remaining()) {
+    return std::unexpected(MessageError::length_overrun("list count", count, remaining()));
   }
   std::vector<T> items;
-  items.reserve(reservation<T>(*count, element_size));
-  for (std::uint32_t i = 0; i < *count; ++i) {
+  items.reserve(reservation<T>(count, element_size));
+  for (std::uint32_t i = 0; i < count; ++i) {
     auto item = std::invoke(read_element, *this);
     if (!item) {
       return std::unexpected(std::move(item).error());
@@ -382,16 +377,13 @@ template <class K, class F>
 auto Reader::packed_hash(F&& read_value, std::size_t entry_size)
     -> Result<PackedHash<K, typename std::invoke_result_t<F&, Reader&>::value_type>> {
   using V = typename std::invoke_result_t<F&, Reader&>::value_type;
-  auto header = packed_hash_header();
-  if (!header) {
-    return std::unexpected(header.error());
-  }
+  auto header = OSTREL_TRY(packed_hash_header());
   PackedHash<K, V> table;
-  table.table_size = header->table_size;
+  table.table_size = header.table_size;
   const std::size_t size =
       entry_size != 0 ? entry_size : ArchiveKey<K>::wire_size + min_wire_size<V>();
-  table.entries.reserve(reservation<std::pair<K, V>>(header->count, size));
-  for (std::uint32_t i = 0; i < header->count; ++i) {
+  table.entries.reserve(reservation<std::pair<K, V>>(header.count, size));
+  for (std::uint32_t i = 0; i < header.count; ++i) {
     auto key = ArchiveKey<K>::read(*this);
     if (!key) {
       return std::unexpected(std::move(key).error());
@@ -409,17 +401,14 @@ template <class K, class F>
 auto Reader::phash(F&& read_value, std::size_t entry_size)
     -> Result<PHash<K, typename std::invoke_result_t<F&, Reader&>::value_type>> {
   using V = typename std::invoke_result_t<F&, Reader&>::value_type;
-  auto header = u32();
-  if (!header) {
-    return std::unexpected(header.error());
-  }
-  const std::uint32_t count = *header & 0x00FFFFFFu;
+  auto header = OSTREL_TRY(u32());
+  const std::uint32_t count = header & 0x00FFFFFFu;
   if (count > remaining()) {
     return std::unexpected(MessageError::length_overrun("PHashTable::count", count, remaining()));
   }
   PHash<K, V> table;
-  table.bucket_index = std::min(static_cast<std::uint8_t>(*header >> 24),
-                                static_cast<std::uint8_t>(kMaxBucketIndex));
+  table.bucket_index =
+      std::min(static_cast<std::uint8_t>(header >> 24), static_cast<std::uint8_t>(kMaxBucketIndex));
   const std::size_t size =
       entry_size != 0 ? entry_size : ArchiveKey<K>::wire_size + min_wire_size<V>();
   table.entries.reserve(reservation<std::pair<K, V>>(count, size));

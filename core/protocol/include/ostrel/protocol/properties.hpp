@@ -92,7 +92,7 @@ struct PropertyCollection {
 
   // `depth` counts the Struct and Array levels above; the archive's collection is 0.
   static Result<PropertyCollection> read_at(Reader& reader, unsigned depth);
-  static Result<PropertyCollection> read(Reader& reader) { return read_at(reader, 0); }
+  static Result<PropertyCollection> read(Reader& reader);
   Result<void> write(Writer& writer) const;
 
   // The value of the first entry whose property carries `name` (the property's own name,
@@ -103,17 +103,19 @@ struct PropertyCollection {
 };
 
 // One typed value. `kind` names the variant; `payload` holds the matching alternative:
-// bool (Bool), i32 (Integer), i64 (LongInteger), f32 (Float), Vec3 (Vector), u32 (Color,
+// i32 (Integer), bool (Bool), i64 (LongInteger), f32 (Float), Vec3 (Vector), u32 (Color,
 // Enum, DataFile, Waveform, InstanceId, Bitfield32, PropertyName), u64 (Bitfield64), u8
 // (TriState, any value), string (String, StringToken), StringInfo, a list of properties
-// (Array) or a collection (Struct).
+// (Array) or a collection (Struct). A default value is an Integer 0: the payload's first
+// alternative, so that no initializer here instantiates the alternatives that hold
+// properties while BaseProperty is still incomplete.
 struct BasePropertyValue {
-  using Payload = std::variant<bool, std::int32_t, std::int64_t, float, Vec3, std::uint32_t,
+  using Payload = std::variant<std::int32_t, bool, std::int64_t, float, Vec3, std::uint32_t,
                                std::uint64_t, std::uint8_t, std::string, StringInfo,
                                std::vector<BaseProperty>, PropertyCollection>;
 
   PropertyKind kind = PropertyKind::Integer;
-  Payload payload = std::int32_t{0};
+  Payload payload;
 
   // Whether the payload holds the alternative that `kind` travels as.
   bool consistent() const;

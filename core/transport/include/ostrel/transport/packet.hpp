@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <ostrel/primitives/try.hpp>
 #include <ostrel/transport/error.hpp>
 #include <ostrel/transport/frag.hpp>
 #include <ostrel/transport/header.hpp>
@@ -46,9 +47,7 @@ struct ParsedPacket {
       return std::unexpected(WireError::datagram_too_short(datagram.size()));
     }
     const auto header = ProtoHeader::from_bytes(datagram.first<kHeaderSize>());
-    if (auto checked = verify(header); !checked) {
-      return std::unexpected(checked.error());
-    }
+    OSTREL_TRY_VOID(verify(header));
     return parse_after_check(header, datagram);
   }
 
