@@ -16,7 +16,8 @@
 //
 // Threads: every function here may be called from any thread. The sink and the filters run
 // on the thread that logs, outside the facility's lock, so a sink may itself log or install
-// another sink; a sink replaced while one of its calls runs lives until that call returns.
+// another sink; a sink replaced while one of its calls runs lives until that call returns
+// (so a call that began before `install` may still be running after it returns).
 
 #include <fmt/format.h>
 
