@@ -2,7 +2,10 @@
 #
 # Builds the library ostrel_<name> from src/*.cpp with its headers under include/, and the
 # test executable ostrel_<name>_tests from tests/*.cpp, registered with ctest under the label
-# <name>. Test files whose name starts with "long_" go into ostrel_<name>_long_tests, built
+# <name>. THREAD_TESTS takes Google Test filters (Suite.Name, wildcards allowed) of the tests
+# that start threads: they also carry the label "threads", which the ThreadSanitizer build
+# runs. With OSTREL_THREAD_TESTS_ONLY (that build) a component's test executable is made and
+# registered only when it holds such tests, and registers only them. Test files whose name starts with "long_" go into ostrel_<name>_long_tests, built
 # only with OSTREL_LONG_TESTS. With OSTREL_TEST_PER_FILE every test file is an executable of
 # its own, ostrel_<name>_<stem>_test, which keeps a half-written file from holding up the rest.
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
@@ -15,19 +18,42 @@ endif()
 # A test executable of the component being defined (uses target, name and ARG_TEST_DEPS of
 # the caller); registered with ctest when run is ON.
 macro(_ostrel_test_executable test_target run)
-  add_executable(${test_target} ${ARGN})
-  target_compile_options(${test_target} PRIVATE ${OSTREL_WARNINGS})
-  target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest
-                                               GTest::gmock GTest::gtest_main)
-  if(${run})
-    gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS ${name} TIMEOUT 600)
+  if(NOT OSTREL_THREAD_TESTS_ONLY OR ARG_THREAD_TESTS)
+    add_executable(${test_target} ${ARGN})
+    target_compile_options(${test_target} PRIVATE ${OSTREL_WARNINGS})
+    target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest
+                                                 GTest::gmock GTest::gtest_main)
+    if(${run})
+      if(ARG_THREAD_TESTS)
+        list(JOIN ARG_THREAD_TESTS ":" thread_filter)
+        gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST TEST_FILTER ${thread_filter}
+                             TEST_LIST ${test_target}_THREAD_TESTS
+                             PROPERTIES LABELS ${name} TIMEOUT 600)
+        # The discovery flattens a list given as a property, so the second label is added
+        # by a script that ctest runs after the discovered tests are defined.
+        set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${test_target}_thread_labels.cmake)
+        file(WRITE ${label_script}
+             "foreach(test IN LISTS ${test_target}_THREAD_TESTS)\n"
+             "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${name};threads\")\n"
+             "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+        set_property(GLOBAL APPEND PROPERTY OSTREL_THREAD_TEST_TARGETS ${test_target})
+        if(NOT OSTREL_THREAD_TESTS_ONLY)
+          gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
+                               TEST_FILTER "-${thread_filter}"
+                               PROPERTIES LABELS ${name} TIMEOUT 600)
+        endif()
+      else()
+        gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
+                             PROPERTIES LABELS ${name} TIMEOUT 600)
+      endif()
+    endif()
   endif()
 endmacro()
 
 function(ostrel_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;THREAD_TESTS" ${ARGN})
   set(target ostrel_${name})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
