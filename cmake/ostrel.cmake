@@ -2,11 +2,15 @@
 #
 # Builds the library ostrel_<name> from src/*.cpp with its headers under include/, and the
 # test executable ostrel_<name>_tests from tests/*.cpp, registered with ctest under the label
-# <name>. Test files whose name starts with "long_" go into ostrel_<name>_long_tests, built
-# only with OSTREL_LONG_TESTS. The test files in tests/threads/ (the tests that start threads)
-# go into ostrel_<name>_thread_tests, labelled <name>-threads: a discovered test takes a single
-# label value, and ctest matches labels as patterns, so "-L <name>" and "-L threads" both find
-# them. With OSTREL_TEST_PER_FILE every test file is an executable of its own,
+# <name>. The tests that start threads are labelled "threads" too, which the ThreadSanitizer
+# build runs, in one of two ways: the test files in tests/threads/ go into
+# ostrel_<name>_thread_tests, labelled <name>-threads (a discovered test takes a single label
+# value, and ctest matches labels as patterns, so "-L <name>" and "-L threads" both find
+# them); THREAD_TESTS takes Google Test filters (Suite.Name, wildcards allowed) of threaded
+# tests inside the ordinary executable. With OSTREL_THREAD_TESTS_ONLY (that build) only the
+# executables that hold threaded tests are made, and register only those tests. Test files
+# whose name starts with "long_" go into ostrel_<name>_long_tests, built only with
+# OSTREL_LONG_TESTS. With OSTREL_TEST_PER_FILE every test file is an executable of its own,
 # ostrel_<name>_<stem>_test (ostrel_<name>_threads_<stem>_test for a threaded one), which
 # keeps a half-written file from holding up the rest.
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
@@ -17,21 +21,56 @@ if(OSTREL_SANITIZE)
 endif()
 
 # A test executable of the component being defined (uses target, name and ARG_TEST_DEPS of
-# the caller); registered with ctest under `label` when run is ON.
-macro(_ostrel_test_executable test_target run label)
+# the caller); registered with ctest when run is ON.
+macro(_ostrel_test_executable test_target run)
+  if(NOT OSTREL_THREAD_TESTS_ONLY OR ARG_THREAD_TESTS)
+    add_executable(${test_target} ${ARGN})
+    target_compile_options(${test_target} PRIVATE ${OSTREL_WARNINGS})
+    target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest
+                                                 GTest::gmock GTest::gtest_main)
+    if(${run})
+      if(ARG_THREAD_TESTS)
+        list(JOIN ARG_THREAD_TESTS ":" thread_filter)
+        gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST TEST_FILTER ${thread_filter}
+                             TEST_LIST ${test_target}_THREAD_TESTS
+                             PROPERTIES LABELS ${name} TIMEOUT 600)
+        # The discovery flattens a list given as a property, so the second label is added
+        # by a script that ctest runs after the discovered tests are defined.
+        set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${test_target}_thread_labels.cmake)
+        file(WRITE ${label_script}
+             "foreach(test IN LISTS ${test_target}_THREAD_TESTS)\n"
+             "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${name};threads\")\n"
+             "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+        set_property(GLOBAL APPEND PROPERTY OSTREL_THREAD_TEST_TARGETS ${test_target})
+        if(NOT OSTREL_THREAD_TESTS_ONLY)
+          gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
+                               TEST_FILTER "-${thread_filter}"
+                               PROPERTIES LABELS ${name} TIMEOUT 600)
+        endif()
+      else()
+        gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
+                             PROPERTIES LABELS ${name} TIMEOUT 600)
+      endif()
+    endif()
+  endif()
+endmacro()
+
+# An executable of the test files in tests/threads/: every test in it starts threads.
+macro(_ostrel_thread_test_executable test_target)
   add_executable(${test_target} ${ARGN})
   target_compile_options(${test_target} PRIVATE ${OSTREL_WARNINGS})
   target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest
                                                GTest::gmock GTest::gtest_main)
-  if(${run})
-    gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS ${label} TIMEOUT 600)
-  endif()
+  gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS ${name}-threads TIMEOUT 600)
+  set_property(GLOBAL APPEND PROPERTY OSTREL_THREAD_TEST_TARGETS ${test_target})
 endmacro()
 
 function(ostrel_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;THREAD_TESTS" ${ARGN})
   set(target ostrel_${name})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
@@ -50,7 +89,7 @@ function(ostrel_component name)
   if(OSTREL_TEST_PER_FILE)
     foreach(test_source IN LISTS thread_tests)
       get_filename_component(stem ${test_source} NAME_WE)
-      _ostrel_test_executable(${target}_threads_${stem}_test ON ${name}-threads ${test_source})
+      _ostrel_thread_test_executable(${target}_threads_${stem}_test ${test_source})
     endforeach()
     foreach(test_source IN LISTS tests)
       get_filename_component(stem ${test_source} NAME_WE)
@@ -58,7 +97,7 @@ function(ostrel_component name)
       if(stem MATCHES "^long_" AND NOT OSTREL_LONG_TESTS)
         set(run OFF)
       endif()
-      _ostrel_test_executable(${target}_${stem}_test ${run} ${name} ${test_source})
+      _ostrel_test_executable(${target}_${stem}_test ${run} ${test_source})
     endforeach()
   else()
     # One executable for the ordinary tests of a component and one for its long sweeps:
@@ -74,13 +113,13 @@ function(ostrel_component name)
       endif()
     endforeach()
     if(short_tests)
-      _ostrel_test_executable(${target}_tests ON ${name} ${short_tests})
+      _ostrel_test_executable(${target}_tests ON ${short_tests})
     endif()
     if(thread_tests)
-      _ostrel_test_executable(${target}_thread_tests ON ${name}-threads ${thread_tests})
+      _ostrel_thread_test_executable(${target}_thread_tests ${thread_tests})
     endif()
-    if(long_tests AND OSTREL_LONG_TESTS)
-      _ostrel_test_executable(${target}_long_tests ON ${name} ${long_tests})
+    if(long_tests AND OSTREL_LONG_TESTS AND NOT OSTREL_THREAD_TESTS_ONLY)
+      _ostrel_test_executable(${target}_long_tests ON ${long_tests})
     endif()
   endif()
 endfunction()

@@ -11,10 +11,15 @@ here rounds them to single, and `robust` checks that a neighbouring double would
 same single, so the expected bits hold for either.
 
 Run: python3 tools/frame_reference.py > core/primitives/tests/frame_bits.inc
+or tools/frame_reference.py --check to compare the generated text with the committed file.
 """
 
+import contextlib
+import io
 import math
+import pathlib
 import struct
+import sys
 
 import mpmath
 
@@ -473,4 +478,12 @@ def main():
     print("// clang-format on")
 
 
-main()
+if "--check" in sys.argv[1:]:
+    committed = pathlib.Path(__file__).resolve().parent.parent / "core/primitives/tests/frame_bits.inc"
+    generated = io.StringIO()
+    with contextlib.redirect_stdout(generated):
+        main()
+    if not committed.exists() or committed.read_text(encoding="utf-8") != generated.getvalue():
+        sys.exit("frame_reference: core/primitives/tests/frame_bits.inc is not what the model gives")
+else:
+    main()

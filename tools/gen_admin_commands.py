@@ -8,7 +8,8 @@ tabs. "[selection]" then lists the commands that act on the selected object and
 "[known_1999]" the commands the first release's server knows, one word a line. Lines
 starting with "#" and blank lines are skipped.
 
-Usage: tools/gen_admin_commands.py [rows.txt] [output.cpp]
+Usage: tools/gen_admin_commands.py [--check] [rows.txt] [output.cpp]
+  --check  compare the generated text with the committed file instead of writing it
 """
 
 import sys

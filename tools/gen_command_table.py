@@ -5,7 +5,8 @@ The rows file holds the three chat command tables, each under its heading ([base
 [client], [chat_room]); every row is a command word, its help key ("-" for none) and its
 command id, separated by tabs. Lines starting with "#" and blank lines are skipped.
 
-Usage: tools/gen_command_table.py [rows.txt] [output.cpp]
+Usage: tools/gen_command_table.py [--check] [rows.txt] [output.cpp]
+  --check  compare the generated text with the committed file instead of writing it
 """
 
 import sys

@@ -5,7 +5,8 @@ The topics file holds the 72 help topics in table order: "== key" starts a topic
 "S text" adds a summary line, "D text" a detail line and "SD text" the same text to both.
 In a text a backslash before n is a line feed; every other backslash stands as it is.
 
-Usage: tools/gen_help_topics.py [topics.txt] [output.cpp]
+Usage: tools/gen_help_topics.py [--check] [topics.txt] [output.cpp]
+  --check  compare the generated text with the committed file instead of writing it
 """
 
 import sys

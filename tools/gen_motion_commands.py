@@ -5,7 +5,8 @@ Each row of the rows file is a final command index, its class byte (0x and two h
 digits) and its name, separated by tabs; the rows run from index 0 upwards without a gap.
 Lines starting with "#" and blank lines are skipped.
 
-Usage: tools/gen_motion_commands.py [rows.txt] [output.cpp]
+Usage: tools/gen_motion_commands.py [--check] [rows.txt] [output.cpp]
+  --check  compare the generated text with the committed file instead of writing it
 """
 
 import sys

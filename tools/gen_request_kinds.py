@@ -9,11 +9,16 @@ core/protocol/include/ostrel/protocol/*.hpp for "struct <record> {").
 
 Each row of the input is "kind | record | opcode | message name | fields".
 
-Run from the repository root: python3 tools/gen_request_kinds.py
+Usage: tools/gen_request_kinds.py [--check]
+  --check  compare the generated text with the committed files instead of writing them
 """
 import glob
 import os
+import pathlib
 import re
+import sys
+
+from generated_cpp import write_or_check
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(ROOT, "tools", "request_kinds.txt")
@@ -22,6 +27,10 @@ TARGET = os.path.join(ROOT, "core", "client-model", "include", "ostrel", "client
 RECORD_TARGET = os.path.join(ROOT, "core", "client-model", "include", "ostrel", "client-model",
                              "request_record_table.hpp")
 PROTOCOL_HEADERS = os.path.join(ROOT, "core", "protocol", "include", "ostrel", "protocol")
+
+
+def fail(message):
+    sys.exit(f"gen_request_kinds: {message}")
 
 
 def rows():
@@ -91,8 +100,8 @@ def main():
         "}  // namespace ostrel::client_model",
         "",
     ]
-    with open(TARGET, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines))
+    write_or_check(sys.argv[1:], pathlib.Path(TARGET), "\n".join(lines), "request kinds file",
+                   fail)
 
 
 def record_headers():
@@ -127,8 +136,8 @@ def write_records(table):
         end = ">;" if i == len(table) - 1 else ","
         lines.append(f"    protocol::{record}{end}")
     lines += ["", "}  // namespace ostrel::client_model", ""]
-    with open(RECORD_TARGET, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines))
+    write_or_check(sys.argv[1:], pathlib.Path(RECORD_TARGET), "\n".join(lines),
+                   "request kinds file", fail)
 
 
 if __name__ == "__main__":

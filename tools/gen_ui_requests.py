@@ -5,9 +5,13 @@ order, one struct each, and the variant that carries them.
 
 Each row below is "kind | fields": fields are "name type" pairs separated by ";", or bare
 types for unnamed values (named value0, value1, ...).
+Usage: tools/gen_ui_requests.py [--check]
+  --check  compare the generated text with the committed files instead of writing them
 """
 import os
 import sys
+
+from generated_cpp import ROOT, write_or_check
 
 ROWS = """
 Select | id
@@ -180,7 +184,6 @@ def rows():
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     table = rows()
     if len(table) != 122:
         sys.exit(f"expected 122 kinds, found {len(table)}")
@@ -253,15 +256,12 @@ def main():
         "",
         "}  // namespace ostrel::client_contract",
     ]
-    with open(os.path.join(root, "core/client-contract/include/ostrel/client-contract/ui_request_table.hpp"), "w") as f:
-        f.write(header)
-    with open(os.path.join(root, "core/client-contract/src/ui_request_table.cpp"), "w") as f:
-        f.write("\n".join(src) + "\n")
     # The committed files are in the project's layout.
-    import subprocess
-    subprocess.run(["clang-format-19", "-i",
-                    os.path.join(root, "core/client-contract/include/ostrel/client-contract/ui_request_table.hpp"),
-                    os.path.join(root, "core/client-contract/src/ui_request_table.cpp")], check=True)
+    fail = lambda message: sys.exit(f"gen_ui_requests: {message}")
+    write_or_check(sys.argv[1:], ROOT / "core/client-contract/include/ostrel/client-contract/ui_request_table.hpp",
+                   header, "rows of gen_ui_requests.py", fail)
+    write_or_check(sys.argv[1:], ROOT / "core/client-contract/src/ui_request_table.cpp",
+                   "\n".join(src) + "\n", "rows of gen_ui_requests.py", fail)
 
 
 if __name__ == "__main__":

@@ -39,12 +39,20 @@ def opening(banner, includes, namespace):
 
 
 def write_from_arguments(rows, output, build):
-    """Runs a script used as `script [rows] [output.cpp]`: build turns the rows file into the
-    source text, which is put in the house layout and written to the output. rows and output
-    are the defaults, relative to the top of the tree."""
-    rows = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / rows
-    output = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else ROOT / output
-    output.write_text(_formatted(build(rows), output, sys.exit), encoding="utf-8")
+    """Runs a script used as `script [--check] [rows] [output.cpp]`: build turns the rows file
+    into the source text, which is put in the house layout and written to the output, or with
+    --check compared with the output, which must already hold it. rows and output are the
+    defaults, relative to the top of the tree."""
+    check = "--check" in sys.argv[1:]
+    arguments = [a for a in sys.argv[1:] if a != "--check"]
+    rows = pathlib.Path(arguments[0]) if len(arguments) > 0 else ROOT / rows
+    output = pathlib.Path(arguments[1]) if len(arguments) > 1 else ROOT / output
+    text = _formatted(build(rows), output, sys.exit)
+    if check:
+        if not output.exists() or output.read_text(encoding="utf-8") != text:
+            sys.exit(f"{output} is not what {rows.name} gives")
+        return
+    output.write_text(text, encoding="utf-8")
 
 
 def write_or_check(argv, output, text, source, fail):

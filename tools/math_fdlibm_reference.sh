@@ -2,8 +2,11 @@
 # Writes core/primitives/tests/math_fdlibm_table.hpp: reference results of sin, cos, asin, acos
 # and atan for a fixed set of inputs, taken from musl's maths library (Debian's musl-tools),
 # whose five functions come from the same BSD lineage of the classic library. The test then
-# checks the facade against them bit for bit. Run from the repository root.
+# checks the facade against them bit for bit.
+# Usage: tools/math_fdlibm_reference.sh [--check]
+#   --check  compare the generated text with the committed file instead of writing it
 set -euo pipefail
+cd "$(dirname "$0")/.."
 out=core/primitives/tests/math_fdlibm_table.hpp
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -84,5 +87,12 @@ musl-gcc -O2 -static -ffp-contract=off -o "$work/reference" "$work/reference.c"
   echo "};"
   echo ""
   echo "}  // namespace ostrel::primitives::test"
-} >"$out"
-clang-format-19 -i "$out"
+} | clang-format-19 --assume-filename="$PWD/$out" >"$work/table.hpp"
+if [ "${1:-}" = "--check" ]; then
+  if ! cmp -s "$work/table.hpp" "$out"; then
+    echo "math_fdlibm_reference: $out is not what musl's maths library gives" >&2
+    exit 1
+  fi
+else
+  cp "$work/table.hpp" "$out"
+fi

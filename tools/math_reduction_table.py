@@ -3,11 +3,14 @@
 24-bit chunks, used by the large-argument reduction of the sine and cosine.
 
 The digits come from pi computed here with Machin's formula in integer arithmetic; nothing is
-read from outside. Run from the repository root: tools/math_reduction_table.py
+read from outside.
+Usage: tools/math_reduction_table.py [--check]
+  --check  compare the generated text with the committed file instead of writing it
 """
 
-import pathlib
-import subprocess
+import sys
+
+from generated_cpp import ROOT, write_or_check
 
 BITS = 24 * 80 + 64  # more digits than the tables need, plus guard bits
 
@@ -68,9 +71,9 @@ def main() -> None:
     lines.append("};")
     lines.append("")
     lines.append("}  // namespace ostrel::primitives::math::detail")
-    out = pathlib.Path("core/primitives/src/math_reduction_table.hpp")
-    out.write_text("\n".join(lines) + "\n")
-    subprocess.run(["clang-format-19", "-i", str(out)], check=True)
+    out = ROOT / "core/primitives/src/math_reduction_table.hpp"
+    write_or_check(sys.argv[1:], out, "\n".join(lines) + "\n", "digits of pi",
+                   lambda message: sys.exit(f"math_reduction_table: {message}"))
 
 
 if __name__ == "__main__":

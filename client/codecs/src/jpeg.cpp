@@ -1,5 +1,6 @@
 #include <ostrel/codecs/jpeg.hpp>
 
+#include <ostrel/codecs/log_targets.hpp>
 #include <ostrel/primitives/log.hpp>
 
 // jpeglib.h needs FILE and size_t declared first.
@@ -185,7 +186,7 @@ std::expected<Picture, RenderError> decode(std::span<const std::uint8_t> data) {
     return std::unexpected(RenderError::jpeg(session.message));
   }
   if (session.warnings > 0) {
-    primitives::log::warn("ostrel::codecs", "jpeg decoded with {} warnings, the first: {}",
+    primitives::log::warn(log_targets::kCodecs, "jpeg decoded with {} warnings, the first: {}",
                           session.warnings, session.warning);
   }
   return picture;

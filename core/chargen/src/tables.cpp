@@ -1,4 +1,5 @@
 #include <ostrel/assets/mappings.hpp>
+#include <ostrel/chargen/log_targets.hpp>
 #include <ostrel/chargen/tables.hpp>
 #include <ostrel/primitives/log.hpp>
 
@@ -18,13 +19,13 @@ std::optional<T> read_record(const primitives::AssetSource& source, primitives::
                              std::string_view what) {
   auto bytes = source.read(id);
   if (!bytes) {
-    primitives::log::warn("ostrel::chargen", "the {} 0x{:08X} cannot be read: {}", what, id.value,
-                          bytes.error().message());
+    primitives::log::warn(log_targets::kChargen, "the {} 0x{:08X} cannot be read: {}", what,
+                          id.value, bytes.error().message());
     return std::nullopt;
   }
   auto record = T::decode_payload_in(source.container_era_of(id), id, *bytes);
   if (!record) {
-    primitives::log::warn("ostrel::chargen", "the {} 0x{:08X} does not decode", what, id.value);
+    primitives::log::warn(log_targets::kChargen, "the {} 0x{:08X} does not decode", what, id.value);
     return std::nullopt;
   }
   return std::move(*record);

@@ -1,5 +1,6 @@
 #include <ostrel/client-model/appraisal.hpp>
 
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/client-model/world.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
@@ -275,7 +276,7 @@ KeptFileKind World::load_kept_appraisals(const std::filesystem::path& path,
     // A newer program wrote this file: leave it closed so nothing of this session is written
     // over what that program kept.
     store.file.reset();
-    primitives::log::warn("ostrel::client_model",
+    primitives::log::warn(log_targets::kClientModel,
                           "kept appraisals file {} has an unknown version; left untouched",
                           path.string());
     return kind;

@@ -7,6 +7,7 @@
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_text.hpp>
 #include <ostrel/client-model/command_interpreter.hpp>
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/client-model/plain_file_name.hpp>
 #include <ostrel/primitives/log.hpp>
 
@@ -14,7 +15,7 @@ namespace ostrel::client_model {
 
 namespace {
 
-constexpr const char* kLogTarget = "ostrel::client_model::scroll";
+constexpr auto kLogTarget = log_targets::kScroll;
 
 // The extension as a path's last name has it: the text after its last "." unless that dot
 // starts the name. "notes." has an empty one.

@@ -8,6 +8,7 @@
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/chat_state.hpp>
 #include <ostrel/client-model/chat_text.hpp>
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/primitives/cp1252.hpp>
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
@@ -17,7 +18,7 @@ namespace ostrel::client_model {
 
 namespace {
 
-constexpr const char* kLogTarget = "ostrel::client_model::quentar";
+constexpr auto kLogTarget = log_targets::kQuentar;
 
 // The order in which a received room id is matched against the room types.
 constexpr std::array<std::uint32_t, 10> kReceiveOrder = {1, 2, 3, 4, 5, 10, 6, 7, 8, 9};

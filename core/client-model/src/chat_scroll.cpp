@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <ostrel/client-model/chat_text.hpp>
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/client-model/plain_file_name.hpp>
 #include <ostrel/primitives/cp1252.hpp>
 #include <ostrel/primitives/log.hpp>
@@ -22,7 +23,7 @@ namespace ostrel::client_model {
 
 namespace {
 
-constexpr const char* kLogTarget = "ostrel::client_model::scroll";
+constexpr auto kLogTarget = log_targets::kScroll;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <ostrel/client-model/inventory_links.hpp>
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/client-model/loot_all.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
@@ -12,7 +13,7 @@ namespace ostrel::client_model {
 
 namespace {
 
-constexpr const char* kLogTarget = "ostrel::client_model::inventory";
+constexpr auto kLogTarget = log_targets::kInventory;
 constexpr std::uint32_t kRequiresPackSlot = 0x800000;
 constexpr std::uint32_t kChatTypeError = 26;
 

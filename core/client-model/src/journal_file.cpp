@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/utf8.hpp>
 
@@ -18,7 +19,7 @@ namespace ostrel::client_model::journal {
 
 namespace {
 
-constexpr const char* kLogTarget = "ostrel::client_model::journal";
+constexpr auto kLogTarget = log_targets::kJournal;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A line of a single-line field cannot hold a line break: it would end the field and start

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <ostrel/client-contract/ascii.hpp>
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
@@ -15,7 +16,7 @@ namespace ostrel::client_model {
 
 namespace {
 
-constexpr const char* kLogTarget = "ostrel::client_model::journal";
+constexpr auto kLogTarget = log_targets::kJournal;
 constexpr std::uint32_t kMaxPages = std::numeric_limits<std::uint32_t>::max();
 constexpr double kAtOnce = -std::numeric_limits<double>::infinity();
 

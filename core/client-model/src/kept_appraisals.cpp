@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/primitives/utf8.hpp>
@@ -323,7 +324,7 @@ std::expected<void, KeptFileError> save_kept_appraisals_file(const std::filesyst
     std::filesystem::remove(temporary, ignored);
     return std::unexpected(KeptFileError{KeptFileError::Kind::Rename, path.string(), ec.message()});
   }
-  primitives::log::debug("ostrel::client_model", "kept appraisals written to {} ({} bytes)",
+  primitives::log::debug(log_targets::kClientModel, "kept appraisals written to {} ({} bytes)",
                          path.string(), bytes.size());
   return {};
 }

@@ -10,6 +10,7 @@
 #include <ostrel/client-contract/journal.hpp>
 #include <ostrel/client-model/chat_scroll.hpp>
 #include <ostrel/client-model/command_interpreter.hpp>
+#include <ostrel/client-model/log_targets.hpp>
 #include <ostrel/client-model/plain_file_name.hpp>
 #include <ostrel/primitives/cp1252.hpp>
 #include <ostrel/primitives/log.hpp>
@@ -18,7 +19,7 @@ namespace ostrel::client_model {
 
 namespace {
 
-constexpr const char* kLogTarget = "ostrel::client_model::script";
+constexpr auto kLogTarget = log_targets::kScript;
 
 constexpr std::string_view kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 

@@ -1,6 +1,7 @@
 #include <ostrel/dat/container.hpp>
 
 #include <ostrel/dat/iteration.hpp>
+#include <ostrel/dat/log_targets.hpp>
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
@@ -95,7 +96,7 @@ DatResult<DatFile> DatFile::from_storage(std::filesystem::path path,
     return file;
   }
   OSTREL_TRY_VOID(file->load_directory());
-  primitives::log::debug("ostrel::dat", "opened {}: {} records in {} directory nodes",
+  primitives::log::debug(log_targets::kDat, "opened {}: {} records in {} directory nodes",
                          file->path_.string(), file->dir_->entries.size(),
                          file->node_offsets_->size());
   return file;
@@ -249,22 +250,50 @@ DatResult<BtNode> DatFile::load_node(std::uint32_t offset) const {
 
 // ---- block chains ----
 
-DatResult<std::vector<std::uint8_t>> DatFile::read_chain(DataId id, std::uint32_t first,
-                                                         std::uint32_t size) const {
-  const std::uint32_t block = header_.block_size;
-  const std::uint32_t payload = block - 4;
+DatResult<void> DatFile::check_chain_start(DataId id, std::uint32_t first,
+                                           std::uint32_t size) const {
   if (size > capacity()) {
     return std::unexpected(DatError::too_large(size, id));
   }
-  std::vector<std::uint8_t> out;
   if (size == 0) {
-    return out;
+    return {};
   }
   if (first == 0) {
     return std::unexpected(DatError::chain_short(size, id));
   }
   if (!block_in_file(first)) {
     return std::unexpected(DatError::block_outside(first));
+  }
+  return {};
+}
+
+DatResult<void> DatFile::check_chain_step(DataId id, std::uint32_t block, std::uint32_t pointer,
+                                          std::uint64_t missing) const {
+  if ((pointer & kFreeBit) != 0) {
+    return std::unexpected(DatError::free_block_in_chain(id, block));
+  }
+  if (missing == 0) {
+    return {};
+  }
+  if (pointer == 0) {
+    return std::unexpected(DatError::chain_short(missing, id));
+  }
+  // A pointer must name a whole block inside the file: anything else would send the walk
+  // into the prologue, past the end or into the middle of a block.
+  if (!block_in_file(pointer)) {
+    return std::unexpected(DatError::block_outside(pointer));
+  }
+  return {};
+}
+
+DatResult<std::vector<std::uint8_t>> DatFile::read_chain(DataId id, std::uint32_t first,
+                                                         std::uint32_t size) const {
+  const std::uint32_t block = header_.block_size;
+  const std::uint32_t payload = block - 4;
+  OSTREL_TRY_VOID(check_chain_start(id, first, size));
+  std::vector<std::uint8_t> out;
+  if (size == 0) {
+    return out;
   }
   // `size` is bounded by the bytes the storage holds, so reserving it is safe.
   out.reserve(size);
@@ -287,36 +316,22 @@ DatResult<std::vector<std::uint8_t>> DatFile::read_chain(DataId id, std::uint32_
     if (!read) {
       return std::unexpected(DatError::io_error(read.error()));
     }
-    std::uint32_t pointer = 0;
     for (std::uint64_t i = 0; i < blocks; ++i) {
       const std::size_t at = static_cast<std::size_t>(i * block);
-      pointer = primitives::le::u32(buffer, at);
-      if ((pointer & kFreeBit) != 0) {
-        return std::unexpected(DatError::free_block_in_chain(id, cur));
-      }
+      const std::uint32_t pointer = primitives::le::u32(buffer, at);
       const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(payload, remaining));
+      OSTREL_TRY_VOID(check_chain_step(id, cur, pointer, remaining - take));
       out.insert(out.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at + 4),
                  buffer.begin() + static_cast<std::ptrdiff_t>(at + 4 + take));
       remaining -= take;
       if (remaining == 0) {
         return out;
       }
-      if (pointer == 0) {
-        break;
-      }
-      // A pointer must name a whole block inside the file: anything else would send the
-      // read into the prologue, past the end or into the middle of a block.
-      if (!block_in_file(pointer)) {
-        return std::unexpected(DatError::block_outside(pointer));
-      }
       const bool contiguous = pointer == static_cast<std::uint64_t>(cur) + block;
       cur = pointer;
       if (!contiguous) {
         break;
       }
-    }
-    if (pointer == 0) {
-      return std::unexpected(DatError::chain_short(remaining, id));
     }
   }
 }

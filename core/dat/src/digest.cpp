@@ -82,40 +82,26 @@ DatResult<Digest> compute_records(const DatFile& container) {
     if (entry.compressed()) {
       return std::unexpected(DatError::compressed(entry.id));
     }
+    // The walk keeps the bounds of a read, so that a record a read refuses has no digest
+    // either, and for the same reason.
+    OSTREL_TRY_VOID(container.check_chain_start(entry.id, entry.offset, entry.size));
     Sha256 hash;
     if (entry.size == 0) {
       slots[index] = hash.finish();
       continue;
     }
-    if (entry.offset == 0) {
-      return std::unexpected(DatError::chain_short(entry.size, entry.id));
-    }
-    if (block_size <= 4) {
-      return std::unexpected(DatError::bad_block_size(block_size));
-    }
     std::uint64_t missing = entry.size;
     std::uint32_t block = entry.offset;
-    // A chain can hold no more blocks than the file has; a longer walk is a loop.
-    const std::uint64_t block_limit = container.capacity() / (block_size - 4) + 1;
-    std::uint64_t walked = 0;
     while (true) {
-      if (++walked > block_limit) {
-        return std::unexpected(DatError::node_loop(block));
-      }
       const std::uint64_t part = std::min<std::uint64_t>(block_size - 4, missing);
       auto bytes = OSTREL_TRY(window.bytes_at(block, 4 + part));
       const std::uint32_t next = primitives::le::u32(bytes, 0);
-      if ((next & kFreeBit) != 0) {
-        return std::unexpected(DatError::free_block_in_chain(entry.id, block));
-      }
+      OSTREL_TRY_VOID(container.check_chain_step(entry.id, block, next, missing - part));
       hash.update(bytes.subspan(4, part));
       missing -= part;
       if (missing == 0) {
         slots[index] = hash.finish();
         break;
-      }
-      if (next == 0) {
-        return std::unexpected(DatError::chain_short(missing, entry.id));
       }
       block = next;
     }

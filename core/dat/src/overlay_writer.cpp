@@ -2,6 +2,7 @@
 
 #include <ostrel/dat/digest.hpp>
 #include <ostrel/dat/iteration.hpp>
+#include <ostrel/dat/log_targets.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/try.hpp>
 
@@ -151,7 +152,7 @@ OverlayWriter::~OverlayWriter() {
     return;
   }
   if (auto flushed = flush(0); !flushed) {
-    primitives::log::error("ostrel::dat",
+    primitives::log::error(log_targets::kDat,
                            "the overlay {} lost its pending markers and manifest: {}",
                            dat_->path().string(), flushed.error().message());
   }

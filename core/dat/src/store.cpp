@@ -1,6 +1,7 @@
 #include <ostrel/dat/shared.hpp>
 #include <ostrel/dat/store.hpp>
 
+#include <ostrel/dat/log_targets.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/try.hpp>
 
@@ -187,7 +188,7 @@ DatResult<RetailDatStore> RetailDatStore::open_dir(const fs::path& folder) {
   }
   RetailDatStore store(files[0], files[1], files[2]);
   store.client_dir_ = folder;
-  primitives::log::debug("ostrel::dat", "opened the modern data set in {}", folder.string());
+  primitives::log::debug(log_targets::kDat, "opened the modern data set in {}", folder.string());
   return store;
 }
 
@@ -325,7 +326,7 @@ DatResult<bool> RetailDatStore::grant_highres() const {
       }
       // The container still serves its own records; the overlay that does not fit it is
       // left off, and said so.
-      primitives::log::warn("ostrel::dat", "the high-resolution overlay is not used: {}",
+      primitives::log::warn(log_targets::kDat, "the high-resolution overlay is not used: {}",
                             layer.error().message());
     } else if (*layer) {
       file = std::make_shared<const DatFile>(file->layered(**layer));

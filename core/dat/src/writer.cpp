@@ -1,6 +1,7 @@
 #include <ostrel/dat/writer.hpp>
 
 #include <ostrel/dat/iteration.hpp>
+#include <ostrel/dat/log_targets.hpp>
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
@@ -139,8 +140,8 @@ DatWriter& DatWriter::operator=(DatWriter&& other) noexcept {
   if (this != &other) {
     if (storage_) {
       if (auto closed = close(); !closed) {
-        primitives::log::error("ostrel::dat", "closing the writer of {} failed: {}", path_.string(),
-                               closed.error().message());
+        primitives::log::error(log_targets::kDat, "closing the writer of {} failed: {}",
+                               path_.string(), closed.error().message());
       }
     }
     layout_ = other.layout_;
@@ -161,7 +162,7 @@ DatWriter::~DatWriter() {
     return;
   }
   if (auto closed = close(); !closed) {
-    primitives::log::error("ostrel::dat", "closing the writer of {} failed: {}", path_.string(),
+    primitives::log::error(log_targets::kDat, "closing the writer of {} failed: {}", path_.string(),
                            closed.error().message());
   }
 }
@@ -523,7 +524,7 @@ DatResult<void> DatWriter::release_retired() {
     if (auto freed = delete_blocks(first, size); !freed) {
       // A chain that cannot be freed is left out of the free list: lost space, never a
       // block handed out twice.
-      primitives::log::warn("ostrel::dat", "{}: the retired chain at {:#x} was not freed: {}",
+      primitives::log::warn(log_targets::kDat, "{}: the retired chain at {:#x} was not freed: {}",
                             path_.string(), first, freed.error().message());
     }
     retired_.pop_back();

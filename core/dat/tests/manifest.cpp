@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "dat_builder.hpp"
 
 namespace ostrel::dat {
@@ -178,6 +181,78 @@ TEST(Digest, RecordsDigestIgnoresPlacementAndDates) {
   DatFile classic = open_bytes(build(false, 0, true));
   DatFile modern = open_bytes(build(false, 0, false));
   EXPECT_NE(overlay::fingerprint(classic), overlay::fingerprint(modern));
+}
+
+TEST(Digest, RecordsDigestRefusesWhatAReadRefuses) {
+  // Each damage leaves the directory readable and one record that a read refuses; the
+  // records digest, which walks every chain itself, must refuse it with the same error.
+  constexpr std::uint32_t kId = 0x01000001;
+  const auto record = dattest::pattern(3000, 9);
+  auto retarget = [](dattest::RawDat& d, std::uint32_t offset, std::uint32_t size) {
+    d.rewrite_node(d.root, {{kId, offset, size}, d.records[1]}, {});
+  };
+  struct Case {
+    const char* name;
+    std::function<void(dattest::RawDat&)> damage;
+    std::function<DatError(const dattest::RawDat&)> expected;
+  };
+  const std::vector<Case> cases = {
+      {"size over what the file holds",
+       [&](dattest::RawDat& d) { retarget(d, d.records[0].offset, 0xFFFFFFF0); },
+       [](const dattest::RawDat&) { return DatError::too_large(0xFFFFFFF0, DataId{kId}); }},
+      {"size over the file behind a header claiming a huge file",
+       [&](dattest::RawDat& d) {
+         d.put(d.file_size_field(), 0xFFFFFC00);
+         retarget(d, d.records[0].offset, 0x40000000);
+       },
+       [](const dattest::RawDat&) { return DatError::too_large(0x40000000, DataId{kId}); }},
+      {"chain ends early", [](dattest::RawDat& d) { d.put(d.next_of(d.records[0].offset), 0); },
+       [](const dattest::RawDat&) { return DatError::chain_short(3000 - 2 * 252, DataId{kId}); }},
+      {"record with a size and no first block", [&](dattest::RawDat& d) { retarget(d, 0, 40); },
+       [](const dattest::RawDat&) { return DatError::chain_short(40, DataId{kId}); }},
+      {"first block in the prologue", [&](dattest::RawDat& d) { retarget(d, 0x100, 3000); },
+       [](const dattest::RawDat&) { return DatError::block_outside(0x100); }},
+      {"chain pointer into the prologue",
+       [](dattest::RawDat& d) { d.put(d.records[0].offset, 0x100); },
+       [](const dattest::RawDat&) { return DatError::block_outside(0x100); }},
+      {"chain pointer past the end",
+       [](dattest::RawDat& d) {
+         d.put(d.records[0].offset, static_cast<std::uint32_t>(d.bytes.size()));
+       },
+       [](const dattest::RawDat& d) {
+         return DatError::block_outside(static_cast<std::uint32_t>(d.bytes.size()));
+       }},
+      {"chain pointer off a block boundary",
+       [](dattest::RawDat& d) { d.put(d.records[0].offset, d.records[0].offset + 4); },
+       [](const dattest::RawDat& d) { return DatError::block_outside(d.records[0].offset + 4); }},
+      {"free block inside a chain",
+       [](dattest::RawDat& d) {
+         const std::uint32_t second = d.next_of(d.records[0].offset);
+         d.put(second, d.next_of(second) | 0x80000000);
+       },
+       [](const dattest::RawDat& d) {
+         return DatError::free_block_in_chain(DataId{kId}, d.next_of(d.records[0].offset));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dattest::RawDat raw(dattest::Era::Modern, 256);
+    raw.add(kId, record);
+    raw.add(0x01000002, dattest::pattern(20, 3));
+    raw.finish();
+    c.damage(raw);
+    const DatError expected = c.expected(raw);
+    DatFile file = open_bytes(raw.bytes);
+    auto read = file.read(DataId{kId});
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), expected) << read.error().message();
+    auto digest = overlay::records_digest(file);
+    ASSERT_FALSE(digest.has_value());
+    EXPECT_EQ(digest.error(), expected) << digest.error().message();
+    EXPECT_FALSE(file.identity().records.get().has_value());
+    // The other record still reads: the refusal is the damaged record's alone.
+    EXPECT_EQ(file.read(DataId{0x01000002}).value_or(Bytes{}), dattest::pattern(20, 3));
+  }
 }
 
 TEST(Digest, CompressedRecordHasNoRecordsDigest) {

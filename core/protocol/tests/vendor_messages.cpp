@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ostrel::protocol {
@@ -54,7 +55,36 @@ void check_sample(const T& record) {
   checks::expect_cut_everywhere<T>(*body);
 }
 
-TEST(VendorMessages, EveryRecordRoundTripsAndRefusesEveryCut) {}
+// A stock or basket line that carries its public description.
+ItemProfile sample_described_line() {
+  ItemProfile line{-7, ObjectId{0x80000009}, PublicWeenieDesc{}};
+  line.pwd->name = "Shield";
+  line.pwd->icon_id = primitives::DataId{0x06001235};
+  return line;
+}
+
+TEST(VendorMessages, EveryRecordRoundTripsAndRefusesEveryCut) {
+  {
+    VendorBuy v;
+    v.vendor_id = ObjectId{0x70000001};
+    v.items = {ItemProfile{3, ObjectId{0x80000002}, std::nullopt}, sample_described_line()};
+    v.alternate_currency_id = 259;
+    check_sample(v);
+  }
+  {
+    VendorSell v;
+    v.vendor_id = ObjectId{0x70000002};
+    v.items = {sample_described_line(), ItemProfile{-0x800000, ObjectId{0x80000003}, {}}};
+    check_sample(v);
+  }
+  {
+    VendorInfo v;
+    v.merchant_id = ObjectId{0x70000003};
+    v.profile = sample_VendorProfile();
+    v.items = {ItemProfile{0x7FFFFF, ObjectId{0x80000004}, {}}, sample_described_line()};
+    check_sample(v);
+  }
+}
 
 TEST(VendorMessages, AmountWordsCarryASignedCountAndTheDescriptionFlag) {
   struct Case {

@@ -8,6 +8,7 @@
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/transport/log_targets.hpp>
 #include <ostrel/transport/optional.hpp>
 #include <ostrel/transport/window.hpp>
 
@@ -120,7 +121,7 @@ IntervalEvents FlowQueue::advance_interval(LocalTime now) {
 
 bool FlowQueue::enqueue_blob(NetBlob blob) {
   if (blob.data.size() > kMaxSendSize) {
-    log::warn("ostrel::transport", "refused a blob of {} bytes, more than 0xFFFF fragments",
+    log::warn(log_targets::kTransport, "refused a blob of {} bytes, more than 0xFFFF fragments",
               blob.data.size());
     return false;
   }
@@ -330,7 +331,8 @@ std::vector<Bytes> FlowQueue::transmit_new_packets(CryptoSystem& outgoing, Local
     }
     auto datagram = packet.serialize(encrypt, key);
     if (!datagram) {
-      log::warn("ostrel::transport", "dropped an outgoing packet: {}", datagram.error().message());
+      log::warn(log_targets::kTransport, "dropped an outgoing packet: {}",
+                datagram.error().message());
       continue;
     }
     datagrams.push_back(std::move(*datagram));

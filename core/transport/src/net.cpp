@@ -6,6 +6,7 @@
 
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/transport/log_targets.hpp>
 #include <ostrel/transport/optional.hpp>
 
 namespace ostrel::transport {
@@ -14,7 +15,7 @@ namespace log = primitives::log;
 
 namespace {
 
-constexpr std::string_view kTarget = "ostrel::transport::net";
+constexpr auto kTarget = log_targets::kNet;
 
 template <class T>
 void add_saturating(T& counter, std::uint64_t amount) {

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/transport/log_targets.hpp>
 #include <ostrel/transport/net.hpp>
 
 namespace ostrel::transport {
@@ -26,7 +27,7 @@ namespace log = primitives::log;
 
 namespace {
 
-constexpr std::string_view kTarget = "ostrel::transport::socket";
+constexpr auto kTarget = log_targets::kSocket;
 
 NetError os_error(int code) {
   return NetError::socket(code, std::strerror(code));

@@ -95,6 +95,16 @@ class DatFile {
   // The `size` bytes of the chain starting at `first`; `id` only names the chain in errors.
   DatResult<std::vector<std::uint8_t>> read_chain(DataId id, std::uint32_t first,
                                                   std::uint32_t size) const;
+  // The bounds every walk of a record's chain keeps (a read and the records digest), so
+  // that both refuse the same records with the same error. Before the walk: a size no
+  // larger than the file can hold and, when there is anything to read, a first block
+  // inside the file.
+  DatResult<void> check_chain_start(DataId id, std::uint32_t first, std::uint32_t size) const;
+  // At the block at `block`, whose pointer word is `pointer`, with `missing` bytes of the
+  // record still unread after it: a block in use and, while bytes are missing, a next
+  // block inside the file.
+  DatResult<void> check_chain_step(DataId id, std::uint32_t block, std::uint32_t pointer,
+                                   std::uint64_t missing) const;
   // The record's bytes, through the overlay, then the client layer, then this container.
   DatResult<std::vector<std::uint8_t>> read(DataId id) const;
   DatResult<void> read_raw(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
