@@ -1,0 +1,41 @@
+# Fails when the library LIBRARY refers to a function of the system maths library MATHS other
+# than the exactly rounded ones, whose results are the same on every platform.
+# Run as: cmake -DNM=... -DLIBRARY=... -DMATHS=... -P maths_symbols.cmake
+set(allowed sqrt sqrtf floor floorf fmin fminf fmax fmaxf)
+
+execute_process(COMMAND ${NM} -D --defined-only ${MATHS} OUTPUT_VARIABLE maths_out
+                RESULT_VARIABLE maths_rc)
+if(NOT maths_rc EQUAL 0)
+  message(FATAL_ERROR "cannot list the functions of ${MATHS}")
+endif()
+string(REGEX MATCHALL "[0-9a-fA-F]+ [TWi] [A-Za-z_0-9]+" maths_lines "${maths_out}")
+set(maths_names "")
+foreach(line IN LISTS maths_lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]+ [TWi] " "" name "${line}")
+  list(APPEND maths_names ${name})
+endforeach()
+list(LENGTH maths_names maths_count)
+if(maths_count LESS 100)
+  message(FATAL_ERROR "${MATHS} lists only ${maths_count} functions")
+endif()
+
+execute_process(COMMAND ${NM} --undefined-only ${LIBRARY} OUTPUT_VARIABLE lib_out
+                RESULT_VARIABLE lib_rc)
+if(NOT lib_rc EQUAL 0)
+  message(FATAL_ERROR "cannot list the symbols of ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "U [A-Za-z_0-9]+" lib_lines "${lib_out}")
+set(used "")
+foreach(line IN LISTS lib_lines)
+  string(REGEX REPLACE "^U " "" name "${line}")
+  list(FIND maths_names ${name} in_maths)
+  list(FIND allowed ${name} is_allowed)
+  if(in_maths GREATER -1 AND is_allowed EQUAL -1)
+    list(APPEND used ${name})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES used)
+if(used)
+  message(FATAL_ERROR "${LIBRARY} uses maths functions that are not exactly rounded: ${used}")
+endif()
+message(STATUS "${LIBRARY} uses no maths function beyond ${allowed}")
