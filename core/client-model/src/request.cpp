@@ -27,6 +27,10 @@ const RecordOperations& operations(RequestKind kind) {
 
 }  // namespace
 
+void Request::adopt(RequestKind kind, void* record) noexcept {
+  operations(kind).adopt(&record_, record);
+}
+
 Request::Request(const Request& other) {
   operations(other.kind()).copy(&record_, other.record_);
 }

@@ -37,6 +37,9 @@ struct KindOperations {
   static void move(void* to, RequestRecord& from) noexcept {
     ::new (to) RequestRecord(std::in_place_index<I>, std::move(*std::get_if<I>(&from)));
   }
+  static void adopt(void* to, void* record) noexcept {
+    ::new (to) RequestRecord(std::in_place_index<I>, std::move(*static_cast<Record*>(record)));
+  }
   static void destroy(RequestRecord& record) noexcept { std::destroy_at(std::get_if<I>(&record)); }
   static bool equal(const RequestRecord& a, const RequestRecord& b) { return of(a) == of(b); }
   static protocol::Result<protocol::Bytes> write_body(const RequestRecord& record) {
@@ -48,7 +51,8 @@ struct KindOperations {
     write_form(out, of(record));
   }
 
-  static constexpr RecordOperations row{&copy, &move, &destroy, &equal, &write_body, &write_form};
+  static constexpr RecordOperations row{&copy,  &move,       &adopt,     &destroy,
+                                        &equal, &write_body, &write_form};
 };
 
 template <std::size_t First, std::size_t... J>

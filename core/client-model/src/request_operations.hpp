@@ -17,6 +17,8 @@ struct RecordOperations {
   // Each makes a variant holding the alternative of the row's kind at `to`.
   void (*copy)(void* to, const RequestRecord& from);
   void (*move)(void* to, RequestRecord& from) noexcept;
+  // `record` points at a record of the row's kind, which is moved from.
+  void (*adopt)(void* to, void* record) noexcept;
   // Ends the alternative; the variant's storage is then free to be made again.
   void (*destroy)(RequestRecord& record) noexcept;
   // Both sides hold the row's kind.

@@ -48,10 +48,10 @@ TEST(ModelRequest, GetGivesTheRecordOnlyForItsOwnKind) {
 
 // The request goes out on the session's one road: its record through the outbound builder,
 // which reads the master opcode table and keeps the running action sequence.
-protocol::Result<client_net::OutboundMessage> sent(const Request& request,
-                                                   std::uint32_t& counter) {
-  return std::visit([&](const auto& record) { return client_net::outbound::build(counter, record); },
-                    request.record());
+protocol::Result<client_net::OutboundMessage> sent(const Request& request, std::uint32_t& counter) {
+  return std::visit(
+      [&](const auto& record) { return client_net::outbound::build(counter, record); },
+      request.record());
 }
 
 TEST(ModelRequest, BareMessageIsOpcodeThenBody) {

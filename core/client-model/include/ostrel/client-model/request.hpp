@@ -7,7 +7,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -51,13 +50,14 @@ class Request {
  public:
   template <RequestRecordType T>
   Request(T record) {  // NOLINT(google-explicit-constructor): a request is its record
-    ::new (static_cast<void*>(&record_)) RequestRecord(std::in_place_type<T>, std::move(record));
+    adopt(kRequestKindOf<T>, &record);
   }
 
-  // Copying, moving, destroying, comparing and writing a request go by its kind through a
-  // table of plain functions, a few kinds to a unit, instead of through the variant's own
-  // members: those instantiate every one of the record types at once wherever they are
-  // used, which made one unit too big to compile on a small machine.
+  // Making, copying, moving, destroying, comparing and writing a request go by its kind
+  // through a table of plain functions, a few kinds to a unit, instead of through the
+  // variant's own members: those instantiate every one of the record types at once (or a
+  // chain as long as the kind's number) wherever they are used, which made units too big to
+  // compile on a small machine.
   Request(const Request& other);
   Request(Request&& other) noexcept;
   Request& operator=(const Request& other);
@@ -84,6 +84,9 @@ class Request {
   bool operator==(const Request& other) const;
 
  private:
+  // Moves `record`, the record of `kind`, into record_.
+  void adopt(RequestKind kind, void* record) noexcept;
+
   // Holds the record whose lifetime the members above manage by hand: the alternative is
   // made and ended by kind, never through the variant's own copy, move or destructor.
   union {
