@@ -12,7 +12,8 @@
 # whose name starts with "long_" go into ostrel_<name>_long_tests, built only with
 # OSTREL_LONG_TESTS. With OSTREL_TEST_PER_FILE every test file is an executable of its own,
 # ostrel_<name>_<stem>_test (ostrel_<name>_threads_<stem>_test for a threaded one), which
-# keeps a half-written file from holding up the rest.
+# keeps a half-written file from holding up the rest. With OSTREL_TESTS off no test
+# executable is made (the release tree of scripts/test).
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
 if(OSTREL_SANITIZE)
   # g++ 12 reports uninitialised reads inside the standard library that the sanitizers'
@@ -85,6 +86,9 @@ function(ostrel_component name)
   endif()
 
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT OSTREL_TESTS)
+    return()
+  endif()
   file(GLOB thread_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/threads/*.cpp)
   if(OSTREL_TEST_PER_FILE)
     foreach(test_source IN LISTS thread_tests)

@@ -10,11 +10,11 @@ namespace {
 using primitives::DataId;
 
 std::vector<std::uint8_t> record(std::uint32_t id, std::vector<std::uint8_t> rest) {
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
-                                static_cast<std::uint8_t>(id >> 16),
-                                static_cast<std::uint8_t>(id >> 24)};
-  out.insert(out.end(), rest.begin(), rest.end());
-  return out;
+  const std::uint8_t id_bytes[] = {
+      static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+      static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 24)};
+  rest.insert(rest.begin(), std::begin(id_bytes), std::end(id_bytes));
+  return rest;
 }
 
 TEST(CreationTexts, TextRecordTable) {

@@ -243,8 +243,13 @@ bool UserPreferences::write_profile_string(std::string_view section, std::string
           ++sections[k].first;
         }
       }
+      std::string header;
+      header.reserve(section.size() + 2);
+      header += '[';
+      header += section;
+      header += ']';
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first_at_end),
-                   {place, "[" + std::string(section) + "]"});
+                   {place, std::move(header)});
       sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(section_at_end),
                       {place, std::string(section)});
     }
@@ -299,17 +304,20 @@ std::string UserPreferences::to_text() const {
 
 std::vector<std::uint8_t> UserPreferences::to_bytes() const {
   const std::string text = to_text();
-  std::vector<std::uint8_t> bytes;
-  if (utf8_mark) {
-    bytes.assign(kByteOrderMark.begin(), kByteOrderMark.end());
-  }
+  const std::string_view mark = utf8_mark ? kByteOrderMark : std::string_view{};
+  // Sized once and filled by copies: growing the vector by inserts after the mark makes
+  // g++ 12 at -O3 warn of an overread on a path where the mark is empty.
+  const auto fill = [&](auto first, auto last) {
+    std::vector<std::uint8_t> bytes(mark.size() + static_cast<std::size_t>(last - first));
+    std::copy(mark.begin(), mark.end(), bytes.begin());
+    std::copy(first, last, bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()));
+    return bytes;
+  };
   if (cp1252) {
     const auto encoded = primitives::cp1252::encode_lossy(text);
-    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
-  } else {
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    return fill(encoded.begin(), encoded.end());
   }
-  return bytes;
+  return fill(text.begin(), text.end());
 }
 
 namespace overlay_blocklist {

@@ -1,72 +1,78 @@
 #include <ostrel/client-model/request.hpp>
 
-#include <ostrel/primitives/record_form.hpp>
-#include <ostrel/protocol/actions.hpp>
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "request_operations.hpp"
 
 namespace ostrel::client_model {
 
 namespace {
 
-// Every alternative is a message record whose opcode is the one its kind row names, so a
-// kinds list edited out of step with the message catalogue stops the build.
-template <std::size_t... I>
-constexpr bool records_match_rows(std::index_sequence<I...>) {
-  return ((protocol::Message<std::variant_alternative_t<I, RequestRecord>> &&
-           std::variant_alternative_t<I, RequestRecord>::OPCODE == kRequestKinds[I].opcode) &&
-          ...);
+using request_detail::RecordOperations;
+
+template <std::size_t... U>
+constexpr std::array<std::span<const RecordOperations> (*)(), sizeof...(U)> units_of(
+    std::index_sequence<U...>) {
+  return {{&request_detail::unit_operations<U>...}};
 }
-static_assert(records_match_rows(std::make_index_sequence<kRequestKindCount>{}));
+
+constexpr auto kUnits = units_of(std::make_index_sequence<request_detail::kOperationUnits>{});
+
+const RecordOperations& operations(RequestKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return kUnits[index / request_detail::kKindsPerUnit]()[index % request_detail::kKindsPerUnit];
+}
 
 }  // namespace
 
-Request::Request(const Request& other) = default;
-Request::Request(Request&& other) noexcept = default;
-Request& Request::operator=(const Request& other) = default;
-Request& Request::operator=(Request&& other) noexcept = default;
-Request::~Request() = default;
+void Request::adopt(RequestKind kind, void* record) noexcept {
+  operations(kind).adopt(&record_, record);
+}
+
+Request::Request(const Request& other) {
+  operations(other.kind()).copy(&record_, other.record_);
+}
+
+Request::Request(Request&& other) noexcept {
+  operations(other.kind()).move(&record_, other.record_);
+}
+
+Request& Request::operator=(const Request& other) {
+  if (this != &other) {
+    // The copy is made first, so that a copy that fails leaves this request as it was.
+    Request copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Request& Request::operator=(Request&& other) noexcept {
+  if (this != &other) {
+    operations(kind()).destroy(record_);
+    operations(other.kind()).move(&record_, other.record_);
+  }
+  return *this;
+}
+
+Request::~Request() {
+  operations(kind()).destroy(record_);
+}
+
 bool Request::operator==(const Request& other) const {
-  return record_ == other.record_;
+  return kind() == other.kind() && operations(kind()).equal(record_, other.record_);
 }
 
 protocol::Result<protocol::Bytes> Request::write_body() const {
-  return std::visit([](const auto& record) { return protocol::write_body(record); }, record_);
-}
-
-// The body is laid out the same after a 4-byte opcode as after the 12-byte action header
-// (string padding counts from the message start, and both headers are whole words), so the
-// blob and the action are the header followed by that one body.
-protocol::Result<protocol::Bytes> Request::write_blob() const {
-  protocol::Result<protocol::Bytes> body = write_body();
-  if (!body) {
-    return body;
-  }
-  protocol::Writer writer(0);
-  writer.u32(opcode());
-  writer.bytes(*body);
-  return std::move(writer).finish();
-}
-
-protocol::Result<protocol::Bytes> Request::pack_action(std::uint32_t sequence) const {
-  protocol::Result<protocol::Bytes> body = write_body();
-  if (!body) {
-    return body;
-  }
-  protocol::Bytes packed = protocol::pack_fieldless_action(sequence, opcode());
-  packed.insert(packed.end(), body->begin(), body->end());
-  return packed;
+  return operations(kind()).write_body(record_);
 }
 
 void write_form(std::string& out, const Request& request) {
-  std::visit(
-      [&](const auto& record) {
-        out += request.info().name;
-        out += '(';
-        using primitives::write_form;
-        using protocol::write_form;
-        write_form(out, record);
-        out += ')';
-      },
-      request.record());
+  out += request.info().name;
+  out += '(';
+  operations(request.kind()).write_form(out, request.record());
+  out += ')';
 }
 
 void send_spellbook_filter(RequestSink& sink, std::uint32_t filter_mask) {

@@ -42,7 +42,8 @@ void offer_tree(const World& world, SalvageListView& list, ObjectId id, MixedMat
     return;
   }
   if (const ObjectInventory* inv = world.inventory(id); inv != nullptr && !inv->items.empty()) {
-    effects.push_back(line(object_name(*w, NameForm::ByStackSize), FeedbackSeverity::Information));
+    effects.emplace_back(
+        line(object_name(*w, NameForm::ByStackSize), FeedbackSeverity::Information));
     const std::vector<ObjectId> items = inv->items;
     for (ObjectId item : items) {
       offer_tree(world, list, item, mixed, visited, effects);
@@ -94,7 +95,7 @@ std::vector<SalvageEffect> salvage_action(World& world,
       std::set<ObjectId> visited;
       offer_tree(world, list, add->id, mixed, visited, effects);
     } else if (world.weenie(add->id) != nullptr) {
-      effects.push_back(
+      effects.emplace_back(
           line("You can only salvage items that you own!", FeedbackSeverity::Warning));
     }
   } else if (const auto* remove = std::get_if<client_contract::salvage_action::Remove>(&action)) {

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include <ostrel/client-net/outbound.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/actions.hpp>
 
@@ -45,12 +46,23 @@ TEST(ModelRequest, GetGivesTheRecordOnlyForItsOwnKind) {
   EXPECT_EQ(drop.get<protocol::InventoryUseEvent>(), nullptr);
 }
 
+// The request goes out on the session's one road: its record through the outbound builder,
+// which reads the master opcode table and keeps the running action sequence.
+protocol::Result<client_net::OutboundMessage> sent(const Request& request, std::uint32_t& counter) {
+  return std::visit(
+      [&](const auto& record) { return client_net::outbound::build(counter, record); },
+      request.record());
+}
+
 TEST(ModelRequest, BareMessageIsOpcodeThenBody) {
   const Request force{protocol::ObjectSendForceObjdesc{ObjectId{0x50000001}}};
   const Bytes expected{0xEA, 0xF6, 0x00, 0x00, 0x01, 0x00, 0x00, 0x50};
-  auto blob = force.write_blob();
+  std::uint32_t counter = 0;
+  auto blob = sent(force, counter);
   ASSERT_TRUE(blob.has_value());
-  EXPECT_EQ(*blob, expected);
+  EXPECT_EQ(blob->blob, expected);
+  EXPECT_FALSE(blob->game_action);
+  EXPECT_EQ(counter, 0U);
   auto body = force.write_body();
   ASSERT_TRUE(body.has_value());
   EXPECT_EQ(*body, Bytes(expected.begin() + 4, expected.end()));
@@ -58,31 +70,36 @@ TEST(ModelRequest, BareMessageIsOpcodeThenBody) {
 
 TEST(ModelRequest, GameActionCarriesSequenceThenActionType) {
   const Request use{protocol::InventoryUseWithTargetEvent{ObjectId{0x80000002}, ObjectId{9}}};
-  auto packed = use.pack_action(3);
+  std::uint32_t counter = 2;
+  auto packed = sent(use, counter);
   ASSERT_TRUE(packed.has_value());
   const Bytes expected{0xB1, 0xF7, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x35, 0x00,
                        0x00, 0x00, 0x02, 0x00, 0x00, 0x80, 0x09, 0x00, 0x00, 0x00};
-  EXPECT_EQ(*packed, expected);
+  EXPECT_EQ(packed->blob, expected);
+  EXPECT_EQ(packed->sequence, 3U);
 
   // A kind without fields is the 12-byte header alone.
   const Request ping{protocol::CharacterRequestPing{}};
-  auto bare = ping.pack_action(1);
+  counter = 0;
+  auto bare = sent(ping, counter);
   ASSERT_TRUE(bare.has_value());
-  EXPECT_EQ(*bare, protocol::pack_fieldless_action(1, 0x01E9));
+  EXPECT_EQ(bare->blob, protocol::pack_fieldless_action(1, 0x01E9));
 }
 
 TEST(ModelRequest, TextIsWrittenAsTheCatalogueWritesIt) {
   // u16 length, the bytes, zero padding to a multiple of four counted from the message start.
   const Request talk{protocol::CommunicationTalk{"Hail"}};
-  auto blob = talk.write_blob();
-  ASSERT_TRUE(blob.has_value());
-  const Bytes expected{0x15, 0x00, 0x00, 0x00, 0x04, 0x00, 'H', 'a', 'i', 'l', 0x00, 0x00};
-  EXPECT_EQ(*blob, expected);
+  auto body = talk.write_body();
+  ASSERT_TRUE(body.has_value());
+  const Bytes expected{0x04, 0x00, 'H', 'a', 'i', 'l', 0x00, 0x00};
+  EXPECT_EQ(*body, expected);
   // The same text inside the action wrapper keeps its padding.
-  const auto ours = talk.pack_action(2);
-  const auto codec = protocol::pack_action(2, protocol::CommunicationTalk{"Hail"});
-  ASSERT_TRUE(ours.has_value() && codec.has_value());
-  EXPECT_EQ(*ours, *codec);
+  std::uint32_t counter = 1;
+  const auto action = sent(talk, counter);
+  ASSERT_TRUE(action.has_value());
+  Bytes wrapped = protocol::pack_fieldless_action(2, 0x0015);
+  wrapped.insert(wrapped.end(), expected.begin(), expected.end());
+  EXPECT_EQ(action->blob, wrapped);
 }
 
 template <std::size_t... I>
@@ -93,7 +110,7 @@ std::vector<Request> one_request_of_each_kind(std::index_sequence<I...>) {
 struct KindCheck {
   bool opcode_first = false;
   bool reads_back = false;
-  bool action_is_header_then_body = false;
+  bool header_then_body = false;
 };
 
 std::uint32_t u32_at(const Bytes& bytes, std::size_t at) {
@@ -104,29 +121,37 @@ std::uint32_t u32_at(const Bytes& bytes, std::size_t at) {
 
 KindCheck check_kind(const Request& request) {
   KindCheck check;
-  const auto blob = request.write_blob();
-  if (!blob || blob->size() < 4) {
+  std::uint32_t counter = 6;
+  const auto message = sent(request, counter);
+  const auto body = request.write_body();
+  if (!message || !body) {
     return check;
   }
-  check.opcode_first = u32_at(*blob, 0) == request.info().opcode;
+  const Bytes& blob = message->blob;
+  // A game action is the wrapper, the sequence, then the opcode; a bare message the opcode.
+  const std::size_t header = message->game_action ? 12 : 4;
+  if (blob.size() < header) {
+    return check;
+  }
+  check.opcode_first = u32_at(blob, header - 4) == request.info().opcode;
   std::visit(
       [&](const auto& record) {
         using Record = std::decay_t<decltype(record)>;
-        const protocol::ByteView body(blob->data() + 4, blob->size() - 4);
-        const auto back = protocol::read_body<Record>(body);
+        const protocol::ByteView rest(blob.data() + header, blob.size() - header);
+        const auto back = protocol::read_body<Record>(rest);
         check.reads_back = back.has_value() && *back == record;
       },
       request.record());
-  const auto action = request.pack_action(7);
-  check.action_is_header_then_body =
-      action.has_value() && action->size() == blob->size() + 8 && u32_at(*action, 0) == 0xF7B1 &&
-      u32_at(*action, 4) == 7 && u32_at(*action, 8) == request.info().opcode &&
-      std::equal(blob->begin() + 4, blob->end(), action->begin() + 12);
+  const bool header_right =
+      !message->game_action || (u32_at(blob, 0) == 0xF7B1 && u32_at(blob, 4) == 7 &&
+                                message->sequence == 7U && counter == 7);
+  check.header_then_body = header_right && blob.size() == header + body->size() &&
+                           std::equal(body->begin(), body->end(), blob.begin() + header);
   return check;
 }
 
 // Every kind, built from its record's defaults, goes out under its own opcode, reads back as
-// the record it was built from, and goes inside the action wrapper unchanged.
+// the record it was built from, and carries its body unchanged after the header.
 TEST(ModelRequest, EveryKindRoundTripsUnderItsOpcode) {
   const std::vector<Request> all =
       one_request_of_each_kind(std::make_index_sequence<kRequestKindCount>{});
@@ -137,7 +162,7 @@ TEST(ModelRequest, EveryKindRoundTripsUnderItsOpcode) {
     const KindCheck check = check_kind(all[i]);
     EXPECT_TRUE(check.opcode_first) << name;
     EXPECT_TRUE(check.reads_back) << name;
-    EXPECT_TRUE(check.action_is_header_then_body) << name;
+    EXPECT_TRUE(check.header_then_body) << name;
   }
 }
 

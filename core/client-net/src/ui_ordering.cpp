@@ -83,15 +83,20 @@ StampWindow::Added StampWindow::add_inner(std::uint32_t stamp, std::optional<Byt
              now.value - waiting_since->value > kGapSkipSeconds) {
     // Give up on the missing stamps: skip straight to the oldest one waiting rather than
     // one stamp per timeout, which would stall the window for 300 seconds per hole.
-    HeldEntry head = std::move(pending.front());
+    // The bytes are moved, not the whole optional: g++ 12 at -O2 reads moving an optional
+    // held in a deque element as a read of an unset one.
+    Added ready{Outcome::Ready, std::nullopt};
+    if (pending.front().blob) {
+      ready.blob.emplace(std::move(*pending.front().blob));
+    }
+    last = pending.front().stamp;
     pending.pop_front();
-    last = head.stamp;
     if (pending.empty()) {
       waiting_since.reset();
     } else {
       waiting_since = now;
     }
-    return {Outcome::Ready, std::move(head.blob)};
+    return ready;
   }
   return {Outcome::Pending, std::nullopt};
 }

@@ -22,7 +22,7 @@ int rem_pio2_large(const double* x, double* y, int e0, int nx) {
   constexpr int jp = jk;
   std::int32_t iq[20];
   double f[20];
-  double fq[20];
+  double fq[20] = {};
   double q[20];
 
   const int jx = nx - 1;

@@ -214,14 +214,15 @@ TEST(BaseProperty, WriteRefusals) {
   };
   const MessageError disagrees = MessageError::unencodable(
       "property value", "value type disagrees with the MasterProperty descriptor");
+  const MessageError no_value =
+      MessageError::unencodable("property value", "a named property must carry a value");
+  const MessageError unknown_name = MessageError::unencodable(
+      "property name", "no retail MasterProperty descriptor declares this name");
   const Case cases[] = {
       {{kEnumName, BasePropertyValue{PropertyKind::Integer, std::int32_t{1}}}, disagrees},
       {{kEnumName, BasePropertyValue{PropertyKind::Enum, std::int32_t{1}}}, disagrees},
-      {{kEnumName, std::nullopt},
-       MessageError::unencodable("property value", "a named property must carry a value")},
-      {{0x134, BasePropertyValue{PropertyKind::Integer, std::int32_t{1}}},
-       MessageError::unencodable("property name",
-                                 "no retail MasterProperty descriptor declares this name")},
+      {{kEnumName, std::nullopt}, no_value},
+      {{0x134, BasePropertyValue{PropertyKind::Integer, std::int32_t{1}}}, unknown_name},
   };
   for (const Case& c : cases) {
     auto written = write_at(c.property);

@@ -49,12 +49,15 @@ inline constexpr RequestKind kRequestKindOf =
 class Request {
  public:
   template <RequestRecordType T>
-  Request(T record)  // NOLINT(google-explicit-constructor): a request is its record
-      : record_(std::in_place_type<T>, std::move(record)) {}
+  Request(T record) {  // NOLINT(google-explicit-constructor): a request is its record
+    adopt(kRequestKindOf<T>, &record);
+  }
 
-  // Copying, moving, destroying and comparing a request touch every one of the record
-  // types; they live in request.cpp so that code which only builds and hands on requests
-  // does not compile that machinery again.
+  // Making, copying, moving, destroying, comparing and writing a request go by its kind
+  // through a table of plain functions, a few kinds to a unit, instead of through the
+  // variant's own members: those instantiate every one of the record types at once (or a
+  // chain as long as the kind's number) wherever they are used, which made units too big to
+  // compile on a small machine.
   Request(const Request& other);
   Request(Request&& other) noexcept;
   Request& operator=(const Request& other);
@@ -73,17 +76,22 @@ class Request {
     return std::get_if<T>(&record_);
   }
 
-  // The record's body as the message catalogue writes it, without the opcode.
+  // The record's body as the message catalogue writes it, without the opcode. How the
+  // message travels (bare or inside the game-action wrapper, and with which sequence) is
+  // the session's to decide from the master opcode table, from record().
   protocol::Result<protocol::Bytes> write_body() const;
-  // A bare message: the opcode, then the body.
-  protocol::Result<protocol::Bytes> write_blob() const;
-  // The message wrapped as a game action with the caller's running sequence.
-  protocol::Result<protocol::Bytes> pack_action(std::uint32_t sequence) const;
 
   bool operator==(const Request& other) const;
 
  private:
-  RequestRecord record_;
+  // Moves `record`, the record of `kind`, into record_.
+  void adopt(RequestKind kind, void* record) noexcept;
+
+  // Holds the record whose lifetime the members above manage by hand: the alternative is
+  // made and ended by kind, never through the variant's own copy, move or destructor.
+  union {
+    RequestRecord record_;
+  };
 };
 
 // "ForceObjdesc(ObjectSendForceObjdesc { id: ... })": the kind's name around the record.
