@@ -66,8 +66,7 @@ bool is_status_url(std::string_view text) {
   } else {
     host = authority.substr(0, authority.rfind(':'));
   }
-  return host == "[::1]" || equals_ignoring_ascii_case(host, "localhost") ||
-         is_loopback_quad(host);
+  return host == "[::1]" || equals_ignoring_ascii_case(host, "localhost") || is_loopback_quad(host);
 }
 
 }  // namespace ostrel::launch::direct

@@ -81,20 +81,20 @@ constexpr ExpectedIterations kZivivovIdivurIterations{2072, 4, std::nullopt, std
 
 const std::array<KnownWorld, 4>& table() {
   static const std::array<KnownWorld, 4> rows{{
-      {kCustomGhIterations, set_a(), "4db379b0-587a-4775-9b7f-879e0f15ba4b", "Rimbeltide",
-       "c118", "modern", "classickce-customgh", 0,
+      {kCustomGhIterations, set_a(), "4db379b0-587a-4775-9b7f-879e0f15ba4b", "Rimbeltide", "c118",
+       "modern", "classickce-customgh", 0,
        "Rimbeltide plays with its own data files, the ClassicKCE CustomGH set. Get them from "
        "Rimbeltide's own download page, unpack them into a folder of their own, and choose "
        "that folder here.",
        EraId::Infiltration, Emulator::ClassicKce},
-      {kCustomGhIterations, set_a(), "3f1f41ec-c7fd-4ed9-b47d-25b0d94219c1",
-       "Unfamiliar Shores", "c118", "modern", "classickce-customgh", 1,
+      {kCustomGhIterations, set_a(), "3f1f41ec-c7fd-4ed9-b47d-25b0d94219c1", "Unfamiliar Shores",
+       "c118", "modern", "classickce-customgh", 1,
        "Unfamiliar Shores plays with the ClassicKCE CustomGH data files. Get them from the "
        "CustomGH download the ClassicKCE project's page links, unpack them into a folder of "
        "their own, and choose that folder here.",
        EraId::Infiltration, Emulator::ClassicKce},
-      {kZivivovIdivurIterations, set_b(), "394c58d0-885d-466b-b17f-d7e0b96fe3e2", "Seedsow",
-       "1802", "modern", "zivivovidivur", 2,
+      {kZivivovIdivurIterations, set_b(), "394c58d0-885d-466b-b17f-d7e0b96fe3e2", "Seedsow", "1802",
+       "modern", "zivivovidivur", 2,
        "Seedsow plays with the ZivivovIdivur portal and cell files. Get them from the download "
        "the ZivivovIdivur project's page links (or Seedsow's own setup post), put them beside "
        "a copy of the end-of-retail files in a folder of their own, and choose that folder "
@@ -114,8 +114,7 @@ const std::array<KnownWorld, 4>& table() {
 }  // namespace
 
 BuiltInWorld BuiltInWorld::kc1999(const ProductSettings& settings) {
-  return BuiltInWorld{"kc1999", "KC1999", settings.kc1999_host, kKc1999Description,
-                      kKc1999Port};
+  return BuiltInWorld{"kc1999", "KC1999", settings.kc1999_host, kKc1999Description, kKc1999Port};
 }
 
 World BuiltInWorld::world(const ProductSettings& settings) const {
@@ -126,7 +125,9 @@ World BuiltInWorld::world(const ProductSettings& settings) const {
   return made;
 }
 
-std::span<const KnownWorld> known_worlds() { return table(); }
+std::span<const KnownWorld> known_worlds() {
+  return table();
+}
 
 const KnownWorld* known(std::string_view id) {
   const std::string_view trimmed = trim_white(id);
@@ -165,8 +166,8 @@ void apply(World& world, const ProductSettings& settings) {
   world.world_base = std::string(row->world_base);
   world.world_profile = std::string(row->world_profile);
   world.expected_iterations = row->iterations;
-  world.dats = WorldDats{settings.dat_pages[row->page_index], std::string(row->note),
-                         row->iterations};
+  world.dats =
+      WorldDats{settings.dat_pages[row->page_index], std::string(row->note), row->iterations};
 }
 
 }  // namespace ostrel::launch

@@ -68,9 +68,13 @@ bool holds_white(std::string_view text) {
 
 }  // namespace
 
-std::string_view emulator_name(Emulator emulator) { return row_of(emulator).name; }
+std::string_view emulator_name(Emulator emulator) {
+  return row_of(emulator).name;
+}
 
-std::string_view emulator_label(Emulator emulator) { return row_of(emulator).label; }
+std::string_view emulator_label(Emulator emulator) {
+  return row_of(emulator).label;
+}
 
 Emulator parse_emulator(std::string_view text) {
   const std::string lower = ascii_lower(text);
@@ -94,7 +98,9 @@ std::optional<Emulator> read_emulator_name(std::string_view text) {
   return std::nullopt;
 }
 
-void write_form(std::string& out, Emulator emulator) { out += emulator_label(emulator); }
+void write_form(std::string& out, Emulator emulator) {
+  out += emulator_label(emulator);
+}
 
 void write_form(std::string& out, const Endpoint& endpoint) {
   primitives::RecordForm(out, "Endpoint")
@@ -153,8 +159,8 @@ void World::take_status_ping(std::string_view era_text, const primitives::EraFea
 }
 
 std::optional<std::string_view> World::plugin_policy_url() const {
-  const std::optional<std::string>& chosen = pinged_policy_url ? pinged_policy_url
-                                                               : listed_policy_url;
+  const std::optional<std::string>& chosen =
+      pinged_policy_url ? pinged_policy_url : listed_policy_url;
   if (!chosen) {
     return std::nullopt;
   }

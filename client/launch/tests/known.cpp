@@ -82,8 +82,7 @@ TEST(Known, ApplyTheKnownRowKeepsTheListedNameAndAddress) {
   EXPECT_EQ(world.logon_version, "1802");
   EXPECT_EQ(world.world_base, "modern");
   EXPECT_EQ(world.world_profile, "zivivovidivur");
-  EXPECT_EQ(world.expected_iterations,
-            (ExpectedIterations{2072, 4, std::nullopt, std::nullopt}));
+  EXPECT_EQ(world.expected_iterations, (ExpectedIterations{2072, 4, std::nullopt, std::nullopt}));
   ASSERT_TRUE(world.dats);
   EXPECT_EQ(world.dats->page, "https://c.test/");
   EXPECT_EQ(world.dats->expected, world.expected_iterations);
@@ -162,8 +161,9 @@ TEST(Known, BuiltInWorldIsThe1999World) {
 TEST(Known, ProgramSettingsNameNoResolvableHost) {
   const ProductSettings program = ProductSettings::program();
   EXPECT_TRUE(program.kc1999_host.ends_with(".invalid"));
-  for (const std::string& url : {program.hub_list_url, program.xml_list_url, program.dat_pages[0],
-                                 program.dat_pages[1], program.dat_pages[2], program.dat_pages[3]}) {
+  for (const std::string& url :
+       {program.hub_list_url, program.xml_list_url, program.dat_pages[0], program.dat_pages[1],
+        program.dat_pages[2], program.dat_pages[3]}) {
     const std::size_t host_end = url.find('/', 8);
     EXPECT_TRUE(url.substr(0, host_end).ends_with(".invalid")) << url;
   }

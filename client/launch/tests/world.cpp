@@ -15,13 +15,20 @@ TEST(Emulator, ParseFoldsAsciiCaseAndKnowsEverySpelling) {
     Emulator expected;
   };
   const Case cases[] = {
-      {"empyrean", Emulator::Empyrean}, {"EMPYREAN", Emulator::Empyrean},
-      {"kce", Emulator::Kce},           {"ClassicKCE", Emulator::ClassicKce},
-      {"classic kce", Emulator::ClassicKce}, {"Classic-KCE", Emulator::ClassicKce},
-      {"CLASSIC_KCE", Emulator::ClassicKce}, {"gDl", Emulator::Gdle},
-      {"GDLE", Emulator::Gdle},         {"Merovy", Emulator::Merovy},
-      {" gdle", Emulator::Unknown},     {"", Emulator::Unknown},
-      {"other", Emulator::Unknown},     {"classickce2", Emulator::Unknown},
+      {"empyrean", Emulator::Empyrean},
+      {"EMPYREAN", Emulator::Empyrean},
+      {"kce", Emulator::Kce},
+      {"ClassicKCE", Emulator::ClassicKce},
+      {"classic kce", Emulator::ClassicKce},
+      {"Classic-KCE", Emulator::ClassicKce},
+      {"CLASSIC_KCE", Emulator::ClassicKce},
+      {"gDl", Emulator::Gdle},
+      {"GDLE", Emulator::Gdle},
+      {"Merovy", Emulator::Merovy},
+      {" gdle", Emulator::Unknown},
+      {"", Emulator::Unknown},
+      {"other", Emulator::Unknown},
+      {"classickce2", Emulator::Unknown},
       {"classic  kce", Emulator::Unknown},
   };
   for (const Case& c : cases) {
@@ -31,9 +38,9 @@ TEST(Emulator, ParseFoldsAsciiCaseAndKnowsEverySpelling) {
 
 TEST(Emulator, LabelsAndFileNamesRoundTrip) {
   const std::pair<Emulator, std::string_view> labels[] = {
-      {Emulator::Empyrean, "Empyrean"}, {Emulator::Kce, "KCE"},
+      {Emulator::Empyrean, "Empyrean"},     {Emulator::Kce, "KCE"},
       {Emulator::ClassicKce, "ClassicKCE"}, {Emulator::Gdle, "GDLE"},
-      {Emulator::Merovy, "Merovy"}, {Emulator::Unknown, "Unknown"},
+      {Emulator::Merovy, "Merovy"},         {Emulator::Unknown, "Unknown"},
   };
   for (const auto& [emulator, label] : labels) {
     EXPECT_EQ(emulator_label(emulator), label);
@@ -77,11 +84,11 @@ TEST(World, StatusPingRules) {
     bool expected;
   };
   const Case cases[] = {
-      {Emulator::Merovy, std::nullopt, false}, {Emulator::Kce, std::nullopt, false},
+      {Emulator::Merovy, std::nullopt, false},     {Emulator::Kce, std::nullopt, false},
       {Emulator::ClassicKce, std::nullopt, false}, {Emulator::Gdle, std::nullopt, false},
-      {Emulator::Unknown, "1999", false},      {Emulator::Empyrean, "1999", false},
-      {Emulator::Unknown, "19990", true},      {Emulator::Unknown, std::nullopt, true},
-      {Emulator::Empyrean, "modern", true},    {Emulator::Unknown, " 1999", true},
+      {Emulator::Unknown, "1999", false},          {Emulator::Empyrean, "1999", false},
+      {Emulator::Unknown, "19990", true},          {Emulator::Unknown, std::nullopt, true},
+      {Emulator::Empyrean, "modern", true},        {Emulator::Unknown, " 1999", true},
   };
   for (const Case& c : cases) {
     World world = World::make("s", "n");
