@@ -3,12 +3,14 @@
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
+#include "white.hpp"
+
 namespace ostrel::launch {
 namespace {
 
 using client_contract::ascii_lower;
 using client_contract::trim_white;
-using client_contract::trim_white_start;
+using detail::holds_white;
 
 struct EmulatorRow {
   Emulator emulator;
@@ -49,21 +51,6 @@ const EmulatorRow& row_of(Emulator emulator) {
     }
   }
   return kEmulators.back();
-}
-
-// Whether any Unicode white-space character occurs in the text. Trimming the start at each
-// code point's first byte finds one without a table of our own.
-bool holds_white(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) == 0x80) {
-      continue;
-    }
-    if (trim_white_start(text.substr(i)).size() != text.size() - i) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
