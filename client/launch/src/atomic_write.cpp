@@ -73,8 +73,8 @@ std::expected<void, FileError> write_atomic(const std::filesystem::path& path,
   }
   const auto discard = [&](FileError error) -> std::expected<void, FileError> {
     ::unlink(temporary.c_str());
-    primitives::log::emit(primitives::log::Level::Debug, kAtomicWriteLogTarget,
-                          "removed {} after a failed save", temporary.string());
+    primitives::log::debug(kAtomicWriteLogTarget, "removed {} after a failed save",
+                           temporary.string());
     return std::unexpected(std::move(error));
   };
   if (auto written = write_all(fd, temporary, bytes); !written) {

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <ostrel/primitives/log.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace ostrel::launch {
 
-inline constexpr std::string_view kAtomicWriteLogTarget = "ostrel::launch::atomic_write";
+inline constexpr primitives::log::Target kAtomicWriteLogTarget{"ostrel::launch::atomic_write"};
 
 // A failed step of writing a file: what was being done, to which path, and the system's
 // error number.

@@ -4,6 +4,7 @@
 // set play.
 
 #include <ostrel/dat/container.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace ostrel::launch {
 
-inline constexpr std::string_view kDatLogTarget = "ostrel::launch::dat";
+inline constexpr primitives::log::Target kDatLogTarget{"ostrel::launch::dat"};
 
 // The containers of a set, in the order a set lists its files.
 enum class DatRole : std::uint8_t { Portal, Cell, Local, HighRes };

@@ -6,6 +6,7 @@
 
 #include <ostrel/launch/dat.hpp>
 #include <ostrel/launch/error.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,7 @@
 
 namespace ostrel::launch {
 
-inline constexpr std::string_view kDatSetLogTarget = "ostrel::launch::datset";
+inline constexpr primitives::log::Target kDatSetLogTarget{"ostrel::launch::datset"};
 
 // The generation of a set's containers: End of Retail, February 2005, 1999 Retail CD.
 enum class SetKind : std::uint8_t { Modern, Classic, Original };

@@ -4,6 +4,7 @@
 // system, such as ostrel://join?host=H&port=P&name=N&game=velmir.
 
 #include <ostrel/launch/custom_world.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -16,7 +17,7 @@
 
 namespace ostrel::launch::join {
 
-inline constexpr std::string_view kJoinLogTarget = "ostrel::launch::join";
+inline constexpr primitives::log::Target kJoinLogTarget{"ostrel::launch::join"};
 
 // Longer texts are never links.
 inline constexpr std::size_t kMaxLinkBytes = 2048;

@@ -7,6 +7,7 @@
 #include <ostrel/launch/settings.hpp>
 #include <ostrel/launch/world.hpp>
 #include <ostrel/primitives/era.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@
 
 namespace ostrel::launch {
 
-inline constexpr std::string_view kKnownLogTarget = "ostrel::launch::known";
+inline constexpr primitives::log::Target kKnownLogTarget{"ostrel::launch::known"};
 
 // The world added to every world list that does not carry it already.
 struct BuiltInWorld {

@@ -6,6 +6,7 @@
 
 #include <ostrel/launch/settings.hpp>
 #include <ostrel/launch/world.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -19,7 +20,7 @@
 
 namespace ostrel::launch::serverlist {
 
-inline constexpr std::string_view kServerListLogTarget = "ostrel::launch::serverlist";
+inline constexpr primitives::log::Target kServerListLogTarget{"ostrel::launch::serverlist"};
 
 // A list that was fetched but does not read.
 struct MalformedList {

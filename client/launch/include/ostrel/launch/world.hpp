@@ -5,6 +5,7 @@
 // lives in memory only and is unrelated to the game model's world of the running client.
 
 #include <ostrel/primitives/era.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 namespace ostrel::launch {
 
-inline constexpr std::string_view kWorldLogTarget = "ostrel::launch::world";
+inline constexpr primitives::log::Target kWorldLogTarget{"ostrel::launch::world"};
 
 // The server-software family a world runs.
 enum class Emulator : std::uint8_t { Empyrean, Kce, ClassicKce, Gdle, Merovy, Unknown };
