@@ -117,13 +117,13 @@ std::vector<std::pair<std::string, std::string>> pairs(std::string_view query) {
   std::vector<std::pair<std::string, std::string>> out;
   while (true) {
     const std::size_t amp = query.find('&');
-    const std::string_view piece = query.substr(0, amp);
-    if (!piece.empty()) {
-      const std::size_t eq = piece.find('=');
+    const std::string_view segment = query.substr(0, amp);
+    if (!segment.empty()) {
+      const std::size_t eq = segment.find('=');
       if (eq == std::string_view::npos) {
-        out.emplace_back(decode(piece), std::string());
+        out.emplace_back(decode(segment), std::string());
       } else {
-        out.emplace_back(decode(piece.substr(0, eq)), decode(piece.substr(eq + 1)));
+        out.emplace_back(decode(segment.substr(0, eq)), decode(segment.substr(eq + 1)));
       }
     }
     if (amp == std::string_view::npos) {

@@ -59,7 +59,7 @@ std::optional<std::string> from_args(std::span<const std::string> arguments);
 // shown as U+FFFD.
 std::string decode(std::string_view bytes);
 
-// The decoded (key, value) pairs of a query, in order; empty pieces dropped.
+// The decoded (key, value) pairs of a query, in order; empty segments dropped.
 std::vector<std::pair<std::string, std::string>> pairs(std::string_view query);
 
 // Drops the control characters (below 32, and 127 to 159) of a name.
