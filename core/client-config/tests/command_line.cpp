@@ -633,7 +633,7 @@ TEST(CommandLine, EraFeatureForms) {
   std::vector<std::string> warnings;
   log::install(
       [&warnings](log::Level level, std::string_view target, std::string_view line) {
-        if (level == log::Level::Warn && target == kCommandLineTarget) {
+        if (level == log::Level::Warn && target == kCommandLineTarget.name()) {
           warnings.emplace_back(line);
         }
       },

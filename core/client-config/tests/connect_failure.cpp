@@ -216,7 +216,7 @@ TEST(Trace, ChecksFollowTheLogFilter) {
   namespace log = primitives::log;
   log::install([](log::Level, std::string_view, std::string_view) {},
                [](log::Level level, std::string_view target) {
-                 return level <= log::Level::Debug && target != trace::kNoticeTarget;
+                 return level <= log::Level::Debug && target != trace::kNoticeTarget.name();
                });
   EXPECT_TRUE(trace::raise());
   EXPECT_TRUE(trace::net());

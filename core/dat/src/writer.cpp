@@ -263,7 +263,7 @@ DatResult<T> DatWriter::finish(DatResult<T> result) {
       // What is still pending goes out all the same; the clearing's failure is the one the
       // caller gets, and a flush that fails after it is logged rather than lost.
       if (auto flushed = flush_pending(); !flushed) {
-        primitives::log::warn("ostrel::dat", "writing {} after a failed journal clear: {}",
+        primitives::log::warn(log_targets::kDat, "writing {} after a failed journal clear: {}",
                               path_.string(), flushed.error().message());
       }
       return std::unexpected(ok.error());

@@ -12,7 +12,7 @@
 namespace ostrel::primitives::thread {
 namespace {
 
-constexpr std::string_view kTarget = "ostrel::primitives::thread";
+constexpr log::Target kTarget{"ostrel::primitives::thread"};
 constexpr std::size_t kSystemNameBytes = 15;
 
 // Written once under the mutex, read without it afterwards: `installed` is set only after the

@@ -19,6 +19,7 @@
 #include <ostrel/animation/script.hpp>
 #include <ostrel/animation/sequence.hpp>
 #include <ostrel/physics/object.hpp>
+#include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/rng.hpp>
 
 #include <cstdint>
@@ -31,7 +32,7 @@
 
 namespace ostrel::animation {
 
-inline constexpr std::string_view kDriverLogTarget = "ostrel::animation::motion_driver";
+inline constexpr primitives::log::Target kDriverLogTarget{"ostrel::animation::motion_driver"};
 
 // The tracked object's latest position, written by the runtime.
 struct TargetSource {

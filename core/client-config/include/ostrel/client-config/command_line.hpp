@@ -7,6 +7,7 @@
 // any configuration exists.
 
 #include <ostrel/client-config/config.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 namespace ostrel::client_config {
 
-inline constexpr std::string_view kCommandLineTarget = "ostrel::client_config::command_line";
+inline constexpr primitives::log::Target kCommandLineTarget{"ostrel::client_config::command_line"};
 
 enum class ValueKind : std::uint8_t { None = 0, Required = 1, Optional = 2 };
 

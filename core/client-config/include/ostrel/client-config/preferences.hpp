@@ -6,6 +6,7 @@
 
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-contract/preferences_file.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -20,7 +21,7 @@
 
 namespace ostrel::client_config {
 
-inline constexpr std::string_view kConfigTarget = "ostrel::client_config::config";
+inline constexpr primitives::log::Target kConfigTarget{"ostrel::client_config::config"};
 
 class Preferences {
  public:

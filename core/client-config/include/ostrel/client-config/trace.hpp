@@ -2,6 +2,8 @@
 
 // The debug trace targets, and the checks code makes before it builds a trace line at all.
 
+#include <ostrel/primitives/log.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,10 +12,10 @@
 
 namespace ostrel::client_config::trace {
 
-inline constexpr std::string_view kNetTarget = "ostrel::trace::net";
-inline constexpr std::string_view kRaiseTarget = "ostrel::trace::raise";
-inline constexpr std::string_view kNoticeTarget = "ostrel::trace::notice";
-inline constexpr std::string_view kCameraTarget = "ostrel::trace::camera";
+inline constexpr primitives::log::Target kNetTarget = primitives::log::trace_targets::kNet;
+inline constexpr primitives::log::Target kRaiseTarget = primitives::log::trace_targets::kRaise;
+inline constexpr primitives::log::Target kNoticeTarget = primitives::log::trace_targets::kNotice;
+inline constexpr primitives::log::Target kCameraTarget = primitives::log::trace_targets::kCamera;
 
 // The first min(limit, size) bytes as lower-case hexadecimal pairs, then ".." when the limit
 // cut the bytes short.

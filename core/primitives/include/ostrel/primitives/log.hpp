@@ -168,6 +168,9 @@ void trace(Target target, fmt::format_string<Args...> format, Args&&... args) {
 // The traces: lines a developer switches on by target, across components.
 namespace trace_targets {
 inline constexpr Target kNet{"ostrel::trace::net"};
+inline constexpr Target kRaise{"ostrel::trace::raise"};
+inline constexpr Target kNotice{"ostrel::trace::notice"};
+inline constexpr Target kCamera{"ostrel::trace::camera"};
 }  // namespace trace_targets
 
 }  // namespace ostrel::primitives::log
