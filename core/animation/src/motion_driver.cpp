@@ -2,20 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace ostrel::animation {
-
-void invariant_failed(std::string_view message) {
-  std::fprintf(stderr, "ostrel: broken invariant: %.*s\n", static_cast<int>(message.size()),
-               message.data());
-  std::abort();
-}
 
 MotionDriver::MotionDriver(std::shared_ptr<const AnimAssets> source) : assets(std::move(source)) {
   if (!assets) {
-    invariant_failed("a motion driver needs an asset source");
+    primitives::thread::invariant_failed("a motion driver needs an asset source");
   }
 }
 

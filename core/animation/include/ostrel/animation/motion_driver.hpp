@@ -21,6 +21,7 @@
 #include <ostrel/physics/object.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/rng.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -153,9 +154,6 @@ class MotionDriver final : public physics::MotionSource {
 // One step of an object without a body.
 void step_animation(MotionDriver& driver, double elapsed, LocalTime now);
 
-// Stops the program with a plain message: a broken internal invariant.
-[[noreturn]] void invariant_failed(std::string_view message);
-
 // The cell that holds a driver between its object and its body: any number of owners, one
 // borrow at a time. A borrow while another is held is a broken invariant.
 class SharedDriver {
@@ -181,7 +179,7 @@ class SharedDriver {
 
   Borrow borrow() {
     if (borrowed_) {
-      invariant_failed("a motion driver was borrowed while already borrowed");
+      primitives::thread::invariant_failed("a motion driver was borrowed while already borrowed");
     }
     borrowed_ = true;
     return Borrow(*this);
