@@ -29,7 +29,7 @@ class Captured {
   Captured() {
     log::install(
         [this](log::Level level, std::string_view target, std::string_view line) {
-          if (target == kConfigTarget) {
+          if (target == kConfigTarget.name()) {
             lines_.push_back(std::string(log::level_name(level)) + ": " + std::string(line));
           }
         },
