@@ -11,8 +11,13 @@ namespace {
 
 template <class T>
 AssetResult<DecodedAsset> wrap(ContainerEra era, DataId id, std::span<const std::uint8_t> payload) {
-  auto record = OSTREL_TRY(T::decode_payload_in(era, id, payload));
-  return DecodedAsset{DecodedAsset::Value{std::in_place_type<T>, std::move(record)}};
+  // Moved straight out of the result: through OSTREL_TRY's temporary, g++ 12 at -O1 and above
+  // takes the record's vectors for uninitialised when the variant is built from it.
+  auto record = T::decode_payload_in(era, id, payload);
+  if (!record) {
+    return std::unexpected(std::move(record).error());
+  }
+  return DecodedAsset{DecodedAsset::Value{std::in_place_type<T>, std::move(*record)}};
 }
 
 template <class T>
