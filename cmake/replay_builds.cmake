@@ -1,4 +1,4 @@
-# Runs each build of the crowd replay and requires one digest from all of them; each build
+# Runs each build of a deterministic replay and requires one digest from all of them; each build
 # already runs the replay twice and fails when its own two digests differ.
 # Run as: cmake -DPROGRAMS="a|b|c" -P replay_builds.cmake
 string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
