@@ -1,8 +1,10 @@
 #include <ostrel/client-model/chat_text.hpp>
 
 #include <charconv>
+#include <type_traits>
 
 #include <ostrel/client-contract/ascii.hpp>
+#include <ostrel/primitives/float_text.hpp>
 #include <ostrel/primitives/utf16.hpp>
 #include <ostrel/primitives/utf8.hpp>
 
@@ -31,15 +33,16 @@ std::optional<T> parse_float(std::string_view text) {
   if (text.empty() || text[0] == '+' || text[0] == '-') {
     return std::nullopt;
   }
-  T value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (end != text.data() + text.size()) {
+  std::optional<T> read;
+  if constexpr (std::is_same_v<T, float>) {
+    read = primitives::read_float(text);
+  } else {
+    read = primitives::read_double(text);
+  }
+  if (!read) {
     return std::nullopt;
   }
-  if (error != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
+  return negative ? -*read : *read;
 }
 
 char32_t lower_code(char32_t c) {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <ostrel/client-model/log_targets.hpp>
+#include <ostrel/primitives/float_text.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/utf8.hpp>
 
@@ -66,10 +67,8 @@ void read_double(std::string_view word, double& field) {
   if (word.starts_with('+')) {
     word.remove_prefix(1);
   }
-  double value = 0.0;
-  auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (!word.empty() && ec == std::errc() && ptr == word.data() + word.size()) {
-    field = value;
+  if (const auto value = primitives::read_double(word)) {
+    field = *value;
   }
 }
 

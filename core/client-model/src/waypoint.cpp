@@ -7,6 +7,7 @@
 
 #include <ostrel/client-model/chat_text.hpp>
 #include <ostrel/client-model/command_interpreter.hpp>
+#include <ostrel/primitives/float_text.hpp>
 #include <ostrel/primitives/utf8.hpp>
 
 namespace ostrel::client_model::waypoint {
@@ -68,11 +69,11 @@ std::optional<Half> read_half(std::string_view text) {
   if (end == 0) {
     return std::nullopt;
   }
-  double value = 0.0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + end, value);
-  if (ec != std::errc() || ptr != text.data() + end || !std::isfinite(value)) {
+  const auto read = primitives::read_double(text.substr(0, end));
+  if (!read || !std::isfinite(*read)) {
     return std::nullopt;
   }
+  double value = *read;
   text = chat_text::trim_white_start(text.substr(end));
   if (text.empty()) {
     return std::nullopt;

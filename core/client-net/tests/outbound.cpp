@@ -122,7 +122,7 @@ TEST(OutboundSenders, CaptureKeepsEveryTransmittedBlobInOrder) {
   EXPECT_FALSE(session.captured().has_value());
   session.start_capture();
   session.transmit(NetQueue::Logon, false, words({2}));
-  session.send_action(protocol::CombatCancelAttack{});
+  ASSERT_TRUE(session.send_action(protocol::CombatCancelAttack{}).has_value());
   ASSERT_TRUE(session.captured().has_value());
   EXPECT_EQ(*session.captured(), (std::vector<Bytes>{words({2}), words({0xF7B1, 1, 0x01B7})}));
 }

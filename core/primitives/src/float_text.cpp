@@ -8,6 +8,8 @@
 
 #include <mpfr.h>
 
+#include <type_traits>
+
 namespace ostrel::primitives {
 namespace {
 
@@ -104,65 +106,81 @@ std::optional<Decimal> read_decimal(std::string_view text) {
   return decimal;
 }
 
-// MPFR's exponent range is per thread; the float's range is set for one reading and the
-// caller's range comes back afterwards. Values m * 2^e with 1/2 <= m < 1: e from -148 (the
-// smallest subnormal) to 128.
-class FloatRange {
+// MPFR's exponent range is per thread; the type's range is set for one reading and the
+// caller's range comes back afterwards. Values m * 2^e with 1/2 <= m < 1: e from the smallest
+// subnormal's (-148 for a float, -1073 for a double) to the largest (128, 1024).
+template <class T>
+class TypeRange {
  public:
-  FloatRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
-    mpfr_set_emin(-148);
-    mpfr_set_emax(128);
+  TypeRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
+    mpfr_set_emin(std::numeric_limits<T>::min_exponent - std::numeric_limits<T>::digits + 1);
+    mpfr_set_emax(std::numeric_limits<T>::max_exponent);
   }
-  ~FloatRange() {
+  ~TypeRange() {
     mpfr_set_emin(emin_);
     mpfr_set_emax(emax_);
   }
-  FloatRange(const FloatRange&) = delete;
-  FloatRange& operator=(const FloatRange&) = delete;
+  TypeRange(const TypeRange&) = delete;
+  TypeRange& operator=(const TypeRange&) = delete;
 
  private:
   mpfr_exp_t emin_;
   mpfr_exp_t emax_;
 };
 
-// The decimal rounded once to a float; MPFR reads any number of digits and any exponent
-// exactly. The text handed to it has no point, so the locale's radix character never matters.
-float round_decimal(const Decimal& decimal) {
-  const FloatRange range;
+// The decimal rounded once to a T; MPFR reads any number of digits and any exponent exactly.
+// The text handed to it has no point, so the locale's radix character never matters.
+template <class T>
+T round_decimal(const Decimal& decimal) {
+  const TypeRange<T> range;
   const std::string text = decimal.digits + "e" + std::to_string(decimal.exponent);
   mpfr_t value;
-  mpfr_init2(value, std::numeric_limits<float>::digits);
+  mpfr_init2(value, std::numeric_limits<T>::digits);
   int inexact = mpfr_strtofr(value, text.c_str(), nullptr, 10, MPFR_RNDN);
   inexact = mpfr_check_range(value, inexact, MPFR_RNDN);
   mpfr_subnormalize(value, inexact, MPFR_RNDN);
-  const float out = mpfr_get_flt(value, MPFR_RNDN);
+  T out;
+  if constexpr (std::is_same_v<T, float>) {
+    out = mpfr_get_flt(value, MPFR_RNDN);
+  } else {
+    out = mpfr_get_d(value, MPFR_RNDN);
+  }
   mpfr_clear(value);
   return out;
 }
 
-}  // namespace
-
-std::optional<float> read_float(std::string_view text) {
+template <class T>
+std::optional<T> read_number(std::string_view text) {
   const bool negative = text.starts_with('-');
   if (negative) {
     text.remove_prefix(1);
   }
-  const float sign = negative ? -1.0F : 1.0F;
+  const T sign = negative ? T{-1} : T{1};
   if (equals_folded(text, "inf") || equals_folded(text, "infinity")) {
-    return sign * std::numeric_limits<float>::infinity();
+    return sign * std::numeric_limits<T>::infinity();
   }
   if (is_nan_text(text)) {
-    return std::copysign(std::numeric_limits<float>::quiet_NaN(), sign);
+    return std::copysign(std::numeric_limits<T>::quiet_NaN(), sign);
   }
   const auto decimal = read_decimal(text);
   if (!decimal) {
     return std::nullopt;
   }
-  const float magnitude = round_decimal(*decimal);
-  if (std::isinf(magnitude) || (magnitude == 0.0F && decimal->nonzero)) {
+  const T magnitude = round_decimal<T>(*decimal);
+  if (std::isinf(magnitude) || (magnitude == T{0} && decimal->nonzero)) {
     return std::nullopt;
   }
   return sign * magnitude;
+}
+
+}  // namespace
+
+std::optional<float> read_float(std::string_view text) {
+  return read_number<float>(text);
+}
+
+std::optional<double> read_double(std::string_view text) {
+  return read_number<double>(text);
 }
 
 }  // namespace ostrel::primitives

@@ -165,7 +165,47 @@ TEST(FloatText, ReadsRandomTextsAsTheStandardReaderDoes) {
         << shown(standard_reading(text));
   }
 }
+TEST(FloatText, ReadsRandomDoubleTextsAsTheStandardReaderDoes) {
+  std::mt19937_64 rng(0xD0B1E);
+  for (int i = 0; i < 20000; ++i) {
+    // Mantissas of up to 20 digits and exponents across the double's whole range, its
+    // subnormals and the numbers beyond it included.
+    const int digit_count = 1 + static_cast<int>(rng() % 20);
+    std::string text = (rng() % 4 == 0) ? "-" : "";
+    for (int d = 0; d < digit_count; ++d) {
+      text.push_back(static_cast<char>('0' + rng() % 10));
+    }
+    text += fmt::format("e{}", static_cast<int>(rng() % 700) - 350);
+    double standard = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), standard);
+    const bool standard_read = result.ec == std::errc() && result.ptr == text.data() + text.size();
+    const auto ours = read_double(text);
+    ASSERT_EQ(ours.has_value(), standard_read) << text;
+    if (ours) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(*ours), std::bit_cast<std::uint64_t>(standard))
+          << text;
+    }
+  }
+}
 #endif
+
+TEST(FloatText, ReadsTheShortestTextOfADoubleBackToItself) {
+  const std::vector<double> values = {0.1,
+                                      1.0 / 3.0,
+                                      std::numeric_limits<double>::max(),
+                                      std::numeric_limits<double>::min(),
+                                      std::numeric_limits<double>::denorm_min(),
+                                      6.02214076e23};
+  for (const double value : values) {
+    const std::string text = fmt::format("{}", value);
+    const auto back = read_double(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(value)) << text;
+  }
+  EXPECT_FALSE(read_double("1e309").has_value());
+  EXPECT_FALSE(read_double("1e-400").has_value());
+  EXPECT_EQ(read_double("0e-400"), 0.0);
+}
 
 TEST(FloatText, ReadsTheShortestTextOfEveryKindOfFloatBackToItself) {
   std::vector<float> values = {0.0F,

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads a decimal number text as a float, the one reader for every component that takes a
-// number from a text (option values, typed values). The standard library's floating-point
+// Reads a decimal number text as a float or a double, the one reader for every component that takes
+// a number from a text (option values, typed values). The standard library's floating-point
 // from_chars is not on every platform the client builds for, so the reading is ours.
 
 #include <optional>
@@ -18,5 +18,8 @@ namespace ostrel::primitives {
 // No leading '+', no white space, no hexadecimal form. None when the text is anything else
 // or when a number rounds to infinity or, not being zero, to zero.
 std::optional<float> read_float(std::string_view text);
+
+// The same text form as a double.
+std::optional<double> read_double(std::string_view text);
 
 }  // namespace ostrel::primitives
