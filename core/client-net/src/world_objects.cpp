@@ -265,7 +265,10 @@ std::optional<SessionEvent> dispatch(const InstanceTable& table, ParkedBlobs& pa
   }
   if (opcode == op::CreateObject || opcode == op::UpdateObject) {
     protocol::Reader reader(message.body, protocol::kBareHeaderLen);
-    (void)reader.u32();
+    // The object id comes first; the description follows it.
+    if (!reader.u32()) {
+      return dropped(DropReason::Kind::ShortBuffer, opcode, message.queue);
+    }
     auto objdesc = protocol::ObjDesc::read(reader);
     if (!objdesc) {
       return dropped(DropReason::Kind::ShortBuffer, opcode, message.queue);

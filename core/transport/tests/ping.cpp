@@ -200,10 +200,10 @@ class StatusPeer {
       return true;
     }
     if (buffer[20] == 0x01) {
-      socket_->send_to(token_reply(), (*got)->from);
+      EXPECT_TRUE(socket_->send_to(token_reply(), (*got)->from).has_value());
     } else if (buffer[20] == 0x02) {
       last_ask = buffer;
-      socket_->send_to(status_reply(1, 2), (*got)->from);
+      EXPECT_TRUE(socket_->send_to(status_reply(1, 2), (*got)->from).has_value());
     }
     return true;
   }
