@@ -2,6 +2,7 @@
 // so that the ratio holds on a noisy machine. Reading fixed-size fields should stay within
 // 4x of memcpy's time (see the ratio counter of FixedU32ReadVersusMemcpy).
 
+#include <ostrel/primitives/thread.hpp>
 #include <ostrel/protocol/actions.hpp>
 #include <ostrel/protocol/archive.hpp>
 #include <ostrel/protocol/opcodes.hpp>
@@ -53,12 +54,14 @@ std::vector<Record> typical_records() {
   return records;
 }
 
+// The benchmark's records are all in range, so a refused field is a broken benchmark.
 void write_records(Writer& writer, const std::vector<Record>& records) {
   for (const Record& record : records) {
     writer.u32(record.id);
-    (void)writer.compressed_u32(record.amount);
-    (void)writer.pstring(record.name);
-    (void)writer.packed_list(record.items, [](Writer& w, std::uint32_t v) { w.u32(v); });
+    if (!writer.compressed_u32(record.amount) || !writer.pstring(record.name) ||
+        !writer.packed_list(record.items, [](Writer& w, std::uint32_t v) { w.u32(v); })) {
+      ostrel::primitives::thread::invariant_failed("a benchmark record could not be written");
+    }
   }
 }
 

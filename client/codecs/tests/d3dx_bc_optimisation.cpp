@@ -219,13 +219,16 @@ TEST(EncoderOptimisation, SameBlocksOnEveryThread) {
   }
   std::vector<std::vector<Block16>> results(4);
   {
-    std::vector<std::jthread> threads;
+    std::vector<std::thread> threads;
     for (std::size_t t = 0; t < results.size(); ++t) {
       threads.emplace_back([&, t] {
         for (const auto& block : blocks) {
           results[t].push_back(encode_bc3(block));
         }
       });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
     }
   }
   for (const auto& result : results) {
