@@ -13,6 +13,7 @@
 // state takes nothing from the heap.
 
 #include "../core/animation/tests/creature.hpp"
+#include "../core/animation/tests/emitter_info.hpp"
 #include "../core/animation/tests/walk_script.hpp"
 
 #include <ostrel/animation/motion_driver.hpp>
@@ -216,34 +217,13 @@ void BM_PlainSlerpOfAsManyPartFrames(benchmark::State& state) {
 }
 
 std::shared_ptr<ParticleEmitterInfo> sparks() {
-  auto info = std::make_shared<ParticleEmitterInfo>();
-  info->emitter_type = 1;
-  info->particle_type = 3;
-  info->gfxobj_id = DataId{0x01000100};
-  info->hw_gfxobj_id = DataId{0x01000101};
+  // The tests' smoke, long-lived and at its limit from the start.
+  auto info = smoke();
   info->birthrate = 0.01;
   info->max_particles = kParticlesEach;
   info->initial_particles = kParticlesEach;
   info->lifespan = 1.0e6;
   info->lifespan_rand = 0.0;
-  info->offset_dir = Vec3{0.0F, 0.0F, 1.0F};
-  info->min_offset = 0.1F;
-  info->max_offset = 0.4F;
-  info->a = Vec3{0.0F, 1.0F, 2.0F};
-  info->min_a = 0.5F;
-  info->max_a = 1.5F;
-  info->b = Vec3{0.0F, 0.0F, -9.8F};
-  info->min_b = 1.0F;
-  info->max_b = 1.0F;
-  info->c = Vec3{0.3F, 0.2F, 0.1F};
-  info->min_c = 0.5F;
-  info->max_c = 2.0F;
-  info->start_scale = 0.5F;
-  info->final_scale = 2.0F;
-  info->scale_rand = 0.2F;
-  info->start_trans = 0.1F;
-  info->final_trans = 0.9F;
-  info->trans_rand = 0.05F;
   return info;
 }
 
