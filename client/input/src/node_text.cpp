@@ -44,8 +44,10 @@ bool is_close(char c) {
 
 // The length of the separator (white space or a comma) at `at`, or 0.
 std::size_t separator_at(std::string_view text, std::size_t at) {
-  if (text[at] == ',') {
-    return 1;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) {
+    // ASCII, the whole of a usual file: tab to carriage return, space and the comma.
+    return (byte >= 0x09 && byte <= 0x0D) || byte == ' ' || byte == ',' ? 1 : 0;
   }
   const auto decoded = primitives::utf8::decode_at(text, at);
   return decoded.code && client_contract::is_white_space(*decoded.code) ? decoded.length : 0;

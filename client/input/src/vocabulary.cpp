@@ -8,6 +8,7 @@
 #include <ostrel/primitives/thread.hpp>
 
 #include <array>
+#include <unordered_map>
 
 namespace ostrel::input {
 
@@ -134,14 +135,22 @@ std::optional<std::string_view> ControlNames::name_by_semantic(DeviceType device
 
 std::optional<std::pair<DeviceType, std::uint16_t>> ControlNames::semantic_by_name(
     std::string_view name) {
-  for (DeviceType device : kSearchOrder) {
-    for (const auto& row : tables::control_names(device)) {
-      if (row.name == name) {
-        return std::pair{device, row.code};
+  // Every binding of a key-map text names its control: one lookup in an index of the four
+  // tables, whose first row of a name wins as a search in table order would find it.
+  static const auto kIndex = [] {
+    std::unordered_map<std::string_view, std::pair<DeviceType, std::uint16_t>> index;
+    for (DeviceType device : kSearchOrder) {
+      for (const auto& row : tables::control_names(device)) {
+        index.try_emplace(row.name, device, row.code);
       }
     }
+    return index;
+  }();
+  const auto found = kIndex.find(name);
+  if (found == kIndex.end()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return found->second;
 }
 
 ActionId row_action(const PageRow& row) {
