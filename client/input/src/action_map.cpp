@@ -3,7 +3,10 @@
 
 #include "tables.hpp"
 
+#include "record_read.hpp"
+
 #include <ostrel/assets/interface_tables.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
 #include <array>
@@ -42,15 +45,8 @@ ToggleType toggle_type_from(std::uint32_t value) {
 }
 
 InputResult<ActionMap> ActionMap::read(std::span<const std::uint8_t> bytes) {
-  dat::Cursor cursor(bytes);
-  auto record = assets::ActionMap::decode(cursor);
-  if (!record) {
-    return std::unexpected(InputError::dat(record.error()));
-  }
-  if (auto consumed = assets::check_consumed(cursor); !consumed) {
-    return std::unexpected(InputError::dat(consumed.error()));
-  }
-  return from_record(*record);
+  const auto record = OSTREL_TRY(detail::decode_whole<assets::ActionMap>(bytes));
+  return from_record(record);
 }
 
 InputResult<ActionMap> ActionMap::from_record(const assets::ActionMap& record) {

@@ -1,7 +1,10 @@
 #include <ostrel/input/key_map.hpp>
 
+#include "record_read.hpp"
+
 #include <ostrel/assets/interface_tables.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -37,15 +40,8 @@ bool InputMap::has_chord(const ControlChord& chord) const {
 }
 
 InputResult<MasterInputMap> MasterInputMap::read(std::span<const std::uint8_t> bytes) {
-  dat::Cursor cursor(bytes);
-  auto record = assets::MasterInputMap::decode(cursor);
-  if (!record) {
-    return std::unexpected(InputError::dat(record.error()));
-  }
-  if (auto consumed = assets::check_consumed(cursor); !consumed) {
-    return std::unexpected(InputError::dat(consumed.error()));
-  }
-  return from_record(*record);
+  const auto record = OSTREL_TRY(detail::decode_whole<assets::MasterInputMap>(bytes));
+  return from_record(record);
 }
 
 InputResult<MasterInputMap> MasterInputMap::from_record(const assets::MasterInputMap& record) {

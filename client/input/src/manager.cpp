@@ -481,24 +481,27 @@ PointerReport InputManager::use_time(primitives::LocalTime time) {
   return report;
 }
 
-std::optional<std::uint8_t> InputManager::keyboard_index() const {
-  const auto& devices = maps.master.devices;
+namespace {
+
+// The index of the key map's first device of the type; none past the 256 a control can name.
+std::optional<std::uint8_t> first_device(const MasterInputMap& master, DeviceType type) {
+  const auto& devices = master.devices;
   for (std::size_t i = 0; i < devices.size() && i < 256; ++i) {
-    if (devices[i].type == DeviceType::Keyboard) {
+    if (devices[i].type == type) {
       return static_cast<std::uint8_t>(i);
     }
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::uint8_t> InputManager::keyboard_index() const {
+  return first_device(maps.master, DeviceType::Keyboard);
+}
+
 std::optional<std::uint8_t> InputManager::mouse_index() const {
-  const auto& devices = maps.master.devices;
-  for (std::size_t i = 0; i < devices.size() && i < 256; ++i) {
-    if (devices[i].type == DeviceType::Mouse) {
-      return static_cast<std::uint8_t>(i);
-    }
-  }
-  return std::nullopt;
+  return first_device(maps.master, DeviceType::Mouse);
 }
 
 }  // namespace ostrel::input
