@@ -255,8 +255,8 @@ Point Point::from_stencil(const Stencil& stencil, float x, float y) {
   point.gradient_y = facet.gradient_y;
   point.retail = facet.height;
   point.smooth = facet.height;
-  point.walkable = facet.gradient_x * facet.gradient_x + facet.gradient_y * facet.gradient_y <=
-                   kWalkableSlope;
+  point.walkable =
+      facet.gradient_x * facet.gradient_x + facet.gradient_y * facet.gradient_y <= kWalkableSlope;
   std::uint8_t roads = 0;
   roads |= road_of(c00.word) != 0 ? kRoadSw : 0;
   roads |= road_of(c10.word) != 0 ? kRoadSe : 0;
@@ -457,7 +457,8 @@ std::vector<float> squared_distances(std::span<const std::uint8_t> flags, std::u
       const double fp = f(p) + static_cast<double>(p * p);
       while (top > 0) {
         const std::int64_t q = sites[top - 1];
-        const double s = (fp - (f(q) + static_cast<double>(q * q))) / static_cast<double>(2 * (p - q));
+        const double s =
+            (fp - (f(q) + static_cast<double>(q * q))) / static_cast<double>(2 * (p - q));
         if (s <= bounds[top - 1]) {
           --top;
         } else {
@@ -498,8 +499,8 @@ float fade(float distance, float pin_fade) {
   return t * t * t * (t * (t * 6.0F - 15.0F) + 10.0F);
 }
 
-void pin_footprint(const Footprint& f, std::span<std::uint8_t> flags, std::uint32_t side,
-                   float x0, float y0) {
+void pin_footprint(const Footprint& f, std::span<std::uint8_t> flags, std::uint32_t side, float x0,
+                   float y0) {
   const float reach =
       std::sqrt(f.half_length * f.half_length + f.half_width * f.half_width) + f.margin + 1.0F;
   if (!std::isfinite(reach) || !std::isfinite(f.centre_x) || !std::isfinite(f.centre_y)) {
@@ -581,11 +582,11 @@ BlockField block_field(const GroundSource& source, std::uint32_t block_x, std::u
     const float ox = 2.0F * std::floor((static_cast<float>(x0) - apron) / 2.0F);
     const float oy = 2.0F * std::floor((static_cast<float>(y0) - apron) / 2.0F);
     const float extent = static_cast<float>(2 * margin + 192) + 2.0F * apron + 2.0F;
-    const Facets facets = Facets::build(
-        source, static_cast<std::int32_t>(std::floor(ox / kCellLength)),
-        static_cast<std::int32_t>(std::floor(oy / kCellLength)),
-        static_cast<std::int32_t>(std::floor((ox + extent) / kCellLength)) + 1,
-        static_cast<std::int32_t>(std::floor((oy + extent) / kCellLength)) + 1);
+    const Facets facets =
+        Facets::build(source, static_cast<std::int32_t>(std::floor(ox / kCellLength)),
+                      static_cast<std::int32_t>(std::floor(oy / kCellLength)),
+                      static_cast<std::int32_t>(std::floor((ox + extent) / kCellLength)) + 1,
+                      static_cast<std::int32_t>(std::floor((oy + extent) / kCellLength)) + 1);
     const auto samples = static_cast<std::uint32_t>(std::ceil(extent / 2.0F)) + 1;
     const Rounded rounded = Rounded::build(facets, samples, samples, knobs, ox, oy);
     for (std::uint32_t row = 0; row < side; ++row) {

@@ -294,16 +294,13 @@ PaletteSelection select(const assets::PalShift& pal_shift, const std::array<Merg
     for (const std::uint8_t rotation : order) {
       const std::uint32_t mask = palette_road_mask(keys[rotation]);
       const auto& maps = texture.road_maps;
-      const auto found = std::find_if(maps.begin(), maps.end(), [mask](const assets::PalShiftRoad& m) {
-        return m.road_code == mask;
-      });
+      const auto found =
+          std::find_if(maps.begin(), maps.end(),
+                       [mask](const assets::PalShiftRoad& m) { return m.road_code == mask; });
       if (found != maps.end()) {
-        return PaletteSelection{index,
-                                static_cast<std::uint64_t>(found - maps.begin()),
-                                keys[rotation],
-                                palettes->corners,
-                                palettes->road,
-                                rotation};
+        return PaletteSelection{index,          static_cast<std::uint64_t>(found - maps.begin()),
+                                keys[rotation], palettes->corners,
+                                palettes->road, rotation};
       }
     }
   }

@@ -11,19 +11,32 @@ namespace {
 constexpr std::array<KnobInfo, kKnobCount> kKnobs{{
     {"ground", KnobGroup::ground, KnobUnit::none, 1.0F, 0.0F, 1.0F, true, ""},
     {"detail", KnobGroup::ground, KnobUnit::none, 1.0F, 0.25F, 4.0F, false, ""},
-    {"round", KnobGroup::walkable, KnobUnit::none, 1.0F, 0.0F, 2.0F, false, "the share of the smooth surface kept on the ground: 0 is retail's flat facets"},
+    {"round", KnobGroup::walkable, KnobUnit::none, 1.0F, 0.0F, 2.0F, false,
+     "the share of the smooth surface kept on the ground: 0 is retail's flat facets"},
     {"walk_lowpass", KnobGroup::walkable, KnobUnit::metres, 2.0F, 0.0F, 8.0F, false, ""},
-    {"round_width", KnobGroup::walkable, KnobUnit::metres, 9.0F, 0.0F, 12.0F, false, "the widest a crease between facets is rounded over: the Gaussian round each point the ground is averaged over; 0 leaves the facets"},
-    {"round_cap", KnobGroup::walkable, KnobUnit::metres, 1.25F, 0.0F, 4.0F, false, "the most the rounding takes the ground off retail's facets: a sharper crease is rounded over less"},
+    {"round_width", KnobGroup::walkable, KnobUnit::metres, 9.0F, 0.0F, 12.0F, false,
+     "the widest a crease between facets is rounded over: the Gaussian round each point the ground "
+     "is averaged over; 0 leaves the facets"},
+    {"round_cap", KnobGroup::walkable, KnobUnit::metres, 1.25F, 0.0F, 4.0F, false,
+     "the most the rounding takes the ground off retail's facets: a sharper crease is rounded over "
+     "less"},
     {"micro", KnobGroup::walkable, KnobUnit::metres, 0.05F, 0.0F, 0.3F, false, ""},
     {"micro_scale", KnobGroup::walkable, KnobUnit::metres, 0.7F, 0.1F, 4.0F, false, ""},
-    {"pin_fade", KnobGroup::pins, KnobUnit::metres, 12.0F, 0.0F, 24.0F, false, "how far the offset takes to rise from zero at a building, a static object, a road or water"},
-    {"pin_building_margin", KnobGroup::pins, KnobUnit::metres, 1.0F, 0.0F, 6.0F, false, "the ground kept at retail's height round a building's footprint"},
-    {"pin_static_margin", KnobGroup::pins, KnobUnit::metres, 0.5F, 0.0F, 6.0F, false, "the ground kept at retail's height round a static object's footprint"},
-    {"pin_roads", KnobGroup::pins, KnobUnit::none, 1.0F, 0.0F, 1.0F, true, "roads kept at retail's height"},
-    {"pin_road_keep", KnobGroup::pins, KnobUnit::none, 0.4F, 0.0F, 1.0F, false, "the share of the offset a road keeps: 0 draws it at retail's height, 1 as the land round it"},
-    {"pin_water", KnobGroup::pins, KnobUnit::none, 1.0F, 0.0F, 1.0F, true, "water and the shore kept at retail's height"},
-    {"pin_water_level", KnobGroup::pins, KnobUnit::none, 0.25F, 0.0F, 1.0F, false, "how much water a point holds before it is kept at retail's height: lower pins more of the shore"},
+    {"pin_fade", KnobGroup::pins, KnobUnit::metres, 12.0F, 0.0F, 24.0F, false,
+     "how far the offset takes to rise from zero at a building, a static object, a road or water"},
+    {"pin_building_margin", KnobGroup::pins, KnobUnit::metres, 1.0F, 0.0F, 6.0F, false,
+     "the ground kept at retail's height round a building's footprint"},
+    {"pin_static_margin", KnobGroup::pins, KnobUnit::metres, 0.5F, 0.0F, 6.0F, false,
+     "the ground kept at retail's height round a static object's footprint"},
+    {"pin_roads", KnobGroup::pins, KnobUnit::none, 1.0F, 0.0F, 1.0F, true,
+     "roads kept at retail's height"},
+    {"pin_road_keep", KnobGroup::pins, KnobUnit::none, 0.4F, 0.0F, 1.0F, false,
+     "the share of the offset a road keeps: 0 draws it at retail's height, 1 as the land round it"},
+    {"pin_water", KnobGroup::pins, KnobUnit::none, 1.0F, 0.0F, 1.0F, true,
+     "water and the shore kept at retail's height"},
+    {"pin_water_level", KnobGroup::pins, KnobUnit::none, 0.25F, 0.0F, 1.0F, false,
+     "how much water a point holds before it is kept at retail's height: lower pins more of the "
+     "shore"},
     {"body_shift", KnobGroup::bodies, KnobUnit::none, 1.0F, 0.0F, 1.0F, true, ""},
     {"shift_fade", KnobGroup::bodies, KnobUnit::metres, 3.0F, 0.0F, 20.0F, false, ""},
     {"shift_gone", KnobGroup::bodies, KnobUnit::metres, 6.0F, 0.0F, 40.0F, false, ""},
@@ -154,8 +167,8 @@ std::optional<Knobs> Knobs::smoothing(std::uint8_t level) {
   if (level == 2) {
     return knobs;
   }
-  const Preset preset = level == 1 ? Preset{6.0F, 0.5F, 10.0F, 0.25F}
-                                   : Preset{12.0F, 2.5F, 16.0F, 0.5F};
+  const Preset preset =
+      level == 1 ? Preset{6.0F, 0.5F, 10.0F, 0.25F} : Preset{12.0F, 2.5F, 16.0F, 0.5F};
   knobs.set(Knob::round_width, preset.round_width);
   knobs.set(Knob::round_cap, preset.round_cap);
   knobs.set(Knob::pin_fade, preset.pin_fade);

@@ -127,7 +127,8 @@ Plane make_plane_in(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
 void adj_planes(LandblockMesh& mesh) {
   for (LandPolygon& polygon : mesh.polygons) {
     const auto& v = polygon.vertices;
-    if (std::any_of(v.begin(), v.end(), [&](std::uint32_t i) { return i >= mesh.vertices.size(); })) {
+    if (std::any_of(v.begin(), v.end(),
+                    [&](std::uint32_t i) { return i >= mesh.vertices.size(); })) {
       continue;
     }
     polygon.plane = make_plane_in(mesh.vertices[v[0]], mesh.vertices[v[1]], mesh.vertices[v[2]]);
@@ -240,7 +241,8 @@ void trans_adjust(LandblockMesh& mesh, const assets::CellLandblock& landblock,
     const std::uint32_t fixed = (mesh.trans_dir == 2 || mesh.trans_dir == 4) ? n : 0;
     const std::uint32_t grid_fixed = fixed == 0 ? 0 : kCellsPerBlock;
     auto h = [&](std::uint32_t p) {
-      const std::uint32_t index = along_x ? corner_index(p, grid_fixed) : corner_index(grid_fixed, p);
+      const std::uint32_t index =
+          along_x ? corner_index(p, grid_fixed) : corner_index(grid_fixed, p);
       return table[landblock.height[index]];
     };
     auto lower = [&](std::uint32_t k, std::uint32_t p) {
@@ -254,10 +256,9 @@ void trans_adjust(LandblockMesh& mesh, const assets::CellLandblock& landblock,
 }
 
 LandblockMesh generate_landblock_with_table(const assets::CellLandblock& landblock,
-                                            const assets::Region& region,
-                                            const HeightTable& table, std::uint32_t block_x,
-                                            std::uint32_t block_y, std::uint8_t stride,
-                                            std::uint32_t trans_dir) {
+                                            const assets::Region& region, const HeightTable& table,
+                                            std::uint32_t block_x, std::uint32_t block_y,
+                                            std::uint8_t stride, std::uint32_t trans_dir) {
   const std::uint32_t n = cells_for_stride(stride);
   const std::uint32_t side = n + 1;
   const std::uint32_t scale = kCellsPerBlock / n;
@@ -293,9 +294,8 @@ LandblockMesh generate_landblock_with_table(const assets::CellLandblock& landblo
       const RotationKeys keys = cell_rotation_keys(corners, kind);
       CellTexture texture{keys.keys[0], 0};
       if (pal_shift) {
-        const PaletteSelection chosen =
-            select(*pal_shift, keys.keys, record_x * kCellsPerBlock + i,
-                   record_y * kCellsPerBlock + j);
+        const PaletteSelection chosen = select(*pal_shift, keys.keys, record_x * kCellsPerBlock + i,
+                                               record_y * kCellsPerBlock + j);
         texture = CellTexture{chosen.key, chosen.rotation};
       }
       mesh.merge_keys.push_back(texture);

@@ -212,9 +212,9 @@ bool within_block(const WithinBlockShape& shape, const Frame& frame) {
 }
 
 std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblock,
-                                            const LandblockMesh& mesh,
-                                            const assets::Region& region, std::uint32_t block_x,
-                                            std::uint32_t block_y, const SceneryLookups& lookups) {
+                                            const LandblockMesh& mesh, const assets::Region& region,
+                                            std::uint32_t block_x, std::uint32_t block_y,
+                                            const SceneryLookups& lookups) {
   std::vector<PlacedScenery> placed;
   if (mesh.cells_per_side != kCellsPerBlock || !region.scene_info) {
     return placed;
@@ -289,9 +289,9 @@ std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblo
         if (!(desc.min_slope <= n.z && n.z <= desc.max_slope) || !(std::fabs(n.z) > kLevel)) {
           continue;
         }
-        const double z = -((static_cast<double>(x) * n.x + static_cast<double>(y) * n.y) +
-                           polygon->plane.d) /
-                         n.z;
+        const double z =
+            -((static_cast<double>(x) * n.x + static_cast<double>(y) * n.y) + polygon->plane.d) /
+            n.z;
         Frame frame = desc.base_loc;
         frame.origin = Vec3{x, y, static_cast<float>(z)};
         if (desc.align != 0) {
@@ -312,9 +312,8 @@ std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblo
         if (!scale) {
           continue;
         }
-        placed.push_back(PlacedScenery{
-            i * kCornersPerSide + j, desc.obj_id, frame, *scale,
-            (block_x << 24) | ((block_y & 0xFFU) << 16) | cell});
+        placed.push_back(PlacedScenery{i * kCornersPerSide + j, desc.obj_id, frame, *scale,
+                                       (block_x << 24) | ((block_y & 0xFFU) << 16) | cell});
       }
     }
   }

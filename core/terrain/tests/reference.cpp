@@ -82,8 +82,8 @@ TEST(Reference, GroundPlansAgreeForEveryCornerTypeMix) {
     }
     ASSERT_EQ(plan.count, c.count);
     for (std::size_t k = 0; k < c.count; ++k) {
-      const GroundOverlay expected{c.overlays[k].has_terrain, c.overlays[k].type,
-                                   c.overlays[k].tex, c.overlays[k].rotation};
+      const GroundOverlay expected{c.overlays[k].has_terrain, c.overlays[k].type, c.overlays[k].tex,
+                                   c.overlays[k].rotation};
       EXPECT_EQ(plan.overlays()[k], expected) << "overlay " << k;
     }
   }
@@ -117,12 +117,10 @@ TEST(Reference, PaletteShiftChoicesAgree) {
     const assets::PalShift& record = golden::kSelectUsesTextures[n] ? shift : empty;
     const std::array<MergeKey, 4> keys{c.keys[0], c.keys[1], c.keys[2], c.keys[3]};
     const PaletteSelection chosen = select(record, keys, c.x, c.y);
-    const PaletteSelection expected{c.texture,
-                                    c.road_map,
-                                    c.key,
-                                    {c.palettes[0], c.palettes[1], c.palettes[2], c.palettes[3]},
-                                    c.road_palette,
-                                    c.rotation};
+    const PaletteSelection expected{
+        c.texture,      c.road_map,
+        c.key,          {c.palettes[0], c.palettes[1], c.palettes[2], c.palettes[3]},
+        c.road_palette, c.rotation};
     EXPECT_EQ(chosen, expected) << "case " << n;
     std::vector<SubPalette> subs;
     for (const auto& row : c.sub_palettes) {
@@ -151,10 +149,9 @@ TEST(Reference, MeshesAgreeAtEveryDetailAndStitching) {
   for (const auto& c : golden::kMeshCases) {
     SCOPED_TRACE(testing::Message() << "stride " << int{c.stride} << " direction " << c.trans_dir
                                     << (c.pal_shift ? " palette shift" : ""));
-    const LandblockMesh mesh =
-        generate_landblock_with_table(block, c.pal_shift ? shifting : merging, table,
-                                      golden::kMeshBlockX, golden::kMeshBlockY, c.stride,
-                                      c.trans_dir);
+    const LandblockMesh mesh = generate_landblock_with_table(
+        block, c.pal_shift ? shifting : merging, table, golden::kMeshBlockX, golden::kMeshBlockY,
+        c.stride, c.trans_dir);
     ASSERT_EQ(mesh.vertices.size(), c.z.size());
     for (std::size_t v = 0; v < c.z.size(); ++v) {
       EXPECT_EQ(bits_of(mesh.vertices[v].z), c.z[v]) << "vertex " << v;
@@ -167,8 +164,8 @@ TEST(Reference, MeshesAgreeAtEveryDetailAndStitching) {
     for (std::size_t k = 0; k < c.polygons.size(); ++k) {
       const LandPolygon& p = mesh.polygons[k];
       const auto& e = c.polygons[k];
-      EXPECT_EQ(p.vertices, (std::array<std::uint32_t, 3>{e.vertices[0], e.vertices[1],
-                                                          e.vertices[2]}))
+      EXPECT_EQ(p.vertices,
+                (std::array<std::uint32_t, 3>{e.vertices[0], e.vertices[1], e.vertices[2]}))
           << "polygon " << k;
       EXPECT_EQ((std::array<std::uint32_t, 4>{bits_of(p.plane.normal.x), bits_of(p.plane.normal.y),
                                               bits_of(p.plane.normal.z), bits_of(p.plane.d)}),
@@ -244,9 +241,9 @@ struct SceneryWorld {
       scenes[s.id] = scene;
     }
     auto sphere = [](const golden::SphereFixture& f) {
-      return primitives::Sphere{{from_bits(f.centre[0]), from_bits(f.centre[1]),
-                                 from_bits(f.centre[2])},
-                                from_bits(f.radius)};
+      return primitives::Sphere{
+          {from_bits(f.centre[0]), from_bits(f.centre[1]), from_bits(f.centre[2])},
+          from_bits(f.radius)};
     };
     for (const auto& s : golden::kShapes) {
       auto shape = std::make_shared<WithinBlockShape>();

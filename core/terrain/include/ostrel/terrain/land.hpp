@@ -136,10 +136,9 @@ std::uint32_t cells_for_stride(std::uint8_t stride);
 // The split rule takes the cells' coordinates from `block_x` and `block_y`; the palette-shift
 // choice of a region that shifts palettes takes them from the record's own id.
 LandblockMesh generate_landblock_with_table(const assets::CellLandblock& landblock,
-                                            const assets::Region& region,
-                                            const HeightTable& table, std::uint32_t block_x,
-                                            std::uint32_t block_y, std::uint8_t stride,
-                                            std::uint32_t trans_dir);
+                                            const assets::Region& region, const HeightTable& table,
+                                            std::uint32_t block_x, std::uint32_t block_y,
+                                            std::uint8_t stride, std::uint32_t trans_dir);
 
 // The (n+1)² vertices at n cells per side: vertex (i, j) at (step·i, step·j, table[h]) with h
 // the height byte of grid corner (i·8/n, j·8/n).

@@ -58,9 +58,9 @@ struct SceneryLookups {
 // mesh of fewer than 8 cells per side or a region without scene information; an object whose
 // scale would not be a finite positive number is left out.
 std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblock,
-                                            const LandblockMesh& mesh,
-                                            const assets::Region& region, std::uint32_t block_x,
-                                            std::uint32_t block_y, const SceneryLookups& lookups);
+                                            const LandblockMesh& mesh, const assets::Region& region,
+                                            std::uint32_t block_x, std::uint32_t block_y,
+                                            const SceneryLookups& lookups);
 
 // The outdoor cell index (1–64) of a block-local point: 8·cx + cy + 1 with cx = ⌊x/24⌋ and
 // cy = ⌊y/24⌋ each clamped to 0–7; a NaN or a value beyond the 32-bit range counts as 0.
