@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace ostrel::terrain {
 
@@ -39,19 +41,18 @@ GroundVertex read_vertex(const GroundSource& source, std::uint32_t vx, std::uint
   return source.vertex(vx, vy, last_height).value_or(kMissingVertex);
 }
 
-// The faceted height at cell fractions (u, v) of cell (cx, cy) with its corner heights, and
-// the facet's gradient.
+// The faceted height at cell fractions (u, v) of a cell with its corner heights and split,
+// and the facet's gradient.
 struct Facet {
   float height = 0.0F;
   float gradient_x = 0.0F;
   float gradient_y = 0.0F;
 };
 
-Facet faceted(std::uint32_t cx, std::uint32_t cy, float h00, float h10, float h01, float h11,
-              float u, float v) {
+Facet faceted(bool split_ne, float h00, float h10, float h01, float h11, float u, float v) {
   u = std::clamp(u, 0.0F, 1.0F);
   v = std::clamp(v, 0.0F, 1.0F);
-  if (sw_to_ne_cut(cx, cy)) {
+  if (split_ne) {
     if (u >= v) {
       return {h00 + u * (h10 - h00) + v * (h11 - h10), (h10 - h00) / kCellLength,
               (h11 - h10) / kCellLength};
@@ -66,6 +67,62 @@ Facet faceted(std::uint32_t cx, std::uint32_t cy, float h00, float h10, float h0
   return {h11 + (1.0F - u) * (h01 - h11) + (1.0F - v) * (h10 - h11), (h11 - h01) / kCellLength,
           (h11 - h10) / kCellLength};
 }
+
+// What one cell's corners tell a point inside it: read once per cell.
+struct CellCorners {
+  std::uint32_t cx = 0;
+  std::uint32_t cy = 0;
+  bool split_ne = false;
+  float h00 = 0.0F;
+  float h10 = 0.0F;
+  float h01 = 0.0F;
+  float h11 = 0.0F;
+  std::uint8_t roads = 0;
+  float w00 = 0.0F;  // 1 for a water corner
+  float w10 = 0.0F;
+  float w01 = 0.0F;
+  float w11 = 0.0F;
+
+  explicit CellCorners(const Stencil& stencil)
+      : cx(stencil.vx), cy(stencil.vy), split_ne(sw_to_ne_cut(stencil.vx, stencil.vy)) {
+    const GroundVertex& c00 = stencil.near(0, 0);
+    const GroundVertex& c10 = stencil.near(1, 0);
+    const GroundVertex& c01 = stencil.near(0, 1);
+    const GroundVertex& c11 = stencil.near(1, 1);
+    h00 = c00.height;
+    h10 = c10.height;
+    h01 = c01.height;
+    h11 = c11.height;
+    roads |= road_of(c00.word) != 0 ? kRoadSw : 0;
+    roads |= road_of(c10.word) != 0 ? kRoadSe : 0;
+    roads |= road_of(c11.word) != 0 ? kRoadNe : 0;
+    roads |= road_of(c01.word) != 0 ? kRoadNw : 0;
+    auto wet = [](const GroundVertex& c) {
+      return is_water_type(terrain_type_of(c.word)) ? 1.0F : 0.0F;
+    };
+    w00 = wet(c00);
+    w10 = wet(c10);
+    w01 = wet(c01);
+    w11 = wet(c11);
+  }
+
+  // The point's fractions of the cell, each clamped to 0–1.
+  float u_of(float x) const {
+    return std::clamp(x / kCellLength - static_cast<float>(cx), 0.0F, 1.0F);
+  }
+  float v_of(float y) const {
+    return std::clamp(y / kCellLength - static_cast<float>(cy), 0.0F, 1.0F);
+  }
+  Facet facet(float u, float v) const { return faceted(split_ne, h00, h10, h01, h11, u, v); }
+  float water(float u, float v) const {
+    const float south = w00 + u * (w10 - w00);
+    const float north = w01 + u * (w11 - w01);
+    return south + v * (north - south);
+  }
+  bool on_road(float u, float v) const {
+    return roads != 0 && !clear_of_road(roads, kCellLength * u, kCellLength * v);
+  }
+};
 
 // Bilinear over a row-major grid at fractional sample coordinates, clamped into it (the cell
 // at most the one before the last); a value beyond the list reads 0.
@@ -104,29 +161,34 @@ float knob(const Knobs& knobs, Knob which) {
   return std::isnan(value) ? info.low : std::clamp(value, info.low, info.high);
 }
 
-// Line filters over the rows or the columns of a row-major grid. Each reads a line through a
-// padded copy so that the inner loops run without edge tests (and vectorise).
+// The line filters of the rounded surface over a row-major grid, along its rows or along its
+// columns. Every output is the same sum in the same order either way; the inner loops run over
+// contiguous values without edge tests, so that they vectorise.
 class Lines {
  public:
-  Lines(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
+  enum class Along : std::uint8_t { Rows, Columns };
+
+  Lines(std::uint32_t width, std::uint32_t height, std::vector<float>& scratch)
+      : width_(width), height_(height), scratch_(scratch) {}
 
   // out[k] = (w0·s[k] + Σ wi·(s[k−i] + s[k+i])) / (w0 + 2·Σ wi), ends clamped.
-  void gaussian(std::span<const float> in, std::span<float> out, std::span<const float> weights,
-                std::vector<float>& scratch) const {
+  void gaussian(Along along, std::span<const float> in, std::span<float> out,
+                std::span<const float> weights) {
     const auto radius = static_cast<std::uint32_t>(weights.size() - 1);
     float sum = 0.0F;
     for (std::uint32_t i = 1; i <= radius; ++i) {
       sum += weights[i];
     }
     const float norm = weights[0] + 2.0F * sum;
-    rows(in, out, radius, Pad::Edge, scratch, [&](const float* p, float* o, std::uint32_t n) {
+    run(along, in, out, radius, Ends::Clamped, [&](auto&& line, float* o, std::uint32_t n) {
+      const float* centre = line(0);
       for (std::uint32_t k = 0; k < n; ++k) {
-        o[k] = weights[0] * p[k];
+        o[k] = weights[0] * centre[k];
       }
       for (std::uint32_t i = 1; i <= radius; ++i) {
         const float w = weights[i];
-        const float* left = p - i;
-        const float* right = p + i;
+        const float* left = line(-static_cast<std::int32_t>(i));
+        const float* right = line(static_cast<std::int32_t>(i));
         for (std::uint32_t k = 0; k < n; ++k) {
           o[k] += w * (left[k] + right[k]);
         }
@@ -138,15 +200,15 @@ class Lines {
   }
 
   // out[k] = the least of s[k−r … k+r], the window cut at the ends.
-  void minimum(std::span<const float> in, std::span<float> out, std::uint32_t radius,
-               std::vector<float>& scratch) const {
-    rows(in, out, radius, Pad::Infinity, scratch, [&](const float* p, float* o, std::uint32_t n) {
+  void minimum(Along along, std::span<const float> in, std::span<float> out, std::uint32_t radius) {
+    run(along, in, out, radius, Ends::Cut, [&](auto&& line, float* o, std::uint32_t n) {
+      const float* centre = line(0);
       for (std::uint32_t k = 0; k < n; ++k) {
-        o[k] = p[k];
+        o[k] = centre[k];
       }
       for (std::uint32_t i = 1; i <= radius; ++i) {
-        const float* left = p - i;
-        const float* right = p + i;
+        const float* left = line(-static_cast<std::int32_t>(i));
+        const float* right = line(static_cast<std::int32_t>(i));
         for (std::uint32_t k = 0; k < n; ++k) {
           const float m = right[k] < left[k] ? right[k] : left[k];
           o[k] = m < o[k] ? m : o[k];
@@ -156,16 +218,16 @@ class Lines {
   }
 
   // out[k] = the mean of s[k−r … k+r] over the full window, ends clamped.
-  void mean(std::span<const float> in, std::span<float> out, std::uint32_t radius,
-            std::vector<float>& scratch) const {
+  void mean(Along along, std::span<const float> in, std::span<float> out, std::uint32_t radius) {
     const auto window = static_cast<float>(2 * radius + 1);
-    rows(in, out, radius, Pad::Edge, scratch, [&](const float* p, float* o, std::uint32_t n) {
+    run(along, in, out, radius, Ends::Clamped, [&](auto&& line, float* o, std::uint32_t n) {
+      const float* centre = line(0);
       for (std::uint32_t k = 0; k < n; ++k) {
-        o[k] = p[k];
+        o[k] = centre[k];
       }
       for (std::uint32_t i = 1; i <= radius; ++i) {
-        const float* left = p - i;
-        const float* right = p + i;
+        const float* left = line(-static_cast<std::int32_t>(i));
+        const float* right = line(static_cast<std::int32_t>(i));
         for (std::uint32_t k = 0; k < n; ++k) {
           o[k] += left[k] + right[k];
         }
@@ -176,50 +238,147 @@ class Lines {
     });
   }
 
-  // The same filters along the columns: the grid is transposed, filtered by rows and
-  // transposed back.
-  Lines transposed() const { return Lines(height_, width_); }
-  static void transpose(std::span<const float> in, std::span<float> out, std::uint32_t width,
-                        std::uint32_t height) {
-    for (std::uint32_t j = 0; j < height; ++j) {
-      for (std::uint32_t k = 0; k < width; ++k) {
-        out[static_cast<std::size_t>(k) * height + j] = in[static_cast<std::size_t>(j) * width + k];
-      }
-    }
-  }
-
  private:
-  enum class Pad : std::uint8_t { Edge, Infinity };
+  // Beyond a line's ends: its first or last value, or (for the minimum) nothing at all,
+  // which reads as +infinity.
+  enum class Ends : std::uint8_t { Clamped, Cut };
 
+  // Along rows, `line(i)` is the padded row shifted by i; along columns, it is the row i away,
+  // clamped into the grid or, cut, a row of +infinity.
   template <class Filter>
-  void rows(std::span<const float> in, std::span<float> out, std::uint32_t radius, Pad pad,
-            std::vector<float>& scratch, Filter&& filter) const {
-    scratch.resize(static_cast<std::size_t>(width_) + 2 * radius);
+  void run(Along along, std::span<const float> in, std::span<float> out, std::uint32_t radius,
+           Ends ends, Filter&& filter) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    if (along == Along::Rows) {
+      scratch_.resize(static_cast<std::size_t>(width_) + 2 * radius);
+      for (std::uint32_t j = 0; j < height_; ++j) {
+        const float* row = in.data() + static_cast<std::size_t>(j) * width_;
+        std::fill_n(scratch_.begin(), radius, ends == Ends::Clamped ? row[0] : kInfinity);
+        std::copy_n(row, width_, scratch_.begin() + radius);
+        std::fill_n(scratch_.begin() + radius + width_, radius,
+                    ends == Ends::Clamped ? row[width_ - 1] : kInfinity);
+        const float* centre = scratch_.data() + radius;
+        filter([centre](std::int32_t i) { return centre + i; },
+               out.data() + static_cast<std::size_t>(j) * width_, width_);
+      }
+      return;
+    }
+    scratch_.assign(width_, kInfinity);
+    const float* beyond = scratch_.data();
+    const auto last = static_cast<std::int64_t>(height_) - 1;
     for (std::uint32_t j = 0; j < height_; ++j) {
-      const float* line = in.data() + static_cast<std::size_t>(j) * width_;
-      const float first = pad == Pad::Edge ? line[0] : std::numeric_limits<float>::infinity();
-      const float last =
-          pad == Pad::Edge ? line[width_ - 1] : std::numeric_limits<float>::infinity();
-      std::fill_n(scratch.begin(), radius, first);
-      std::copy_n(line, width_, scratch.begin() + radius);
-      std::fill_n(scratch.begin() + radius + width_, radius, last);
-      filter(scratch.data() + radius, out.data() + static_cast<std::size_t>(j) * width_, width_);
+      auto line = [&](std::int32_t i) {
+        const std::int64_t r = static_cast<std::int64_t>(j) + i;
+        if (ends == Ends::Cut && (r < 0 || r > last)) {
+          return beyond;
+        }
+        return in.data() + static_cast<std::size_t>(std::clamp<std::int64_t>(r, 0, last)) * width_;
+      };
+      filter(line, out.data() + static_cast<std::size_t>(j) * width_, width_);
     }
   }
 
   std::uint32_t width_;
   std::uint32_t height_;
+  std::vector<float>& scratch_;
 };
 
-// A separable filter over the whole grid: rows, then columns (through a transposed copy).
+// A separable filter over the whole grid in place: rows into the spare grid, then columns back.
 template <class Step>
-void rows_then_columns(std::span<float> grid, std::span<float> spare, std::uint32_t width,
-                       std::uint32_t height, Step&& step) {
-  const Lines lines(width, height);
-  step(lines, std::span<const float>(grid), spare);
-  Lines::transpose(spare, grid, width, height);
-  step(lines.transposed(), std::span<const float>(grid), spare);
-  Lines::transpose(spare, grid, height, width);
+void rows_then_columns(std::span<float> grid, std::span<float> spare, Step&& step) {
+  step(Lines::Along::Rows, std::span<const float>(grid), spare);
+  step(Lines::Along::Columns, std::span<const float>(spare), grid);
+}
+
+// The exact squared distance transform: along the columns the distance to the nearest pinned
+// point of the same column, then along the rows the lower envelope of the parabolas
+// (q − p)² + f(p)² over the points p that reach a pin. Every quantity is a small integer; the
+// envelope's breakpoints are kept as fractions and compared by cross-multiplying, exactly and
+// without a division.
+struct DistanceWork {
+  std::vector<std::int32_t> vertical;
+  std::vector<std::int32_t> sites;
+  // Breakpoint k (k ≥ 1) is numerators[k] / denominators[k], the denominator positive.
+  std::vector<std::int64_t> numerators;
+  std::vector<std::int64_t> denominators;
+};
+
+void squared_distances_into(std::span<const std::uint8_t> flags, std::uint32_t width,
+                            std::uint32_t height, std::uint8_t mask, std::span<float> out,
+                            DistanceWork& work) {
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  std::fill(out.begin(), out.end(), kUnreached);
+  if (count == 0 || flags.size() < count || out.size() < count) {
+    return;
+  }
+  // A column with no pin keeps its distance far beyond any grid, so that it never wins.
+  constexpr std::int32_t kNone = 1 << 28;
+  auto& vertical = work.vertical;
+  vertical.resize(count);
+  for (std::uint32_t k = 0; k < width; ++k) {
+    vertical[k] = (flags[k] & mask) != 0 ? 0 : kNone;
+  }
+  for (std::uint32_t j = 1; j < height; ++j) {
+    const std::size_t row = static_cast<std::size_t>(j) * width;
+    for (std::uint32_t k = 0; k < width; ++k) {
+      const std::int32_t above = vertical[row - width + k];
+      vertical[row + k] = (flags[row + k] & mask) != 0 ? 0 : std::min(above + 1, kNone);
+    }
+  }
+  for (std::uint32_t j = height - 1; j-- > 0;) {
+    const std::size_t row = static_cast<std::size_t>(j) * width;
+    for (std::uint32_t k = 0; k < width; ++k) {
+      vertical[row + k] = std::min(vertical[row + k], vertical[row + width + k] + 1);
+    }
+  }
+  work.sites.resize(width);
+  work.numerators.resize(width);
+  work.denominators.resize(width);
+  for (std::uint32_t j = 0; j < height; ++j) {
+    const std::int32_t* f = vertical.data() + static_cast<std::size_t>(j) * width;
+    auto parabola = [f](std::int64_t p) {
+      const std::int64_t d = f[p];
+      return d * d + p * p;
+    };
+    std::size_t top = 0;
+    for (std::int64_t p = 0; p < static_cast<std::int64_t>(width); ++p) {
+      if (f[p] >= kNone) {
+        continue;
+      }
+      const std::int64_t fp = parabola(p);
+      std::int64_t numerator = 0;
+      std::int64_t denominator = 1;
+      while (top > 0) {
+        const std::int32_t q = work.sites[top - 1];
+        numerator = fp - parabola(q);
+        denominator = 2 * (p - q);
+        // The first site's interval reaches back without end.
+        if (top > 1 &&
+            numerator * work.denominators[top - 1] <= work.numerators[top - 1] * denominator) {
+          --top;
+          continue;
+        }
+        break;
+      }
+      work.sites[top] = static_cast<std::int32_t>(p);
+      work.numerators[top] = numerator;
+      work.denominators[top] = denominator;
+      ++top;
+    }
+    if (top == 0) {
+      continue;
+    }
+    std::size_t at = 0;
+    float* o = out.data() + static_cast<std::size_t>(j) * width;
+    for (std::int64_t q = 0; q < static_cast<std::int64_t>(width); ++q) {
+      while (at + 1 < top && work.numerators[at + 1] < q * work.denominators[at + 1]) {
+        ++at;
+      }
+      const std::int64_t p = work.sites[at];
+      const std::int64_t d = f[p];
+      o[q] = static_cast<float>((q - p) * (q - p) + d * d);
+    }
+  }
 }
 
 }  // namespace
@@ -242,14 +401,10 @@ Stencil Stencil::at(const GroundSource& source, std::uint32_t vx, std::uint32_t 
 }
 
 Point Point::from_stencil(const Stencil& stencil, float x, float y) {
-  const GroundVertex& c00 = stencil.near(0, 0);
-  const GroundVertex& c10 = stencil.near(1, 0);
-  const GroundVertex& c01 = stencil.near(0, 1);
-  const GroundVertex& c11 = stencil.near(1, 1);
-  const float u = std::clamp(x / kCellLength - static_cast<float>(stencil.vx), 0.0F, 1.0F);
-  const float v = std::clamp(y / kCellLength - static_cast<float>(stencil.vy), 0.0F, 1.0F);
-  const Facet facet =
-      faceted(stencil.vx, stencil.vy, c00.height, c10.height, c01.height, c11.height, u, v);
+  const CellCorners cell(stencil);
+  const float u = cell.u_of(x);
+  const float v = cell.v_of(y);
+  const Facet facet = cell.facet(u, v);
   Point point;
   point.gradient_x = facet.gradient_x;
   point.gradient_y = facet.gradient_y;
@@ -257,18 +412,8 @@ Point Point::from_stencil(const Stencil& stencil, float x, float y) {
   point.smooth = facet.height;
   point.walkable =
       facet.gradient_x * facet.gradient_x + facet.gradient_y * facet.gradient_y <= kWalkableSlope;
-  std::uint8_t roads = 0;
-  roads |= road_of(c00.word) != 0 ? kRoadSw : 0;
-  roads |= road_of(c10.word) != 0 ? kRoadSe : 0;
-  roads |= road_of(c11.word) != 0 ? kRoadNe : 0;
-  roads |= road_of(c01.word) != 0 ? kRoadNw : 0;
-  point.on_road = !clear_of_road(roads, kCellLength * u, kCellLength * v);
-  auto wet = [](const GroundVertex& c) {
-    return is_water_type(terrain_type_of(c.word)) ? 1.0F : 0.0F;
-  };
-  const float south = wet(c00) + u * (wet(c10) - wet(c00));
-  const float north = wet(c01) + u * (wet(c11) - wet(c01));
-  point.water = south + v * (north - south);
+  point.on_road = cell.on_road(u, v);
+  point.water = cell.water(u, v);
   return point;
 }
 
@@ -294,23 +439,51 @@ Facets Facets::build(const GroundSource& source, std::int32_t first_x, std::int3
   return facets;
 }
 
+namespace {
+
+// The stored height of a vertex, its index clamped into the rectangle.
+float stored(const Facets& facets, std::uint32_t vx, std::uint32_t vy) {
+  if (facets.width == 0 || facets.height == 0) {
+    return 0.0F;
+  }
+  const auto col =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(vx) - facets.x, 0, facets.width - 1);
+  const auto row =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(vy) - facets.y, 0, facets.height - 1);
+  const auto index = static_cast<std::size_t>(row * facets.width + col);
+  return index < facets.heights.size() ? facets.heights[index] : 0.0F;
+}
+
+// The faceted height of one stored cell, its corners read once.
+struct StoredCell {
+  std::uint32_t cx = 0;
+  std::uint32_t cy = 0;
+  bool split_ne = false;
+  float h00 = 0.0F;
+  float h10 = 0.0F;
+  float h01 = 0.0F;
+  float h11 = 0.0F;
+
+  StoredCell(const Facets& facets, std::uint32_t x, std::uint32_t y)
+      : cx(x),
+        cy(y),
+        split_ne(sw_to_ne_cut(x, y)),
+        h00(stored(facets, x, y)),
+        h10(stored(facets, x + 1, y)),
+        h01(stored(facets, x, y + 1)),
+        h11(stored(facets, x + 1, y + 1)) {}
+
+  float height(float px, float py) const {
+    const float u = px / kCellLength - static_cast<float>(cx);
+    const float v = py / kCellLength - static_cast<float>(cy);
+    return faceted(split_ne, h00, h10, h01, h11, u, v).height;
+  }
+};
+
+}  // namespace
+
 float Facets::facet(float px, float py) const {
-  const std::uint32_t cx = cell_of(px);
-  const std::uint32_t cy = cell_of(py);
-  auto corner = [&](std::uint32_t vx, std::uint32_t vy) {
-    if (width == 0 || height == 0) {
-      return 0.0F;
-    }
-    const auto col = std::clamp<std::int64_t>(static_cast<std::int64_t>(vx) - x, 0, width - 1);
-    const auto row = std::clamp<std::int64_t>(static_cast<std::int64_t>(vy) - y, 0, height - 1);
-    const auto index = static_cast<std::size_t>(row * width + col);
-    return index < heights.size() ? heights[index] : 0.0F;
-  };
-  const float u = px / kCellLength - static_cast<float>(cx);
-  const float v = py / kCellLength - static_cast<float>(cy);
-  return faceted(cx, cy, corner(cx, cy), corner(cx + 1, cy), corner(cx, cy + 1),
-                 corner(cx + 1, cy + 1), u, v)
-      .height;
+  return StoredCell(*this, cell_of(px), cell_of(py)).height(px, py);
 }
 
 Rounded Rounded::build(const Facets& facets, std::uint32_t width, std::uint32_t height,
@@ -322,11 +495,19 @@ Rounded Rounded::build(const Facets& facets, std::uint32_t width, std::uint32_t 
   rounded.height = height;
   const std::size_t count = static_cast<std::size_t>(width) * height;
   rounded.heights.resize(count);
+  // Sample (k, j) is the facet height at (origin x + 2k, origin y + 2j); a cell's corners are
+  // read again only when the samples move into the next cell.
   for (std::uint32_t j = 0; j < height; ++j) {
     const float y = origin_y + kSampleSpacing * static_cast<float>(j);
+    const std::uint32_t cy = cell_of(y);
+    std::optional<StoredCell> cell;
     for (std::uint32_t k = 0; k < width; ++k) {
-      rounded.heights[static_cast<std::size_t>(j) * width + k] =
-          facets.facet(origin_x + kSampleSpacing * static_cast<float>(k), y);
+      const float x = origin_x + kSampleSpacing * static_cast<float>(k);
+      const std::uint32_t cx = cell_of(x);
+      if (!cell || cell->cx != cx) {
+        cell.emplace(facets, cx, cy);
+      }
+      rounded.heights[static_cast<std::size_t>(j) * width + k] = cell->height(x, y);
     }
   }
   const float round_width = knob(knobs, Knob::round_width);
@@ -338,6 +519,7 @@ Rounded Rounded::build(const Facets& facets, std::uint32_t width, std::uint32_t 
   // One block of work memory: the three copies, the levels and a spare grid.
   std::vector<float> work(5 * count);
   std::vector<float> scratch;
+  Lines lines(width, height, scratch);
   std::array<std::span<float>, 3> copies{};
   for (std::size_t c = 0; c < 3; ++c) {
     copies[c] = std::span<float>(work).subspan(c * count, count);
@@ -356,9 +538,9 @@ Rounded Rounded::build(const Facets& facets, std::uint32_t width, std::uint32_t 
       weights[i] = primitives::math::expf(-(reach * reach) / spread);
     }
     std::copy(samples.begin(), samples.end(), copies[c].begin());
-    rows_then_columns(copies[c], spare, width, height,
-                      [&](const Lines& lines, std::span<const float> in, std::span<float> out) {
-                        lines.gaussian(in, out, weights, scratch);
+    rows_then_columns(copies[c], spare,
+                      [&](Lines::Along along, std::span<const float> in, std::span<float> out) {
+                        lines.gaussian(along, in, out, weights);
                       });
   }
 
@@ -382,14 +564,14 @@ Rounded Rounded::build(const Facets& facets, std::uint32_t width, std::uint32_t 
 
   // Shrink the levels so that a sharp crease pulls its neighbours down, then soften them.
   const auto reach = static_cast<std::uint32_t>(std::ceil(round_width));
-  rows_then_columns(levels, spare, width, height,
-                    [&](const Lines& lines, std::span<const float> in, std::span<float> out) {
-                      lines.minimum(in, out, reach, scratch);
+  rows_then_columns(levels, spare,
+                    [&](Lines::Along along, std::span<const float> in, std::span<float> out) {
+                      lines.minimum(along, in, out, reach);
                     });
   for (int pass = 0; pass < 2; ++pass) {
-    rows_then_columns(levels, spare, width, height,
-                      [&](const Lines& lines, std::span<const float> in, std::span<float> out) {
-                        lines.mean(in, out, reach / 2, scratch);
+    rows_then_columns(levels, spare,
+                      [&](Lines::Along along, std::span<const float> in, std::span<float> out) {
+                        lines.mean(along, in, out, reach / 2);
                       });
   }
 
@@ -411,80 +593,9 @@ float Rounded::at(float px, float py) const {
 
 std::vector<float> squared_distances(std::span<const std::uint8_t> flags, std::uint32_t width,
                                      std::uint32_t height, std::uint8_t mask) {
-  const std::size_t count = static_cast<std::size_t>(width) * height;
-  std::vector<float> out(count, kUnreached);
-  if (count == 0 || flags.size() < count) {
-    return out;
-  }
-  // Along the rows: the distance to the nearest pinned point of the same row.
-  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
-  std::vector<std::int64_t> along(count, kNone);
-  for (std::uint32_t j = 0; j < height; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * width;
-    std::int64_t nearest = kNone;
-    for (std::uint32_t k = 0; k < width; ++k) {
-      if ((flags[row + k] & mask) != 0) {
-        nearest = k;
-      }
-      if (nearest != kNone) {
-        along[row + k] = k - nearest;
-      }
-    }
-    nearest = kNone;
-    for (std::uint32_t k = width; k-- > 0;) {
-      if ((flags[row + k] & mask) != 0) {
-        nearest = k;
-      }
-      if (nearest != kNone) {
-        along[row + k] = std::min(along[row + k], nearest - k);
-      }
-    }
-  }
-  // Along the columns: the lower envelope of the parabolas (q − p)² + f(p) over the rows p
-  // that reach a pin, every quantity an integer worked exactly in double precision.
-  std::vector<std::int64_t> sites(height);
-  std::vector<double> bounds(static_cast<std::size_t>(height) + 1);
-  for (std::uint32_t k = 0; k < width; ++k) {
-    auto f = [&](std::int64_t p) {
-      const std::int64_t a = along[static_cast<std::size_t>(p) * width + k];
-      return static_cast<double>(a * a);
-    };
-    std::size_t top = 0;
-    for (std::int64_t p = 0; p < static_cast<std::int64_t>(height); ++p) {
-      if (along[static_cast<std::size_t>(p) * width + k] == kNone) {
-        continue;
-      }
-      const double fp = f(p) + static_cast<double>(p * p);
-      while (top > 0) {
-        const std::int64_t q = sites[top - 1];
-        const double s =
-            (fp - (f(q) + static_cast<double>(q * q))) / static_cast<double>(2 * (p - q));
-        if (s <= bounds[top - 1]) {
-          --top;
-        } else {
-          bounds[top] = s;
-          break;
-        }
-      }
-      if (top == 0) {
-        bounds[0] = -std::numeric_limits<double>::infinity();
-      }
-      sites[top++] = p;
-    }
-    if (top == 0) {
-      continue;
-    }
-    bounds[top] = std::numeric_limits<double>::infinity();
-    std::size_t at = 0;
-    for (std::int64_t q = 0; q < static_cast<std::int64_t>(height); ++q) {
-      while (bounds[at + 1] < static_cast<double>(q)) {
-        ++at;
-      }
-      const std::int64_t p = sites[at];
-      out[static_cast<std::size_t>(q) * width + k] =
-          static_cast<float>(static_cast<double>((q - p) * (q - p)) + f(p));
-    }
-  }
+  std::vector<float> out(static_cast<std::size_t>(width) * height, kUnreached);
+  DistanceWork work;
+  squared_distances_into(flags, width, height, mask, out, work);
   return out;
 }
 
@@ -506,7 +617,7 @@ void pin_footprint(const Footprint& f, std::span<std::uint8_t> flags, std::uint3
   if (!std::isfinite(reach) || !std::isfinite(f.centre_x) || !std::isfinite(f.centre_y)) {
     return;
   }
-  const float last = static_cast<float>(side - 1);
+  const auto last = static_cast<float>(side - 1);
   auto range = [&](float centre, float origin, std::uint32_t& low, std::uint32_t& high) {
     const float lo = std::ceil(centre - reach - origin);
     const float hi = std::floor(centre + reach - origin);
@@ -551,83 +662,99 @@ BlockField block_field(const GroundSource& source, std::uint32_t block_x, std::u
   const auto x0 = static_cast<std::int32_t>(block_x * 192) - margin;
   const auto y0 = static_cast<std::int32_t>(block_y * 192) - margin;
 
-  // The work grid's points, a row of cells' stencils at a time.
-  std::vector<Point> points(count);
-  {
-    const std::uint32_t first_cx = cell_of(static_cast<float>(x0));
-    const std::uint32_t last_cx = cell_of(static_cast<float>(x0) + static_cast<float>(side - 1));
-    std::vector<Stencil> stencils(last_cx - first_cx + 1);
-    std::uint32_t stencil_row = std::numeric_limits<std::uint32_t>::max();
-    for (std::uint32_t row = 0; row < side; ++row) {
-      const auto y = static_cast<float>(y0 + static_cast<std::int32_t>(row));
-      const std::uint32_t cy = cell_of(y);
-      if (cy != stencil_row) {
-        for (std::uint32_t cx = first_cx; cx <= last_cx; ++cx) {
-          stencils[cx - first_cx] = Stencil::at(source, cx, cy);
-        }
-        stencil_row = cy;
-      }
-      for (std::uint32_t col = 0; col < side; ++col) {
-        const auto x = static_cast<float>(x0 + static_cast<std::int32_t>(col));
-        points[static_cast<std::size_t>(row) * side + col] =
-            Point::from_stencil(stencils[cell_of(x) - first_cx], x, y);
-      }
-    }
-  }
-
-  // The rounded surface over the work grid and an apron wide enough for its widest Gaussian.
-  {
-    const float r = std::max(knob(knobs, Knob::round_width), 0.0F);
-    const float apron = 7.0F * r + 4.0F;
-    const float ox = 2.0F * std::floor((static_cast<float>(x0) - apron) / 2.0F);
-    const float oy = 2.0F * std::floor((static_cast<float>(y0) - apron) / 2.0F);
-    const float extent = static_cast<float>(2 * margin + 192) + 2.0F * apron + 2.0F;
-    const Facets facets =
-        Facets::build(source, static_cast<std::int32_t>(std::floor(ox / kCellLength)),
-                      static_cast<std::int32_t>(std::floor(oy / kCellLength)),
-                      static_cast<std::int32_t>(std::floor((ox + extent) / kCellLength)) + 1,
-                      static_cast<std::int32_t>(std::floor((oy + extent) / kCellLength)) + 1);
-    const auto samples = static_cast<std::uint32_t>(std::ceil(extent / 2.0F)) + 1;
-    const Rounded rounded = Rounded::build(facets, samples, samples, knobs, ox, oy);
-    for (std::uint32_t row = 0; row < side; ++row) {
-      const auto y = static_cast<float>(y0 + static_cast<std::int32_t>(row));
-      for (std::uint32_t col = 0; col < side; ++col) {
-        const auto x = static_cast<float>(x0 + static_cast<std::int32_t>(col));
-        points[static_cast<std::size_t>(row) * side + col].smooth = rounded.at(x, y);
-      }
-    }
-  }
-
-  // Pins: water and footprints hold hard, roads as far as `pin_road_keep` lets them.
-  std::vector<std::uint8_t> flags(count, 0);
-  {
-    const bool pin_water = knobs.on(Knob::pin_water);
-    const float water_level = knob(knobs, Knob::pin_water_level);
-    const bool pin_roads = knobs.on(Knob::pin_roads);
-    for (std::size_t s = 0; s < count; ++s) {
-      const Point& p = points[s];
-      if (pin_water && p.water > 0.0F && p.water >= water_level) {
-        flags[s] |= kHardPin;
-      }
-      if (pin_roads && p.on_road) {
-        flags[s] |= kRoadPin;
-      }
-    }
-    for (const Footprint& footprint : footprints) {
-      pin_footprint(footprint, flags, side, static_cast<float>(x0), static_cast<float>(y0));
-    }
-  }
-  const std::vector<float> hard = squared_distances(flags, side, side, kHardPin);
-  const std::vector<float> road = squared_distances(flags, side, side, kRoadPin);
-
   BlockField field;
   field.block_x = block_x;
   field.block_y = block_y;
   field.offsets.resize(static_cast<std::size_t>(kFieldSide) * kFieldSide);
   field.weights.resize(static_cast<std::size_t>(kFieldSide) * kFieldSide);
+
+  // The work grid's points, a row of cells at a time: each cell's stencil is read once, when
+  // the scan enters its row of cells. The pins need every point's water and road; the block's
+  // own points keep their retail height, held in the offsets until the end.
+  std::vector<std::uint8_t> flags(count, 0);
+  {
+    const bool pin_water = knobs.on(Knob::pin_water);
+    const float water_level = knob(knobs, Knob::pin_water_level);
+    const bool pin_roads = knobs.on(Knob::pin_roads);
+    const std::uint32_t first_cx = cell_of(static_cast<float>(x0));
+    const std::uint32_t last_cx = cell_of(static_cast<float>(x0) + static_cast<float>(side - 1));
+    // Every row crosses the same cells: a column's cell and its fraction of it are worked
+    // out once.
+    std::vector<std::uint32_t> column_cell(side);
+    std::vector<float> column_u(side);
+    for (std::uint32_t col = 0; col < side; ++col) {
+      const auto x = static_cast<float>(x0 + static_cast<std::int32_t>(col));
+      const std::uint32_t cx = cell_of(x);
+      column_cell[col] = cx - first_cx;
+      column_u[col] = std::clamp(x / kCellLength - static_cast<float>(cx), 0.0F, 1.0F);
+    }
+    std::vector<CellCorners> cells;
+    cells.reserve(last_cx - first_cx + 1);
+    std::uint32_t cell_row = std::numeric_limits<std::uint32_t>::max();
+    for (std::uint32_t row = 0; row < side; ++row) {
+      const auto y = static_cast<float>(y0 + static_cast<std::int32_t>(row));
+      const std::uint32_t cy = cell_of(y);
+      if (cy != cell_row) {
+        cells.clear();
+        for (std::uint32_t cx = first_cx; cx <= last_cx; ++cx) {
+          cells.emplace_back(Stencil::at(source, cx, cy));
+        }
+        cell_row = cy;
+      }
+      const float v = cells.front().v_of(y);
+      const bool block_row = row >= static_cast<std::uint32_t>(margin) &&
+                             row < static_cast<std::uint32_t>(margin) + kFieldSide;
+      std::uint8_t* row_flags = flags.data() + static_cast<std::size_t>(row) * side;
+      for (std::uint32_t col = 0; col < side; ++col) {
+        const CellCorners& cell = cells[column_cell[col]];
+        const float u = column_u[col];
+        const float water = cell.water(u, v);
+        if (pin_water && water > 0.0F && water >= water_level) {
+          row_flags[col] |= kHardPin;
+        }
+        if (pin_roads && cell.on_road(u, v)) {
+          row_flags[col] |= kRoadPin;
+        }
+      }
+      if (block_row) {
+        float* retail = field.offsets.data() + static_cast<std::size_t>(row - margin) * kFieldSide;
+        for (std::uint32_t x = 0; x < kFieldSide; ++x) {
+          const std::uint32_t col = x + static_cast<std::uint32_t>(margin);
+          retail[x] = cells[column_cell[col]].facet(column_u[col], v).height;
+        }
+      }
+    }
+  }
+  for (const Footprint& footprint : footprints) {
+    pin_footprint(footprint, flags, side, static_cast<float>(x0), static_cast<float>(y0));
+  }
+
+  // The rounded surface over the work grid and an apron wide enough for its widest Gaussian.
+  const float r = std::max(knob(knobs, Knob::round_width), 0.0F);
+  const float apron = 7.0F * r + 4.0F;
+  const float ox = 2.0F * std::floor((static_cast<float>(x0) - apron) / 2.0F);
+  const float oy = 2.0F * std::floor((static_cast<float>(y0) - apron) / 2.0F);
+  const float extent = static_cast<float>(2 * margin + 192) + 2.0F * apron + 2.0F;
+  const Facets facets =
+      Facets::build(source, static_cast<std::int32_t>(std::floor(ox / kCellLength)),
+                    static_cast<std::int32_t>(std::floor(oy / kCellLength)),
+                    static_cast<std::int32_t>(std::floor((ox + extent) / kCellLength)) + 1,
+                    static_cast<std::int32_t>(std::floor((oy + extent) / kCellLength)) + 1);
+  const auto samples = static_cast<std::uint32_t>(std::ceil(extent / 2.0F)) + 1;
+  const Rounded rounded = Rounded::build(facets, samples, samples, knobs, ox, oy);
+
+  // The squared distances to the nearest hard pin and the nearest road pin.
+  std::vector<float> distances(2 * count);
+  const std::span<float> hard = std::span<float>(distances).first(count);
+  const std::span<float> road = std::span<float>(distances).last(count);
+  DistanceWork work;
+  squared_distances_into(flags, side, side, kHardPin, hard, work);
+  squared_distances_into(flags, side, side, kRoadPin, road, work);
+
   const float keep = knob(knobs, Knob::pin_road_keep);
   const float round = knob(knobs, Knob::round);
   for (std::uint32_t y = 0; y < kFieldSide; ++y) {
+    const auto gy = static_cast<float>(y0 + margin + static_cast<std::int32_t>(y));
     for (std::uint32_t x = 0; x < kFieldSide; ++x) {
       const std::size_t s = static_cast<std::size_t>(y + margin) * side + (x + margin);
       float weight = 0.0F;
@@ -642,10 +769,11 @@ BlockField block_field(const GroundSource& source, std::uint32_t block_x, std::u
           weight = beyond_hard * (beyond_road * (1.0F - keep) + keep);
         }
       }
-      const Point& p = points[s];
       const std::size_t out = static_cast<std::size_t>(y) * kFieldSide + x;
+      const float retail = field.offsets[out];
+      const auto gx = static_cast<float>(x0 + margin + static_cast<std::int32_t>(x));
       field.weights[out] = weight;
-      field.offsets[out] = weight * round * (p.smooth - p.retail);
+      field.offsets[out] = weight * round * (rounded.at(gx, gy) - retail);
     }
   }
   return field;
