@@ -181,18 +181,9 @@ class Lines {
     }
     const float norm = weights[0] + 2.0F * sum;
     run(along, in, out, radius, Ends::Clamped, [&](auto&& line, float* o, std::uint32_t n) {
-      const float* centre = line(0);
-      for (std::uint32_t k = 0; k < n; ++k) {
-        o[k] = weights[0] * centre[k];
-      }
-      for (std::uint32_t i = 1; i <= radius; ++i) {
-        const float w = weights[i];
-        const float* left = line(-static_cast<std::int32_t>(i));
-        const float* right = line(static_cast<std::int32_t>(i));
-        for (std::uint32_t k = 0; k < n; ++k) {
-          o[k] += w * (left[k] + right[k]);
-        }
-      }
+      sweep(
+          line, o, n, radius, [&](float c) { return weights[0] * c; },
+          [&](float acc, float l, float r, std::uint32_t i) { return acc + weights[i] * (l + r); });
       for (std::uint32_t k = 0; k < n; ++k) {
         o[k] /= norm;
       }
@@ -202,18 +193,12 @@ class Lines {
   // out[k] = the least of s[k−r … k+r], the window cut at the ends.
   void minimum(Along along, std::span<const float> in, std::span<float> out, std::uint32_t radius) {
     run(along, in, out, radius, Ends::Cut, [&](auto&& line, float* o, std::uint32_t n) {
-      const float* centre = line(0);
-      for (std::uint32_t k = 0; k < n; ++k) {
-        o[k] = centre[k];
-      }
-      for (std::uint32_t i = 1; i <= radius; ++i) {
-        const float* left = line(-static_cast<std::int32_t>(i));
-        const float* right = line(static_cast<std::int32_t>(i));
-        for (std::uint32_t k = 0; k < n; ++k) {
-          const float m = right[k] < left[k] ? right[k] : left[k];
-          o[k] = m < o[k] ? m : o[k];
-        }
-      }
+      sweep(
+          line, o, n, radius, [](float c) { return c; },
+          [](float acc, float l, float r, std::uint32_t) {
+            const float m = r < l ? r : l;
+            return m < acc ? m : acc;
+          });
     });
   }
 
@@ -221,17 +206,9 @@ class Lines {
   void mean(Along along, std::span<const float> in, std::span<float> out, std::uint32_t radius) {
     const auto window = static_cast<float>(2 * radius + 1);
     run(along, in, out, radius, Ends::Clamped, [&](auto&& line, float* o, std::uint32_t n) {
-      const float* centre = line(0);
-      for (std::uint32_t k = 0; k < n; ++k) {
-        o[k] = centre[k];
-      }
-      for (std::uint32_t i = 1; i <= radius; ++i) {
-        const float* left = line(-static_cast<std::int32_t>(i));
-        const float* right = line(static_cast<std::int32_t>(i));
-        for (std::uint32_t k = 0; k < n; ++k) {
-          o[k] += left[k] + right[k];
-        }
-      }
+      sweep(
+          line, o, n, radius, [](float c) { return c; },
+          [](float acc, float l, float r, std::uint32_t) { return acc + (l + r); });
       for (std::uint32_t k = 0; k < n; ++k) {
         o[k] /= window;
       }
@@ -239,6 +216,24 @@ class Lines {
   }
 
  private:
+  // o[k] = start(line(0)[k]), then for i = 1 … radius in turn
+  // o[k] = step(o[k], line(−i)[k], line(+i)[k], i).
+  template <class Line, class Start, class Step>
+  static void sweep(Line&& line, float* o, std::uint32_t n, std::uint32_t radius, Start start,
+                    Step step) {
+    const float* centre = line(0);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      o[k] = start(centre[k]);
+    }
+    for (std::uint32_t i = 1; i <= radius; ++i) {
+      const float* left = line(-static_cast<std::int32_t>(i));
+      const float* right = line(static_cast<std::int32_t>(i));
+      for (std::uint32_t k = 0; k < n; ++k) {
+        o[k] = step(o[k], left[k], right[k], i);
+      }
+    }
+  }
+
   // Beyond a line's ends: its first or last value, or (for the minimum) nothing at all,
   // which reads as +infinity.
   enum class Ends : std::uint8_t { Clamped, Cut };
