@@ -68,8 +68,8 @@ Facet faceted(bool split_ne, float h00, float h10, float h01, float h11, float u
           (h11 - h10) / kCellLength};
 }
 
-// What one cell's corners tell a point inside it: read once per cell.
-struct CellCorners {
+// One cell's corner heights and split, read once per cell.
+struct CellHeights {
   std::uint32_t cx = 0;
   std::uint32_t cy = 0;
   bool split_ne = false;
@@ -77,18 +77,34 @@ struct CellCorners {
   float h10 = 0.0F;
   float h01 = 0.0F;
   float h11 = 0.0F;
+
+  // The point's fractions of the cell, each clamped to 0–1.
+  float u_of(float x) const {
+    return std::clamp(x / kCellLength - static_cast<float>(cx), 0.0F, 1.0F);
+  }
+  float v_of(float y) const {
+    return std::clamp(y / kCellLength - static_cast<float>(cy), 0.0F, 1.0F);
+  }
+  Facet facet(float u, float v) const { return faceted(split_ne, h00, h10, h01, h11, u, v); }
+  float height_at(float x, float y) const { return facet(u_of(x), v_of(y)).height; }
+};
+
+// What one cell's corners tell a point inside it: read once per cell.
+struct CellCorners : CellHeights {
   std::uint8_t roads = 0;
   float w00 = 0.0F;  // 1 for a water corner
   float w10 = 0.0F;
   float w01 = 0.0F;
   float w11 = 0.0F;
 
-  explicit CellCorners(const Stencil& stencil)
-      : cx(stencil.vx), cy(stencil.vy), split_ne(sw_to_ne_cut(stencil.vx, stencil.vy)) {
+  explicit CellCorners(const Stencil& stencil) {
     const GroundVertex& c00 = stencil.near(0, 0);
     const GroundVertex& c10 = stencil.near(1, 0);
     const GroundVertex& c01 = stencil.near(0, 1);
     const GroundVertex& c11 = stencil.near(1, 1);
+    cx = stencil.vx;
+    cy = stencil.vy;
+    split_ne = sw_to_ne_cut(stencil.vx, stencil.vy);
     h00 = c00.height;
     h10 = c10.height;
     h01 = c01.height;
@@ -106,14 +122,6 @@ struct CellCorners {
     w11 = wet(c11);
   }
 
-  // The point's fractions of the cell, each clamped to 0–1.
-  float u_of(float x) const {
-    return std::clamp(x / kCellLength - static_cast<float>(cx), 0.0F, 1.0F);
-  }
-  float v_of(float y) const {
-    return std::clamp(y / kCellLength - static_cast<float>(cy), 0.0F, 1.0F);
-  }
-  Facet facet(float u, float v) const { return faceted(split_ne, h00, h10, h01, h11, u, v); }
   float water(float u, float v) const {
     const float south = w00 + u * (w10 - w00);
     const float north = w01 + u * (w11 - w01);
@@ -449,36 +457,21 @@ float stored(const Facets& facets, std::uint32_t vx, std::uint32_t vy) {
   return index < facets.heights.size() ? facets.heights[index] : 0.0F;
 }
 
-// The faceted height of one stored cell, its corners read once.
-struct StoredCell {
-  std::uint32_t cx = 0;
-  std::uint32_t cy = 0;
-  bool split_ne = false;
-  float h00 = 0.0F;
-  float h10 = 0.0F;
-  float h01 = 0.0F;
-  float h11 = 0.0F;
-
-  StoredCell(const Facets& facets, std::uint32_t x, std::uint32_t y)
-      : cx(x),
-        cy(y),
-        split_ne(sw_to_ne_cut(x, y)),
-        h00(stored(facets, x, y)),
-        h10(stored(facets, x + 1, y)),
-        h01(stored(facets, x, y + 1)),
-        h11(stored(facets, x + 1, y + 1)) {}
-
-  float height(float px, float py) const {
-    const float u = px / kCellLength - static_cast<float>(cx);
-    const float v = py / kCellLength - static_cast<float>(cy);
-    return faceted(split_ne, h00, h10, h01, h11, u, v).height;
-  }
-};
+// The corners of one stored cell, read once.
+CellHeights stored_cell(const Facets& facets, std::uint32_t x, std::uint32_t y) {
+  return CellHeights{x,
+                     y,
+                     sw_to_ne_cut(x, y),
+                     stored(facets, x, y),
+                     stored(facets, x + 1, y),
+                     stored(facets, x, y + 1),
+                     stored(facets, x + 1, y + 1)};
+}
 
 }  // namespace
 
 float Facets::facet(float px, float py) const {
-  return StoredCell(*this, cell_of(px), cell_of(py)).height(px, py);
+  return stored_cell(*this, cell_of(px), cell_of(py)).height_at(px, py);
 }
 
 Rounded Rounded::build(const Facets& facets, std::uint32_t width, std::uint32_t height,
@@ -495,14 +488,14 @@ Rounded Rounded::build(const Facets& facets, std::uint32_t width, std::uint32_t 
   for (std::uint32_t j = 0; j < height; ++j) {
     const float y = origin_y + kSampleSpacing * static_cast<float>(j);
     const std::uint32_t cy = cell_of(y);
-    std::optional<StoredCell> cell;
+    std::optional<CellHeights> cell;
     for (std::uint32_t k = 0; k < width; ++k) {
       const float x = origin_x + kSampleSpacing * static_cast<float>(k);
       const std::uint32_t cx = cell_of(x);
       if (!cell || cell->cx != cx) {
-        cell.emplace(facets, cx, cy);
+        cell = stored_cell(facets, cx, cy);
       }
-      rounded.heights[static_cast<std::size_t>(j) * width + k] = cell->height(x, y);
+      rounded.heights[static_cast<std::size_t>(j) * width + k] = cell->height_at(x, y);
     }
   }
   const float round_width = knob(knobs, Knob::round_width);
