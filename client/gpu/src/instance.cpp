@@ -211,7 +211,7 @@ void describe_adapter(AdapterState& adapter) {
 namespace {
 
 VKAPI_ATTR VkBool32 VKAPI_CALL on_debug_message(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
-                                                VkDebugUtilsMessageTypeFlagsEXT,
+                                                VkDebugUtilsMessageTypeFlagsEXT type,
                                                 const VkDebugUtilsMessengerCallbackDataEXT* data,
                                                 void* user) {
   const auto* state = static_cast<const InstanceState*>(user);
@@ -225,6 +225,9 @@ VKAPI_ATTR VkBool32 VKAPI_CALL on_debug_message(VkDebugUtilsMessageSeverityFlagB
   } else {
     message.severity = DebugMessage::Severity::Verbose;
   }
+  message.type = (type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) != 0    ? DebugMessage::Type::Validation
+                 : (type & VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT) != 0 ? DebugMessage::Type::Performance
+                                                                                 : DebugMessage::Type::General;
   message.id = data->pMessageIdName != nullptr ? data->pMessageIdName : "";
   message.text = data->pMessage != nullptr ? data->pMessage : "";
   if (state->hook) {

@@ -424,7 +424,10 @@ enum class Validation : std::uint8_t { Off, On, WithSynchronisation };
 
 struct DebugMessage {
   enum class Severity : std::uint8_t { Verbose, Info, Warning, Error };
+  // A broken rule, a performance hint, or anything else.
+  enum class Type : std::uint8_t { General, Validation, Performance };
   Severity severity = Severity::Info;
+  Type type = Type::General;
   std::string id;    // the layer's message name
   std::string text;
 };
