@@ -30,6 +30,9 @@ const BindGroupLayoutEntry* BindGroupLayoutState::entry(std::uint32_t binding) c
 }
 
 BindGroupState::~BindGroupState() {
+  if (set == VK_NULL_HANDLE) {
+    return;
+  }
   std::lock_guard lock(layout->pool_mutex);
   vkFreeDescriptorSets(layout->core->device, pool, 1, &set);
 }

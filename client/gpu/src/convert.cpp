@@ -152,7 +152,8 @@ VkBufferUsageFlags vk_buffer_usage(BufferUsage usage, bool ray_queries) {
 }
 
 VkImageUsageFlags vk_image_usage(TextureUsage usage, TextureFormat format) {
-  VkImageUsageFlags flags = 0;
+  // Every texture is cleared when it is made.
+  VkImageUsageFlags flags = format_info(format).compressed ? 0 : VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   if (any(usage, TextureUsage::CopySrc)) {
     flags |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
   }

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 namespace ostrel::gpu {
 
 using detail::Access;
@@ -126,6 +128,17 @@ std::expected<Buffer, GpuError> Device::create_buffer(const BufferDescriptor& de
     VkBufferDeviceAddressInfo where{VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO};
     where.buffer = state->buffer;
     state->address = vkGetBufferDeviceAddress(core.device, &where);
+  }
+  // WebGPU's buffers start zeroed; Vulkan's memory holds whatever was there before.
+  if (state->host != nullptr) {
+    std::memset(state->host, 0, info.size);
+  } else {
+    detail::QueueState& queue = *state_->queue;
+    std::lock_guard lock(queue.mutex);
+    const VkCommandBuffer commands = OSTREL_TRY(queue.pending_buffer());
+    vkCmdFillBuffer(commands, state->buffer, 0, VK_WHOLE_SIZE, 0);
+    detail::global_barrier(core, commands);
+    queue.pending_refs.push_back(state);
   }
   if (descriptor.mapped_at_creation) {
     state->map_state = detail::BufferState::MapState::Mapped;
@@ -331,6 +344,16 @@ std::expected<Texture, GpuError> Device::create_texture(const TextureDescriptor&
   dependency.imageMemoryBarrierCount = 1;
   dependency.pImageMemoryBarriers = &barrier;
   core.fn.pipeline_barrier2(commands, &dependency);
+  // WebGPU's textures start zeroed too (block-compressed ones are always written whole).
+  const VkImageSubresourceRange range = barrier.subresourceRange;
+  if (info.depth) {
+    const VkClearDepthStencilValue zero{0.0f, 0};
+    vkCmdClearDepthStencilImage(commands, state->image, VK_IMAGE_LAYOUT_GENERAL, &zero, 1, &range);
+  } else if (!info.compressed) {
+    const VkClearColorValue zero{};
+    vkCmdClearColorImage(commands, state->image, VK_IMAGE_LAYOUT_GENERAL, &zero, 1, &range);
+  }
+  detail::global_barrier(core, commands);
   queue.pending_refs.push_back(state);
   return Access::make<Texture>(std::move(state));
 }
