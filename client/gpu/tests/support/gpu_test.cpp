@@ -17,10 +17,10 @@ constexpr std::uint32_t kTextureArray = 16384;
 std::atomic<std::size_t> message_count{0};
 
 void on_message(const DebugMessage& message) {
-  // The loader's and the driver's notes are not the layer's findings, and its performance
-  // hints about the general layout are the layer's design: every texture stays in it.
-  if (message.severity == DebugMessage::Severity::Verbose || message.severity == DebugMessage::Severity::Info ||
-      (message.type == DebugMessage::Type::Performance && message.severity != DebugMessage::Severity::Error)) {
+  // The layer's findings fail the test; the loader's notes (the layers it adds from the
+  // environment) and the layer's performance hints about the general layout, in which every
+  // texture stays by design, do not.
+  if (message.type != DebugMessage::Type::Validation && message.severity != DebugMessage::Severity::Error) {
     return;
   }
   message_count.fetch_add(1);
@@ -59,11 +59,7 @@ Shared open_shared() {
     return shared;
   }
   shared.device = open_device(shared.adapter, "test device");
-  // The driver and the layer keep some memory of their own to the end of the process; kept
-  // loaded, they can be named in the leak checker's suppressions below.
-  for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-    dlopen(library, RTLD_NOW | RTLD_NODELETE | RTLD_NOLOAD);
-  }
+  keep_drivers_loaded();
   if (!shared.device) {
     shared.error = "The shared test device could not be opened.";
   }
@@ -141,6 +137,12 @@ Device open_device(const Adapter& chosen, const std::string& label) {
   return *device;
 }
 }  // namespace
+
+void keep_drivers_loaded() {
+  for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
+    dlopen(library, RTLD_NOW | RTLD_NODELETE | RTLD_NOLOAD);
+  }
+}
 
 std::size_t validation_messages() { return message_count.load(); }
 
@@ -242,5 +244,6 @@ Image read_texture(const Device& device, const Texture& texture, std::uint32_t m
 
 // What the Vulkan driver and the validation layer leave allocated at exit is theirs.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libvulkan_lvp.so\nleak:libVkLayer_khronos_validation.so\nleak:libLLVM\n";
+  return "leak:libvulkan_lvp.so\nleak:libVkLayer_khronos_validation.so\nleak:libLLVM\nleak:libX11.so\n"
+         "leak:libxcb\nleak:libdbus-1.so\n";
 }

@@ -39,6 +39,11 @@ const Device& device();
 // A device of its own on the shared adapter, for tests that break it (device loss).
 Device make_device(const std::string& label);
 
+// The driver and the layer keep some memory of their own to the end of the process; kept
+// loaded, they can be named in the leak checker's suppressions. Called once an instance of
+// the test's own has opened them.
+void keep_drivers_loaded();
+
 // The validation messages seen so far in this process.
 std::size_t validation_messages();
 

@@ -48,6 +48,7 @@ TEST(Surface, OneThreadPresentsWhileAnotherSubmits) {
   };
   auto instance = Instance::create(descriptor);
   ASSERT_TRUE(instance.has_value()) << instance.error().message();
+  testing::keep_drivers_loaded();
   auto surface = instance->create_surface(window.window);
   ASSERT_TRUE(surface.has_value()) << surface.error().message();
   RequestAdapterOptions options;
