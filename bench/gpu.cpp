@@ -52,14 +52,18 @@ struct Bench {
   Bench() {
     instance = must(Instance::create({}), "instance");
     const Adapter adapter = must(instance.request_adapter({}), "adapter");
-    DeviceDescriptor descriptor{"bench", Feature::MultiDrawIndirect | Feature::IndirectFirstInstance |
-                                             Feature::TextureBindingArray | Feature::PartiallyBoundBindingArray |
-                                             Feature::NonUniformIndexing,
-                                std::nullopt, ExperimentalFeatures::Off};
+    DeviceDescriptor descriptor{
+        "bench",
+        Feature::MultiDrawIndirect | Feature::IndirectFirstInstance | Feature::TextureBindingArray |
+            Feature::PartiallyBoundBindingArray | Feature::NonUniformIndexing,
+        std::nullopt, ExperimentalFeatures::Off};
     device = must(adapter.request_device(descriptor), "device");
-    const char* vertex_source = "#version 460\nlayout(location=0) in vec3 p;\nvoid main(){gl_Position=vec4(p,1);}\n";
-    const char* fragment_source = "#version 460\nlayout(location=0) out vec4 c;\nvoid main(){c=vec4(1);}\n";
-    const auto vertex_words = ostrel::gpu::testing::compile_glsl(vertex_source, ostrel::gpu::testing::Stage::Vertex);
+    const char* vertex_source =
+        "#version 460\nlayout(location=0) in vec3 p;\nvoid main(){gl_Position=vec4(p,1);}\n";
+    const char* fragment_source =
+        "#version 460\nlayout(location=0) out vec4 c;\nvoid main(){c=vec4(1);}\n";
+    const auto vertex_words =
+        ostrel::gpu::testing::compile_glsl(vertex_source, ostrel::gpu::testing::Stage::Vertex);
     const auto fragment_words =
         ostrel::gpu::testing::compile_glsl(fragment_source, ostrel::gpu::testing::Stage::Fragment);
     if (vertex_words.empty() || fragment_words.empty()) {
@@ -67,11 +71,14 @@ struct Bench {
     }
     RenderPipelineDescriptor pipeline_descriptor;
     pipeline_descriptor.layout = must(device.create_pipeline_layout({"bench", {}}), "layout");
-    pipeline_descriptor.vertex.module = must(device.create_shader_module({"v", vertex_words}), "vertex");
-    pipeline_descriptor.vertex.buffers.push_back({12, VertexStepMode::Vertex, {{VertexFormat::Float32x3, 0, 0}}});
+    pipeline_descriptor.vertex.module =
+        must(device.create_shader_module({"v", vertex_words}), "vertex");
+    pipeline_descriptor.vertex.buffers.push_back(
+        {12, VertexStepMode::Vertex, {{VertexFormat::Float32x3, 0, 0}}});
     FragmentState fragment;
     fragment.module = must(device.create_shader_module({"f", fragment_words}), "fragment");
-    fragment.targets.push_back(ColorTargetState{TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All});
+    fragment.targets.push_back(
+        ColorTargetState{TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All});
     pipeline_descriptor.fragment = fragment;
     pipeline = must(device.create_render_pipeline(pipeline_descriptor), "pipeline");
     vertices = must(device.create_buffer({"vertices", 36, BufferUsage::Vertex, false}), "vertices");
@@ -79,8 +86,13 @@ struct Bench {
     arguments = must(device.create_buffer({"arguments", kDraws * sizeof(DrawIndexedIndirectArgs),
                                            BufferUsage::Indirect, false}),
                      "arguments");
-    const Texture texture = must(device.create_texture({"target", {1, 1, 1}, 1, 1, TextureDimension::D2,
-                                                        TextureFormat::Rgba8Unorm, TextureUsage::RenderAttachment}),
+    const Texture texture = must(device.create_texture({"target",
+                                                        {1, 1, 1},
+                                                        1,
+                                                        1,
+                                                        TextureDimension::D2,
+                                                        TextureFormat::Rgba8Unorm,
+                                                        TextureUsage::RenderAttachment}),
                                  "target");
     target = must(texture.create_view(), "target view");
 
@@ -88,8 +100,13 @@ struct Bench {
     layout_descriptor.entries.push_back({0, ShaderStage::Fragment, TextureBindingLayout{}, kSlots});
     layout = must(device.create_bind_group_layout(layout_descriptor), "texture array layout");
     for (std::uint32_t t = 0; t < kSlots / 2048; ++t) {
-      textures.push_back(must(device.create_texture({"slots", {1, 1, 2048}, 1, 1, TextureDimension::D2,
-                                                     TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding}),
+      textures.push_back(must(device.create_texture({"slots",
+                                                     {1, 1, 2048},
+                                                     1,
+                                                     1,
+                                                     TextureDimension::D2,
+                                                     TextureFormat::Rgba8Unorm,
+                                                     TextureUsage::TextureBinding}),
                               "slots"));
       for (std::uint32_t layer = 0; layer < 2048; ++layer) {
         TextureViewDescriptor view;
@@ -103,7 +120,8 @@ struct Bench {
 
   RenderPassDescriptor pass() const {
     RenderPassDescriptor descriptor;
-    descriptor.color_attachments.push_back(RenderPassColorAttachment{target, LoadOp::Clear, StoreOp::Store, {}});
+    descriptor.color_attachments.push_back(
+        RenderPassColorAttachment{target, LoadOp::Clear, StoreOp::Store, {}});
     return descriptor;
   }
 };
@@ -127,12 +145,14 @@ void record(benchmark::State& state, Recording how) {
       switch (how) {
         case Recording::Singly:
           for (std::uint32_t i = 0; i < kDraws; ++i) {
-            pass.draw_indexed_indirect(b.arguments, std::uint64_t{i} * sizeof(DrawIndexedIndirectArgs));
+            pass.draw_indexed_indirect(b.arguments,
+                                       std::uint64_t{i} * sizeof(DrawIndexedIndirectArgs));
           }
           break;
         case Recording::MultiDraw:
           for (std::uint32_t i = 0; i < kDraws; i += kRun) {
-            pass.multi_draw_indexed_indirect(b.arguments, std::uint64_t{i} * sizeof(DrawIndexedIndirectArgs),
+            pass.multi_draw_indexed_indirect(b.arguments,
+                                             std::uint64_t{i} * sizeof(DrawIndexedIndirectArgs),
                                              std::min(kRun, kDraws - i));
           }
           break;
@@ -151,9 +171,15 @@ void record(benchmark::State& state, Recording how) {
   state.SetItemsProcessed(state.iterations() * kDraws);
 }
 
-void BM_RecordIndexedIndirectSingly(benchmark::State& state) { record(state, Recording::Singly); }
-void BM_RecordMultiDrawRunsOf64(benchmark::State& state) { record(state, Recording::MultiDraw); }
-void BM_RecordRawDrawIndexed(benchmark::State& state) { record(state, Recording::Raw); }
+void BM_RecordIndexedIndirectSingly(benchmark::State& state) {
+  record(state, Recording::Singly);
+}
+void BM_RecordMultiDrawRunsOf64(benchmark::State& state) {
+  record(state, Recording::MultiDraw);
+}
+void BM_RecordRawDrawIndexed(benchmark::State& state) {
+  record(state, Recording::Raw);
+}
 BENCHMARK(BM_RecordIndexedIndirectSingly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordMultiDrawRunsOf64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordRawDrawIndexed)->Unit(benchmark::kMillisecond);
@@ -174,12 +200,17 @@ void BM_WriteDescriptorsIntoASet(benchmark::State& state) {
   Bench& b = bench();
   const native::DeviceHandles handles = native::handles(b.device);
   const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kSlots};
-  VkDescriptorPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO, nullptr,
-                                       VK_DESCRIPTOR_POOL_CREATE_UPDATE_AFTER_BIND_BIT, 1, 1, &size};
+  VkDescriptorPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO,
+                                       nullptr,
+                                       VK_DESCRIPTOR_POOL_CREATE_UPDATE_AFTER_BIND_BIT,
+                                       1,
+                                       1,
+                                       &size};
   VkDescriptorPool pool = VK_NULL_HANDLE;
   vkCreateDescriptorPool(handles.device, &pool_info, nullptr, &pool);
   const VkDescriptorSetLayout layout = native::descriptor_set_layout(b.layout);
-  VkDescriptorSetAllocateInfo allocate{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO, nullptr, pool, 1, &layout};
+  VkDescriptorSetAllocateInfo allocate{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO, nullptr,
+                                       pool, 1, &layout};
   VkDescriptorSet set = VK_NULL_HANDLE;
   vkAllocateDescriptorSets(handles.device, &allocate, &set);
   for (auto _ : state) {
@@ -187,8 +218,9 @@ void BM_WriteDescriptorsIntoASet(benchmark::State& state) {
     for (std::uint32_t i = 0; i < kSlots; ++i) {
       images[i] = {VK_NULL_HANDLE, native::image_view(b.views[i]), VK_IMAGE_LAYOUT_GENERAL};
     }
-    VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET, nullptr, set, 0, 0, kSlots,
-                               VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, images.data(), nullptr, nullptr};
+    VkWriteDescriptorSet write{
+        VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET, nullptr,       set,     0,      0, kSlots,
+        VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,       images.data(), nullptr, nullptr};
     vkUpdateDescriptorSets(handles.device, 1, &write, 0, nullptr);
     benchmark::ClobberMemory();
   }

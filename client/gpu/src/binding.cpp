@@ -104,19 +104,20 @@ std::expected<BindGroupLayout, GpuError> Device::create_bind_group_layout(
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const BindGroupLayoutEntry& entry = entries[i];
     if (i > 0 && entries[i - 1].binding == entry.binding) {
-      return core.invalid(fmt::format("bind group layout \"{}\" names binding {} twice", label,
-                                      entry.binding));
+      return core.invalid(
+          fmt::format("bind group layout \"{}\" names binding {} twice", label, entry.binding));
     }
     if (entry.visibility == ShaderStage::None) {
-      return core.invalid(fmt::format("binding {} of layout \"{}\" is visible to no stage",
-                                      entry.binding, label));
+      return core.invalid(
+          fmt::format("binding {} of layout \"{}\" is visible to no stage", entry.binding, label));
     }
     const VkDescriptorType type = descriptor_type(entry.type);
     if (type == VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR &&
         !any(core.features, Feature::RayQuery)) {
-      return core.fail({GpuError::Kind::NotOffered,
-                        fmt::format("binding {} of layout \"{}\" is an acceleration structure without ray-query",
-                                    entry.binding, label)});
+      return core.fail(
+          {GpuError::Kind::NotOffered,
+           fmt::format("binding {} of layout \"{}\" is an acceleration structure without ray-query",
+                       entry.binding, label)});
     }
     if (const auto* storage = std::get_if<StorageTextureBindingLayout>(&entry.type);
         storage != nullptr && !format_info(storage->format).storage) {
@@ -127,21 +128,26 @@ std::expected<BindGroupLayout, GpuError> Device::create_bind_group_layout(
     VkDescriptorBindingFlags binding_flags = 0;
     if (entry.count) {
       if (type != VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE) {
-        return core.invalid(fmt::format("binding {} of layout \"{}\": only sampled textures come in arrays",
-                                        entry.binding, label));
+        return core.invalid(
+            fmt::format("binding {} of layout \"{}\": only sampled textures come in arrays",
+                        entry.binding, label));
       }
       if (!all(core.features, Feature::TextureBindingArray | Feature::PartiallyBoundBindingArray)) {
         return core.fail({GpuError::Kind::NotOffered,
-                          fmt::format("binding {} of layout \"{}\" is an array without texture-binding-array and partially-bound-binding-array",
+                          fmt::format("binding {} of layout \"{}\" is an array without "
+                                      "texture-binding-array and partially-bound-binding-array",
                                       entry.binding, label)});
       }
-      if (*entry.count == 0 || *entry.count > core.limits.max_binding_array_elements_per_shader_stage) {
-        return core.invalid(fmt::format("binding {} of layout \"{}\": an array of {} textures where the device binds {}",
-                                        entry.binding, label, *entry.count,
-                                        core.limits.max_binding_array_elements_per_shader_stage));
+      if (*entry.count == 0 ||
+          *entry.count > core.limits.max_binding_array_elements_per_shader_stage) {
+        return core.invalid(fmt::format(
+            "binding {} of layout \"{}\": an array of {} textures where the device binds {}",
+            entry.binding, label, *entry.count,
+            core.limits.max_binding_array_elements_per_shader_stage));
       }
       count = *entry.count;
-      binding_flags = VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT | VK_DESCRIPTOR_BINDING_UPDATE_AFTER_BIND_BIT;
+      binding_flags =
+          VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT | VK_DESCRIPTOR_BINDING_UPDATE_AFTER_BIND_BIT;
       update_after_bind = true;
     }
     VkDescriptorSetLayoutBinding binding{};
@@ -157,7 +163,8 @@ std::expected<BindGroupLayout, GpuError> Device::create_bind_group_layout(
       VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO};
   binding_flags.bindingCount = static_cast<std::uint32_t>(flags.size());
   binding_flags.pBindingFlags = flags.data();
-  VkDescriptorSetLayoutCreateInfo create{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO, &binding_flags};
+  VkDescriptorSetLayoutCreateInfo create{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO,
+                                         &binding_flags};
   create.flags = update_after_bind ? VK_DESCRIPTOR_SET_LAYOUT_CREATE_UPDATE_AFTER_BIND_POOL_BIT : 0;
   create.bindingCount = static_cast<std::uint32_t>(bindings.size());
   create.pBindings = bindings.data();
@@ -173,9 +180,11 @@ std::expected<BindGroupLayout, GpuError> Device::create_bind_group_layout(
     total += count;
   }
   state->sets_per_pool = total >= kLargeSet ? kLargeSetsPerPool : kSmallSetsPerPool;
-  OSTREL_TRY_VOID(core.check("vkCreateDescriptorSetLayout",
-                             vkCreateDescriptorSetLayout(core.device, &create, nullptr, &state->layout)));
-  core.name(VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, reinterpret_cast<std::uint64_t>(state->layout), label);
+  OSTREL_TRY_VOID(
+      core.check("vkCreateDescriptorSetLayout",
+                 vkCreateDescriptorSetLayout(core.device, &create, nullptr, &state->layout)));
+  core.name(VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, reinterpret_cast<std::uint64_t>(state->layout),
+            label);
   return Access::make<BindGroupLayout>(std::move(state));
 }
 
@@ -215,11 +224,13 @@ std::expected<std::pair<VkDescriptorPool, VkDescriptorSet>, GpuError> allocate_s
   create.poolSizeCount = static_cast<std::uint32_t>(sizes.size());
   create.pPoolSizes = sizes.data();
   VkDescriptorPool pool = VK_NULL_HANDLE;
-  OSTREL_TRY_VOID(core.check("vkCreateDescriptorPool", vkCreateDescriptorPool(core.device, &create, nullptr, &pool)));
+  OSTREL_TRY_VOID(core.check("vkCreateDescriptorPool",
+                             vkCreateDescriptorPool(core.device, &create, nullptr, &pool)));
   layout.pools.push_back(pool);
   allocate.descriptorPool = pool;
   VkDescriptorSet set = VK_NULL_HANDLE;
-  OSTREL_TRY_VOID(core.check("vkAllocateDescriptorSets", vkAllocateDescriptorSets(core.device, &allocate, &set)));
+  OSTREL_TRY_VOID(core.check("vkAllocateDescriptorSets",
+                             vkAllocateDescriptorSets(core.device, &allocate, &set)));
   return std::pair{pool, set};
 }
 
@@ -241,7 +252,8 @@ bool sample_type_fits(TextureSampleType wanted, TextureFormat format) {
 
 }  // namespace
 
-std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDescriptor& descriptor) const {
+std::expected<BindGroup, GpuError> Device::create_bind_group(
+    const BindGroupDescriptor& descriptor) const {
   detail::Core& core = *state_->core;
   OSTREL_TRY_VOID(core.alive());
   const auto& layout = Access::state(descriptor.layout);
@@ -250,9 +262,9 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
     return core.invalid(fmt::format("bind group \"{}\" has no layout", label));
   }
   if (descriptor.entries.size() != layout->entries.size()) {
-    return core.invalid(fmt::format("bind group \"{}\" gives {} entries for the {} bindings of layout \"{}\"",
-                                    label, descriptor.entries.size(), layout->entries.size(),
-                                    layout->label));
+    return core.invalid(
+        fmt::format("bind group \"{}\" gives {} entries for the {} bindings of layout \"{}\"",
+                    label, descriptor.entries.size(), layout->entries.size(), layout->label));
   }
   auto state = std::make_shared<detail::BindGroupState>();
   state->layout = layout;
@@ -284,11 +296,13 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
   for (const BindGroupEntry& entry : descriptor.entries) {
     const BindGroupLayoutEntry* slot = layout->entry(entry.binding);
     if (slot == nullptr) {
-      return core.invalid(fmt::format("bind group \"{}\" names binding {}, which layout \"{}\" lacks",
-                                      label, entry.binding, layout->label));
+      return core.invalid(
+          fmt::format("bind group \"{}\" names binding {}, which layout \"{}\" lacks", label,
+                      entry.binding, layout->label));
     }
     if (std::find(seen.begin(), seen.end(), entry.binding) != seen.end()) {
-      return core.invalid(fmt::format("bind group \"{}\" names binding {} twice", label, entry.binding));
+      return core.invalid(
+          fmt::format("bind group \"{}\" names binding {} twice", label, entry.binding));
     }
     seen.push_back(entry.binding);
     VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
@@ -305,9 +319,9 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
       const bool uniform = buffer_layout->type == BufferBindingType::Uniform;
       const BufferUsage needed = uniform ? BufferUsage::Uniform : BufferUsage::Storage;
       if (!any(buffer->usage, needed)) {
-        return core.invalid(fmt::format("{} binds buffer \"{}\" as a {} buffer without {} usage",
-                                        where(*slot), buffer->label, uniform ? "uniform" : "storage",
-                                        uniform ? "uniform" : "storage"));
+        return core.invalid(fmt::format(
+            "{} binds buffer \"{}\" as a {} buffer without {} usage", where(*slot), buffer->label,
+            uniform ? "uniform" : "storage", uniform ? "uniform" : "storage"));
       }
       const std::uint64_t alignment = uniform ? core.limits.min_uniform_buffer_offset_alignment
                                               : core.limits.min_storage_buffer_offset_alignment;
@@ -316,16 +330,19 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
                                         binding->offset, alignment));
       }
       const std::uint64_t size = binding->size.value_or(buffer->size - binding->offset);
-      if (size > buffer->size - binding->offset || size == 0 || size < buffer_layout->min_binding_size) {
+      if (size > buffer->size - binding->offset || size == 0 ||
+          size < buffer_layout->min_binding_size) {
         return core.invalid(fmt::format("{}: {} bytes at {} do not fit buffer \"{}\" ({} bytes)",
-                                        where(*slot), size, binding->offset, buffer->label, buffer->size));
+                                        where(*slot), size, binding->offset, buffer->label,
+                                        buffer->size));
       }
-      const std::uint64_t largest =
-          uniform ? core.limits.max_uniform_buffer_binding_size : core.limits.max_storage_buffer_binding_size;
+      const std::uint64_t largest = uniform ? core.limits.max_uniform_buffer_binding_size
+                                            : core.limits.max_storage_buffer_binding_size;
       if (size > largest) {
-        return core.invalid(fmt::format(
-            "{}: {} bytes are more than one binding holds ({}); bind the buffer by its device address",
-            where(*slot), size, largest));
+        return core.invalid(
+            fmt::format("{}: {} bytes are more than one binding holds ({}); bind the buffer by its "
+                        "device address",
+                        where(*slot), size, largest));
       }
       buffers.push_back({buffer->buffer, binding->offset, size});
       write.pBufferInfo = &buffers.back();
@@ -338,7 +355,8 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
       const auto& sampler_state = Access::state(*sampler);
       if (sampler_state->compare != (sampler_layout->type == SamplerBindingType::Comparison)) {
         return core.invalid(fmt::format("{}: sampler \"{}\" {} compare", where(*slot),
-                                        sampler_state->label, sampler_state->compare ? "does" : "does not"));
+                                        sampler_state->label,
+                                        sampler_state->compare ? "does" : "does not"));
       }
       images.push_back({sampler_state->sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
       write.pImageInfo = &images.back();
@@ -349,7 +367,8 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
       const auto* array = std::get_if<TextureViewArray>(&entry.resource);
       if (slot->count) {
         if (array == nullptr) {
-          return core.invalid(fmt::format("{} is an array and needs a list of views", where(*slot)));
+          return core.invalid(
+              fmt::format("{} is an array and needs a list of views", where(*slot)));
         }
         if (array->views.size() > *slot->count) {
           return core.invalid(fmt::format("{}: {} views for an array of {}", where(*slot),
@@ -389,8 +408,8 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
         }
         if (view->dimension != texture_layout->view_dimension ||
             !sample_type_fits(texture_layout->sample_type, view->format)) {
-          return core.invalid(fmt::format("{}: view \"{}\" ({}) does not fit the binding", where(*slot),
-                                          view->label, format_name(view->format)));
+          return core.invalid(fmt::format("{}: view \"{}\" ({}) does not fit the binding",
+                                          where(*slot), view->label, format_name(view->format)));
         }
         images.push_back({VK_NULL_HANDLE, view->view, VK_IMAGE_LAYOUT_GENERAL});
         state->refs.push_back(view);
@@ -405,11 +424,12 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
       }
       const auto& view = Access::state(*single);
       if (!any(view->texture->usage, TextureUsage::StorageBinding)) {
-        return core.invalid(fmt::format("{} binds texture \"{}\" as storage without storage-binding usage",
-                                        where(*slot), view->texture->label));
+        return core.invalid(
+            fmt::format("{} binds texture \"{}\" as storage without storage-binding usage",
+                        where(*slot), view->texture->label));
       }
-      if (view->format != storage_layout.format || view->dimension != storage_layout.view_dimension ||
-          view->mip_count != 1) {
+      if (view->format != storage_layout.format ||
+          view->dimension != storage_layout.view_dimension || view->mip_count != 1) {
         return core.invalid(fmt::format("{}: view \"{}\" is not one mip of {}", where(*slot),
                                         view->label, format_name(storage_layout.format)));
       }
@@ -419,7 +439,8 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
     } else {
       const auto* tlas = std::get_if<Tlas>(&entry.resource);
       if (tlas == nullptr || !*tlas) {
-        return core.invalid(fmt::format("{} needs a top-level acceleration structure", where(*slot)));
+        return core.invalid(
+            fmt::format("{} needs a top-level acceleration structure", where(*slot)));
       }
       const auto& structure = Access::state(*tlas);
       structure_handles.push_back(structure->structure);
@@ -440,21 +461,24 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(const BindGroupDesc
   for (auto& write : writes) {
     write.dstSet = set;
   }
-  vkUpdateDescriptorSets(core.device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
+  vkUpdateDescriptorSets(core.device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0,
+                         nullptr);
   core.name(VK_OBJECT_TYPE_DESCRIPTOR_SET, reinterpret_cast<std::uint64_t>(set), label);
   return Access::make<BindGroup>(std::move(state));
 }
 
-BindGroupLayout BindGroup::layout() const { return Access::make<BindGroupLayout>(state_->layout); }
+BindGroupLayout BindGroup::layout() const {
+  return Access::make<BindGroupLayout>(state_->layout);
+}
 
 std::expected<PipelineLayout, GpuError> Device::create_pipeline_layout(
     const PipelineLayoutDescriptor& descriptor) const {
   detail::Core& core = *state_->core;
   OSTREL_TRY_VOID(core.alive());
   if (descriptor.bind_group_layouts.size() > core.limits.max_bind_groups) {
-    return core.invalid(fmt::format("pipeline layout \"{}\" has {} groups; a pipeline takes at most {}",
-                                    descriptor.label, descriptor.bind_group_layouts.size(),
-                                    core.limits.max_bind_groups));
+    return core.invalid(fmt::format(
+        "pipeline layout \"{}\" has {} groups; a pipeline takes at most {}", descriptor.label,
+        descriptor.bind_group_layouts.size(), core.limits.max_bind_groups));
   }
   auto state = std::make_shared<detail::PipelineLayoutState>();
   state->core = state_->core;
@@ -463,7 +487,8 @@ std::expected<PipelineLayout, GpuError> Device::create_pipeline_layout(
   for (const BindGroupLayout& group : descriptor.bind_group_layouts) {
     const auto& layout = Access::state(group);
     if (!layout) {
-      return core.invalid(fmt::format("pipeline layout \"{}\" has an empty group", descriptor.label));
+      return core.invalid(
+          fmt::format("pipeline layout \"{}\" has an empty group", descriptor.label));
     }
     layouts.push_back(layout->layout);
     state->groups.push_back(layout);
@@ -471,8 +496,9 @@ std::expected<PipelineLayout, GpuError> Device::create_pipeline_layout(
   VkPipelineLayoutCreateInfo create{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
   create.setLayoutCount = static_cast<std::uint32_t>(layouts.size());
   create.pSetLayouts = layouts.data();
-  OSTREL_TRY_VOID(core.check("vkCreatePipelineLayout",
-                             vkCreatePipelineLayout(core.device, &create, nullptr, &state->layout)));
+  OSTREL_TRY_VOID(
+      core.check("vkCreatePipelineLayout",
+                 vkCreatePipelineLayout(core.device, &create, nullptr, &state->layout)));
   return Access::make<PipelineLayout>(std::move(state));
 }
 

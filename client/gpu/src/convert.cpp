@@ -77,10 +77,13 @@ constexpr VkFormat kVkFormats[] = {
     VK_FORMAT_BC7_UNORM_BLOCK,
     VK_FORMAT_BC7_SRGB_BLOCK,
 };
-static_assert(std::size(kVkFormats) == static_cast<std::size_t>(TextureFormat::Bc7RgbaUnormSrgb) + 1);
+static_assert(std::size(kVkFormats) ==
+              static_cast<std::size_t>(TextureFormat::Bc7RgbaUnormSrgb) + 1);
 }  // namespace
 
-VkFormat vk_format(TextureFormat format) { return kVkFormats[static_cast<std::size_t>(format)]; }
+VkFormat vk_format(TextureFormat format) {
+  return kVkFormats[static_cast<std::size_t>(format)];
+}
 
 std::optional<TextureFormat> from_vk_format(VkFormat format) {
   for (std::size_t i = 0; i < std::size(kVkFormats); ++i) {

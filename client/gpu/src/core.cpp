@@ -153,7 +153,8 @@ std::expected<std::pair<CommandPool*, VkCommandBuffer>, GpuError> Core::command_
       info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
       info.queueFamilyIndex = adapter->queue_family;
       VkCommandPool handle = VK_NULL_HANDLE;
-      OSTREL_TRY_VOID(check("vkCreateCommandPool", vkCreateCommandPool(device, &info, nullptr, &handle)));
+      OSTREL_TRY_VOID(
+          check("vkCreateCommandPool", vkCreateCommandPool(device, &info, nullptr, &handle)));
       slot = std::make_unique<CommandPool>();
       slot->pool = handle;
     }
@@ -170,7 +171,8 @@ std::expected<std::pair<CommandPool*, VkCommandBuffer>, GpuError> Core::command_
   info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   info.commandBufferCount = 1;
   VkCommandBuffer buffer = VK_NULL_HANDLE;
-  OSTREL_TRY_VOID(check("vkAllocateCommandBuffers", vkAllocateCommandBuffers(device, &info, &buffer)));
+  OSTREL_TRY_VOID(
+      check("vkAllocateCommandBuffers", vkAllocateCommandBuffers(device, &info, &buffer)));
   return std::pair{pool, buffer};
 }
 

@@ -30,8 +30,9 @@ std::expected<Device, GpuError> Adapter::request_device(const DeviceDescriptor& 
     return unavailable(fmt::format("the adapter {} cannot open a device: {}", adapter.info.name,
                                    adapter.unusable));
   }
-  const Feature missing = static_cast<Feature>(static_cast<std::uint32_t>(descriptor.required_features) &
-                                               ~static_cast<std::uint32_t>(adapter.features));
+  const Feature missing =
+      static_cast<Feature>(static_cast<std::uint32_t>(descriptor.required_features) &
+                           ~static_cast<std::uint32_t>(adapter.features));
   if (missing != Feature::None) {
     return std::unexpected(GpuError{
         GpuError::Kind::NotOffered,
@@ -39,19 +40,20 @@ std::expected<Device, GpuError> Adapter::request_device(const DeviceDescriptor& 
   }
   const bool rays = any(descriptor.required_features, Feature::RayQuery);
   if (rays && descriptor.experimental_features != ExperimentalFeatures::On) {
-    return std::unexpected(validation_error(
-        "ray queries are experimental and need the experimental-features switch"));
+    return std::unexpected(
+        validation_error("ray queries are experimental and need the experimental-features switch"));
   }
   const Limits limits = descriptor.required_limits.value_or(adapter.limits);
   if (const std::string over = limits_over(limits, adapter.limits); !over.empty()) {
-    return std::unexpected(GpuError{GpuError::Kind::NotOffered,
-                                    fmt::format("the adapter {} does not allow {}",
-                                                adapter.info.name, over)});
+    return std::unexpected(
+        GpuError{GpuError::Kind::NotOffered,
+                 fmt::format("the adapter {} does not allow {}", adapter.info.name, over)});
   }
 
   std::vector<const char*> extensions{VK_KHR_DYNAMIC_RENDERING_EXTENSION_NAME,
                                       VK_KHR_SYNCHRONIZATION_2_EXTENSION_NAME};
-  const bool swapchain = adapter.instance->surfaces && adapter.has_extension(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  const bool swapchain =
+      adapter.instance->surfaces && adapter.has_extension(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   if (swapchain) {
     extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   }
@@ -74,7 +76,8 @@ std::expected<Device, GpuError> Adapter::request_device(const DeviceDescriptor& 
 
   VkPhysicalDeviceFeatures core{};
   core.textureCompressionBC = any(descriptor.required_features, Feature::TextureCompressionBc);
-  core.drawIndirectFirstInstance = any(descriptor.required_features, Feature::IndirectFirstInstance);
+  core.drawIndirectFirstInstance =
+      any(descriptor.required_features, Feature::IndirectFirstInstance);
   core.multiDrawIndirect = any(descriptor.required_features, Feature::MultiDrawIndirect);
   core.depthClamp = any(descriptor.required_features, Feature::DepthClipControl);
   core.shaderSampledImageArrayDynamicIndexing =
@@ -126,8 +129,8 @@ std::expected<Device, GpuError> Adapter::request_device(const DeviceDescriptor& 
   VkPhysicalDeviceAccelerationStructureFeaturesKHR acceleration{
       VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR, &synchronization2};
   acceleration.accelerationStructure = VK_TRUE;
-  VkPhysicalDeviceRayQueryFeaturesKHR ray_query{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR,
-                                                &acceleration};
+  VkPhysicalDeviceRayQueryFeaturesKHR ray_query{
+      VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR, &acceleration};
   ray_query.rayQuery = VK_TRUE;
 
   const float priority = 1.0f;
@@ -191,7 +194,8 @@ std::expected<Device, GpuError> Adapter::request_device(const DeviceDescriptor& 
     load(device, fn.acquire_next_image, "vkAcquireNextImageKHR");
     load(device, fn.queue_present, "vkQueuePresentKHR");
   }
-  core_state->name(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<std::uint64_t>(device), descriptor.label);
+  core_state->name(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<std::uint64_t>(device),
+                   descriptor.label);
 
   auto queue = std::make_shared<detail::QueueState>();
   queue->core = core_state;
@@ -214,11 +218,21 @@ std::expected<Device, GpuError> Adapter::request_device(const DeviceDescriptor& 
   return Access::make<Device>(std::move(state));
 }
 
-const std::string& Device::label() const { return state_->core->label; }
-Feature Device::features() const { return state_->core->features; }
-const Limits& Device::limits() const { return state_->core->limits; }
-const AdapterInfo& Device::adapter_info() const { return state_->core->adapter->info; }
-Queue Device::queue() const { return Access::make<Queue>(state_->queue); }
+const std::string& Device::label() const {
+  return state_->core->label;
+}
+Feature Device::features() const {
+  return state_->core->features;
+}
+const Limits& Device::limits() const {
+  return state_->core->limits;
+}
+const AdapterInfo& Device::adapter_info() const {
+  return state_->core->adapter->info;
+}
+Queue Device::queue() const {
+  return Access::make<Queue>(state_->queue);
+}
 
 void Device::push_error_scope(ErrorFilter filter) const {
   detail::Core& core = *state_->core;
@@ -268,7 +282,9 @@ bool Device::set_device_lost_callback(DeviceLostCallback callback) const {
   return true;
 }
 
-bool Device::is_lost() const { return state_->core->lost.load(); }
+bool Device::is_lost() const {
+  return state_->core->lost.load();
+}
 
 void Device::force_loss_for_testing() const {
   state_->core->mark_lost("the loss was forced for a test");

@@ -57,7 +57,8 @@ bool outside_pass(detail::EncoderState& encoder, std::string_view what) {
 }
 
 // Checks the timestamp writes of a pass and resets their queries (outside the pass).
-bool prepare_timestamps(detail::EncoderState& encoder, const std::optional<PassTimestampWrites>& writes) {
+bool prepare_timestamps(detail::EncoderState& encoder,
+                        const std::optional<PassTimestampWrites>& writes) {
   if (!writes) {
     return true;
   }
@@ -66,10 +67,11 @@ bool prepare_timestamps(detail::EncoderState& encoder, const std::optional<PassT
     encoder.invalid("a pass writes timestamps into no timestamp query set");
     return false;
   }
-  for (const auto& index : {writes->beginning_of_pass_write_index, writes->end_of_pass_write_index}) {
+  for (const auto& index :
+       {writes->beginning_of_pass_write_index, writes->end_of_pass_write_index}) {
     if (index && *index >= set->count) {
-      encoder.invalid(fmt::format("timestamp {} lies outside query set \"{}\" of {}", *index, set->label,
-                                  set->count));
+      encoder.invalid(fmt::format("timestamp {} lies outside query set \"{}\" of {}", *index,
+                                  set->label, set->count));
       return false;
     }
   }
@@ -78,7 +80,8 @@ bool prepare_timestamps(detail::EncoderState& encoder, const std::optional<PassT
     encoder.invalid("a pass writes its beginning and end timestamps into one query");
     return false;
   }
-  for (const auto& index : {writes->beginning_of_pass_write_index, writes->end_of_pass_write_index}) {
+  for (const auto& index :
+       {writes->beginning_of_pass_write_index, writes->end_of_pass_write_index}) {
     if (index) {
       vkCmdResetQueryPool(encoder.buffer, set->pool, *index, 1);
       std::lock_guard lock(set->written_mutex);
@@ -89,12 +92,13 @@ bool prepare_timestamps(detail::EncoderState& encoder, const std::optional<PassT
   return true;
 }
 
-void write_timestamp(detail::EncoderState& encoder, const std::optional<PassTimestampWrites>& writes,
-                     bool beginning) {
+void write_timestamp(detail::EncoderState& encoder,
+                     const std::optional<PassTimestampWrites>& writes, bool beginning) {
   if (!writes) {
     return;
   }
-  const auto& index = beginning ? writes->beginning_of_pass_write_index : writes->end_of_pass_write_index;
+  const auto& index =
+      beginning ? writes->beginning_of_pass_write_index : writes->end_of_pass_write_index;
   if (index) {
     encoder.core->fn.write_timestamp2(encoder.buffer,
                                       beginning ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT_KHR
@@ -159,7 +163,8 @@ struct RenderPassEncoder::Pass {
   // The WebGPU conditions of a draw that Vulkan leaves undefined; a draw that fails them is
   // not recorded.
   bool ready(bool indexed);
-  bool indirect(const Buffer& buffer, std::uint64_t offset, std::uint64_t record, std::uint32_t count);
+  bool indirect(const Buffer& buffer, std::uint64_t offset, std::uint64_t record,
+                std::uint32_t count);
 };
 
 bool RenderPassEncoder::Pass::ready(bool indexed) {
@@ -177,35 +182,39 @@ bool RenderPassEncoder::Pass::ready(bool indexed) {
   const auto& layout_groups = pipeline->layout->groups;
   for (std::size_t group = 0; group < layout_groups.size(); ++group) {
     if (!groups[group] || groups[group]->layout != layout_groups[group]) {
-      state().invalid(fmt::format("a draw in render pass \"{}\" with pipeline \"{}\" has no fitting bind group {}",
-                                  label, pipeline->label, group));
+      state().invalid(fmt::format(
+          "a draw in render pass \"{}\" with pipeline \"{}\" has no fitting bind group {}", label,
+          pipeline->label, group));
       return false;
     }
   }
-  const std::uint32_t needed = pipeline->vertex_buffers >= 32 ? ~0u : (1u << pipeline->vertex_buffers) - 1;
+  const std::uint32_t needed =
+      pipeline->vertex_buffers >= 32 ? ~0u : (1u << pipeline->vertex_buffers) - 1;
   if ((vertex_buffers & needed) != needed) {
-    state().invalid(fmt::format("a draw in render pass \"{}\" lacks a vertex buffer of pipeline \"{}\"", label,
-                                pipeline->label));
+    state().invalid(
+        fmt::format("a draw in render pass \"{}\" lacks a vertex buffer of pipeline \"{}\"", label,
+                    pipeline->label));
     return false;
   }
   if (indexed && !index_buffer) {
-    state().invalid(fmt::format("an indexed draw in render pass \"{}\" has no index buffer", label));
+    state().invalid(
+        fmt::format("an indexed draw in render pass \"{}\" has no index buffer", label));
     return false;
   }
   return true;
 }
 
-bool RenderPassEncoder::Pass::indirect(const Buffer& buffer, std::uint64_t offset, std::uint64_t record,
-                                       std::uint32_t count) {
+bool RenderPassEncoder::Pass::indirect(const Buffer& buffer, std::uint64_t offset,
+                                       std::uint64_t record, std::uint32_t count) {
   const auto& arguments = Access::state(buffer);
   if (!arguments || !any(arguments->usage, BufferUsage::Indirect)) {
-    state().invalid(fmt::format("an indirect draw in render pass \"{}\" reads a buffer without indirect usage",
-                                label));
+    state().invalid(fmt::format(
+        "an indirect draw in render pass \"{}\" reads a buffer without indirect usage", label));
     return false;
   }
   if (offset % 4 != 0 || offset > arguments->size || record * count > arguments->size - offset) {
-    state().invalid(fmt::format("{} indirect records at {} run past the end of buffer \"{}\"", count, offset,
-                                arguments->label));
+    state().invalid(fmt::format("{} indirect records at {} run past the end of buffer \"{}\"",
+                                count, offset, arguments->label));
     return false;
   }
   state().keep(arguments);
@@ -220,7 +229,9 @@ RenderPassEncoder& RenderPassEncoder::operator=(RenderPassEncoder&& other) noexc
   }
   return *this;
 }
-RenderPassEncoder::~RenderPassEncoder() { end(); }
+RenderPassEncoder::~RenderPassEncoder() {
+  end();
+}
 
 RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& descriptor) {
   RenderPassEncoder result;
@@ -235,27 +246,31 @@ RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& 
 
   std::vector<VkRenderingAttachmentInfoKHR> colors;
   std::optional<Extent3d> size;
-  const auto attachment_view = [&](const TextureView& handle, std::string_view role)
-      -> std::shared_ptr<detail::TextureViewState> {
+  const auto attachment_view =
+      [&](const TextureView& handle,
+          std::string_view role) -> std::shared_ptr<detail::TextureViewState> {
     const auto& view = Access::state(handle);
     if (!view) {
-      encoder.invalid(fmt::format("the {} of render pass \"{}\" has no view", role, descriptor.label));
+      encoder.invalid(
+          fmt::format("the {} of render pass \"{}\" has no view", role, descriptor.label));
       return nullptr;
     }
     if (!any(view->texture->usage, TextureUsage::RenderAttachment)) {
-      encoder.invalid(fmt::format("render pass \"{}\" draws into texture \"{}\" without render-attachment usage",
-                                  descriptor.label, view->texture->label));
+      encoder.invalid(fmt::format(
+          "render pass \"{}\" draws into texture \"{}\" without render-attachment usage",
+          descriptor.label, view->texture->label));
       return nullptr;
     }
     if (view->mip_count != 1 || view->layer_count != 1) {
-      encoder.invalid(fmt::format("the {} of render pass \"{}\" is not one mip level and layer", role,
-                                  descriptor.label));
+      encoder.invalid(fmt::format("the {} of render pass \"{}\" is not one mip level and layer",
+                                  role, descriptor.label));
       return nullptr;
     }
     const Extent3d extent = TextureView(handle).size();
     if (size && (size->width != extent.width || size->height != extent.height)) {
-      encoder.invalid(fmt::format("the attachments of render pass \"{}\" differ in size ({}x{} and {}x{})",
-                                  descriptor.label, size->width, size->height, extent.width, extent.height));
+      encoder.invalid(
+          fmt::format("the attachments of render pass \"{}\" differ in size ({}x{} and {}x{})",
+                      descriptor.label, size->width, size->height, extent.width, extent.height));
       return nullptr;
     }
     size = extent;
@@ -279,15 +294,17 @@ RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& 
       return result;
     }
     if (format_info(view->format).depth) {
-      encoder.invalid(fmt::format("render pass \"{}\" has depth texture \"{}\" as a colour attachment",
-                                  descriptor.label, view->texture->label));
+      encoder.invalid(
+          fmt::format("render pass \"{}\" has depth texture \"{}\" as a colour attachment",
+                      descriptor.label, view->texture->label));
       return result;
     }
     info.imageView = view->view;
     info.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
-    info.loadOp = attachment->load_op == LoadOp::Clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+    info.loadOp = attachment->load_op == LoadOp::Clear ? VK_ATTACHMENT_LOAD_OP_CLEAR
+                                                       : VK_ATTACHMENT_LOAD_OP_LOAD;
     info.storeOp = attachment->store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE
-                                                           : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+                                                          : VK_ATTACHMENT_STORE_OP_DONT_CARE;
     const Color& c = attachment->clear_value;
     const TextureSampleType type = format_info(view->format).sample_type;
     if (type == TextureSampleType::Uint) {
@@ -312,8 +329,9 @@ RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& 
       return result;
     }
     if (!format_info(view->format).depth) {
-      encoder.invalid(fmt::format("render pass \"{}\" has colour texture \"{}\" as its depth attachment",
-                                  descriptor.label, view->texture->label));
+      encoder.invalid(
+          fmt::format("render pass \"{}\" has colour texture \"{}\" as its depth attachment",
+                      descriptor.label, view->texture->label));
       return result;
     }
     depth.imageView = view->view;
@@ -324,9 +342,10 @@ RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& 
       depth.storeOp = VK_ATTACHMENT_STORE_OP_NONE_KHR;
     } else {
       depth.loadOp = attachment.depth_load_op == LoadOp::Clear ? VK_ATTACHMENT_LOAD_OP_CLEAR
-                                                              : VK_ATTACHMENT_LOAD_OP_LOAD;
-      depth.storeOp = attachment.depth_store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE
-                                                                 : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+                                                               : VK_ATTACHMENT_LOAD_OP_LOAD;
+      depth.storeOp = attachment.depth_store_op == StoreOp::Store
+                          ? VK_ATTACHMENT_STORE_OP_STORE
+                          : VK_ATTACHMENT_STORE_OP_DONT_CARE;
     }
     depth.clearValue.depthStencil.depth = attachment.depth_clear_value;
     pass->depth_format = view->format;
@@ -353,8 +372,12 @@ RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& 
   encoder.pass_open = true;
   write_timestamp(encoder, pass->timestamps, true);
   // WebGPU's default viewport and scissor: the whole attachment, y pointing up.
-  const VkViewport viewport{0.0f, static_cast<float>(size->height), static_cast<float>(size->width),
-                            -static_cast<float>(size->height), 0.0f, 1.0f};
+  const VkViewport viewport{0.0f,
+                            static_cast<float>(size->height),
+                            static_cast<float>(size->width),
+                            -static_cast<float>(size->height),
+                            0.0f,
+                            1.0f};
   vkCmdSetViewport(encoder.buffer, 0, 1, &viewport);
   const VkRect2D scissor{{0, 0}, {size->width, size->height}};
   vkCmdSetScissor(encoder.buffer, 0, 1, &scissor);
@@ -374,14 +397,17 @@ void RenderPassEncoder::set_pipeline(const RenderPipeline& pipeline) {
     return;
   }
   if (detail::kWebGpuChecks) {
-    if (state->color_formats != pass_->color_formats || state->depth_format != pass_->depth_format) {
-      pass_->state().invalid(fmt::format("pipeline \"{}\" does not draw into the attachments of render pass \"{}\"",
-                                         state->label, pass_->label));
+    if (state->color_formats != pass_->color_formats ||
+        state->depth_format != pass_->depth_format) {
+      pass_->state().invalid(
+          fmt::format("pipeline \"{}\" does not draw into the attachments of render pass \"{}\"",
+                      state->label, pass_->label));
       return;
     }
     if (state->depth_write && pass_->depth_read_only) {
-      pass_->state().invalid(fmt::format("pipeline \"{}\" writes the read-only depth of render pass \"{}\"",
-                                         state->label, pass_->label));
+      pass_->state().invalid(
+          fmt::format("pipeline \"{}\" writes the read-only depth of render pass \"{}\"",
+                      state->label, pass_->label));
       return;
     }
   }
@@ -395,18 +421,21 @@ void RenderPassEncoder::set_bind_group(std::uint32_t index, const BindGroup& gro
     return;
   }
   const auto& state = Access::state(group);
-  if (!state || index >= pass_->groups.size() || index >= pass_->encoder->core->limits.max_bind_groups) {
-    pass_->state().invalid(fmt::format("render pass \"{}\" sets no bind group at {}", pass_->label, index));
+  if (!state || index >= pass_->groups.size() ||
+      index >= pass_->encoder->core->limits.max_bind_groups) {
+    pass_->state().invalid(
+        fmt::format("render pass \"{}\" sets no bind group at {}", pass_->label, index));
     return;
   }
   if (!pass_->pipeline) {
-    pass_->state().invalid(fmt::format("render pass \"{}\" sets bind group {} before a pipeline", pass_->label, index));
+    pass_->state().invalid(fmt::format("render pass \"{}\" sets bind group {} before a pipeline",
+                                       pass_->label, index));
     return;
   }
   const auto& groups = pass_->pipeline->layout->groups;
   if (index >= groups.size() || groups[index] != state->layout) {
-    pass_->state().invalid(fmt::format("bind group \"{}\" does not fit group {} of pipeline \"{}\"", state->label,
-                                       index, pass_->pipeline->label));
+    pass_->state().invalid(fmt::format("bind group \"{}\" does not fit group {} of pipeline \"{}\"",
+                                       state->label, index, pass_->pipeline->label));
     return;
   }
   vkCmdBindDescriptorSets(pass_->encoder->buffer, VK_PIPELINE_BIND_POINT_GRAPHICS,
@@ -415,20 +444,21 @@ void RenderPassEncoder::set_bind_group(std::uint32_t index, const BindGroup& gro
   pass_->state().keep(state);
 }
 
-void RenderPassEncoder::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset,
-                                          std::uint64_t size) {
+void RenderPassEncoder::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer,
+                                          std::uint64_t offset, std::uint64_t size) {
   if (!pass_ || pass_->ended) {
     return;
   }
   const auto& state = Access::state(buffer);
   if (!state || !any(state->usage, BufferUsage::Vertex) || slot >= 32) {
-    pass_->state().invalid(fmt::format("render pass \"{}\" sets vertex buffer {} without vertex usage",
-                                       pass_->label, slot));
+    pass_->state().invalid(fmt::format(
+        "render pass \"{}\" sets vertex buffer {} without vertex usage", pass_->label, slot));
     return;
   }
   if (offset > state->size || (size != 0 && size > state->size - offset)) {
-    pass_->state().invalid(fmt::format("vertex buffer {} of render pass \"{}\" lies outside buffer \"{}\"", slot,
-                                       pass_->label, state->label));
+    pass_->state().invalid(
+        fmt::format("vertex buffer {} of render pass \"{}\" lies outside buffer \"{}\"", slot,
+                    pass_->label, state->label));
     return;
   }
   const VkDeviceSize at = offset;
@@ -437,20 +467,22 @@ void RenderPassEncoder::set_vertex_buffer(std::uint32_t slot, const Buffer& buff
   pass_->state().keep(state);
 }
 
-void RenderPassEncoder::set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset,
-                                         std::uint64_t size) {
+void RenderPassEncoder::set_index_buffer(const Buffer& buffer, IndexFormat format,
+                                         std::uint64_t offset, std::uint64_t size) {
   if (!pass_ || pass_->ended) {
     return;
   }
   const auto& state = Access::state(buffer);
   if (!state || !any(state->usage, BufferUsage::Index)) {
-    pass_->state().invalid(fmt::format("render pass \"{}\" sets an index buffer without index usage", pass_->label));
+    pass_->state().invalid(
+        fmt::format("render pass \"{}\" sets an index buffer without index usage", pass_->label));
     return;
   }
   if (offset > state->size || (size != 0 && size > state->size - offset) ||
       offset % (format == IndexFormat::Uint16 ? 2 : 4) != 0) {
-    pass_->state().invalid(fmt::format("the index buffer of render pass \"{}\" lies outside buffer \"{}\"",
-                                       pass_->label, state->label));
+    pass_->state().invalid(
+        fmt::format("the index buffer of render pass \"{}\" lies outside buffer \"{}\"",
+                    pass_->label, state->label));
     return;
   }
   vkCmdBindIndexBuffer(pass_->encoder->buffer, state->buffer, offset,
@@ -464,7 +496,8 @@ void RenderPassEncoder::set_viewport(float x, float y, float width, float height
   if (!pass_ || pass_->ended) {
     return;
   }
-  if (width <= 0.0f || height <= 0.0f || min_depth < 0.0f || max_depth > 1.0f || min_depth > max_depth) {
+  if (width <= 0.0f || height <= 0.0f || min_depth < 0.0f || max_depth > 1.0f ||
+      min_depth > max_depth) {
     pass_->state().invalid(fmt::format("render pass \"{}\" sets a bad viewport", pass_->label));
     return;
   }
@@ -478,11 +511,12 @@ void RenderPassEncoder::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::
     return;
   }
   if (std::uint64_t{x} + width > pass_->width || std::uint64_t{y} + height > pass_->height) {
-    pass_->state().invalid(fmt::format("the scissor of render pass \"{}\" reaches outside its attachments",
-                                       pass_->label));
+    pass_->state().invalid(fmt::format(
+        "the scissor of render pass \"{}\" reaches outside its attachments", pass_->label));
     return;
   }
-  const VkRect2D scissor{{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}, {width, height}};
+  const VkRect2D scissor{{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)},
+                         {width, height}};
   vkCmdSetScissor(pass_->encoder->buffer, 0, 1, &scissor);
 }
 
@@ -519,15 +553,18 @@ void RenderPassEncoder::draw_indexed_indirect(const Buffer& buffer, std::uint64_
   multi_draw_indexed_indirect(buffer, offset, 1);
 }
 
-void RenderPassEncoder::multi_draw_indirect(const Buffer& buffer, std::uint64_t offset, std::uint32_t count) {
+void RenderPassEncoder::multi_draw_indirect(const Buffer& buffer, std::uint64_t offset,
+                                            std::uint32_t count) {
   constexpr std::uint32_t kRecord = sizeof(DrawIndirectArgs);
-  if (!pass_ || !pass_->ready(false) || !pass_->indirect(buffer, offset, kRecord, count) || count == 0) {
+  if (!pass_ || !pass_->ready(false) || !pass_->indirect(buffer, offset, kRecord, count) ||
+      count == 0) {
     return;
   }
   const VkBuffer arguments = Access::state(buffer)->buffer;
   if (count > 1 && !any(pass_->encoder->core->features, Feature::MultiDrawIndirect)) {
     for (std::uint32_t i = 0; i < count; ++i) {
-      vkCmdDrawIndirect(pass_->encoder->buffer, arguments, offset + std::uint64_t{i} * kRecord, 1, kRecord);
+      vkCmdDrawIndirect(pass_->encoder->buffer, arguments, offset + std::uint64_t{i} * kRecord, 1,
+                        kRecord);
     }
     return;
   }
@@ -537,13 +574,15 @@ void RenderPassEncoder::multi_draw_indirect(const Buffer& buffer, std::uint64_t 
 void RenderPassEncoder::multi_draw_indexed_indirect(const Buffer& buffer, std::uint64_t offset,
                                                     std::uint32_t count) {
   constexpr std::uint32_t kRecord = sizeof(DrawIndexedIndirectArgs);
-  if (!pass_ || !pass_->ready(true) || !pass_->indirect(buffer, offset, kRecord, count) || count == 0) {
+  if (!pass_ || !pass_->ready(true) || !pass_->indirect(buffer, offset, kRecord, count) ||
+      count == 0) {
     return;
   }
   const VkBuffer arguments = Access::state(buffer)->buffer;
   if (count > 1 && !any(pass_->encoder->core->features, Feature::MultiDrawIndirect)) {
     for (std::uint32_t i = 0; i < count; ++i) {
-      vkCmdDrawIndexedIndirect(pass_->encoder->buffer, arguments, offset + std::uint64_t{i} * kRecord, 1, kRecord);
+      vkCmdDrawIndexedIndirect(pass_->encoder->buffer, arguments,
+                               offset + std::uint64_t{i} * kRecord, 1, kRecord);
     }
     return;
   }
@@ -590,8 +629,9 @@ bool ComputePassEncoder::Pass::ready() {
   const auto& layout_groups = pipeline->layout->groups;
   for (std::size_t group = 0; detail::kWebGpuChecks && group < layout_groups.size(); ++group) {
     if (!groups[group] || groups[group]->layout != layout_groups[group]) {
-      state().invalid(fmt::format("a dispatch in compute pass \"{}\" with pipeline \"{}\" has no fitting bind group {}",
-                                  label, pipeline->label, group));
+      state().invalid(fmt::format(
+          "a dispatch in compute pass \"{}\" with pipeline \"{}\" has no fitting bind group {}",
+          label, pipeline->label, group));
       return false;
     }
   }
@@ -611,7 +651,9 @@ ComputePassEncoder& ComputePassEncoder::operator=(ComputePassEncoder&& other) no
   }
   return *this;
 }
-ComputePassEncoder::~ComputePassEncoder() { end(); }
+ComputePassEncoder::~ComputePassEncoder() {
+  end();
+}
 
 ComputePassEncoder CommandEncoder::begin_compute_pass(const ComputePassDescriptor& descriptor) {
   ComputePassEncoder result;
@@ -653,8 +695,8 @@ void ComputePassEncoder::set_bind_group(std::uint32_t index, const BindGroup& gr
   const auto& state = Access::state(group);
   if (!state || !pass_->pipeline || index >= pass_->pipeline->layout->groups.size() ||
       pass_->pipeline->layout->groups[index] != state->layout) {
-    pass_->state().invalid(fmt::format("compute pass \"{}\": bind group {} does not fit its pipeline",
-                                       pass_->label, index));
+    pass_->state().invalid(fmt::format(
+        "compute pass \"{}\": bind group {} does not fit its pipeline", pass_->label, index));
     return;
   }
   vkCmdBindDescriptorSets(pass_->encoder->buffer, VK_PIPELINE_BIND_POINT_COMPUTE,
@@ -669,8 +711,8 @@ void ComputePassEncoder::dispatch_workgroups(std::uint32_t x, std::uint32_t y, s
   }
   const std::uint32_t most = pass_->encoder->core->limits.max_compute_workgroups_per_dimension;
   if (x > most || y > most || z > most) {
-    pass_->state().invalid(fmt::format("compute pass \"{}\" dispatches {}x{}x{} groups, over {}", pass_->label,
-                                       x, y, z, most));
+    pass_->state().invalid(fmt::format("compute pass \"{}\" dispatches {}x{}x{} groups, over {}",
+                                       pass_->label, x, y, z, most));
     return;
   }
   if (pass_->ready()) {
@@ -685,8 +727,8 @@ void ComputePassEncoder::dispatch_workgroups_indirect(const Buffer& buffer, std:
   const auto& arguments = Access::state(buffer);
   if (!arguments || !any(arguments->usage, BufferUsage::Indirect) || offset % 4 != 0 ||
       offset > arguments->size || arguments->size - offset < 12) {
-    pass_->state().invalid(fmt::format("an indirect dispatch in compute pass \"{}\" reads no indirect record",
-                                       pass_->label));
+    pass_->state().invalid(fmt::format(
+        "an indirect dispatch in compute pass \"{}\" reads no indirect record", pass_->label));
     return;
   }
   if (pass_->ready()) {
@@ -710,23 +752,25 @@ void ComputePassEncoder::end() {
 // --- copies -------------------------------------------------------------------------------
 
 void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset,
-                                           const Buffer& destination, std::uint64_t destination_offset,
-                                           std::uint64_t size) {
+                                           const Buffer& destination,
+                                           std::uint64_t destination_offset, std::uint64_t size) {
   detail::EncoderState& encoder = *state_;
   if (!outside_pass(encoder, "a buffer copy")) {
     return;
   }
   const auto& from = Access::state(source);
   const auto& to = Access::state(destination);
-  if (!from || !to || !any(from->usage, BufferUsage::CopySrc) || !any(to->usage, BufferUsage::CopyDst)) {
+  if (!from || !to || !any(from->usage, BufferUsage::CopySrc) ||
+      !any(to->usage, BufferUsage::CopyDst)) {
     encoder.invalid("a buffer copy needs copy-src on its source and copy-dst on its destination");
     return;
   }
   if (size % 4 != 0 || source_offset % 4 != 0 || destination_offset % 4 != 0 ||
-      source_offset > from->size || size > from->size - source_offset || destination_offset > to->size ||
-      size > to->size - destination_offset || (from == to)) {
-    encoder.invalid(fmt::format("the copy of {} bytes from \"{}\" at {} to \"{}\" at {} does not fit", size,
-                                from->label, source_offset, to->label, destination_offset));
+      source_offset > from->size || size > from->size - source_offset ||
+      destination_offset > to->size || size > to->size - destination_offset || (from == to)) {
+    encoder.invalid(
+        fmt::format("the copy of {} bytes from \"{}\" at {} to \"{}\" at {} does not fit", size,
+                    from->label, source_offset, to->label, destination_offset));
     return;
   }
   if (size == 0) {
@@ -744,47 +788,54 @@ namespace {
 
 // The Vulkan region of a copy between a buffer and a texture, or nothing (and the error
 // recorded) when the copy breaks a rule.
-std::optional<VkBufferImageCopy> texel_region(detail::EncoderState& encoder, const detail::BufferState& buffer,
+std::optional<VkBufferImageCopy> texel_region(detail::EncoderState& encoder,
+                                              const detail::BufferState& buffer,
                                               const TexelCopyBufferLayout& layout,
                                               const detail::TextureState& texture,
-                                              const TexelCopyTextureInfo& info, const Extent3d& size) {
+                                              const TexelCopyTextureInfo& info,
+                                              const Extent3d& size) {
   const FormatInfo& format = format_info(texture.format);
   const std::uint32_t mip_width = std::max(1u, texture.size.width >> info.mip_level);
   const std::uint32_t mip_height = std::max(1u, texture.size.height >> info.mip_level);
   const bool three_d = texture.dimension == TextureDimension::D3;
-  const std::uint32_t depth = three_d ? std::max(1u, texture.size.depth_or_array_layers >> info.mip_level)
-                                      : texture.size.depth_or_array_layers;
+  const std::uint32_t depth =
+      three_d ? std::max(1u, texture.size.depth_or_array_layers >> info.mip_level)
+              : texture.size.depth_or_array_layers;
   if (info.mip_level >= texture.mips || std::uint64_t{info.origin.x} + size.width > mip_width ||
       std::uint64_t{info.origin.y} + size.height > mip_height ||
       std::uint64_t{info.origin.z} + size.depth_or_array_layers > depth) {
-    encoder.invalid(fmt::format("the copy of {}x{}x{} at mip {} lies outside texture \"{}\"", size.width,
-                                size.height, size.depth_or_array_layers, info.mip_level, texture.label));
+    encoder.invalid(fmt::format("the copy of {}x{}x{} at mip {} lies outside texture \"{}\"",
+                                size.width, size.height, size.depth_or_array_layers, info.mip_level,
+                                texture.label));
     return std::nullopt;
   }
   if (size.width % format.block_width != 0 || size.height % format.block_height != 0 ||
       info.origin.x % format.block_width != 0 || info.origin.y % format.block_height != 0) {
-    encoder.invalid(fmt::format("the copy of texture \"{}\" is not whole {} blocks", texture.label, format.name));
+    encoder.invalid(fmt::format("the copy of texture \"{}\" is not whole {} blocks", texture.label,
+                                format.name));
     return std::nullopt;
   }
-  const std::uint64_t row_bytes = std::uint64_t{size.width / format.block_width} * format.block_bytes;
+  const std::uint64_t row_bytes =
+      std::uint64_t{size.width / format.block_width} * format.block_bytes;
   const std::uint32_t rows = size.height / format.block_height;
   const std::uint32_t rows_per_image = layout.rows_per_image == 0 ? rows : layout.rows_per_image;
-  if (layout.bytes_per_row % 256 != 0 || layout.bytes_per_row < row_bytes || rows_per_image < rows ||
-      layout.offset % format.block_bytes != 0 || layout.bytes_per_row % format.block_bytes != 0) {
-    encoder.invalid(fmt::format("a texture copy's rows of {} bytes are not a multiple of 256 that holds {}",
-                                layout.bytes_per_row, row_bytes));
+  if (layout.bytes_per_row % 256 != 0 || layout.bytes_per_row < row_bytes ||
+      rows_per_image < rows || layout.offset % format.block_bytes != 0 ||
+      layout.bytes_per_row % format.block_bytes != 0) {
+    encoder.invalid(
+        fmt::format("a texture copy's rows of {} bytes are not a multiple of 256 that holds {}",
+                    layout.bytes_per_row, row_bytes));
     return std::nullopt;
   }
   const std::uint64_t layers = size.depth_or_array_layers;
-  const std::uint64_t needed = layers == 0 || rows == 0 ? 0
-                                                        : layout.offset +
-                                                              std::uint64_t{layout.bytes_per_row} * rows_per_image *
-                                                                  (layers - 1) +
-                                                              std::uint64_t{layout.bytes_per_row} * (rows - 1) +
-                                                              row_bytes;
+  const std::uint64_t needed =
+      layers == 0 || rows == 0
+          ? 0
+          : layout.offset + std::uint64_t{layout.bytes_per_row} * rows_per_image * (layers - 1) +
+                std::uint64_t{layout.bytes_per_row} * (rows - 1) + row_bytes;
   if (needed > buffer.size) {
-    encoder.invalid(fmt::format("the copy needs {} bytes of buffer \"{}\", which has {}", needed, buffer.label,
-                                buffer.size));
+    encoder.invalid(fmt::format("the copy needs {} bytes of buffer \"{}\", which has {}", needed,
+                                buffer.label, buffer.size));
     return std::nullopt;
   }
   VkBufferImageCopy region{};
@@ -795,7 +846,8 @@ std::optional<VkBufferImageCopy> texel_region(detail::EncoderState& encoder, con
   region.imageSubresource.mipLevel = info.mip_level;
   region.imageSubresource.baseArrayLayer = three_d ? 0 : info.origin.z;
   region.imageSubresource.layerCount = three_d ? 1 : size.depth_or_array_layers;
-  region.imageOffset = {static_cast<std::int32_t>(info.origin.x), static_cast<std::int32_t>(info.origin.y),
+  region.imageOffset = {static_cast<std::int32_t>(info.origin.x),
+                        static_cast<std::int32_t>(info.origin.y),
                         static_cast<std::int32_t>(three_d ? info.origin.z : 0)};
   region.imageExtent = {size.width, size.height, three_d ? size.depth_or_array_layers : 1};
   return region;
@@ -804,15 +856,18 @@ std::optional<VkBufferImageCopy> texel_region(detail::EncoderState& encoder, con
 }  // namespace
 
 void CommandEncoder::copy_buffer_to_texture(const TexelCopyBufferInfo& source,
-                                            const TexelCopyTextureInfo& destination, const Extent3d& size) {
+                                            const TexelCopyTextureInfo& destination,
+                                            const Extent3d& size) {
   detail::EncoderState& encoder = *state_;
   if (!outside_pass(encoder, "a buffer-to-texture copy")) {
     return;
   }
   const auto& from = Access::state(source.buffer);
   const auto& to = Access::state(destination.texture);
-  if (!from || !to || !any(from->usage, BufferUsage::CopySrc) || !any(to->usage, TextureUsage::CopyDst)) {
-    encoder.invalid("a buffer-to-texture copy needs copy-src on the buffer and copy-dst on the texture");
+  if (!from || !to || !any(from->usage, BufferUsage::CopySrc) ||
+      !any(to->usage, TextureUsage::CopyDst)) {
+    encoder.invalid(
+        "a buffer-to-texture copy needs copy-src on the buffer and copy-dst on the texture");
     return;
   }
   const auto region = texel_region(encoder, *from, source.layout, *to, destination, size);
@@ -820,22 +875,26 @@ void CommandEncoder::copy_buffer_to_texture(const TexelCopyBufferInfo& source,
     return;
   }
   encoder.barrier();
-  vkCmdCopyBufferToImage(encoder.buffer, from->buffer, to->image, VK_IMAGE_LAYOUT_GENERAL, 1, &*region);
+  vkCmdCopyBufferToImage(encoder.buffer, from->buffer, to->image, VK_IMAGE_LAYOUT_GENERAL, 1,
+                         &*region);
   encoder.barrier_due = true;
   encoder.keep(from);
   encoder.keep(to);
 }
 
 void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& source,
-                                            const TexelCopyBufferInfo& destination, const Extent3d& size) {
+                                            const TexelCopyBufferInfo& destination,
+                                            const Extent3d& size) {
   detail::EncoderState& encoder = *state_;
   if (!outside_pass(encoder, "a texture-to-buffer copy")) {
     return;
   }
   const auto& from = Access::state(source.texture);
   const auto& to = Access::state(destination.buffer);
-  if (!from || !to || !any(from->usage, TextureUsage::CopySrc) || !any(to->usage, BufferUsage::CopyDst)) {
-    encoder.invalid("a texture-to-buffer copy needs copy-src on the texture and copy-dst on the buffer");
+  if (!from || !to || !any(from->usage, TextureUsage::CopySrc) ||
+      !any(to->usage, BufferUsage::CopyDst)) {
+    encoder.invalid(
+        "a texture-to-buffer copy needs copy-src on the texture and copy-dst on the buffer");
     return;
   }
   const auto region = texel_region(encoder, *to, destination.layout, *from, source, size);
@@ -843,22 +902,24 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& source,
     return;
   }
   encoder.barrier();
-  vkCmdCopyImageToBuffer(encoder.buffer, from->image, VK_IMAGE_LAYOUT_GENERAL, to->buffer, 1, &*region);
+  vkCmdCopyImageToBuffer(encoder.buffer, from->image, VK_IMAGE_LAYOUT_GENERAL, to->buffer, 1,
+                         &*region);
   encoder.barrier_due = true;
   encoder.keep(from);
   encoder.keep(to);
 }
 
 void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
-                                             const TexelCopyTextureInfo& destination, const Extent3d& size) {
+                                             const TexelCopyTextureInfo& destination,
+                                             const Extent3d& size) {
   detail::EncoderState& encoder = *state_;
   if (!outside_pass(encoder, "a texture copy")) {
     return;
   }
   const auto& from = Access::state(source.texture);
   const auto& to = Access::state(destination.texture);
-  if (!from || !to || !any(from->usage, TextureUsage::CopySrc) || !any(to->usage, TextureUsage::CopyDst) ||
-      from->format != to->format) {
+  if (!from || !to || !any(from->usage, TextureUsage::CopySrc) ||
+      !any(to->usage, TextureUsage::CopyDst) || from->format != to->format) {
     encoder.invalid("a texture copy needs copy-src and copy-dst on textures of one format");
     return;
   }
@@ -869,8 +930,8 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
            std::uint64_t{info.origin.y} + size.height <= height;
   };
   if (!fits(*from, source) || !fits(*to, destination)) {
-    encoder.invalid(fmt::format("the copy of {}x{} from \"{}\" to \"{}\" lies outside them", size.width,
-                                size.height, from->label, to->label));
+    encoder.invalid(fmt::format("the copy of {}x{} from \"{}\" to \"{}\" lies outside them",
+                                size.width, size.height, from->label, to->label));
     return;
   }
   VkImageCopy region{};
@@ -878,7 +939,8 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
   const bool three_d = from->dimension == TextureDimension::D3;
   region.srcSubresource = {aspect, source.mip_level, three_d ? 0 : source.origin.z,
                            three_d ? 1 : size.depth_or_array_layers};
-  region.srcOffset = {static_cast<std::int32_t>(source.origin.x), static_cast<std::int32_t>(source.origin.y),
+  region.srcOffset = {static_cast<std::int32_t>(source.origin.x),
+                      static_cast<std::int32_t>(source.origin.y),
                       static_cast<std::int32_t>(three_d ? source.origin.z : 0)};
   region.dstSubresource = {aspect, destination.mip_level, three_d ? 0 : destination.origin.z,
                            three_d ? 1 : size.depth_or_array_layers};
@@ -887,8 +949,8 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
                       static_cast<std::int32_t>(three_d ? destination.origin.z : 0)};
   region.extent = {size.width, size.height, three_d ? size.depth_or_array_layers : 1};
   encoder.barrier();
-  vkCmdCopyImage(encoder.buffer, from->image, VK_IMAGE_LAYOUT_GENERAL, to->image, VK_IMAGE_LAYOUT_GENERAL, 1,
-                 &region);
+  vkCmdCopyImage(encoder.buffer, from->image, VK_IMAGE_LAYOUT_GENERAL, to->image,
+                 VK_IMAGE_LAYOUT_GENERAL, 1, &region);
   encoder.barrier_due = true;
   encoder.keep(from);
   encoder.keep(to);
@@ -908,8 +970,8 @@ void CommandEncoder::clear_buffer(const Buffer& buffer, std::uint64_t offset, st
     size = target->size - offset;
   }
   if (offset % 4 != 0 || size % 4 != 0 || offset > target->size || size > target->size - offset) {
-    encoder.invalid(fmt::format("the clear of {} bytes at {} does not fit buffer \"{}\"", size, offset,
-                                target->label));
+    encoder.invalid(fmt::format("the clear of {} bytes at {} does not fit buffer \"{}\"", size,
+                                offset, target->label));
     return;
   }
   if (size == 0) {
@@ -921,8 +983,9 @@ void CommandEncoder::clear_buffer(const Buffer& buffer, std::uint64_t offset, st
   encoder.keep(target);
 }
 
-void CommandEncoder::resolve_query_set(const QuerySet& set, std::uint32_t first, std::uint32_t count,
-                                       const Buffer& destination, std::uint64_t offset) {
+void CommandEncoder::resolve_query_set(const QuerySet& set, std::uint32_t first,
+                                       std::uint32_t count, const Buffer& destination,
+                                       std::uint64_t offset) {
   detail::EncoderState& encoder = *state_;
   if (!outside_pass(encoder, "a query resolve")) {
     return;
@@ -935,8 +998,9 @@ void CommandEncoder::resolve_query_set(const QuerySet& set, std::uint32_t first,
   }
   if (first > queries->count || count > queries->count - first || offset % 256 != 0 ||
       offset > target->size || std::uint64_t{count} * 8 > target->size - offset) {
-    encoder.invalid(fmt::format("the resolve of queries {}+{} into buffer \"{}\" at {} does not fit", first,
-                                count, target->label, offset));
+    encoder.invalid(
+        fmt::format("the resolve of queries {}+{} into buffer \"{}\" at {} does not fit", first,
+                    count, target->label, offset));
     return;
   }
   if (count == 0) {
@@ -997,7 +1061,8 @@ std::expected<CommandBuffer, GpuError> CommandEncoder::finish() {
   dependency.memoryBarrierCount = 1;
   dependency.pMemoryBarriers = &host;
   encoder.core->fn.pipeline_barrier2(encoder.buffer, &dependency);
-  if (auto ended = encoder.core->check("vkEndCommandBuffer", vkEndCommandBuffer(encoder.buffer)); !ended) {
+  if (auto ended = encoder.core->check("vkEndCommandBuffer", vkEndCommandBuffer(encoder.buffer));
+      !ended) {
     return std::unexpected(ended.error());
   }
   auto state = std::make_shared<detail::CommandBufferState>();

@@ -44,7 +44,9 @@ const FormatInfo& format_info(TextureFormat format) {
   return kFormats[static_cast<std::size_t>(format)];
 }
 
-std::string_view format_name(TextureFormat format) { return format_info(format).name; }
+std::string_view format_name(TextureFormat format) {
+  return format_info(format).name;
+}
 
 std::optional<TextureFormat> format_from_name(std::string_view name) {
   for (std::size_t i = 0; i < kFormats.size(); ++i) {

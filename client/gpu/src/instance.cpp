@@ -78,11 +78,13 @@ void describe_adapter(AdapterState& adapter) {
   }
   info.driver = driver.driverName;
   info.driver_info = driver.driverInfo;
-  info.backend = driver.driverID == VK_DRIVER_ID_MOLTENVK || adapter.has_extension("VK_KHR_portability_subset")
-                     ? Backend::Metal
-                     : Backend::Vulkan;
+  info.backend =
+      driver.driverID == VK_DRIVER_ID_MOLTENVK || adapter.has_extension("VK_KHR_portability_subset")
+          ? Backend::Metal
+          : Backend::Vulkan;
 
-  VkPhysicalDeviceRayQueryFeaturesKHR ray_query{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR};
+  VkPhysicalDeviceRayQueryFeaturesKHR ray_query{
+      VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR};
   VkPhysicalDeviceAccelerationStructureFeaturesKHR acceleration{
       VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR};
   VkPhysicalDeviceDynamicRenderingFeaturesKHR dynamic_rendering{
@@ -190,8 +192,9 @@ void describe_adapter(AdapterState& adapter) {
   }
   adapter.unusable.clear();
   if (VK_API_VERSION_MAJOR(p.apiVersion) == 1 && VK_API_VERSION_MINOR(p.apiVersion) < 2) {
-    adapter.unusable = fmt::format("it offers Vulkan {}.{}, not 1.2", VK_API_VERSION_MAJOR(p.apiVersion),
-                                   VK_API_VERSION_MINOR(p.apiVersion));
+    adapter.unusable =
+        fmt::format("it offers Vulkan {}.{}, not 1.2", VK_API_VERSION_MAJOR(p.apiVersion),
+                    VK_API_VERSION_MINOR(p.apiVersion));
   } else if (!adapter.has_extension(VK_KHR_DYNAMIC_RENDERING_EXTENSION_NAME) ||
              !dynamic_rendering.dynamicRendering) {
     adapter.unusable = "it lacks VK_KHR_dynamic_rendering";
@@ -225,9 +228,11 @@ VKAPI_ATTR VkBool32 VKAPI_CALL on_debug_message(VkDebugUtilsMessageSeverityFlagB
   } else {
     message.severity = DebugMessage::Severity::Verbose;
   }
-  message.type = (type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) != 0    ? DebugMessage::Type::Validation
-                 : (type & VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT) != 0 ? DebugMessage::Type::Performance
-                                                                                 : DebugMessage::Type::General;
+  message.type = (type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) != 0
+                     ? DebugMessage::Type::Validation
+                 : (type & VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT) != 0
+                     ? DebugMessage::Type::Performance
+                     : DebugMessage::Type::General;
   message.id = data->pMessageIdName != nullptr ? data->pMessageIdName : "";
   message.text = data->pMessage != nullptr ? data->pMessage : "";
   if (state->hook) {
@@ -272,8 +277,8 @@ std::expected<Instance, GpuError> Instance::create(const InstanceDescriptor& des
   std::vector<const char*> layers;
   if (descriptor.validation != Validation::Off) {
     if (!detail::has_layer(kValidationLayer)) {
-      return std::unexpected(GpuError{GpuError::Kind::Unavailable,
-                                      "the Khronos validation layer is not installed"});
+      return std::unexpected(
+          GpuError{GpuError::Kind::Unavailable, "the Khronos validation layer is not installed"});
     }
     layers.push_back(kValidationLayer.data());
   }
@@ -322,7 +327,8 @@ std::expected<Instance, GpuError> Instance::create(const InstanceDescriptor& des
   messenger.pfnUserCallback = detail::on_debug_message;
   messenger.pUserData = state.get();
 
-  const VkValidationFeatureEnableEXT sync = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT;
+  const VkValidationFeatureEnableEXT sync =
+      VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT;
   VkValidationFeaturesEXT features{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
   features.enabledValidationFeatureCount = 1;
   features.pEnabledValidationFeatures = &sync;
@@ -345,9 +351,9 @@ std::expected<Instance, GpuError> Instance::create(const InstanceDescriptor& des
   const VkResult result = vkCreateInstance(&create, nullptr, &state->instance);
   if (result != VK_SUCCESS) {
     state->instance = VK_NULL_HANDLE;
-    return std::unexpected(GpuError{GpuError::Kind::Unavailable,
-                                    fmt::format("vkCreateInstance answered {}",
-                                                detail::result_name(result))});
+    return std::unexpected(
+        GpuError{GpuError::Kind::Unavailable,
+                 fmt::format("vkCreateInstance answered {}", detail::result_name(result))});
   }
   if (state->debug_utils) {
     const auto make = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
@@ -413,10 +419,18 @@ std::expected<Adapter, GpuError> Instance::request_adapter(
   return candidates.front();
 }
 
-const AdapterInfo& Adapter::info() const { return state_->info; }
-Feature Adapter::features() const { return state_->features; }
-const Limits& Adapter::limits() const { return state_->limits; }
-const std::string& Adapter::unusable_reason() const { return state_->unusable; }
+const AdapterInfo& Adapter::info() const {
+  return state_->info;
+}
+Feature Adapter::features() const {
+  return state_->features;
+}
+const Limits& Adapter::limits() const {
+  return state_->limits;
+}
+const std::string& Adapter::unusable_reason() const {
+  return state_->unusable;
+}
 
 bool Adapter::can_present(const Surface& surface) const {
   if (!surface) {

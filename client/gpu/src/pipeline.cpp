@@ -12,18 +12,28 @@ namespace ostrel::gpu {
 using detail::Access;
 
 namespace detail {
-ShaderModuleState::~ShaderModuleState() { vkDestroyShaderModule(core->device, module, nullptr); }
-RenderPipelineState::~RenderPipelineState() { vkDestroyPipeline(core->device, pipeline, nullptr); }
-ComputePipelineState::~ComputePipelineState() { vkDestroyPipeline(core->device, pipeline, nullptr); }
-PipelineCacheState::~PipelineCacheState() { vkDestroyPipelineCache(core->device, cache, nullptr); }
+ShaderModuleState::~ShaderModuleState() {
+  vkDestroyShaderModule(core->device, module, nullptr);
+}
+RenderPipelineState::~RenderPipelineState() {
+  vkDestroyPipeline(core->device, pipeline, nullptr);
+}
+ComputePipelineState::~ComputePipelineState() {
+  vkDestroyPipeline(core->device, pipeline, nullptr);
+}
+PipelineCacheState::~PipelineCacheState() {
+  vkDestroyPipelineCache(core->device, cache, nullptr);
+}
 }  // namespace detail
 
-std::expected<ShaderModule, GpuError> Device::create_shader_module(const ShaderModuleSpirv& descriptor) const {
+std::expected<ShaderModule, GpuError> Device::create_shader_module(
+    const ShaderModuleSpirv& descriptor) const {
   detail::Core& core = *state_->core;
   OSTREL_TRY_VOID(core.alive());
   auto reflection = detail::reflect_spirv(descriptor.words);
   if (!reflection) {
-    return core.invalid(fmt::format("shader module \"{}\": {}", descriptor.label, reflection.error()));
+    return core.invalid(
+        fmt::format("shader module \"{}\": {}", descriptor.label, reflection.error()));
   }
   auto state = std::make_shared<detail::ShaderModuleState>();
   state->core = state_->core;
@@ -34,7 +44,8 @@ std::expected<ShaderModule, GpuError> Device::create_shader_module(const ShaderM
   create.pCode = descriptor.words.data();
   OSTREL_TRY_VOID(core.check("vkCreateShaderModule",
                              vkCreateShaderModule(core.device, &create, nullptr, &state->module)));
-  core.name(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(state->module), descriptor.label);
+  core.name(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(state->module),
+            descriptor.label);
   return Access::make<ShaderModule>(std::move(state));
 }
 
@@ -82,7 +93,8 @@ std::expected<void, std::string> specialise(const detail::SpirvReflection& refle
       }
       case Type::Uint32: {
         if (value < 0.0) {
-          return std::unexpected(fmt::format("constant {} is unsigned and given {}", constant.key, value));
+          return std::unexpected(
+              fmt::format("constant {} is unsigned and given {}", constant.key, value));
         }
         const auto word = static_cast<std::uint32_t>(value);
         std::memcpy(bytes, &word, 4);
@@ -205,7 +217,9 @@ VkFormat vertex_format(VertexFormat format) {
 }  // namespace
 
 namespace detail {
-VkFormat vk_vertex_format(VertexFormat format) { return vertex_format(format); }
+VkFormat vk_vertex_format(VertexFormat format) {
+  return vertex_format(format);
+}
 }  // namespace detail
 
 std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
@@ -216,14 +230,18 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
   const auto& layout = Access::state(descriptor.layout);
   const auto& vertex = Access::state(descriptor.vertex.module);
   if (!layout || !vertex) {
-    return core.invalid(fmt::format("render pipeline \"{}\" needs a layout and a vertex module", label));
+    return core.invalid(
+        fmt::format("render pipeline \"{}\" needs a layout and a vertex module", label));
   }
-  if (vertex->reflection.entry(descriptor.vertex.entry_point, detail::SpirvStage::Vertex) == nullptr) {
-    return core.invalid(fmt::format("render pipeline \"{}\": module \"{}\" has no vertex entry point {}",
-                                    label, vertex->label, descriptor.vertex.entry_point));
+  if (vertex->reflection.entry(descriptor.vertex.entry_point, detail::SpirvStage::Vertex) ==
+      nullptr) {
+    return core.invalid(
+        fmt::format("render pipeline \"{}\": module \"{}\" has no vertex entry point {}", label,
+                    vertex->label, descriptor.vertex.entry_point));
   }
   Specialisation vertex_constants;
-  if (auto done = specialise(vertex->reflection, descriptor.vertex.constants, vertex_constants); !done) {
+  if (auto done = specialise(vertex->reflection, descriptor.vertex.constants, vertex_constants);
+      !done) {
     return core.invalid(fmt::format("render pipeline \"{}\": {}", label, done.error()));
   }
   std::vector<VkPipelineShaderStageCreateInfo> stages;
@@ -243,19 +261,22 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
     const FragmentState& state = *descriptor.fragment;
     fragment = Access::state(state.module);
     if (!fragment) {
-      return core.invalid(fmt::format("render pipeline \"{}\" has a fragment stage without a module", label));
+      return core.invalid(
+          fmt::format("render pipeline \"{}\" has a fragment stage without a module", label));
     }
     const detail::SpirvEntryPoint* entry =
         fragment->reflection.entry(state.entry_point, detail::SpirvStage::Fragment);
     if (entry == nullptr) {
-      return core.invalid(fmt::format("render pipeline \"{}\": module \"{}\" has no fragment entry point {}",
-                                      label, fragment->label, state.entry_point));
+      return core.invalid(
+          fmt::format("render pipeline \"{}\": module \"{}\" has no fragment entry point {}", label,
+                      fragment->label, state.entry_point));
     }
     if (auto done = specialise(fragment->reflection, state.constants, fragment_constants); !done) {
       return core.invalid(fmt::format("render pipeline \"{}\": {}", label, done.error()));
     }
     if (state.targets.size() > core.limits.max_color_attachments) {
-      return core.invalid(fmt::format("render pipeline \"{}\" has {} colour targets", label, state.targets.size()));
+      return core.invalid(
+          fmt::format("render pipeline \"{}\" has {} colour targets", label, state.targets.size()));
     }
     for (std::uint32_t location = 0; location < state.targets.size(); ++location) {
       const auto& target = state.targets[location];
@@ -268,7 +289,8 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
       }
       const FormatInfo& info = format_info(target->format);
       if (!info.renderable || info.depth) {
-        return core.invalid(fmt::format("render pipeline \"{}\": {} is no colour target format", label, info.name));
+        return core.invalid(
+            fmt::format("render pipeline \"{}\": {} is no colour target format", label, info.name));
       }
       // A target written with no output at its location is well defined in Vulkan but not
       // in WebGPU, where such a pipeline is refused.
@@ -276,12 +298,14 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
       const auto& outputs = entry->output_locations;
       if (detail::kWebGpuChecks && written &&
           std::find(outputs.begin(), outputs.end(), location) == outputs.end()) {
-        return core.invalid(fmt::format(
-            "render pipeline \"{}\": colour target {} is written but fragment entry point {} has no output at location {}",
-            label, location, state.entry_point, location));
+        return core.invalid(
+            fmt::format("render pipeline \"{}\": colour target {} is written but fragment entry "
+                        "point {} has no output at location {}",
+                        label, location, state.entry_point, location));
       }
       if (target->blend && !info.blendable) {
-        return core.invalid(fmt::format("render pipeline \"{}\": {} cannot be blended", label, info.name));
+        return core.invalid(
+            fmt::format("render pipeline \"{}\": {} cannot be blended", label, info.name));
       }
       if (target->blend) {
         blend.blendEnable = VK_TRUE;
@@ -297,7 +321,8 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
       color_formats.push_back(detail::vk_format(target->format));
       formats.push_back(target->format);
     }
-    VkPipelineShaderStageCreateInfo fragment_stage{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    VkPipelineShaderStageCreateInfo fragment_stage{
+        VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     fragment_stage.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
     fragment_stage.module = fragment->module;
     fragment_stage.pName = state.entry_point.c_str();
@@ -309,25 +334,29 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
   std::vector<VkVertexInputAttributeDescription> attributes;
   for (std::uint32_t slot = 0; slot < descriptor.vertex.buffers.size(); ++slot) {
     const VertexBufferLayout& buffer = descriptor.vertex.buffers[slot];
-    if (buffer.array_stride > core.limits.max_vertex_buffer_array_stride || buffer.array_stride % 4 != 0) {
-      return core.invalid(fmt::format("render pipeline \"{}\": vertex buffer {} has stride {}", label, slot,
-                                      buffer.array_stride));
+    if (buffer.array_stride > core.limits.max_vertex_buffer_array_stride ||
+        buffer.array_stride % 4 != 0) {
+      return core.invalid(fmt::format("render pipeline \"{}\": vertex buffer {} has stride {}",
+                                      label, slot, buffer.array_stride));
     }
     vertex_bindings.push_back({slot, static_cast<std::uint32_t>(buffer.array_stride),
-                               buffer.step_mode == VertexStepMode::Instance ? VK_VERTEX_INPUT_RATE_INSTANCE
-                                                                            : VK_VERTEX_INPUT_RATE_VERTEX});
+                               buffer.step_mode == VertexStepMode::Instance
+                                   ? VK_VERTEX_INPUT_RATE_INSTANCE
+                                   : VK_VERTEX_INPUT_RATE_VERTEX});
     for (const VertexAttribute& attribute : buffer.attributes) {
       attributes.push_back({attribute.shader_location, slot, vertex_format(attribute.format),
                             static_cast<std::uint32_t>(attribute.offset)});
     }
   }
-  VkPipelineVertexInputStateCreateInfo vertex_input{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+  VkPipelineVertexInputStateCreateInfo vertex_input{
+      VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
   vertex_input.vertexBindingDescriptionCount = static_cast<std::uint32_t>(vertex_bindings.size());
   vertex_input.pVertexBindingDescriptions = vertex_bindings.data();
   vertex_input.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(attributes.size());
   vertex_input.pVertexAttributeDescriptions = attributes.data();
 
-  VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+  VkPipelineInputAssemblyStateCreateInfo assembly{
+      VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
   switch (descriptor.primitive.topology) {
     case PrimitiveTopology::PointList:
       assembly.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
@@ -348,29 +377,35 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
   VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
   viewport.viewportCount = 1;
   viewport.scissorCount = 1;
-  VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+  VkPipelineRasterizationStateCreateInfo raster{
+      VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
   raster.polygonMode = VK_POLYGON_MODE_FILL;
   raster.cullMode = descriptor.primitive.cull_mode == CullMode::None    ? VK_CULL_MODE_NONE
                     : descriptor.primitive.cull_mode == CullMode::Front ? VK_CULL_MODE_FRONT_BIT
                                                                         : VK_CULL_MODE_BACK_BIT;
   // Clip-space y points up in WebGPU and down in Vulkan: every pass flips its viewport, and
   // Vulkan decides facing after the flip, so the winding maps straight across.
-  raster.frontFace = descriptor.primitive.front_face == FrontFace::Ccw ? VK_FRONT_FACE_COUNTER_CLOCKWISE
-                                                                       : VK_FRONT_FACE_CLOCKWISE;
+  raster.frontFace = descriptor.primitive.front_face == FrontFace::Ccw
+                         ? VK_FRONT_FACE_COUNTER_CLOCKWISE
+                         : VK_FRONT_FACE_CLOCKWISE;
   raster.lineWidth = 1.0f;
   if (descriptor.primitive.unclipped_depth) {
     if (!any(core.features, Feature::DepthClipControl)) {
-      return core.fail({GpuError::Kind::NotOffered,
-                        fmt::format("render pipeline \"{}\" leaves depth unclipped without depth-clip-control", label)});
+      return core.fail(
+          {GpuError::Kind::NotOffered,
+           fmt::format("render pipeline \"{}\" leaves depth unclipped without depth-clip-control",
+                       label)});
     }
     raster.depthClampEnable = VK_TRUE;
   }
-  VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+  VkPipelineDepthStencilStateCreateInfo depth{
+      VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
   VkFormat depth_format = VK_FORMAT_UNDEFINED;
   if (descriptor.depth_stencil) {
     const DepthStencilState& state = *descriptor.depth_stencil;
     if (!format_info(state.format).depth) {
-      return core.invalid(fmt::format("render pipeline \"{}\": {} is no depth format", label, format_name(state.format)));
+      return core.invalid(fmt::format("render pipeline \"{}\": {} is no depth format", label,
+                                      format_name(state.format)));
     }
     depth_format = detail::vk_format(state.format);
     depth.depthTestEnable = VK_TRUE;
@@ -381,9 +416,12 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
     raster.depthBiasSlopeFactor = state.depth_bias_slope_scale;
     raster.depthBiasClamp = state.depth_bias_clamp;
   }
-  VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-  multisample.rasterizationSamples = static_cast<VkSampleCountFlagBits>(descriptor.multisample.count);
-  VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+  VkPipelineMultisampleStateCreateInfo multisample{
+      VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+  multisample.rasterizationSamples =
+      static_cast<VkSampleCountFlagBits>(descriptor.multisample.count);
+  VkPipelineColorBlendStateCreateInfo blend{
+      VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
   blend.attachmentCount = static_cast<std::uint32_t>(blends.size());
   blend.pAttachments = blends.data();
   const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
@@ -420,9 +458,10 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
     state->depth_write = descriptor.depth_stencil->depth_write_enabled;
   }
   state->vertex_buffers = static_cast<std::uint32_t>(descriptor.vertex.buffers.size());
-  OSTREL_TRY_VOID(core.check("vkCreateGraphicsPipelines",
-                             vkCreateGraphicsPipelines(core.device, cache ? cache->cache : VK_NULL_HANDLE, 1,
-                                                       &create, nullptr, &state->pipeline)));
+  OSTREL_TRY_VOID(
+      core.check("vkCreateGraphicsPipelines",
+                 vkCreateGraphicsPipelines(core.device, cache ? cache->cache : VK_NULL_HANDLE, 1,
+                                           &create, nullptr, &state->pipeline)));
   core.name(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(state->pipeline), label);
   return Access::make<RenderPipeline>(std::move(state));
 }
@@ -438,8 +477,9 @@ std::expected<ComputePipeline, GpuError> Device::create_compute_pipeline(
     return core.invalid(fmt::format("compute pipeline \"{}\" needs a layout and a module", label));
   }
   if (module->reflection.entry(descriptor.entry_point, detail::SpirvStage::Compute) == nullptr) {
-    return core.invalid(fmt::format("compute pipeline \"{}\": module \"{}\" has no compute entry point {}",
-                                    label, module->label, descriptor.entry_point));
+    return core.invalid(
+        fmt::format("compute pipeline \"{}\": module \"{}\" has no compute entry point {}", label,
+                    module->label, descriptor.entry_point));
   }
   Specialisation constants;
   if (auto done = specialise(module->reflection, descriptor.constants, constants); !done) {
@@ -457,9 +497,10 @@ std::expected<ComputePipeline, GpuError> Device::create_compute_pipeline(
   state->core = state_->core;
   state->label = label;
   state->layout = layout;
-  OSTREL_TRY_VOID(core.check("vkCreateComputePipelines",
-                             vkCreateComputePipelines(core.device, cache ? cache->cache : VK_NULL_HANDLE, 1,
-                                                      &create, nullptr, &state->pipeline)));
+  OSTREL_TRY_VOID(
+      core.check("vkCreateComputePipelines",
+                 vkCreateComputePipelines(core.device, cache ? cache->cache : VK_NULL_HANDLE, 1,
+                                          &create, nullptr, &state->pipeline)));
   core.name(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(state->pipeline), label);
   return Access::make<ComputePipeline>(std::move(state));
 }
@@ -470,7 +511,8 @@ namespace {
 
 // Why the device cannot use the data, empty when it can: Vulkan's cache header names the
 // vendor, the device and the driver's cache identity.
-std::string refuse_cache_data(std::span<const std::uint8_t> data, const VkPhysicalDeviceProperties& device) {
+std::string refuse_cache_data(std::span<const std::uint8_t> data,
+                              const VkPhysicalDeviceProperties& device) {
   constexpr std::size_t kHeader = 16 + VK_UUID_SIZE;
   if (data.size() < kHeader) {
     return fmt::format("{} bytes are too few for a pipeline cache header", data.size());
@@ -498,8 +540,10 @@ std::expected<PipelineCache, GpuError> Device::create_pipeline_cache(
   OSTREL_TRY_VOID(core.alive());
   std::span<const std::uint8_t> data = descriptor.data;
   if (!data.empty()) {
-    if (const std::string reason = refuse_cache_data(data, core.adapter->properties); !reason.empty()) {
-      const auto error = core.invalid(fmt::format("pipeline cache \"{}\": {}", descriptor.label, reason));
+    if (const std::string reason = refuse_cache_data(data, core.adapter->properties);
+        !reason.empty()) {
+      const auto error =
+          core.invalid(fmt::format("pipeline cache \"{}\": {}", descriptor.label, reason));
       if (!descriptor.fallback) {
         return error;
       }
@@ -523,8 +567,9 @@ std::expected<std::vector<std::uint8_t>, GpuError> PipelineCache::data() const {
   OSTREL_TRY_VOID(core.check("vkGetPipelineCacheData",
                              vkGetPipelineCacheData(core.device, state_->cache, &size, nullptr)));
   std::vector<std::uint8_t> bytes(size);
-  OSTREL_TRY_VOID(core.check("vkGetPipelineCacheData",
-                             vkGetPipelineCacheData(core.device, state_->cache, &size, bytes.data())));
+  OSTREL_TRY_VOID(
+      core.check("vkGetPipelineCacheData",
+                 vkGetPipelineCacheData(core.device, state_->cache, &size, bytes.data())));
   bytes.resize(size);
   return bytes;
 }

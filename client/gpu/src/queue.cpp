@@ -110,8 +110,8 @@ std::expected<std::pair<VkBuffer, std::uint64_t>, GpuError> QueueState::stage(
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = fresh.size;
     info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-    OSTREL_TRY_VOID(core->check("vkCreateBuffer",
-                                vkCreateBuffer(core->device, &info, nullptr, &fresh.buffer)));
+    OSTREL_TRY_VOID(
+        core->check("vkCreateBuffer", vkCreateBuffer(core->device, &info, nullptr, &fresh.buffer)));
     VkMemoryRequirements requirements{};
     vkGetBufferMemoryRequirements(core->device, fresh.buffer, &requirements);
     const auto memory = core->allocate(
@@ -124,8 +124,8 @@ std::expected<std::pair<VkBuffer, std::uint64_t>, GpuError> QueueState::stage(
     fresh.memory = *memory;
     vkBindBufferMemory(core->device, fresh.buffer, fresh.memory, 0);
     void* host = nullptr;
-    OSTREL_TRY_VOID(core->check("vkMapMemory",
-                                vkMapMemory(core->device, fresh.memory, 0, VK_WHOLE_SIZE, 0, &host)));
+    OSTREL_TRY_VOID(core->check(
+        "vkMapMemory", vkMapMemory(core->device, fresh.memory, 0, VK_WHOLE_SIZE, 0, &host)));
     fresh.host = static_cast<std::byte*>(host);
     staging.push_back(fresh);
     staging_current = staging.size() - 1;
@@ -148,7 +148,8 @@ std::expected<VkFence, GpuError> QueueState::fence() {
   }
   VkFenceCreateInfo info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
   VkFence fence = VK_NULL_HANDLE;
-  OSTREL_TRY_VOID(core->check("vkCreateFence", vkCreateFence(core->device, &info, nullptr, &fence)));
+  OSTREL_TRY_VOID(
+      core->check("vkCreateFence", vkCreateFence(core->device, &info, nullptr, &fence)));
   return fence;
 }
 
@@ -260,16 +261,18 @@ std::expected<void, GpuError> Queue::write_buffer(const Buffer& buffer, std::uin
     return core.invalid("write_buffer was given no buffer");
   }
   if (!any(target->usage, BufferUsage::CopyDst)) {
-    return core.invalid(fmt::format("buffer \"{}\" is written by the queue without copy-dst usage",
-                                    target->label));
+    return core.invalid(
+        fmt::format("buffer \"{}\" is written by the queue without copy-dst usage", target->label));
   }
   if (offset % 4 != 0 || data.size() % 4 != 0) {
-    return core.invalid(fmt::format("queue writes start and end on 4-byte boundaries (offset {}, {} bytes)",
-                                    offset, data.size()));
+    return core.invalid(
+        fmt::format("queue writes start and end on 4-byte boundaries (offset {}, {} bytes)", offset,
+                    data.size()));
   }
   if (offset > target->size || data.size() > target->size - offset) {
-    return core.invalid(fmt::format("{} bytes at offset {} run past the end of buffer \"{}\" ({} bytes)",
-                                    data.size(), offset, target->label, target->size));
+    return core.invalid(
+        fmt::format("{} bytes at offset {} run past the end of buffer \"{}\" ({} bytes)",
+                    data.size(), offset, target->label, target->size));
   }
   if (data.empty()) {
     return {};
@@ -300,8 +303,8 @@ std::expected<void, GpuError> Queue::write_texture(const TexelCopyTextureInfo& d
   }
   const FormatInfo& info = format_info(texture->format);
   if (size.width % info.block_width != 0 || size.height % info.block_height != 0) {
-    return core.invalid(fmt::format("a {}x{} write is not whole blocks of {}", size.width,
-                                    size.height, info.name));
+    return core.invalid(
+        fmt::format("a {}x{} write is not whole blocks of {}", size.width, size.height, info.name));
   }
   const std::uint64_t row_bytes = std::uint64_t{size.width / info.block_width} * info.block_bytes;
   const std::uint32_t rows = size.height / info.block_height;
@@ -309,23 +312,25 @@ std::expected<void, GpuError> Queue::write_texture(const TexelCopyTextureInfo& d
   const std::uint64_t stride = layout.bytes_per_row == 0 ? row_bytes : layout.bytes_per_row;
   const std::uint64_t rows_per_image = layout.rows_per_image == 0 ? rows : layout.rows_per_image;
   if (stride < row_bytes || rows_per_image < rows) {
-    return core.invalid(fmt::format("rows of {} bytes are shorter than the {} bytes of a row",
-                                    stride, row_bytes));
+    return core.invalid(
+        fmt::format("rows of {} bytes are shorter than the {} bytes of a row", stride, row_bytes));
   }
-  const std::uint64_t needed =
-      rows == 0 || layers == 0
-          ? 0
-          : layout.offset + stride * rows_per_image * (layers - 1) + stride * (rows - 1) + row_bytes;
+  const std::uint64_t needed = rows == 0 || layers == 0
+                                   ? 0
+                                   : layout.offset + stride * rows_per_image * (layers - 1) +
+                                         stride * (rows - 1) + row_bytes;
   if (needed > data.size()) {
-    return core.invalid(fmt::format("the write needs {} bytes and was given {}", needed, data.size()));
+    return core.invalid(
+        fmt::format("the write needs {} bytes and was given {}", needed, data.size()));
   }
   const std::uint32_t mip_width = std::max(1u, texture->size.width >> destination.mip_level);
   const std::uint32_t mip_height = std::max(1u, texture->size.height >> destination.mip_level);
   if (destination.mip_level >= texture->mips || destination.origin.x + size.width > mip_width ||
       destination.origin.y + size.height > mip_height) {
-    return core.invalid(fmt::format("the write of {}x{} at ({}, {}) of mip {} lies outside texture \"{}\"",
-                                    size.width, size.height, destination.origin.x,
-                                    destination.origin.y, destination.mip_level, texture->label));
+    return core.invalid(
+        fmt::format("the write of {}x{} at ({}, {}) of mip {} lies outside texture \"{}\"",
+                    size.width, size.height, destination.origin.x, destination.origin.y,
+                    destination.mip_level, texture->label));
   }
   if (needed == 0) {
     return {};
@@ -335,12 +340,13 @@ std::expected<void, GpuError> Queue::write_texture(const TexelCopyTextureInfo& d
   for (std::uint32_t layer = 0; layer < layers; ++layer) {
     for (std::uint32_t row = 0; row < rows; ++row) {
       const std::uint64_t from = layout.offset + stride * rows_per_image * layer + stride * row;
-      std::memcpy(packed.data() + row_bytes * (std::uint64_t{rows} * layer + row), data.data() + from,
-                  row_bytes);
+      std::memcpy(packed.data() + row_bytes * (std::uint64_t{rows} * layer + row),
+                  data.data() + from, row_bytes);
     }
   }
   std::lock_guard lock(state_->mutex);
-  const auto [staging, at] = OSTREL_TRY(state_->stage(packed, info.block_bytes < 4 ? 4 : info.block_bytes));
+  const auto [staging, at] =
+      OSTREL_TRY(state_->stage(packed, info.block_bytes < 4 ? 4 : info.block_bytes));
   const VkCommandBuffer commands = OSTREL_TRY(state_->pending_buffer());
   VkBufferImageCopy region{};
   region.bufferOffset = at;
@@ -368,8 +374,8 @@ std::expected<SubmissionIndex, GpuError> Queue::submit(std::span<const CommandBu
       return core.invalid("submit was given an empty command buffer");
     }
     if (state->core != state_->core) {
-      return core.invalid(fmt::format("command buffer \"{}\" was recorded on another device",
-                                      state->label));
+      return core.invalid(
+          fmt::format("command buffer \"{}\" was recorded on another device", state->label));
     }
     if (state->submitted.exchange(true)) {
       return core.invalid(fmt::format("command buffer \"{}\" was submitted before", state->label));
@@ -385,7 +391,9 @@ void Queue::on_submitted_work_done(WorkDoneCallback callback) {
   state_->work_done.push_back({state_->last_submitted(), std::move(callback)});
 }
 
-float Queue::timestamp_period() const { return state_->timestamp_period; }
+float Queue::timestamp_period() const {
+  return state_->timestamp_period;
+}
 
 std::expected<PollStatus, GpuError> Device::poll(PollType type) const {
   detail::QueueState& queue = *state_->queue;
@@ -425,8 +433,8 @@ std::expected<PollStatus, GpuError> Device::poll(PollType type) const {
       request.callback(std::unexpected(
           GpuError{GpuError::Kind::DeviceLost, "the buffer cannot be mapped on a lost device"}));
     } else if (cancelled) {
-      request.callback(std::unexpected(validation_error(
-          fmt::format("the map of buffer \"{}\" was cancelled by an unmap", request.buffer->label))));
+      request.callback(std::unexpected(validation_error(fmt::format(
+          "the map of buffer \"{}\" was cancelled by an unmap", request.buffer->label))));
     } else {
       request.callback({});
     }

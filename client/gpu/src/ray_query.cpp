@@ -36,8 +36,8 @@ VkBuildAccelerationStructureFlagsKHR build_flags(AccelerationStructureFlags flag
 
 // A buffer of the layer's own: acceleration-structure storage, scratch or instances.
 std::expected<std::shared_ptr<detail::BufferState>, GpuError> own_buffer(
-    const std::shared_ptr<detail::Core>& core, std::string label, std::uint64_t size, VkBufferUsageFlags usage,
-    bool host) {
+    const std::shared_ptr<detail::Core>& core, std::string label, std::uint64_t size,
+    VkBufferUsageFlags usage, bool host) {
   auto state = std::make_shared<detail::BufferState>();
   state->core = core;
   state->label = std::move(label);
@@ -45,10 +45,12 @@ std::expected<std::shared_ptr<detail::BufferState>, GpuError> own_buffer(
   VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
   info.size = std::max<std::uint64_t>(size, 4);
   info.usage = usage | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
-  OSTREL_TRY_VOID(core->check("vkCreateBuffer", vkCreateBuffer(core->device, &info, nullptr, &state->buffer)));
+  OSTREL_TRY_VOID(
+      core->check("vkCreateBuffer", vkCreateBuffer(core->device, &info, nullptr, &state->buffer)));
   VkMemoryRequirements requirements{};
   vkGetBufferMemoryRequirements(core->device, state->buffer, &requirements);
-  const VkMemoryPropertyFlags visible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+  const VkMemoryPropertyFlags visible =
+      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
   const VkMemoryPropertyFlags local = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
   auto memory = core->allocate(requirements, host ? visible : local,
                                host ? visible : VkMemoryPropertyFlags{0}, true);
@@ -59,7 +61,8 @@ std::expected<std::shared_ptr<detail::BufferState>, GpuError> own_buffer(
   vkBindBufferMemory(core->device, state->buffer, state->memory, 0);
   if (host) {
     void* mapped = nullptr;
-    OSTREL_TRY_VOID(core->check("vkMapMemory", vkMapMemory(core->device, state->memory, 0, VK_WHOLE_SIZE, 0, &mapped)));
+    OSTREL_TRY_VOID(core->check(
+        "vkMapMemory", vkMapMemory(core->device, state->memory, 0, VK_WHOLE_SIZE, 0, &mapped)));
     state->host = static_cast<std::byte*>(mapped);
   }
   VkBufferDeviceAddressInfo where{VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO};
@@ -68,19 +71,22 @@ std::expected<std::shared_ptr<detail::BufferState>, GpuError> own_buffer(
   return state;
 }
 
-std::expected<void, GpuError> make_structure(const std::shared_ptr<detail::Core>& core,
-                                             detail::AccelerationStructure& structure,
-                                             VkAccelerationStructureTypeKHR type,
-                                             const VkAccelerationStructureBuildGeometryInfoKHR& build,
-                                             const std::vector<std::uint32_t>& primitives) {
-  VkAccelerationStructureBuildSizesInfoKHR sizes{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
-  core->fn.acceleration_structure_build_sizes(core->device, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR,
+std::expected<void, GpuError> make_structure(
+    const std::shared_ptr<detail::Core>& core, detail::AccelerationStructure& structure,
+    VkAccelerationStructureTypeKHR type, const VkAccelerationStructureBuildGeometryInfoKHR& build,
+    const std::vector<std::uint32_t>& primitives) {
+  VkAccelerationStructureBuildSizesInfoKHR sizes{
+      VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
+  core->fn.acceleration_structure_build_sizes(core->device,
+                                              VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR,
                                               &build, primitives.data(), &sizes);
   structure.build_scratch = sizes.buildScratchSize;
   structure.update_scratch = sizes.updateScratchSize;
-  structure.storage = OSTREL_TRY(own_buffer(core, structure.label, sizes.accelerationStructureSize,
-                                            VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_STORAGE_BIT_KHR, false));
-  VkAccelerationStructureCreateInfoKHR create{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_CREATE_INFO_KHR};
+  structure.storage =
+      OSTREL_TRY(own_buffer(core, structure.label, sizes.accelerationStructureSize,
+                            VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_STORAGE_BIT_KHR, false));
+  VkAccelerationStructureCreateInfoKHR create{
+      VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_CREATE_INFO_KHR};
   create.buffer = structure.storage->buffer;
   create.size = sizes.accelerationStructureSize;
   create.type = type;
@@ -96,14 +102,15 @@ std::expected<void, GpuError> make_structure(const std::shared_ptr<detail::Core>
 
 VkAccelerationStructureGeometryKHR triangles(VertexFormat vertex_format, std::uint32_t vertex_count,
                                              std::optional<IndexFormat> index_format) {
-  VkAccelerationStructureGeometryKHR geometry{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
+  VkAccelerationStructureGeometryKHR geometry{
+      VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
   geometry.geometryType = VK_GEOMETRY_TYPE_TRIANGLES_KHR;
   auto& data = geometry.geometry.triangles;
   data.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_TRIANGLES_DATA_KHR;
   data.vertexFormat = detail::vk_vertex_format(vertex_format);
   data.vertexStride = vertex_format_size(vertex_format);
   data.maxVertex = vertex_count == 0 ? 0 : vertex_count - 1;
-  data.indexType = !index_format                         ? VK_INDEX_TYPE_NONE_KHR
+  data.indexType = !index_format                          ? VK_INDEX_TYPE_NONE_KHR
                    : *index_format == IndexFormat::Uint16 ? VK_INDEX_TYPE_UINT16
                                                           : VK_INDEX_TYPE_UINT32;
   return geometry;
@@ -123,7 +130,8 @@ std::expected<Blas, GpuError> Device::create_blas(const BlasDescriptor& descript
   OSTREL_TRY_VOID(core.alive());
   OSTREL_TRY_VOID(need_rays(core, fmt::format("acceleration structure \"{}\"", descriptor.label)));
   if (descriptor.geometries.empty()) {
-    return core.invalid(fmt::format("acceleration structure \"{}\" has no geometry", descriptor.label));
+    return core.invalid(
+        fmt::format("acceleration structure \"{}\" has no geometry", descriptor.label));
   }
   std::vector<VkAccelerationStructureGeometryKHR> geometries;
   std::vector<std::uint32_t> primitives;
@@ -143,8 +151,8 @@ std::expected<Blas, GpuError> Device::create_blas(const BlasDescriptor& descript
   state->label = descriptor.label;
   state->flags = descriptor.flags;
   state->geometries = descriptor.geometries;
-  OSTREL_TRY_VOID(make_structure(state_->core, *state, VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR, build,
-                                 primitives));
+  OSTREL_TRY_VOID(make_structure(
+      state_->core, *state, VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR, build, primitives));
   return Access::make<Blas>(std::move(state));
 }
 
@@ -153,11 +161,14 @@ std::expected<Tlas, GpuError> Device::create_tlas(const TlasDescriptor& descript
   OSTREL_TRY_VOID(core.alive());
   OSTREL_TRY_VOID(need_rays(core, fmt::format("acceleration structure \"{}\"", descriptor.label)));
   if (descriptor.max_instances == 0) {
-    return core.invalid(fmt::format("acceleration structure \"{}\" holds no instances", descriptor.label));
+    return core.invalid(
+        fmt::format("acceleration structure \"{}\" holds no instances", descriptor.label));
   }
-  VkAccelerationStructureGeometryKHR geometry{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
+  VkAccelerationStructureGeometryKHR geometry{
+      VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
   geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
-  geometry.geometry.instances.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
+  geometry.geometry.instances.sType =
+      VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
   VkAccelerationStructureBuildGeometryInfoKHR build{
       VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
   build.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
@@ -170,15 +181,18 @@ std::expected<Tlas, GpuError> Device::create_tlas(const TlasDescriptor& descript
   state->label = descriptor.label;
   state->flags = descriptor.flags;
   state->max_instances = descriptor.max_instances;
-  OSTREL_TRY_VOID(make_structure(state_->core, *state, VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR, build,
-                                 {descriptor.max_instances}));
+  OSTREL_TRY_VOID(make_structure(state_->core, *state, VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR,
+                                 build, {descriptor.max_instances}));
   return Access::make<Tlas>(std::move(state));
 }
 
-std::uint32_t Tlas::max_instances() const { return state_->max_instances; }
+std::uint32_t Tlas::max_instances() const {
+  return state_->max_instances;
+}
 
 void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntry> blas,
-                                                   std::span<const TlasBuildEntry> tlas, BuildMode mode) {
+                                                   std::span<const TlasBuildEntry> tlas,
+                                                   BuildMode mode) {
   detail::EncoderState& encoder = *state_;
   if (encoder.buffer == VK_NULL_HANDLE || encoder.finished || encoder.pass_open) {
     encoder.invalid("acceleration structures are built outside passes of an unfinished encoder");
@@ -189,11 +203,12 @@ void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntr
     return;
   }
   const bool update = mode == BuildMode::Update;
-  const auto scratch_for = [&](detail::AccelerationStructure& structure)
-      -> std::optional<std::uint64_t> {
+  const auto scratch_for =
+      [&](detail::AccelerationStructure& structure) -> std::optional<std::uint64_t> {
     const std::uint64_t size = update ? structure.update_scratch : structure.build_scratch;
-    auto scratch = own_buffer(encoder.core, "acceleration structure scratch", size + core.scratch_alignment,
-                              VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, false);
+    auto scratch =
+        own_buffer(encoder.core, "acceleration structure scratch", size + core.scratch_alignment,
+                   VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, false);
     if (!scratch) {
       encoder.fail(scratch.error());
       return std::nullopt;
@@ -203,9 +218,11 @@ void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntr
     return ((*scratch)->address + alignment - 1) / alignment * alignment;
   };
   const auto updatable = [&](const detail::AccelerationStructure& structure) {
-    if (update && (!structure.built || !any(structure.flags, AccelerationStructureFlags::AllowUpdate))) {
-      encoder.invalid(fmt::format("acceleration structure \"{}\" is updated but was not built to allow it",
-                                  structure.label));
+    if (update &&
+        (!structure.built || !any(structure.flags, AccelerationStructureFlags::AllowUpdate))) {
+      encoder.invalid(
+          fmt::format("acceleration structure \"{}\" is updated but was not built to allow it",
+                      structure.label));
       return false;
     }
     return true;
@@ -221,8 +238,9 @@ void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntr
       return;
     }
     if (entry.geometries.size() != structure->geometries.size()) {
-      encoder.invalid(fmt::format("acceleration structure \"{}\" was made for {} geometries and is built from {}",
-                                  structure->label, structure->geometries.size(), entry.geometries.size()));
+      encoder.invalid(fmt::format(
+          "acceleration structure \"{}\" was made for {} geometries and is built from {}",
+          structure->label, structure->geometries.size(), entry.geometries.size()));
       return;
     }
     std::vector<VkAccelerationStructureGeometryKHR> geometries;
@@ -234,24 +252,30 @@ void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntr
       const auto& indices = Access::state(source.index_buffer);
       const bool indexed = static_cast<bool>(indices);
       if (!vertices || vertices->address == 0 || (indexed && indices->address == 0)) {
-        encoder.invalid(fmt::format("the geometry of \"{}\" lies in buffers without vertex, index or storage usage",
-                                    structure->label));
+        encoder.invalid(fmt::format(
+            "the geometry of \"{}\" lies in buffers without vertex, index or storage usage",
+            structure->label));
         return;
       }
       if (source.vertex_count > made.vertex_count || indexed != made.index_format.has_value() ||
-          (indexed && (source.index_count > made.index_count || source.index_format != *made.index_format)) ||
+          (indexed &&
+           (source.index_count > made.index_count || source.index_format != *made.index_format)) ||
           source.vertex_format != made.vertex_format) {
-        encoder.invalid(fmt::format("geometry {} of \"{}\" is larger than, or unlike, the one it was made for", i,
-                                    structure->label));
+        encoder.invalid(
+            fmt::format("geometry {} of \"{}\" is larger than, or unlike, the one it was made for",
+                        i, structure->label));
         return;
       }
       const std::uint64_t vertex_end =
-          source.first_vertex_offset + source.vertex_stride * (source.vertex_count == 0 ? 0 : source.vertex_count - 1) +
+          source.first_vertex_offset +
+          source.vertex_stride * (source.vertex_count == 0 ? 0 : source.vertex_count - 1) +
           vertex_format_size(source.vertex_format);
       const std::uint32_t index_size = source.index_format == IndexFormat::Uint16 ? 2 : 4;
       if (vertex_end > vertices->size ||
-          (indexed && source.first_index_offset + std::uint64_t{source.index_count} * index_size > indices->size)) {
-        encoder.invalid(fmt::format("the geometry of \"{}\" runs past the end of its buffers", structure->label));
+          (indexed && source.first_index_offset + std::uint64_t{source.index_count} * index_size >
+                          indices->size)) {
+        encoder.invalid(fmt::format("the geometry of \"{}\" runs past the end of its buffers",
+                                    structure->label));
         return;
       }
       VkAccelerationStructureGeometryKHR geometry =
@@ -279,7 +303,8 @@ void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntr
         VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
     build.type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
     build.flags = build_flags(structure->flags);
-    build.mode = update ? VK_BUILD_ACCELERATION_STRUCTURE_MODE_UPDATE_KHR : VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
+    build.mode = update ? VK_BUILD_ACCELERATION_STRUCTURE_MODE_UPDATE_KHR
+                        : VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
     build.srcAccelerationStructure = update ? structure->structure : VK_NULL_HANDLE;
     build.dstAccelerationStructure = structure->structure;
     build.geometryCount = static_cast<std::uint32_t>(geometries.size());
@@ -303,8 +328,9 @@ void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntr
       return;
     }
     if (entry.instances.size() > structure->max_instances) {
-      encoder.invalid(fmt::format("{} instances for acceleration structure \"{}\" of {}", entry.instances.size(),
-                                  structure->label, structure->max_instances));
+      encoder.invalid(fmt::format("{} instances for acceleration structure \"{}\" of {}",
+                                  entry.instances.size(), structure->label,
+                                  structure->max_instances));
       return;
     }
     std::vector<std::shared_ptr<detail::BlasState>> instanced;
@@ -312,17 +338,19 @@ void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntr
     for (const TlasInstance& instance : entry.instances) {
       const auto& bottom = Access::state(instance.blas);
       if (!bottom || !bottom->built) {
-        encoder.invalid(fmt::format("an instance of \"{}\" names a bottom level that was never built",
-                                    structure->label));
+        encoder.invalid(fmt::format(
+            "an instance of \"{}\" names a bottom level that was never built", structure->label));
         return;
       }
       if (instance.custom_data >= (1u << 24)) {
-        encoder.invalid(fmt::format("the custom data {:#x} of an instance of \"{}\" is over 24 bits",
-                                    instance.custom_data, structure->label));
+        encoder.invalid(
+            fmt::format("the custom data {:#x} of an instance of \"{}\" is over 24 bits",
+                        instance.custom_data, structure->label));
         return;
       }
       VkAccelerationStructureInstanceKHR record{};
-      std::memcpy(record.transform.matrix, instance.transform.data(), sizeof(record.transform.matrix));
+      std::memcpy(record.transform.matrix, instance.transform.data(),
+                  sizeof(record.transform.matrix));
       record.instanceCustomIndex = instance.custom_data;
       record.mask = instance.mask;
       record.instanceShaderBindingTableRecordOffset = 0;
@@ -331,36 +359,42 @@ void CommandEncoder::build_acceleration_structures(std::span<const BlasBuildEntr
       records.push_back(record);
       instanced.push_back(bottom);
     }
-    auto instances = own_buffer(encoder.core, "acceleration structure instances",
-                                std::max<std::size_t>(records.size(), 1) * sizeof(VkAccelerationStructureInstanceKHR),
-                                VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR, true);
+    auto instances = own_buffer(
+        encoder.core, "acceleration structure instances",
+        std::max<std::size_t>(records.size(), 1) * sizeof(VkAccelerationStructureInstanceKHR),
+        VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR, true);
     if (!instances) {
       encoder.fail(instances.error());
       return;
     }
     if (!records.empty()) {
-      std::memcpy((*instances)->host, records.data(), records.size() * sizeof(VkAccelerationStructureInstanceKHR));
+      std::memcpy((*instances)->host, records.data(),
+                  records.size() * sizeof(VkAccelerationStructureInstanceKHR));
     }
     encoder.keep(*instances);
     const auto scratch = scratch_for(*structure);
     if (!scratch) {
       return;
     }
-    VkAccelerationStructureGeometryKHR geometry{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
+    VkAccelerationStructureGeometryKHR geometry{
+        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
     geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
-    geometry.geometry.instances.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
+    geometry.geometry.instances.sType =
+        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
     geometry.geometry.instances.data.deviceAddress = (*instances)->address;
     VkAccelerationStructureBuildGeometryInfoKHR build{
         VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
     build.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
     build.flags = build_flags(structure->flags);
-    build.mode = update ? VK_BUILD_ACCELERATION_STRUCTURE_MODE_UPDATE_KHR : VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
+    build.mode = update ? VK_BUILD_ACCELERATION_STRUCTURE_MODE_UPDATE_KHR
+                        : VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
     build.srcAccelerationStructure = update ? structure->structure : VK_NULL_HANDLE;
     build.dstAccelerationStructure = structure->structure;
     build.geometryCount = 1;
     build.pGeometries = &geometry;
     build.scratchData.deviceAddress = *scratch;
-    const VkAccelerationStructureBuildRangeInfoKHR range{static_cast<std::uint32_t>(records.size()), 0, 0, 0};
+    const VkAccelerationStructureBuildRangeInfoKHR range{static_cast<std::uint32_t>(records.size()),
+                                                         0, 0, 0};
     const VkAccelerationStructureBuildRangeInfoKHR* range_list = &range;
     core.fn.build_acceleration_structures(encoder.buffer, 1, &build, &range_list);
     structure->built = true;

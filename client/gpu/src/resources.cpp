@@ -31,9 +31,13 @@ TextureViewState::~TextureViewState() {
   vkDestroyImageView(texture->core->device, view, nullptr);
 }
 
-SamplerState::~SamplerState() { vkDestroySampler(core->device, sampler, nullptr); }
+SamplerState::~SamplerState() {
+  vkDestroySampler(core->device, sampler, nullptr);
+}
 
-QuerySetState::~QuerySetState() { vkDestroyQueryPool(core->device, pool, nullptr); }
+QuerySetState::~QuerySetState() {
+  vkDestroyQueryPool(core->device, pool, nullptr);
+}
 
 CommandBufferState::~CommandBufferState() {
   std::lock_guard lock(pool->mutex);
@@ -42,8 +46,10 @@ CommandBufferState::~CommandBufferState() {
 
 }  // namespace detail
 
-#define OSTREL_GPU_LABEL(Name) \
-  const std::string& Name::label() const { return state_->label; }
+#define OSTREL_GPU_LABEL(Name)             \
+  const std::string& Name::label() const { \
+    return state_->label;                  \
+  }
 OSTREL_GPU_LABEL(Buffer)
 OSTREL_GPU_LABEL(Texture)
 OSTREL_GPU_LABEL(TextureView)
@@ -77,14 +83,16 @@ std::expected<Buffer, GpuError> Device::create_buffer(const BufferDescriptor& de
   }
   if (any(usage, BufferUsage::MapWrite) &&
       !all(BufferUsage::MapWrite | BufferUsage::CopySrc, usage)) {
-    return core.invalid(fmt::format("buffer \"{}\" may be map-written only beside copy-src", label));
+    return core.invalid(
+        fmt::format("buffer \"{}\" may be map-written only beside copy-src", label));
   }
   if (descriptor.size > core.limits.max_buffer_size) {
     return core.invalid(fmt::format("buffer \"{}\" of {} bytes is over the largest, {}", label,
                                     descriptor.size, core.limits.max_buffer_size));
   }
   if (descriptor.mapped_at_creation && descriptor.size % 4 != 0) {
-    return core.invalid(fmt::format("buffer \"{}\" mapped at creation is not a multiple of 4 bytes", label));
+    return core.invalid(
+        fmt::format("buffer \"{}\" mapped at creation is not a multiple of 4 bytes", label));
   }
   auto state = std::make_shared<detail::BufferState>();
   state->core = state_->core;
@@ -96,11 +104,12 @@ std::expected<Buffer, GpuError> Device::create_buffer(const BufferDescriptor& de
   // Vulkan has no empty buffers; an empty one still takes four bytes.
   info.size = std::max<std::uint64_t>(descriptor.size, 4);
   info.usage = detail::vk_buffer_usage(usage, rays);
-  OSTREL_TRY_VOID(core.check("vkCreateBuffer", vkCreateBuffer(core.device, &info, nullptr, &state->buffer)));
+  OSTREL_TRY_VOID(
+      core.check("vkCreateBuffer", vkCreateBuffer(core.device, &info, nullptr, &state->buffer)));
   VkMemoryRequirements requirements{};
   vkGetBufferMemoryRequirements(core.device, state->buffer, &requirements);
-  const bool mappable = any(usage, BufferUsage::MapRead | BufferUsage::MapWrite) ||
-                        descriptor.mapped_at_creation;
+  const bool mappable =
+      any(usage, BufferUsage::MapRead | BufferUsage::MapWrite) || descriptor.mapped_at_creation;
   const bool address = (info.usage & VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT) != 0;
   VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
   VkMemoryPropertyFlags fallback = 0;
@@ -120,8 +129,8 @@ std::expected<Buffer, GpuError> Device::create_buffer(const BufferDescriptor& de
                              vkBindBufferMemory(core.device, state->buffer, state->memory, 0)));
   if (mappable) {
     void* host = nullptr;
-    OSTREL_TRY_VOID(core.check("vkMapMemory",
-                               vkMapMemory(core.device, state->memory, 0, VK_WHOLE_SIZE, 0, &host)));
+    OSTREL_TRY_VOID(core.check(
+        "vkMapMemory", vkMapMemory(core.device, state->memory, 0, VK_WHOLE_SIZE, 0, &host)));
     state->host = static_cast<std::byte*>(host);
   }
   if (address) {
@@ -150,8 +159,12 @@ std::expected<Buffer, GpuError> Device::create_buffer(const BufferDescriptor& de
   return Access::make<Buffer>(std::move(state));
 }
 
-std::uint64_t Buffer::size() const { return state_->size; }
-BufferUsage Buffer::usage() const { return state_->usage; }
+std::uint64_t Buffer::size() const {
+  return state_->size;
+}
+BufferUsage Buffer::usage() const {
+  return state_->usage;
+}
 std::uint64_t Buffer::device_address() const {
   return any(state_->usage, BufferUsage::Storage) ? state_->address : 0;
 }
@@ -167,9 +180,8 @@ void Buffer::map_async(MapMode mode, std::uint64_t offset, std::uint64_t size,
       return;
     }
     std::lock_guard lock(queue->mutex);
-    queue->work_done.push_back({queue->last_submitted(), [callback, error] {
-                                  callback(std::unexpected(error));
-                                }});
+    queue->work_done.push_back(
+        {queue->last_submitted(), [callback, error] { callback(std::unexpected(error)); }});
   };
   if (auto alive = core.alive(); !alive) {
     refuse(alive.error());
@@ -177,17 +189,18 @@ void Buffer::map_async(MapMode mode, std::uint64_t offset, std::uint64_t size,
   }
   const BufferUsage needed = mode == MapMode::Read ? BufferUsage::MapRead : BufferUsage::MapWrite;
   if (!any(state_->usage, needed)) {
-    refuse(validation_error(fmt::format("buffer \"{}\" is mapped for {} without map-{} usage",
-                                        state_->label, mode == MapMode::Read ? "reading" : "writing",
-                                        mode == MapMode::Read ? "read" : "write")));
+    refuse(validation_error(fmt::format(
+        "buffer \"{}\" is mapped for {} without map-{} usage", state_->label,
+        mode == MapMode::Read ? "reading" : "writing", mode == MapMode::Read ? "read" : "write")));
     return;
   }
   if (size == 0) {
     size = offset <= state_->size ? state_->size - offset : 0;
   }
   if (offset % 8 != 0 || size % 4 != 0 || offset > state_->size || size > state_->size - offset) {
-    refuse(validation_error(fmt::format("the map of {} bytes at {} does not fit buffer \"{}\" ({} bytes)",
-                                        size, offset, state_->label, state_->size)));
+    refuse(validation_error(
+        fmt::format("the map of {} bytes at {} does not fit buffer \"{}\" ({} bytes)", size, offset,
+                    state_->label, state_->size)));
     return;
   }
   {
@@ -251,18 +264,22 @@ std::expected<Texture, GpuError> Device::create_texture(const TextureDescriptor&
                                     size.height, size.depth_or_array_layers));
   }
   if (info.compressed && !any(core.features, Feature::TextureCompressionBc)) {
-    return core.fail({GpuError::Kind::NotOffered,
-                      fmt::format("texture \"{}\" is {} without texture-compression-bc", label, info.name)});
+    return core.fail(
+        {GpuError::Kind::NotOffered,
+         fmt::format("texture \"{}\" is {} without texture-compression-bc", label, info.name)});
   }
-  if (info.compressed && (size.width % info.block_width != 0 || size.height % info.block_height != 0)) {
+  if (info.compressed &&
+      (size.width % info.block_width != 0 || size.height % info.block_height != 0)) {
     return core.invalid(fmt::format("texture \"{}\" of {}x{} is not whole {} blocks", label,
                                     size.width, size.height, info.name));
   }
   if (any(descriptor.usage, TextureUsage::RenderAttachment) && !info.renderable) {
-    return core.invalid(fmt::format("texture \"{}\" of {} cannot be an attachment", label, info.name));
+    return core.invalid(
+        fmt::format("texture \"{}\" of {} cannot be an attachment", label, info.name));
   }
   if (any(descriptor.usage, TextureUsage::StorageBinding) && !info.storage) {
-    return core.invalid(fmt::format("texture \"{}\" of {} cannot be a storage texture", label, info.name));
+    return core.invalid(
+        fmt::format("texture \"{}\" of {} cannot be a storage texture", label, info.name));
   }
   std::uint32_t largest = std::max(size.width, size.height);
   if (descriptor.dimension == TextureDimension::D3) {
@@ -278,7 +295,7 @@ std::expected<Texture, GpuError> Device::create_texture(const TextureDescriptor&
   }
   const bool three_d = descriptor.dimension == TextureDimension::D3;
   VkImageCreateInfo create{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  create.imageType = three_d ? VK_IMAGE_TYPE_3D
+  create.imageType = three_d                                        ? VK_IMAGE_TYPE_3D
                      : descriptor.dimension == TextureDimension::D1 ? VK_IMAGE_TYPE_1D
                                                                     : VK_IMAGE_TYPE_2D;
   create.format = detail::vk_format(descriptor.format);
@@ -311,7 +328,8 @@ std::expected<Texture, GpuError> Device::create_texture(const TextureDescriptor&
   state->dimension = descriptor.dimension;
   state->mips = descriptor.mip_level_count;
   state->samples = descriptor.sample_count;
-  OSTREL_TRY_VOID(core.check("vkCreateImage", vkCreateImage(core.device, &create, nullptr, &state->image)));
+  OSTREL_TRY_VOID(
+      core.check("vkCreateImage", vkCreateImage(core.device, &create, nullptr, &state->image)));
   VkMemoryRequirements requirements{};
   vkGetImageMemoryRequirements(core.device, state->image, &requirements);
   auto memory = core.allocate(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0, false);
@@ -358,11 +376,21 @@ std::expected<Texture, GpuError> Device::create_texture(const TextureDescriptor&
   return Access::make<Texture>(std::move(state));
 }
 
-Extent3d Texture::size() const { return state_->size; }
-TextureFormat Texture::format() const { return state_->format; }
-TextureUsage Texture::usage() const { return state_->usage; }
-TextureDimension Texture::dimension() const { return state_->dimension; }
-std::uint32_t Texture::mip_level_count() const { return state_->mips; }
+Extent3d Texture::size() const {
+  return state_->size;
+}
+TextureFormat Texture::format() const {
+  return state_->format;
+}
+TextureUsage Texture::usage() const {
+  return state_->usage;
+}
+TextureDimension Texture::dimension() const {
+  return state_->dimension;
+}
+std::uint32_t Texture::mip_level_count() const {
+  return state_->mips;
+}
 
 std::expected<TextureView, GpuError> Texture::create_view() const {
   return create_view(TextureViewDescriptor{});
@@ -394,8 +422,8 @@ std::expected<TextureView, GpuError> Texture::create_view(
     dimension = left > 1 ? TextureViewDimension::D2Array : TextureViewDimension::D2;
   }
   const std::uint32_t base_mip = descriptor.base_mip_level;
-  const std::uint32_t mip_count =
-      descriptor.mip_level_count != 0 ? descriptor.mip_level_count
+  const std::uint32_t mip_count = descriptor.mip_level_count != 0
+                                      ? descriptor.mip_level_count
                                       : texture.mips - std::min(texture.mips, base_mip);
   const std::uint32_t base_layer = descriptor.base_array_layer;
   std::uint32_t layer_count = descriptor.array_layer_count != 0
@@ -418,8 +446,8 @@ std::expected<TextureView, GpuError> Texture::create_view(
       (dimension == TextureViewDimension::D3) != (texture.dimension == TextureDimension::D3) ||
       (dimension == TextureViewDimension::Cube && layer_count != 6) ||
       (dimension == TextureViewDimension::CubeArray && layer_count % 6 != 0)) {
-    return core.invalid(fmt::format("texture \"{}\" has no such view ({} layers)", texture.label,
-                                    layer_count));
+    return core.invalid(
+        fmt::format("texture \"{}\" has no such view ({} layers)", texture.label, layer_count));
   }
   VkImageViewCreateInfo create{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
   create.image = texture.image;
@@ -444,7 +472,8 @@ std::expected<TextureView, GpuError> Texture::create_view(
       break;
   }
   create.format = detail::vk_format(format);
-  create.subresourceRange = {detail::aspect_of(format), base_mip, mip_count, base_layer, layer_count};
+  create.subresourceRange = {detail::aspect_of(format), base_mip, mip_count, base_layer,
+                             layer_count};
   auto state = std::make_shared<detail::TextureViewState>();
   state->texture = state_;
   state->label = descriptor.label.empty() ? texture.label : descriptor.label;
@@ -454,13 +483,20 @@ std::expected<TextureView, GpuError> Texture::create_view(
   state->mip_count = mip_count;
   state->base_layer = base_layer;
   state->layer_count = layer_count;
-  OSTREL_TRY_VOID(core.check("vkCreateImageView", vkCreateImageView(core.device, &create, nullptr, &state->view)));
+  OSTREL_TRY_VOID(core.check("vkCreateImageView",
+                             vkCreateImageView(core.device, &create, nullptr, &state->view)));
   return Access::make<TextureView>(std::move(state));
 }
 
-Texture TextureView::texture() const { return Access::make<Texture>(state_->texture); }
-TextureFormat TextureView::format() const { return state_->format; }
-TextureViewDimension TextureView::dimension() const { return state_->dimension; }
+Texture TextureView::texture() const {
+  return Access::make<Texture>(state_->texture);
+}
+TextureFormat TextureView::format() const {
+  return state_->format;
+}
+TextureViewDimension TextureView::dimension() const {
+  return state_->dimension;
+}
 Extent3d TextureView::size() const {
   const Extent3d whole = state_->texture->size;
   const std::uint32_t mip = state_->base_mip;
@@ -508,8 +544,8 @@ std::expected<Sampler, GpuError> Device::create_sampler(const SamplerDescriptor&
   create.addressModeW = address_mode(descriptor.address_mode_w);
   create.minLod = descriptor.lod_min_clamp;
   create.maxLod = descriptor.lod_max_clamp;
-  const float anisotropy =
-      std::min<float>(descriptor.max_anisotropy, core.adapter->properties.limits.maxSamplerAnisotropy);
+  const float anisotropy = std::min<float>(descriptor.max_anisotropy,
+                                           core.adapter->properties.limits.maxSamplerAnisotropy);
   create.anisotropyEnable = descriptor.max_anisotropy > 1 ? VK_TRUE : VK_FALSE;
   create.maxAnisotropy = anisotropy;
   create.compareEnable = descriptor.compare ? VK_TRUE : VK_FALSE;
@@ -518,13 +554,17 @@ std::expected<Sampler, GpuError> Device::create_sampler(const SamplerDescriptor&
   state->core = state_->core;
   state->label = descriptor.label;
   state->compare = descriptor.compare.has_value();
-  OSTREL_TRY_VOID(core.check("vkCreateSampler", vkCreateSampler(core.device, &create, nullptr, &state->sampler)));
+  OSTREL_TRY_VOID(core.check("vkCreateSampler",
+                             vkCreateSampler(core.device, &create, nullptr, &state->sampler)));
   return Access::make<Sampler>(std::move(state));
 }
 
-bool Sampler::compares() const { return state_->compare; }
+bool Sampler::compares() const {
+  return state_->compare;
+}
 
-std::expected<QuerySet, GpuError> Device::create_query_set(const QuerySetDescriptor& descriptor) const {
+std::expected<QuerySet, GpuError> Device::create_query_set(
+    const QuerySetDescriptor& descriptor) const {
   detail::Core& core = *state_->core;
   OSTREL_TRY_VOID(core.alive());
   if (!any(core.features, Feature::TimestampQuery)) {
@@ -544,12 +584,17 @@ std::expected<QuerySet, GpuError> Device::create_query_set(const QuerySetDescrip
   state->type = descriptor.type;
   state->count = descriptor.count;
   state->written.assign(descriptor.count, false);
-  OSTREL_TRY_VOID(core.check("vkCreateQueryPool", vkCreateQueryPool(core.device, &create, nullptr, &state->pool)));
+  OSTREL_TRY_VOID(core.check("vkCreateQueryPool",
+                             vkCreateQueryPool(core.device, &create, nullptr, &state->pool)));
   vkResetQueryPool(core.device, state->pool, 0, descriptor.count);
   return Access::make<QuerySet>(std::move(state));
 }
 
-QueryType QuerySet::type() const { return state_->type; }
-std::uint32_t QuerySet::count() const { return state_->count; }
+QueryType QuerySet::type() const {
+  return state_->type;
+}
+std::uint32_t QuerySet::count() const {
+  return state_->count;
+}
 
 }  // namespace ostrel::gpu

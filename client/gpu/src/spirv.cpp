@@ -58,8 +58,8 @@ std::expected<SpirvReflection, std::string> reflect_spirv(std::span<const std::u
     return std::unexpected(fmt::format("{} words are too few for a SPIR-V module", words.size()));
   }
   if (words[0] != kMagic) {
-    return std::unexpected(fmt::format("the first word is {:#010x}, not SPIR-V's magic number",
-                                       words[0]));
+    return std::unexpected(
+        fmt::format("the first word is {:#010x}, not SPIR-V's magic number", words[0]));
   }
   struct Entry {
     std::string name;
@@ -79,7 +79,8 @@ std::expected<SpirvReflection, std::string> reflect_spirv(std::span<const std::u
     const std::uint32_t count = words[at] >> 16;
     const std::uint32_t opcode = words[at] & 0xFFFF;
     if (count == 0 || at + count > words.size()) {
-      return std::unexpected(fmt::format("the instruction at word {} runs past the module's end", at));
+      return std::unexpected(
+          fmt::format("the instruction at word {} runs past the module's end", at));
     }
     const auto operands = words.subspan(at + 1, count - 1);
     switch (opcode) {
@@ -121,10 +122,9 @@ std::expected<SpirvReflection, std::string> reflect_spirv(std::span<const std::u
         if (operands.size() >= 3) {
           const bool wide = operands[1] == 64;
           const bool is_signed = operands[2] != 0;
-          types[operands[0]] = wide ? (is_signed ? SpirvConstant::Type::Int64
-                                                 : SpirvConstant::Type::Uint64)
-                                    : (is_signed ? SpirvConstant::Type::Int32
-                                                 : SpirvConstant::Type::Uint32);
+          types[operands[0]] =
+              wide ? (is_signed ? SpirvConstant::Type::Int64 : SpirvConstant::Type::Uint64)
+                   : (is_signed ? SpirvConstant::Type::Int32 : SpirvConstant::Type::Uint32);
         }
         break;
       case kOpTypeFloat:

@@ -117,7 +117,9 @@ struct Core {
 
   // Hands the error to the calling thread's scopes or the uncaptured callback, and returns it.
   GpuError report(GpuError error);
-  std::unexpected<GpuError> fail(GpuError error) { return std::unexpected(report(std::move(error))); }
+  std::unexpected<GpuError> fail(GpuError error) {
+    return std::unexpected(report(std::move(error)));
+  }
   std::unexpected<GpuError> invalid(std::string detail) {
     return fail(validation_error(std::move(detail)));
   }

@@ -54,8 +54,8 @@ std::expected<Surface, GpuError> Instance::create_surface(SDL_Window* window) co
   }
   VkSurfaceKHR surface = VK_NULL_HANDLE;
   if (SDL_Vulkan_CreateSurface(window, state_->instance, &surface) != SDL_TRUE) {
-    return std::unexpected(
-        GpuError{GpuError::Kind::Unavailable, fmt::format("SDL made no Vulkan surface: {}", SDL_GetError())});
+    return std::unexpected(GpuError{GpuError::Kind::Unavailable,
+                                    fmt::format("SDL made no Vulkan surface: {}", SDL_GetError())});
   }
   auto state = std::make_shared<detail::SurfaceState>();
   state->instance = state_;
@@ -76,7 +76,8 @@ SurfaceCapabilities Surface::capabilities(const Adapter& adapter) const {
       continue;
     }
     if (const auto ours = detail::from_vk_format(format.format)) {
-      if (std::find(capabilities.formats.begin(), capabilities.formats.end(), *ours) == capabilities.formats.end()) {
+      if (std::find(capabilities.formats.begin(), capabilities.formats.end(), *ours) ==
+          capabilities.formats.end()) {
         capabilities.formats.push_back(*ours);
       }
     }
@@ -95,7 +96,8 @@ SurfaceCapabilities Surface::capabilities(const Adapter& adapter) const {
     }
   }
   VkSurfaceCapabilitiesKHR surface{};
-  if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, state_->surface, &surface) == VK_SUCCESS) {
+  if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, state_->surface, &surface) ==
+      VK_SUCCESS) {
     capabilities.usages = TextureUsage::RenderAttachment;
     if ((surface.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT) != 0) {
       capabilities.usages |= TextureUsage::CopyDst;
@@ -123,8 +125,8 @@ std::expected<void, GpuError> Surface::configure(const Device& device,
   }
   VkSurfaceCapabilitiesKHR capabilities{};
   OSTREL_TRY_VOID(core.check("vkGetPhysicalDeviceSurfaceCapabilitiesKHR",
-                             vkGetPhysicalDeviceSurfaceCapabilitiesKHR(core.adapter->physical, state_->surface,
-                                                                       &capabilities)));
+                             vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
+                                 core.adapter->physical, state_->surface, &capabilities)));
   std::lock_guard lock(state_->mutex);
   if (state_->core && state_->core != device_state->core) {
     state_->drop_swapchain();
@@ -149,9 +151,10 @@ std::expected<void, GpuError> Surface::configure(const Device& device,
   create.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
   create.preTransform = capabilities.currentTransform;
   create.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
-  create.presentMode = configuration.present_mode == PresentMode::Fifo        ? VK_PRESENT_MODE_FIFO_KHR
-                       : configuration.present_mode == PresentMode::Immediate ? VK_PRESENT_MODE_IMMEDIATE_KHR
-                                                                              : VK_PRESENT_MODE_MAILBOX_KHR;
+  create.presentMode = configuration.present_mode == PresentMode::Fifo ? VK_PRESENT_MODE_FIFO_KHR
+                       : configuration.present_mode == PresentMode::Immediate
+                           ? VK_PRESENT_MODE_IMMEDIATE_KHR
+                           : VK_PRESENT_MODE_MAILBOX_KHR;
   create.clipped = VK_TRUE;
   create.oldSwapchain = old;
   VkSwapchainKHR swapchain = VK_NULL_HANDLE;
@@ -179,8 +182,8 @@ std::expected<void, GpuError> Surface::configure(const Device& device,
     state_->images.push_back(std::move(texture));
     VkSemaphoreCreateInfo semaphore_info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
     VkSemaphore semaphore = VK_NULL_HANDLE;
-    OSTREL_TRY_VOID(core.check("vkCreateSemaphore",
-                               vkCreateSemaphore(core.device, &semaphore_info, nullptr, &semaphore)));
+    OSTREL_TRY_VOID(core.check(
+        "vkCreateSemaphore", vkCreateSemaphore(core.device, &semaphore_info, nullptr, &semaphore)));
     state_->present_semaphores.push_back(semaphore);
   }
   return {};
@@ -199,7 +202,8 @@ std::expected<SurfaceTexture, GpuError> Surface::acquire(std::uint64_t timeout_n
   int width = 0;
   int height = 0;
   SDL_Vulkan_GetDrawableSize(state_->window, &width, &height);
-  if (width == 0 || height == 0 || (SDL_GetWindowFlags(state_->window) & SDL_WINDOW_MINIMIZED) != 0) {
+  if (width == 0 || height == 0 ||
+      (SDL_GetWindowFlags(state_->window) & SDL_WINDOW_MINIMIZED) != 0) {
     return SurfaceTexture{SurfaceStatus::Occluded, {}};
   }
   if (state_->outdated || state_->swapchain == VK_NULL_HANDLE) {
@@ -211,8 +215,8 @@ std::expected<SurfaceTexture, GpuError> Surface::acquire(std::uint64_t timeout_n
     semaphore = OSTREL_TRY(state_->queue->semaphore());
   }
   std::uint32_t index = 0;
-  const VkResult result =
-      core.fn.acquire_next_image(core.device, state_->swapchain, timeout_ns, semaphore, VK_NULL_HANDLE, &index);
+  const VkResult result = core.fn.acquire_next_image(core.device, state_->swapchain, timeout_ns,
+                                                     semaphore, VK_NULL_HANDLE, &index);
   const auto give_back = [&] {
     std::lock_guard queue_lock(state_->queue->mutex);
     state_->queue->free_semaphores.push_back(semaphore);
@@ -259,8 +263,9 @@ std::expected<SurfaceTexture, GpuError> Surface::acquire(std::uint64_t timeout_n
     core.fn.pipeline_barrier2(commands, &dependency);
     queue.acquired.push_back({semaphore, barrier.image});
   }
-  return SurfaceTexture{result == VK_SUBOPTIMAL_KHR ? SurfaceStatus::Suboptimal : SurfaceStatus::Optimal,
-                        Access::make<Texture>(state_->images[index])};
+  return SurfaceTexture{
+      result == VK_SUBOPTIMAL_KHR ? SurfaceStatus::Suboptimal : SurfaceStatus::Optimal,
+      Access::make<Texture>(state_->images[index])};
 }
 
 std::expected<void, GpuError> Surface::present() const {

@@ -29,7 +29,8 @@ TEST_F(Checks, EachBrokenRuleIsAValidationError) {
   const auto broken = std::vector<std::pair<const char*, std::function<bool()>>>{
       {"a colour target with a write mask and no fragment output",
        [&] {
-         auto vertex = gpu.create_shader_module({"vertex", testing::compile_glsl(kVertex, testing::Stage::Vertex)});
+         auto vertex = gpu.create_shader_module(
+             {"vertex", testing::compile_glsl(kVertex, testing::Stage::Vertex)});
          auto fragment = gpu.create_shader_module(
              {"silent", testing::compile_glsl(kSilentFragment, testing::Stage::Fragment)});
          auto layout = gpu.create_pipeline_layout({"empty", {}});
@@ -38,7 +39,8 @@ TEST_F(Checks, EachBrokenRuleIsAValidationError) {
          descriptor.vertex.module = *vertex;
          FragmentState state;
          state.module = *fragment;
-         state.targets.push_back(ColorTargetState{TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::Red});
+         state.targets.push_back(
+             ColorTargetState{TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::Red});
          descriptor.fragment = state;
          return !gpu.create_render_pipeline(descriptor).has_value();
        }},
@@ -130,10 +132,12 @@ TEST_F(Checks, APipelineCacheFromGarbageIsReportedAndStartsEmpty) {
   ASSERT_TRUE(empty.has_value());
 
   BindGroupLayoutDescriptor layout_descriptor{"cache", {}};
-  layout_descriptor.entries.push_back({0, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
+  layout_descriptor.entries.push_back(
+      {0, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
   auto layout = gpu.create_bind_group_layout(layout_descriptor);
   auto pipeline_layout = gpu.create_pipeline_layout({"cache", {*layout}});
-  auto module = gpu.create_shader_module({"cache", testing::compile_glsl(kCacheKernel, testing::Stage::Compute)});
+  auto module = gpu.create_shader_module(
+      {"cache", testing::compile_glsl(kCacheKernel, testing::Stage::Compute)});
   ComputePipelineDescriptor descriptor;
   descriptor.layout = *pipeline_layout;
   descriptor.module = *module;

@@ -34,24 +34,27 @@ Scene scene(const Device& device) {
       corner = static_cast<float>(random() % (kSize * 4)) / 4.0f;
     }
     triangle.depth = static_cast<float>(i + 1) / 64.0f;
-    triangle.colour = {static_cast<float>(random() % 5) / 4.0f, static_cast<float>(random() % 5) / 4.0f,
+    triangle.colour = {static_cast<float>(random() % 5) / 4.0f,
+                       static_cast<float>(random() % 5) / 4.0f,
                        static_cast<float>(random() % 5) / 4.0f, 0.5f};
     triangles.push_back(triangle);
   }
   Scene scene;
   const auto vertices = testing::vertices_of(triangles, kSize, kSize);
-  scene.vertices = testing::upload_values<testing::Vertex>(device, BufferUsage::Vertex, vertices, "vertices");
+  scene.vertices =
+      testing::upload_values<testing::Vertex>(device, BufferUsage::Vertex, vertices, "vertices");
   // The indices of triangle i sit at 3i, counting from its base vertex.
   std::vector<std::uint32_t> indices;
   for (std::uint32_t i = 0; i < kDraws; ++i) {
     indices.insert(indices.end(), {0, 1, 2});
   }
-  scene.indices = testing::upload_values<std::uint32_t>(device, BufferUsage::Index, indices, "indices");
+  scene.indices =
+      testing::upload_values<std::uint32_t>(device, BufferUsage::Index, indices, "indices");
   for (std::uint32_t i = 0; i < kDraws; ++i) {
     scene.records.push_back({3, i % 3 == 2 ? 0u : 1u, 3 * i, static_cast<std::int32_t>(3 * i), i});
   }
-  scene.arguments = testing::upload_values<DrawIndexedIndirectArgs>(device, BufferUsage::Indirect, scene.records,
-                                                                     "arguments");
+  scene.arguments = testing::upload_values<DrawIndexedIndirectArgs>(device, BufferUsage::Indirect,
+                                                                    scene.records, "arguments");
   return scene;
 }
 
@@ -59,7 +62,8 @@ enum class Way { Singly, MultiDraw, DirectWithoutEmpty };
 
 testing::Image draw(const Device& device, const Scene& scene, Way way) {
   const RenderPipeline pipeline = testing::triangle_pipeline(device, TextureFormat::Rgba8Unorm);
-  const testing::Target target = testing::make_target(device, TextureFormat::Rgba8Unorm, kSize, kSize);
+  const testing::Target target =
+      testing::make_target(device, TextureFormat::Rgba8Unorm, kSize, kSize);
   CommandEncoder encoder = device.create_command_encoder("indirect");
   {
     RenderPassEncoder pass = encoder.begin_render_pass(testing::clearing_pass(target));
@@ -78,7 +82,8 @@ testing::Image draw(const Device& device, const Scene& scene, Way way) {
       case Way::DirectWithoutEmpty:
         for (const auto& record : scene.records) {
           if (record.instance_count > 0) {
-            pass.draw_indexed(record.index_count, 1, record.first_index, record.base_vertex, record.first_instance);
+            pass.draw_indexed(record.index_count, 1, record.first_index, record.base_vertex,
+                              record.first_instance);
           }
         }
         break;
@@ -107,7 +112,8 @@ TEST_F(Indirect, MultiDrawDrawsWhatSingleDrawsDrawAndEmptyRecordsDrawNothing) {
 TEST_F(Indirect, RecordsPastTheEndOfTheBufferAreRefused) {
   const Scene made = scene(device());
   const RenderPipeline pipeline = testing::triangle_pipeline(device(), TextureFormat::Rgba8Unorm);
-  const testing::Target target = testing::make_target(device(), TextureFormat::Rgba8Unorm, kSize, kSize);
+  const testing::Target target =
+      testing::make_target(device(), TextureFormat::Rgba8Unorm, kSize, kSize);
   device().push_error_scope(ErrorFilter::Validation);
   CommandEncoder encoder = device().create_command_encoder("too many");
   {

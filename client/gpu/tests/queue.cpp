@@ -11,17 +11,21 @@ namespace {
 
 using QueueWrites = testing::GpuTest;
 
-std::span<const std::byte> bytes_of(const std::uint32_t& value) { return std::as_bytes(std::span(&value, 1)); }
+std::span<const std::byte> bytes_of(const std::uint32_t& value) {
+  return std::as_bytes(std::span(&value, 1));
+}
 
 TEST_F(QueueWrites, AreSeenByLaterSubmissionsAndNoneBefore) {
-  auto source = device().create_buffer({"written", 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
+  auto source =
+      device().create_buffer({"written", 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
   ASSERT_TRUE(source.has_value());
   std::vector<Buffer> copies;
   std::vector<CommandBuffer> commands;
   // All three command buffers are recorded before any write: what they see is decided by
   // when they are submitted.
   for (int i = 0; i < 3; ++i) {
-    auto copy = device().create_buffer({"copy", 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
+    auto copy =
+        device().create_buffer({"copy", 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
     ASSERT_TRUE(copy.has_value());
     CommandEncoder encoder = device().create_command_encoder("copy");
     encoder.copy_buffer_to_buffer(*source, 0, *copy, 0, 4);
@@ -72,7 +76,8 @@ TEST_F(QueueWrites, RefuseUnalignedAndOutOfRangeWrites) {
 using Mapping = testing::GpuTest;
 
 TEST_F(Mapping, TheCallbackRunsOnlyInsideAPoll) {
-  auto buffer = device().create_buffer({"mapped", 16, BufferUsage::MapRead | BufferUsage::CopyDst, false});
+  auto buffer =
+      device().create_buffer({"mapped", 16, BufferUsage::MapRead | BufferUsage::CopyDst, false});
   ASSERT_TRUE(buffer.has_value());
   const std::uint32_t value = 0xC0FFEE;
   ASSERT_TRUE(queue().write_buffer(*buffer, 4, bytes_of(value)).has_value());
@@ -103,11 +108,14 @@ TEST_F(Mapping, TheCallbackRunsOnlyInsideAPoll) {
 }
 
 TEST_F(Mapping, AnUnmapCancelsAPendingMapAndBadMapsAreRefused) {
-  auto buffer = device().create_buffer({"mapped", 16, BufferUsage::MapRead | BufferUsage::CopyDst, false});
+  auto buffer =
+      device().create_buffer({"mapped", 16, BufferUsage::MapRead | BufferUsage::CopyDst, false});
   auto unmappable = device().create_buffer({"unmappable", 16, BufferUsage::Storage, false});
   ASSERT_TRUE(buffer.has_value() && unmappable.has_value());
   std::vector<bool> outcomes;
-  const auto record = [&](std::expected<void, GpuError> outcome) { outcomes.push_back(outcome.has_value()); };
+  const auto record = [&](std::expected<void, GpuError> outcome) {
+    outcomes.push_back(outcome.has_value());
+  };
   buffer->map_async(MapMode::Read, 0, 0, record);
   buffer->unmap();
   device().push_error_scope(ErrorFilter::Validation);
@@ -137,11 +145,14 @@ TEST_F(Mapping, APollThatDoesNotWaitReturnsWhileWorkRunsAndWorkDoneFollowsTheSub
   const std::uint32_t steps = 20'000'000;
   const Buffer uniform = testing::upload_values<std::uint32_t>(device(), BufferUsage::Uniform,
                                                                std::span(&steps, 1), "steps");
-  auto out = device().create_buffer({"busy", 64 * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
+  auto out =
+      device().create_buffer({"busy", 64 * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
   ASSERT_TRUE(out.has_value());
   BindGroupLayoutDescriptor layout_descriptor{"busy", {}};
-  layout_descriptor.entries.push_back({0, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Uniform}, {}});
-  layout_descriptor.entries.push_back({1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
+  layout_descriptor.entries.push_back(
+      {0, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Uniform}, {}});
+  layout_descriptor.entries.push_back(
+      {1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
   auto layout = device().create_bind_group_layout(layout_descriptor);
   ASSERT_TRUE(layout.has_value());
   const BindGroupEntry entries[] = {{0, BufferBinding{uniform}}, {1, BufferBinding{*out}}};

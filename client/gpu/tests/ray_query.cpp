@@ -52,35 +52,45 @@ TEST_F(RayQueries, FirstHitsNameTheInstanceHit) {
   const std::vector<float> vertices{-1.5f, -1.5f, 0.0f, 0.0f, -1.5f, 0.0f, -1.5f, 0.0f, 0.0f,
                                     0.0f,  0.0f,  0.0f, 1.5f, 0.0f,  0.0f, 0.0f,  1.5f, 0.0f};
   const std::vector<std::uint32_t> indices{0, 1, 2, 0, 1, 2};
-  const Buffer vertex_buffer = testing::upload_values<float>(device(), BufferUsage::Vertex | BufferUsage::Storage,
-                                                             vertices, "shared vertices");
-  const Buffer index_buffer = testing::upload_values<std::uint32_t>(device(), BufferUsage::Index | BufferUsage::Storage,
-                                                                    indices, "shared indices");
+  const Buffer vertex_buffer = testing::upload_values<float>(
+      device(), BufferUsage::Vertex | BufferUsage::Storage, vertices, "shared vertices");
+  const Buffer index_buffer = testing::upload_values<std::uint32_t>(
+      device(), BufferUsage::Index | BufferUsage::Storage, indices, "shared indices");
   const BlasGeometrySize size{VertexFormat::Float32x3, 3, IndexFormat::Uint32, 3};
-  auto a = device().create_blas({"geometry a", AccelerationStructureFlags::PreferFastTrace, {size}});
-  auto b = device().create_blas({"geometry b", AccelerationStructureFlags::PreferFastTrace, {size}});
+  auto a =
+      device().create_blas({"geometry a", AccelerationStructureFlags::PreferFastTrace, {size}});
+  auto b =
+      device().create_blas({"geometry b", AccelerationStructureFlags::PreferFastTrace, {size}});
   auto top = device().create_tlas({"scene", AccelerationStructureFlags::PreferFastTrace, 2});
   ASSERT_TRUE(a.has_value() && b.has_value() && top.has_value());
 
   const float move_x = 0.25f;
   const float move_y = 0.125f;
   const std::vector<Placed> placed{{-1.5f, -1.5f, 0xABCDE}, {move_x, move_y, 0x123456}};
-  const BlasBuildEntry bottoms[] = {
-      {*a, {{vertex_buffer, 0, 12, VertexFormat::Float32x3, 3, index_buffer, 0, IndexFormat::Uint32, 3, true}}},
-      {*b, {{vertex_buffer, 36, 12, VertexFormat::Float32x3, 3, index_buffer, 12, IndexFormat::Uint32, 3, true}}}};
+  const BlasBuildEntry bottoms[] = {{*a,
+                                     {{vertex_buffer, 0, 12, VertexFormat::Float32x3, 3,
+                                       index_buffer, 0, IndexFormat::Uint32, 3, true}}},
+                                    {*b,
+                                     {{vertex_buffer, 36, 12, VertexFormat::Float32x3, 3,
+                                       index_buffer, 12, IndexFormat::Uint32, 3, true}}}};
   TlasInstance first{*a, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, placed[0].custom, 0xFF, 0};
-  TlasInstance second{*b, {1, 0, 0, move_x, 0, 1, 0, move_y, 0, 0, 1, 1.0f}, placed[1].custom, 0xFF, 0};
+  TlasInstance second{
+      *b, {1, 0, 0, move_x, 0, 1, 0, move_y, 0, 0, 1, 1.0f}, placed[1].custom, 0xFF, 0};
   const TlasBuildEntry tops[] = {{*top, {first, second}}};
 
-  auto out = device().create_buffer({"hits", 1024 * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
+  auto out = device().create_buffer(
+      {"hits", 1024 * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
   BindGroupLayoutDescriptor layout_descriptor{"ray scene", {}};
-  layout_descriptor.entries.push_back({0, ShaderStage::Compute, AccelerationStructureBindingLayout{}, {}});
-  layout_descriptor.entries.push_back({1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
+  layout_descriptor.entries.push_back(
+      {0, ShaderStage::Compute, AccelerationStructureBindingLayout{}, {}});
+  layout_descriptor.entries.push_back(
+      {1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
   auto layout = device().create_bind_group_layout(layout_descriptor);
   ASSERT_TRUE(out.has_value() && layout.has_value());
   const BindGroupEntry entries[] = {{0, *top}, {1, BufferBinding{*out}}};
   auto group = device().create_bind_group({"ray scene", *layout, entries});
-  auto module = device().create_shader_module({"rays", testing::compile_glsl(kKernel, testing::Stage::Compute, "rays.comp")});
+  auto module = device().create_shader_module(
+      {"rays", testing::compile_glsl(kKernel, testing::Stage::Compute, "rays.comp")});
   auto pipeline_layout = device().create_pipeline_layout({"rays", {*layout}});
   ASSERT_TRUE(group.has_value() && module.has_value() && pipeline_layout.has_value());
   ComputePipelineDescriptor descriptor;
@@ -133,13 +143,16 @@ TEST_F(RayQueries, FirstHitsNameTheInstanceHit) {
 
 TEST_F(RayQueries, CustomDataOverTwentyFourBitsIsRefused) {
   const std::vector<float> vertices{0, 0, 0, 1, 0, 0, 0, 1, 0};
-  const Buffer vertex_buffer = testing::upload_values<float>(device(), BufferUsage::Storage, vertices, "vertices");
-  auto bottom = device().create_blas({"one", AccelerationStructureFlags::PreferFastTrace,
+  const Buffer vertex_buffer =
+      testing::upload_values<float>(device(), BufferUsage::Storage, vertices, "vertices");
+  auto bottom = device().create_blas({"one",
+                                      AccelerationStructureFlags::PreferFastTrace,
                                       {{VertexFormat::Float32x3, 3, std::nullopt, 0}}});
   auto top = device().create_tlas({"top", AccelerationStructureFlags::PreferFastTrace, 1});
   ASSERT_TRUE(bottom.has_value() && top.has_value());
-  const BlasBuildEntry bottoms[] = {{*bottom, {{vertex_buffer, 0, 12, VertexFormat::Float32x3, 3, {}, 0,
-                                                IndexFormat::Uint32, 0, true}}}};
+  const BlasBuildEntry bottoms[] = {
+      {*bottom,
+       {{vertex_buffer, 0, 12, VertexFormat::Float32x3, 3, {}, 0, IndexFormat::Uint32, 0, true}}}};
   TlasInstance instance;
   instance.blas = *bottom;
   instance.custom_data = 1u << 24;

@@ -27,7 +27,9 @@ void main() {
 }
 )";
 
-std::uint32_t value_of(std::uint32_t slot) { return slot * 7u + 3u; }
+std::uint32_t value_of(std::uint32_t slot) {
+  return slot * 7u + 3u;
+}
 
 using TextureArray = testing::GpuTest;
 
@@ -37,7 +39,11 @@ TEST_F(TextureArray, EverySlotReadsAsWrittenWithTheLastOnesUnbound) {
   std::vector<Texture> textures;
   std::vector<TextureView> views;
   for (std::uint32_t t = 0; t < kSlots / kLayers; ++t) {
-    auto texture = device().create_texture({"slots", {1, 1, kLayers}, 1, 1, TextureDimension::D2,
+    auto texture = device().create_texture({"slots",
+                                            {1, 1, kLayers},
+                                            1,
+                                            1,
+                                            TextureDimension::D2,
                                             TextureFormat::R32Uint,
                                             TextureUsage::TextureBinding | TextureUsage::CopyDst});
     ASSERT_TRUE(texture.has_value()) << texture.error().message();
@@ -46,8 +52,8 @@ TEST_F(TextureArray, EverySlotReadsAsWrittenWithTheLastOnesUnbound) {
       values[layer] = value_of(t * kLayers + layer);
     }
     ASSERT_TRUE(queue()
-                    .write_texture({*texture, 0, {0, 0, 0}}, std::as_bytes(std::span(values)), {0, 4, 1},
-                                   {1, 1, kLayers})
+                    .write_texture({*texture, 0, {0, 0, 0}}, std::as_bytes(std::span(values)),
+                                   {0, 4, 1}, {1, 1, kLayers})
                     .has_value());
     for (std::uint32_t layer = 0; layer < kLayers && views.size() < kBound; ++layer) {
       TextureViewDescriptor view;
@@ -64,11 +70,14 @@ TEST_F(TextureArray, EverySlotReadsAsWrittenWithTheLastOnesUnbound) {
 
   BindGroupLayoutDescriptor layout_descriptor{"material textures", {}};
   layout_descriptor.entries.push_back(
-      {0, ShaderStage::Compute, TextureBindingLayout{TextureSampleType::Uint, TextureViewDimension::D2}, kSlots});
-  layout_descriptor.entries.push_back({1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
+      {0, ShaderStage::Compute,
+       TextureBindingLayout{TextureSampleType::Uint, TextureViewDimension::D2}, kSlots});
+  layout_descriptor.entries.push_back(
+      {1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
   auto layout = device().create_bind_group_layout(layout_descriptor);
   ASSERT_TRUE(layout.has_value()) << layout.error().message();
-  auto out = device().create_buffer({"slot values", kBound * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
+  auto out = device().create_buffer(
+      {"slot values", kBound * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
   ASSERT_TRUE(out.has_value());
   const BindGroupEntry entries[] = {{0, TextureViewArray{views}}, {1, BufferBinding{*out}}};
   auto group = device().create_bind_group({"material textures", *layout, entries});

@@ -109,9 +109,11 @@ using Triangles = testing::GpuTest;
 
 testing::Image render(const Device& device, const std::vector<Triangle>& triangles) {
   const auto vertices = testing::vertices_of(triangles, kWidth, kHeight);
-  const Buffer buffer = testing::upload_values<testing::Vertex>(device, BufferUsage::Vertex, vertices, "triangles");
+  const Buffer buffer =
+      testing::upload_values<testing::Vertex>(device, BufferUsage::Vertex, vertices, "triangles");
   const RenderPipeline pipeline = testing::triangle_pipeline(device, TextureFormat::Rgba16Float);
-  const testing::Target target = testing::make_target(device, TextureFormat::Rgba16Float, kWidth, kHeight);
+  const testing::Target target =
+      testing::make_target(device, TextureFormat::Rgba16Float, kWidth, kHeight);
   CommandEncoder encoder = device.create_command_encoder("triangles");
   {
     RenderPassEncoder pass = encoder.begin_render_pass(testing::clearing_pass(target));
@@ -124,7 +126,9 @@ testing::Image render(const Device& device, const std::vector<Triangle>& triangl
   return testing::read_texture(device, target.colour);
 }
 
-std::string pinned_path() { return std::string(OSTREL_GPU_TEST_DATA) + "/triangles.png"; }
+std::string pinned_path() {
+  return std::string(OSTREL_GPU_TEST_DATA) + "/triangles.png";
+}
 
 TEST_F(Triangles, EveryPixelCentreIsTheNearestTriangleBlendedOverWhatLiesBehind) {
   const auto triangles = scene();

@@ -14,7 +14,8 @@ std::vector<Vertex> vertices_of(const std::vector<Triangle>& triangles, std::uin
       const float py = triangle.corners[2 * corner + 1];
       vertices.push_back({px / (0.5f * static_cast<float>(width)) - 1.0f,
                           1.0f - py / (0.5f * static_cast<float>(height)), triangle.depth,
-                          triangle.colour[0], triangle.colour[1], triangle.colour[2], triangle.colour[3]});
+                          triangle.colour[0], triangle.colour[1], triangle.colour[2],
+                          triangle.colour[3]});
     }
   }
   return vertices;
@@ -55,7 +56,8 @@ RenderPipeline triangle_pipeline(const Device& device, TextureFormat format) {
       {sizeof(Vertex),
        VertexStepMode::Vertex,
        {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x4, 12, 1}}});
-  descriptor.depth_stencil = DepthStencilState{TextureFormat::Depth32Float, true, CompareFunction::Greater};
+  descriptor.depth_stencil =
+      DepthStencilState{TextureFormat::Depth32Float, true, CompareFunction::Greater};
   FragmentState fragment_state;
   fragment_state.module = *fragment;
   BlendState blend;
@@ -71,12 +73,20 @@ RenderPipeline triangle_pipeline(const Device& device, TextureFormat format) {
   return *pipeline;
 }
 
-Target make_target(const Device& device, TextureFormat format, std::uint32_t width, std::uint32_t height) {
+Target make_target(const Device& device, TextureFormat format, std::uint32_t width,
+                   std::uint32_t height) {
   Target target;
-  const TextureUsage usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc | TextureUsage::TextureBinding;
-  auto colour = device.create_texture({"colour target", {width, height, 1}, 1, 1, TextureDimension::D2, format, usage});
-  auto depth = device.create_texture(
-      {"depth target", {width, height, 1}, 1, 1, TextureDimension::D2, TextureFormat::Depth32Float, usage});
+  const TextureUsage usage =
+      TextureUsage::RenderAttachment | TextureUsage::CopySrc | TextureUsage::TextureBinding;
+  auto colour = device.create_texture(
+      {"colour target", {width, height, 1}, 1, 1, TextureDimension::D2, format, usage});
+  auto depth = device.create_texture({"depth target",
+                                      {width, height, 1},
+                                      1,
+                                      1,
+                                      TextureDimension::D2,
+                                      TextureFormat::Depth32Float,
+                                      usage});
   if (!colour || !depth) {
     ADD_FAILURE() << "the render targets were refused";
     return target;
@@ -93,8 +103,8 @@ RenderPassDescriptor clearing_pass(const Target& target) {
   pass.label = "triangles";
   pass.color_attachments.push_back(
       RenderPassColorAttachment{target.colour_view, LoadOp::Clear, StoreOp::Store, {0, 0, 0, 0}});
-  pass.depth_stencil_attachment =
-      RenderPassDepthStencilAttachment{target.depth_view, LoadOp::Clear, StoreOp::Store, 0.0f, false};
+  pass.depth_stencil_attachment = RenderPassDepthStencilAttachment{target.depth_view, LoadOp::Clear,
+                                                                   StoreOp::Store, 0.0f, false};
   return pass;
 }
 

@@ -43,7 +43,8 @@ struct Target {
   TextureView colour_view;
   TextureView depth_view;
 };
-Target make_target(const Device& device, TextureFormat format, std::uint32_t width, std::uint32_t height);
+Target make_target(const Device& device, TextureFormat format, std::uint32_t width,
+                   std::uint32_t height);
 
 // The render pass over the target, cleared to transparent black and depth 0.
 RenderPassDescriptor clearing_pass(const Target& target);

@@ -12,6 +12,7 @@ enum class Stage : std::uint8_t { Vertex, Fragment, Compute };
 
 // The SPIR-V words of the source; empty (and the test failed with the compiler's message)
 // when it does not compile.
-std::vector<std::uint32_t> compile_glsl(std::string_view source, Stage stage, std::string_view name = "test");
+std::vector<std::uint32_t> compile_glsl(std::string_view source, Stage stage,
+                                        std::string_view name = "test");
 
 }  // namespace ostrel::gpu::testing

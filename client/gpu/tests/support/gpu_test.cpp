@@ -20,7 +20,8 @@ void on_message(const DebugMessage& message) {
   // The layer's findings fail the test; the loader's notes (the layers it adds from the
   // environment) and the layer's performance hints about the general layout, in which every
   // texture stays by design, do not.
-  if (message.type != DebugMessage::Type::Validation && message.severity != DebugMessage::Severity::Error) {
+  if (message.type != DebugMessage::Type::Validation &&
+      message.severity != DebugMessage::Severity::Error) {
     return;
   }
   message_count.fetch_add(1);
@@ -114,12 +115,22 @@ std::string missing_capabilities(const Adapter& adapter) {
   return text;
 }
 
-const std::string& setup_error() { return shared().error; }
-const Instance& instance() { return shared().instance; }
-const Adapter& adapter() { return shared().adapter; }
-const Device& device() { return shared().device; }
+const std::string& setup_error() {
+  return shared().error;
+}
+const Instance& instance() {
+  return shared().instance;
+}
+const Adapter& adapter() {
+  return shared().adapter;
+}
+const Device& device() {
+  return shared().device;
+}
 
-Device make_device(const std::string& label) { return open_device(shared().adapter, label); }
+Device make_device(const std::string& label) {
+  return open_device(shared().adapter, label);
+}
 
 namespace {
 Device open_device(const Adapter& chosen, const std::string& label) {
@@ -144,9 +155,13 @@ void keep_drivers_loaded() {
   }
 }
 
-std::size_t validation_messages() { return message_count.load(); }
+std::size_t validation_messages() {
+  return message_count.load();
+}
 
-void GpuTest::SetUp() { ASSERT_EQ(setup_error(), "") << setup_error(); }
+void GpuTest::SetUp() {
+  ASSERT_EQ(setup_error(), "") << setup_error();
+}
 
 void submit_and_wait(const Device& device, CommandEncoder& encoder) {
   auto commands = encoder.finish();
@@ -178,7 +193,8 @@ std::vector<std::byte> read_buffer(const Device& device, const Buffer& buffer, s
                                    std::uint64_t size) {
   const std::uint64_t start = offset / 4 * 4;
   const std::uint64_t span = (offset + size + 3) / 4 * 4 - start;
-  auto staging = device.create_buffer({"test read-back", span, BufferUsage::MapRead | BufferUsage::CopyDst, false});
+  auto staging = device.create_buffer(
+      {"test read-back", span, BufferUsage::MapRead | BufferUsage::CopyDst, false});
   if (!staging) {
     ADD_FAILURE() << staging.error().message();
     return {};
@@ -203,7 +219,8 @@ std::vector<std::byte> read_buffer(const Device& device, const Buffer& buffer, s
   return bytes;
 }
 
-Image read_texture(const Device& device, const Texture& texture, std::uint32_t mip, std::uint32_t layer) {
+Image read_texture(const Device& device, const Texture& texture, std::uint32_t mip,
+                   std::uint32_t layer) {
   const FormatInfo& info = format_info(texture.format());
   Image image;
   image.format = texture.format();
@@ -223,9 +240,8 @@ Image read_texture(const Device& device, const Texture& texture, std::uint32_t m
                                  {image.width, image.height, 1});
   submit_and_wait(device, encoder);
   bool mapped = false;
-  staging->map_async(MapMode::Read, 0, 0, [&](std::expected<void, GpuError> outcome) {
-    mapped = outcome.has_value();
-  });
+  staging->map_async(MapMode::Read, 0, 0,
+                     [&](std::expected<void, GpuError> outcome) { mapped = outcome.has_value(); });
   (void)device.poll(PollType::Wait);
   if (!mapped) {
     ADD_FAILURE() << "the texture read-back buffer was not mapped";
@@ -234,7 +250,8 @@ Image read_texture(const Device& device, const Texture& texture, std::uint32_t m
   const auto range = *staging->mapped_range();
   image.bytes.resize(std::size_t{row} * rows);
   for (std::uint32_t y = 0; y < rows; ++y) {
-    std::memcpy(image.bytes.data() + std::size_t{row} * y, range.data() + std::size_t{stride} * y, row);
+    std::memcpy(image.bytes.data() + std::size_t{row} * y, range.data() + std::size_t{stride} * y,
+                row);
   }
   staging->unmap();
   return image;
@@ -244,6 +261,13 @@ Image read_texture(const Device& device, const Texture& texture, std::uint32_t m
 
 // What the Vulkan driver and the validation layer leave allocated at exit is theirs.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libvulkan_lvp.so\nleak:libVkLayer_khronos_validation.so\nleak:libLLVM\nleak:libX11.so\n"
+  return "leak:libvulkan_lvp.so\nleak:libVkLayer_khronos_validation.so\nleak:libLLVM\nleak:libX11."
+         "so\n"
          "leak:libxcb\nleak:libdbus-1.so\n";
+}
+
+// The validation layer and the driver synchronise their own threads in code the race
+// detector does not see; what it reports inside them is theirs.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libVkLayer_khronos_validation.so\nrace:libvulkan_lvp.so\n";
 }

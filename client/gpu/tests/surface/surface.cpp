@@ -29,10 +29,12 @@ struct Window {
 };
 
 TEST(Surface, OneThreadPresentsWhileAnotherSubmits) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << "no SDL video (is there an X server?): " << SDL_GetError();
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
+      << "no SDL video (is there an X server?): " << SDL_GetError();
   Window window;
-  window.window = SDL_CreateWindow("ostrel gpu test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 160, 90,
-                                   SDL_WINDOW_VULKAN | SDL_WINDOW_HIDDEN);
+  window.window =
+      SDL_CreateWindow("ostrel gpu test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 160, 90,
+                       SDL_WINDOW_VULKAN | SDL_WINDOW_HIDDEN);
   ASSERT_NE(window.window, nullptr) << SDL_GetError();
 
   std::atomic<int> messages{0};
@@ -41,7 +43,8 @@ TEST(Surface, OneThreadPresentsWhileAnotherSubmits) {
   descriptor.surfaces = true;
   descriptor.debug_message_hook = [&](const DebugMessage& message) {
     if (message.severity == DebugMessage::Severity::Error ||
-        (message.severity == DebugMessage::Severity::Warning && message.type == DebugMessage::Type::Validation)) {
+        (message.severity == DebugMessage::Severity::Warning &&
+         message.type == DebugMessage::Type::Validation)) {
       messages.fetch_add(1);
       ADD_FAILURE() << "Vulkan validation: " << message.id << ": " << message.text;
     }
@@ -56,14 +59,18 @@ TEST(Surface, OneThreadPresentsWhileAnotherSubmits) {
   auto adapter = instance->request_adapter(options);
   ASSERT_TRUE(adapter.has_value()) << adapter.error().message();
   ASSERT_TRUE(adapter->can_present(*surface));
-  auto device = adapter->request_device({"surface device", Feature::None, std::nullopt, ExperimentalFeatures::Off});
+  auto device = adapter->request_device(
+      {"surface device", Feature::None, std::nullopt, ExperimentalFeatures::Off});
   ASSERT_TRUE(device.has_value()) << device.error().message();
-  device->set_uncaptured_error_callback([](const GpuError& error) { ADD_FAILURE() << error.message(); });
+  device->set_uncaptured_error_callback(
+      [](const GpuError& error) { ADD_FAILURE() << error.message(); });
   const SurfaceCapabilities capabilities = surface->capabilities(*adapter);
   ASSERT_FALSE(capabilities.formats.empty());
   const TextureFormat format = capabilities.formats.front();
-  ASSERT_TRUE(surface->configure(*device, {format, TextureUsage::RenderAttachment, 160, 90, PresentMode::Fifo})
-                  .has_value());
+  ASSERT_TRUE(
+      surface
+          ->configure(*device, {format, TextureUsage::RenderAttachment, 160, 90, PresentMode::Fifo})
+          .has_value());
 
   constexpr int kFrames = 12;
   std::atomic<int> presented{0};
@@ -71,7 +78,8 @@ TEST(Surface, OneThreadPresentsWhileAnotherSubmits) {
   std::thread presenter = thread::start("portal space", [&] {
     for (int frame = 0; frame < kFrames; ++frame) {
       auto acquired = surface->acquire(UINT64_MAX);
-      if (!acquired || (acquired->status != SurfaceStatus::Optimal && acquired->status != SurfaceStatus::Suboptimal)) {
+      if (!acquired || (acquired->status != SurfaceStatus::Optimal &&
+                        acquired->status != SurfaceStatus::Suboptimal)) {
         ADD_FAILURE() << "frame " << frame << " was not acquired";
         return;
       }
@@ -80,8 +88,8 @@ TEST(Surface, OneThreadPresentsWhileAnotherSubmits) {
       {
         RenderPassDescriptor pass;
         pass.label = "clear";
-        pass.color_attachments.push_back(RenderPassColorAttachment{*view, LoadOp::Clear, StoreOp::Store,
-                                                                   {0.1 * frame, 0.2, 0.3, 1.0}});
+        pass.color_attachments.push_back(RenderPassColorAttachment{
+            *view, LoadOp::Clear, StoreOp::Store, {0.1 * frame, 0.2, 0.3, 1.0}});
         encoder.begin_render_pass(pass).end();
       }
       auto commands = encoder.finish();

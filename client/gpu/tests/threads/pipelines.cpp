@@ -29,12 +29,15 @@ using Threads = testing::GpuTest;
 TEST_F(Threads, PipelinesAreMadeOnFourThreadsAtOnce) {
   const std::size_t messages = testing::validation_messages();
   BindGroupLayoutDescriptor layout_descriptor{"scaled", {}};
-  layout_descriptor.entries.push_back({0, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
+  layout_descriptor.entries.push_back(
+      {0, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
   auto layout = device().create_bind_group_layout(layout_descriptor);
   auto pipeline_layout = device().create_pipeline_layout({"scaled", {*layout}});
-  auto module = device().create_shader_module({"scaled", testing::compile_glsl(kKernel, testing::Stage::Compute)});
+  auto module = device().create_shader_module(
+      {"scaled", testing::compile_glsl(kKernel, testing::Stage::Compute)});
   auto cache = device().create_pipeline_cache({"shared", {}, true});
-  ASSERT_TRUE(layout.has_value() && pipeline_layout.has_value() && module.has_value() && cache.has_value());
+  ASSERT_TRUE(layout.has_value() && pipeline_layout.has_value() && module.has_value() &&
+              cache.has_value());
 
   constexpr int kThreads = 4;
   constexpr int kEach = 6;
@@ -67,7 +70,8 @@ TEST_F(Threads, PipelinesAreMadeOnFourThreadsAtOnce) {
   ASSERT_EQ(failures.load(), 0);
 
   // Each pipeline carries its own constant.
-  auto out = device().create_buffer({"scaled", 64 * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
+  auto out = device().create_buffer(
+      {"scaled", 64 * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
   ASSERT_TRUE(out.has_value());
   const BindGroupEntry entries[] = {{0, BufferBinding{*out}}};
   auto group = device().create_bind_group({"scaled", *layout, entries});
@@ -96,7 +100,8 @@ TEST_F(Threads, ABufferDroppedInFlightLivesUntilItsSubmissionFinishes) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = static_cast<std::uint32_t>(i * 2654435761u);
   }
-  auto copy = device().create_buffer({"copy", values.size() * 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
+  auto copy = device().create_buffer(
+      {"copy", values.size() * 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
   ASSERT_TRUE(copy.has_value());
   std::atomic<bool> submitted{false};
   std::atomic<bool> polling_failed{false};
@@ -116,7 +121,8 @@ TEST_F(Threads, ABufferDroppedInFlightLivesUntilItsSubmissionFinishes) {
     }
   });
   {
-    Buffer source = testing::upload_values<std::uint32_t>(device(), BufferUsage::CopySrc, values, "dropped");
+    Buffer source =
+        testing::upload_values<std::uint32_t>(device(), BufferUsage::CopySrc, values, "dropped");
     CommandEncoder encoder = device().create_command_encoder("in flight");
     encoder.copy_buffer_to_buffer(source, 0, *copy, 0, values.size() * 4);
     auto commands = encoder.finish();

@@ -325,7 +325,7 @@ struct BlasTriangleGeometry {
   std::uint64_t vertex_stride = 12;
   VertexFormat vertex_format = VertexFormat::Float32x3;
   std::uint32_t vertex_count = 0;
-  Buffer index_buffer;  // empty: not indexed
+  Buffer index_buffer;                   // empty: not indexed
   std::uint64_t first_index_offset = 0;  // bytes
   IndexFormat index_format = IndexFormat::Uint32;
   std::uint32_t index_count = 0;

@@ -146,8 +146,7 @@ class RenderPassEncoder {
                          std::uint64_t size = 0);
   void set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset = 0,
                         std::uint64_t size = 0);
-  void set_viewport(float x, float y, float width, float height, float min_depth,
-                    float max_depth);
+  void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width,
                         std::uint32_t height);
   void set_blend_constant(const Color& color);
@@ -161,8 +160,7 @@ class RenderPassEncoder {
   void draw_indexed_indirect(const Buffer& buffer, std::uint64_t offset);
   // `count` consecutive argument records from `offset` in one call.
   void multi_draw_indirect(const Buffer& buffer, std::uint64_t offset, std::uint32_t count);
-  void multi_draw_indexed_indirect(const Buffer& buffer, std::uint64_t offset,
-                                   std::uint32_t count);
+  void multi_draw_indexed_indirect(const Buffer& buffer, std::uint64_t offset, std::uint32_t count);
 
   void end();
 
@@ -294,8 +292,7 @@ class Device {
       const BindGroupLayoutDescriptor& descriptor) const;
   // Bind groups are immutable: the texture array is remade while textures stream in, and
   // the old group is freed once the submissions that used it have finished.
-  std::expected<BindGroup, GpuError> create_bind_group(
-      const BindGroupDescriptor& descriptor) const;
+  std::expected<BindGroup, GpuError> create_bind_group(const BindGroupDescriptor& descriptor) const;
   std::expected<PipelineLayout, GpuError> create_pipeline_layout(
       const PipelineLayoutDescriptor& descriptor) const;
   std::expected<ShaderModule, GpuError> create_shader_module(
@@ -428,7 +425,7 @@ struct DebugMessage {
   enum class Type : std::uint8_t { General, Validation, Performance };
   Severity severity = Severity::Info;
   Type type = Type::General;
-  std::string id;    // the layer's message name
+  std::string id;  // the layer's message name
   std::string text;
 };
 using DebugMessageHook = std::function<void(const DebugMessage&)>;

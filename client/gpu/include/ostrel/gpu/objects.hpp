@@ -57,17 +57,21 @@ struct Access {
 };
 }  // namespace detail
 
-#define OSTREL_GPU_HANDLE(Name)                                                           \
- public:                                                                                  \
-  Name() = default;                                                                       \
-  explicit operator bool() const { return state_ != nullptr; }                            \
-  friend bool operator==(const Name& a, const Name& b) { return a.state_ == b.state_; } \
-  const std::string& label() const;                                                       \
-                                                                                          \
- private:                                                                                 \
-  friend struct detail::Access;                                                           \
-  std::shared_ptr<detail::Name##State> state_;                                            \
-                                                                                          \
+#define OSTREL_GPU_HANDLE(Name)                          \
+ public:                                                 \
+  Name() = default;                                      \
+  explicit operator bool() const {                       \
+    return state_ != nullptr;                            \
+  }                                                      \
+  friend bool operator==(const Name& a, const Name& b) { \
+    return a.state_ == b.state_;                         \
+  }                                                      \
+  const std::string& label() const;                      \
+                                                         \
+ private:                                                \
+  friend struct detail::Access;                          \
+  std::shared_ptr<detail::Name##State> state_;           \
+                                                         \
  public:
 
 using MapCallback = std::function<void(std::expected<void, GpuError>)>;
@@ -122,13 +126,13 @@ class Texture {
 
 struct TextureViewDescriptor {
   std::string label;
-  std::optional<TextureFormat> format;               // the texture's when not given
-  std::optional<TextureViewDimension> dimension;     // from the texture when not given
+  std::optional<TextureFormat> format;            // the texture's when not given
+  std::optional<TextureViewDimension> dimension;  // from the texture when not given
   TextureAspect aspect = TextureAspect::All;
   std::uint32_t base_mip_level = 0;
-  std::uint32_t mip_level_count = 0;                 // 0: to the last
+  std::uint32_t mip_level_count = 0;  // 0: to the last
   std::uint32_t base_array_layer = 0;
-  std::uint32_t array_layer_count = 0;               // 0: to the last
+  std::uint32_t array_layer_count = 0;  // 0: to the last
 };
 
 class TextureView {
