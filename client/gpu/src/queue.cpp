@@ -27,7 +27,10 @@ QueueState::~QueueState() {
       free_own_buffers.push_back(pending);
       pending = VK_NULL_HANDLE;
     }
-    (void)retire(done, true);
+    // At the end a lost device has nothing left to wait for; what it held goes all the same.
+    if (auto waited = retire(done, true); !waited) {
+      done.clear();
+    }
   }
   done.clear();
   pending_refs.clear();

@@ -23,7 +23,10 @@ void SurfaceState::drop_swapchain() {
   {
     std::vector<QueueState::InFlight> done;
     std::lock_guard lock(queue->mutex);
-    (void)queue->retire(done, true);
+    // A lost device has nothing left to wait for.
+    if (auto waited = queue->retire(done, true); !waited) {
+      done.clear();
+    }
   }
   images.clear();
   for (VkSemaphore semaphore : present_semaphores) {

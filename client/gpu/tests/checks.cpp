@@ -95,12 +95,12 @@ TEST_F(Checks, ScopesTakeOnlyTheirFilterAndTheFirstError) {
   gpu.set_uncaptured_error_callback([&](const GpuError&) { ++uncaptured; });
   gpu.push_error_scope(ErrorFilter::Validation);
   gpu.push_error_scope(ErrorFilter::OutOfMemory);
-  (void)gpu.create_buffer({"first", 4, BufferUsage::None, false});
-  (void)gpu.create_buffer({"second", 4, BufferUsage::None, false});
+  EXPECT_FALSE(gpu.create_buffer({"first", 4, BufferUsage::None, false}).has_value());
+  EXPECT_FALSE(gpu.create_buffer({"second", 4, BufferUsage::None, false}).has_value());
   const auto memory = gpu.pop_error_scope();
   const auto validation = gpu.pop_error_scope();
   const auto none = gpu.pop_error_scope();
-  (void)gpu.create_buffer({"third", 4, BufferUsage::None, false});
+  EXPECT_FALSE(gpu.create_buffer({"third", 4, BufferUsage::None, false}).has_value());
   gpu.set_uncaptured_error_callback(
       [](const GpuError& error) { ADD_FAILURE() << "uncaptured GPU error: " << error.message(); });
   ASSERT_TRUE(memory.has_value() && validation.has_value());

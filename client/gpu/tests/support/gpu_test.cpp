@@ -207,7 +207,7 @@ std::vector<std::byte> read_buffer(const Device& device, const Buffer& buffer, s
     EXPECT_TRUE(outcome.has_value());
     mapped = outcome.has_value();
   });
-  (void)device.poll(PollType::Wait);
+  EXPECT_TRUE(device.poll(PollType::Wait).has_value());
   if (!mapped) {
     ADD_FAILURE() << "the read-back buffer was not mapped";
     return {};
@@ -242,7 +242,7 @@ Image read_texture(const Device& device, const Texture& texture, std::uint32_t m
   bool mapped = false;
   staging->map_async(MapMode::Read, 0, 0,
                      [&](std::expected<void, GpuError> outcome) { mapped = outcome.has_value(); });
-  (void)device.poll(PollType::Wait);
+  EXPECT_TRUE(device.poll(PollType::Wait).has_value());
   if (!mapped) {
     ADD_FAILURE() << "the texture read-back buffer was not mapped";
     return image;

@@ -98,7 +98,7 @@ TEST(Surface, OneThreadPresentsWhileAnotherSubmits) {
         return;
       }
       presented.fetch_add(1);
-      (void)device->poll(PollType::Poll);
+      EXPECT_TRUE(device->poll(PollType::Poll).has_value());
     }
   });
   std::thread submitter = thread::start("frame", [&] {
