@@ -286,7 +286,7 @@ std::expected<void, FileError> ListCache::save(const std::filesystem::path& fold
   std::error_code failed;
   std::filesystem::create_directories(folder, failed);
   if (failed) {
-    return std::unexpected(FileError{"create the folder", folder, failed.value()});
+    return std::unexpected(FileError{"create the folder", folder, failed.value(), {}});
   }
   return write_atomic(folder / kCacheFileName, std::string_view(text()));
 }
