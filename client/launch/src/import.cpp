@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "json_fields.hpp"
+
 namespace ostrel::launch {
 namespace {
 
@@ -24,15 +26,11 @@ std::optional<ordered_json> read_object(const std::filesystem::path& path) {
   if (in.bad()) {
     return std::nullopt;
   }
-  try {
-    ordered_json parsed = ordered_json::parse(text.str());
-    if (!parsed.is_object()) {
-      return std::nullopt;
-    }
-    return parsed;
-  } catch (const ordered_json::exception&) {
+  std::optional<ordered_json> parsed = detail::parse_document(text.str());
+  if (!parsed || !parsed->is_object()) {
     return std::nullopt;
   }
+  return parsed;
 }
 
 bool is_other_game(const ordered_json& entry) {

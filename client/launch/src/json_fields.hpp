@@ -17,6 +17,48 @@
 
 namespace ostrel::launch::detail {
 
+// Whether the text opens more than `limit` arrays or objects inside one another. Copying or
+// comparing a JSON value recurses once per level, so a text nested thousands deep is refused
+// before it is read.
+inline bool nests_too_deep(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) {
+        return true;
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// The launcher's own files nest a few levels; deeper text is no such file.
+inline constexpr std::size_t kMaxFileNesting = 128;
+
+// The text as JSON, or none when it is not JSON or nests too deep.
+inline std::optional<nlohmann::ordered_json> parse_document(std::string_view text) {
+  if (nests_too_deep(text, kMaxFileNesting)) {
+    return std::nullopt;
+  }
+  try {
+    return nlohmann::ordered_json::parse(text);
+  } catch (const nlohmann::ordered_json::exception&) {
+    return std::nullopt;
+  }
+}
+
 inline LaunchError bad_document(std::string text) {
   return LaunchError{LaunchError::Kind::BadDocument, std::move(text)};
 }

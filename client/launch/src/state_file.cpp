@@ -48,14 +48,6 @@ std::expected<std::string, int> read_whole(const fs::path& path) {
   return bytes;
 }
 
-std::optional<ordered_json> parse_json(std::string_view bytes) {
-  try {
-    return ordered_json::parse(bytes);
-  } catch (const ordered_json::exception&) {
-    return std::nullopt;
-  }
-}
-
 std::expected<std::uint32_t, LaunchError> read_u32(const ordered_json& value) {
   if (!value.is_number_unsigned() || value.get<std::uint64_t>() > UINT32_MAX) {
     return std::unexpected(bad_document("not a whole number from 0 to 4294967295"));
@@ -247,7 +239,7 @@ LoadedState LauncherState::load(const fs::path& folder) {
         LauncherState{},
         LoadNote{LoadNote::Unreadable{FileError{"read", path, bytes.error(), {}}.message()}}};
   }
-  const std::optional<ordered_json> parsed = parse_json(*bytes);
+  const std::optional<ordered_json> parsed = detail::parse_document(*bytes);
   if (parsed) {
     if (auto strict = state_from_json(*parsed)) {
       return LoadedState{std::move(*strict), LoadNote{LoadNote::Read{}}};
