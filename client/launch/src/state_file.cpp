@@ -118,7 +118,7 @@ void take_elements(const ordered_json& object, std::string_view from, std::strin
     unread.push_back(Unread{fmt::format("the key \"{}\" is not a list", from), std::string(key)});
     return;
   }
-  ordered_json kept = ordered_json::array();
+  nlohmann::json kept = nlohmann::json::array();
   std::size_t position = 0;
   for (const ordered_json& element : *found) {
     ++position;
@@ -130,7 +130,7 @@ void take_elements(const ordered_json& object, std::string_view from, std::strin
     unread.push_back(
         Unread{fmt::format("entry {} kept as it was: {}", position, value.error().text),
                std::string(key)});
-    kept.push_back(element);
+    kept.push_back(nlohmann::json(element));
   }
   if (!kept.empty()) {
     state.kept[std::string(key)] = std::move(kept);
@@ -146,7 +146,7 @@ void take_prefs(const ordered_json& object, LauncherState& state, std::vector<Un
     unread.push_back(Unread{"the key \"world_prefs\" is not an object", "world_prefs"});
     return;
   }
-  ordered_json kept = ordered_json::object();
+  nlohmann::json kept = nlohmann::json::object();
   for (const auto& [slug, entry] : found->items()) {
     auto prefs = world_prefs_from_json(entry);
     if (prefs) {
@@ -155,7 +155,7 @@ void take_prefs(const ordered_json& object, LauncherState& state, std::vector<Un
     }
     unread.push_back(
         Unread{fmt::format("{} kept as it was: {}", slug, prefs.error().text), "world_prefs"});
-    kept[slug] = entry;
+    kept[slug] = nlohmann::json(entry);
   }
   if (!kept.empty()) {
     state.kept["world_prefs"] = std::move(kept);
@@ -278,7 +278,7 @@ std::expected<std::string, std::string> LauncherState::text() const {
     // A generic object keeps its keys sorted at every level.
     nlohmann::json merged = to_json(*this);
     for (const auto& [key, value] : kept) {
-      merge_kept(merged, key, nlohmann::json(value));
+      merge_kept(merged, key, value);
     }
     return merged.dump(2);
   } catch (const nlohmann::json::exception& error) {

@@ -157,8 +157,8 @@ struct LauncherState {
   Settings settings;
   std::optional<std::string> last_world;
   // Top-level entries of a damaged file that could not be read, written back by every save
-  // until the player mends the file.
-  std::map<std::string, nlohmann::ordered_json> kept;
+  // until the player mends the file. Generic values, whose keys are sorted.
+  std::map<std::string, nlohmann::json> kept;
 
   // Reads "worlds.json" in the launcher folder; never fails.
   static LoadedState load(const std::filesystem::path& folder);
