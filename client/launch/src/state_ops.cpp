@@ -85,6 +85,7 @@ std::string LauncherState::free_slug() {
   }
   // Every number up to the top has been handed out (a listed world can bring the top one
   // with it); the lowest that no world holds now is free, and a slug in use never is.
+  last_custom = UINT32_MAX;
   std::uint32_t number = 1;
   while (used.contains(number)) {
     ++number;
