@@ -13,18 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProductSettings settings() {
-  ProductSettings out;
-  out.kc1999_host = "old.world.test";
-  return out;
-}
-
-void write_text(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  ASSERT_TRUE(out.good()) << path;
-}
-
 void write_hub_cache(const fs::path& folder, std::string page) {
   serverlist::ListCache cache;
   cache.fetched_at = 1;
@@ -48,12 +36,12 @@ constexpr std::string_view kHubPage = R"({"data":[
 
 TEST(ImportLauncher, NothingToImport) {
   launchtest::TempFolder folder;
-  EXPECT_FALSE(import_launcher(folder / "no-such-folder", settings()));
-  EXPECT_FALSE(import_launcher(folder.path(), settings()));
+  EXPECT_FALSE(import_launcher(folder / "no-such-folder", launchtest::test_settings()));
+  EXPECT_FALSE(import_launcher(folder.path(), launchtest::test_settings()));
   for (const std::string_view text : {"not json", "[]", "\"text\"", ""}) {
     SCOPED_TRACE(std::string(text));
-    write_text(folder / "launcher-state.json", text);
-    EXPECT_FALSE(import_launcher(folder.path(), settings()));
+    launchtest::write_text(folder / "launcher-state.json", text);
+    EXPECT_FALSE(import_launcher(folder.path(), launchtest::test_settings()));
   }
   // The older folder is only read.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
@@ -86,10 +74,11 @@ TEST(ImportLauncher, TakesWorldsAccountsSetsAndChoicesOver) {
        "game":"velmir","emulator":"kce"}
     ]
   })";
-  write_text(folder / "launcher-state.json", older);
+  launchtest::write_text(folder / "launcher-state.json", older);
   write_hub_cache(folder.path(), std::string(kHubPage));
 
-  const std::optional<Imported> imported = import_launcher(folder.path(), settings());
+  const std::optional<Imported> imported =
+      import_launcher(folder.path(), launchtest::test_settings());
   ASSERT_TRUE(imported);
   const LauncherState& state = imported->state;
   EXPECT_EQ(state.schema, 1u);
@@ -126,12 +115,13 @@ TEST(ImportLauncher, TakesWorldsAccountsSetsAndChoicesOver) {
 
 TEST(ImportLauncher, OneBadAccountLeavesEveryAccountBehind) {
   launchtest::TempFolder folder;
-  write_text(folder / "launcher-state.json", R"({
+  launchtest::write_text(folder / "launcher-state.json", R"({
     "accounts": [{"world_slug":"custom-1","username":"A"},{"world_slug":"frost"}],
     "custom_worlds": [{"slug":"custom-1","name":"A","host":"a.example","port":9000}]
   })");
   write_hub_cache(folder.path(), std::string(kHubPage));
-  const std::optional<Imported> imported = import_launcher(folder.path(), settings());
+  const std::optional<Imported> imported =
+      import_launcher(folder.path(), launchtest::test_settings());
   ASSERT_TRUE(imported);
   EXPECT_TRUE(imported->state.accounts.empty());
   // Only the lost accounts named the listed world, so it is not looked up.
@@ -143,10 +133,11 @@ TEST(ImportLauncher, OneBadAccountLeavesEveryAccountBehind) {
 
 TEST(ImportLauncher, ListedWorldWithoutAnAddressOrNoCacheIsMissing) {
   launchtest::TempFolder folder;
-  write_text(folder / "launcher-state.json", R"({
+  launchtest::write_text(folder / "launcher-state.json", R"({
     "accounts": [{"world_slug":"nowhere","username":"A"},{"world_slug":"placed","username":"B"}]
   })");
-  const std::optional<Imported> uncached = import_launcher(folder.path(), settings());
+  const std::optional<Imported> uncached =
+      import_launcher(folder.path(), launchtest::test_settings());
   ASSERT_TRUE(uncached);
   EXPECT_EQ(uncached->missing, (std::vector<std::string>{"nowhere", "placed"}));
   EXPECT_TRUE(uncached->state.accounts.empty());
@@ -155,7 +146,8 @@ TEST(ImportLauncher, ListedWorldWithoutAnAddressOrNoCacheIsMissing) {
                   "<ServerItem><name>nowhere</name></ServerItem>"
                   "<ServerItem><name>placed</name><server_host>p.example</server_host>"
                   "<server_port>9100</server_port><emu>GDLE</emu></ServerItem>");
-  const std::optional<Imported> imported = import_launcher(folder.path(), settings());
+  const std::optional<Imported> imported =
+      import_launcher(folder.path(), launchtest::test_settings());
   ASSERT_TRUE(imported);
   EXPECT_EQ(imported->missing, std::vector<std::string>{"nowhere"});
   ASSERT_EQ(imported->state.worlds.size(), 1u);
@@ -165,14 +157,14 @@ TEST(ImportLauncher, ListedWorldWithoutAnAddressOrNoCacheIsMissing) {
   EXPECT_EQ(imported->state.accounts[0].username, "B");
 
   // A cache that does not read places nothing.
-  write_text(folder / "world-list.json", "{broken");
-  EXPECT_EQ(import_launcher(folder.path(), settings())->missing,
+  launchtest::write_text(folder / "world-list.json", "{broken");
+  EXPECT_EQ(import_launcher(folder.path(), launchtest::test_settings())->missing,
             (std::vector<std::string>{"nowhere", "placed"}));
 }
 
 TEST(ImportLauncher, EqualLaunchTimesGoToTheSlugThatSortsLast) {
   launchtest::TempFolder folder;
-  write_text(folder / "launcher-state.json", R"({
+  launchtest::write_text(folder / "launcher-state.json", R"({
     "world_prefs": {"custom-2": {"last_played": 50}, "custom-1": {"last_played": 50},
                     "custom-0": {"last_played": 7}, "custom-3": {"era": "eor"}},
     "settings": {"allow_play_anyway": "yes"},
@@ -183,26 +175,28 @@ TEST(ImportLauncher, EqualLaunchTimesGoToTheSlugThatSortsLast) {
       {"slug":"custom-3","name":"D","host":"d.example","port":9000}
     ]
   })");
-  const std::optional<Imported> imported = import_launcher(folder.path(), settings());
+  const std::optional<Imported> imported =
+      import_launcher(folder.path(), launchtest::test_settings());
   ASSERT_TRUE(imported);
   EXPECT_EQ(imported->state.last_world, "custom-2");
   EXPECT_FALSE(imported->state.settings.allow_play_anyway);
 
-  write_text(folder / "launcher-state.json", R"({
+  launchtest::write_text(folder / "launcher-state.json", R"({
     "world_prefs": {"custom-1": {"era": "eor"}},
     "custom_worlds": [{"slug":"custom-1","name":"A","host":"a.example","port":9000}]
   })");
-  EXPECT_FALSE(import_launcher(folder.path(), settings())->state.last_world);
+  EXPECT_FALSE(import_launcher(folder.path(), launchtest::test_settings())->state.last_world);
 }
 
 TEST(ImportLauncher, ImportedRecordSavesAndReadsBackStrictly) {
   launchtest::TempFolder older;
   launchtest::TempFolder settings_folder;
-  write_text(older / "launcher-state.json", R"({
+  launchtest::write_text(older / "launcher-state.json", R"({
     "accounts": [{"world_slug":"custom-1","username":"A"}],
     "custom_worlds": [{"slug":"custom-1","name":"A","host":"a.example","port":9000}]
   })");
-  const std::optional<Imported> imported = import_launcher(older.path(), settings());
+  const std::optional<Imported> imported =
+      import_launcher(older.path(), launchtest::test_settings());
   ASSERT_TRUE(imported);
   ASSERT_TRUE(imported->state.save(settings_folder.path()));
   const LoadedState loaded = LauncherState::load(settings_folder.path());

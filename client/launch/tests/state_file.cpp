@@ -15,24 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_text(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  ASSERT_TRUE(out.good()) << path;
-}
-
 // A folder standing where a file should go: not empty, so that no rename can replace it,
 // whoever runs the test.
 void block_with_folder(const fs::path& path) {
   fs::create_directories(path);
-  write_text(path / "inside", "x");
+  launchtest::write_text(path / "inside", "x");
 }
 
 constexpr std::string_view kEorSet =
@@ -56,7 +43,7 @@ std::string object(std::initializer_list<std::pair<std::string_view, std::string
 }
 
 LoadedState load_text(const launchtest::TempFolder& folder, std::string_view text) {
-  write_text(folder / "worlds.json", text);
+  launchtest::write_text(folder / "worlds.json", text);
   return LauncherState::load(folder.path());
 }
 
@@ -148,7 +135,7 @@ TEST(LauncherStateFile, SavedTextIsTwoSpacedInFieldOrderWithoutAFinalLineFeed) {
     "allow_play_anyway": false
   }
 })";
-  EXPECT_EQ(contents(folder / "worlds.json"), expected);
+  EXPECT_EQ(launchtest::contents(folder / "worlds.json"), expected);
   const LoadedState again = LauncherState::load(folder.path());
   EXPECT_EQ(again.note, LoadNote{LoadNote::Read{}});
   EXPECT_EQ(again.state, state);
@@ -162,7 +149,7 @@ TEST(LauncherStateFile, OlderWorldsKeyIsReadAndSavedUnderTheNewOne) {
   ASSERT_EQ(loaded.state.worlds.size(), 1u);
   EXPECT_EQ(loaded.state.worlds[0].emulator, Emulator::Gdle);
   ASSERT_TRUE(loaded.state.save(folder.path()));
-  const ordered_json saved = ordered_json::parse(contents(folder / "worlds.json"));
+  const ordered_json saved = ordered_json::parse(launchtest::contents(folder / "worlds.json"));
   EXPECT_FALSE(saved.contains("custom_worlds"));
   EXPECT_EQ(saved["worlds"][0]["slug"], "custom-1");
 }
@@ -193,9 +180,9 @@ TEST(LauncherStateFile, MissingSchemaIsRebuiltWithoutNotesAndCopiedAside) {
   const LoadNote::Salvaged& note = salvaged(loaded);
   EXPECT_TRUE(note.unread.empty());
   EXPECT_EQ(note.copy, folder / "worlds.json.bad");
-  EXPECT_EQ(contents(folder / "worlds.json.bad"), text);
+  EXPECT_EQ(launchtest::contents(folder / "worlds.json.bad"), text);
   // The file itself stays until the next save.
-  EXPECT_EQ(contents(folder / "worlds.json"), text);
+  EXPECT_EQ(launchtest::contents(folder / "worlds.json"), text);
   EXPECT_EQ(loaded.state.schema, 1u);
   EXPECT_EQ(loaded.state.worlds.size(), 1u);
   EXPECT_TRUE(loaded.state.kept.empty());
@@ -219,7 +206,7 @@ TEST(LauncherStateFile, BadSecondDataSetIsKeptAndWrittenBackAtTheEnd) {
   EXPECT_EQ(loaded.state.dat_sets[1].id, "feb");
 
   ASSERT_TRUE(loaded.state.save(folder.path()));
-  const ordered_json saved = ordered_json::parse(contents(folder / "worlds.json"));
+  const ordered_json saved = ordered_json::parse(launchtest::contents(folder / "worlds.json"));
   ASSERT_EQ(saved["dat_sets"].size(), 3u);
   EXPECT_EQ(saved["dat_sets"][0]["id"], "eor");
   EXPECT_EQ(saved["dat_sets"][1]["id"], "feb");
@@ -244,7 +231,7 @@ TEST(LauncherStateFile, WorldOfAnUnknownFamilyIsKeptAsItWas) {
   EXPECT_NE(note.unread[0].message.find("frobnitz"), std::string::npos);
   ASSERT_EQ(loaded.state.worlds.size(), 2u);
   ASSERT_TRUE(loaded.state.save(folder.path()));
-  const ordered_json saved = ordered_json::parse(contents(folder / "worlds.json"));
+  const ordered_json saved = ordered_json::parse(launchtest::contents(folder / "worlds.json"));
   ASSERT_EQ(saved["worlds"].size(), 3u);
   EXPECT_EQ(nlohmann::json(saved["worlds"][2]), nlohmann::json::parse(strange));
 }
@@ -278,7 +265,7 @@ TEST(LauncherStateFile, EachDamagedValueGetsANoteUnderItsKey) {
     EXPECT_EQ(note.unread[0].key, c.key);
     // Dropped from the record, kept only in the copy.
     EXPECT_TRUE(loaded.state.kept.empty());
-    EXPECT_EQ(contents(folder / "worlds.json.bad"), text);
+    EXPECT_EQ(launchtest::contents(folder / "worlds.json.bad"), text);
     LauncherState fresh;
     if (c.key != "schema") {
       fresh.schema = 4;
@@ -300,7 +287,7 @@ TEST(LauncherStateFile, BadPreferencesEntryIsKeptUnderItsSlug) {
   EXPECT_EQ(loaded.state.world_prefs.size(), 1u);
   EXPECT_EQ(loaded.state.world_prefs.at("custom-1").era, "eor");
   ASSERT_TRUE(loaded.state.save(folder.path()));
-  const ordered_json saved = ordered_json::parse(contents(folder / "worlds.json"));
+  const ordered_json saved = ordered_json::parse(launchtest::contents(folder / "worlds.json"));
   EXPECT_EQ(saved["world_prefs"]["custom-2"], ordered_json::parse(R"({"last_played":"x"})"));
   EXPECT_EQ(saved["world_prefs"]["custom-1"]["era"], "eor");
 }
@@ -363,7 +350,7 @@ TEST(LauncherStateFile, TextThatIsNoObjectIsSetAside) {
     EXPECT_EQ(loaded.note, (LoadNote{LoadNote::SetAside{folder / "worlds.json.bad"}}));
     EXPECT_EQ(loaded.state, LauncherState{});
     EXPECT_FALSE(fs::exists(folder / "worlds.json"));
-    EXPECT_EQ(contents(folder / "worlds.json.bad"), text);
+    EXPECT_EQ(launchtest::contents(folder / "worlds.json.bad"), text);
   }
 }
 
@@ -375,7 +362,7 @@ TEST(LauncherStateFile, SetAsideThatCannotRenameIsUnreadable) {
   ASSERT_NE(note, nullptr) << primitives::to_form(loaded.note);
   EXPECT_NE(note->error.find("could not set aside"), std::string::npos) << note->error;
   EXPECT_NE(note->error.find("worlds.json"), std::string::npos) << note->error;
-  EXPECT_EQ(contents(folder / "worlds.json"), "[1, 2]");
+  EXPECT_EQ(launchtest::contents(folder / "worlds.json"), "[1, 2]");
 }
 
 TEST(LauncherStateFile, SalvageWhoseCopyFailsCarriesNoCopy) {
@@ -386,7 +373,7 @@ TEST(LauncherStateFile, SalvageWhoseCopyFailsCarriesNoCopy) {
   const LoadNote::Salvaged& note = salvaged(loaded);
   EXPECT_FALSE(note.copy);
   EXPECT_EQ(note.unread.size(), 1u);
-  EXPECT_EQ(contents(folder / "worlds.json"), text);
+  EXPECT_EQ(launchtest::contents(folder / "worlds.json"), text);
   EXPECT_TRUE(fs::is_directory(folder / "worlds.json.bad"));
 }
 
@@ -409,7 +396,7 @@ TEST(LauncherStateFile, SaveMakesTheMissingFoldersAndReportsWhatBlocksIt) {
   ASSERT_TRUE(state.save(folder / "a" / "b"));
   EXPECT_EQ(LauncherState::load(folder / "a" / "b").state, state);
 
-  write_text(folder / "file", "x");
+  launchtest::write_text(folder / "file", "x");
   const auto blocked = state.save(folder / "file" / "below");
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().step, "create the folder");

@@ -1,3 +1,4 @@
+#include "fixtures.hpp"
 #include "print.hpp"
 
 #include <ostrel/launch/state.hpp>
@@ -8,12 +9,6 @@ namespace ostrel::launch {
 namespace {
 
 namespace fs = std::filesystem;
-
-ProductSettings settings() {
-  ProductSettings out;
-  out.kc1999_host = "old.world.test";
-  return out;
-}
 
 CustomWorld custom(std::string slug, std::string host = "h.example", std::uint16_t port = 9000) {
   CustomWorld world;
@@ -352,7 +347,7 @@ TEST(LauncherStateOps, CustomWorldBecomesAWorldWithTheBuiltInKnowledge) {
   mine.emulator = Emulator::Gdle;
   mine.status_url = "http://elsewhere.example/status";
   mine.wire = "later";
-  const World world = mine.to_world(settings());
+  const World world = mine.to_world(launchtest::test_settings());
   EXPECT_EQ(world.slug, "custom-1");
   EXPECT_EQ(world.endpoint, (Endpoint{"mine.example", 9000}));
   EXPECT_EQ(world.ruleset, "pk");
@@ -362,10 +357,11 @@ TEST(LauncherStateOps, CustomWorldBecomesAWorldWithTheBuiltInKnowledge) {
   EXPECT_FALSE(world.era);
 
   mine.status_url = "https://mine.example/status";
-  EXPECT_EQ(mine.to_world(settings()).status_url, "https://mine.example/status");
+  EXPECT_EQ(mine.to_world(launchtest::test_settings()).status_url, "https://mine.example/status");
 
   // At the 1999 world's address the world is that world.
-  const World old = custom("custom-2", "OLD.world.test", 9110).to_world(settings());
+  const World old =
+      custom("custom-2", "OLD.world.test", 9110).to_world(launchtest::test_settings());
   EXPECT_EQ(old.wire, "1999");
   EXPECT_EQ(old.emulator, Emulator::Gdle);
   EXPECT_EQ(old.era, "launch");
