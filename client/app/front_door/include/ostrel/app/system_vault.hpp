@@ -7,13 +7,13 @@
 
 #include <ostrel/launch/vault.hpp>
 
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ostrel::app {
-
-inline constexpr primitives::log::Target kSystemVaultLogTarget{"ostrel::app::system_vault"};
 
 // Each item is one password whose attributes are `service`, the whole item name, and
 // `account`, the text after its last "/". It holds no data of its own; the store is asked on
