@@ -34,6 +34,11 @@ BindGroupState::~BindGroupState() {
     return;
   }
   std::lock_guard lock(layout->pool_mutex);
+  // Destruction already waits for the submissions that used the group.
+  if (layout->spare_sets.size() < layout->sets_per_pool) {
+    layout->spare_sets.emplace_back(pool, set);
+    return;
+  }
   vkFreeDescriptorSets(layout->core->device, pool, 1, &set);
 }
 
@@ -195,6 +200,11 @@ std::expected<std::pair<VkDescriptorPool, VkDescriptorSet>, GpuError> allocate_s
     detail::BindGroupLayoutState& layout) {
   detail::Core& core = *layout.core;
   std::lock_guard lock(layout.pool_mutex);
+  if (!layout.spare_sets.empty()) {
+    const auto spare = layout.spare_sets.back();
+    layout.spare_sets.pop_back();
+    return spare;
+  }
   VkDescriptorSetAllocateInfo allocate{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
   allocate.descriptorSetCount = 1;
   allocate.pSetLayouts = &layout.layout;

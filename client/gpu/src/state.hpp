@@ -211,6 +211,11 @@ struct BindGroupLayoutState {
   // least three for the texture array, which is remade while older ones are in flight).
   std::mutex pool_mutex;
   std::vector<VkDescriptorPool> pools;
+  // Sets of groups that are gone, kept for the next group instead of being freed: a large
+  // set's memory is made again (and cleared) by every allocation. Every binding of a new group
+  // is written again; an array's elements it leaves unbound may still name older views, which
+  // a partially bound array never reads.
+  std::vector<std::pair<VkDescriptorPool, VkDescriptorSet>> spare_sets;
   std::uint32_t sets_per_pool = 1;
   std::vector<VkDescriptorPoolSize> pool_sizes;  // for one set
   ~BindGroupLayoutState();

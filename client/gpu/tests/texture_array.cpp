@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 namespace ostrel::gpu {
 namespace {
 
@@ -106,6 +109,123 @@ TEST_F(TextureArray, EverySlotReadsAsWrittenWithTheLastOnesUnbound) {
   const auto values = testing::read_values<std::uint32_t>(device(), *out, kBound);
   for (std::uint32_t i = 0; i < kBound; ++i) {
     ASSERT_EQ(values[i], value_of((i * 7919u) % kBound)) << "invocation " << i;
+  }
+  EXPECT_EQ(testing::validation_messages(), messages);
+}
+
+constexpr std::uint32_t kSmallSlots = 64;
+
+constexpr const char* kSmallKernel = R"(#version 460
+#extension GL_EXT_nonuniform_qualifier : require
+#extension GL_EXT_samplerless_texture_functions : require
+layout(local_size_x = 64) in;
+layout(set = 0, binding = 0) uniform utexture2D textures[64];
+layout(set = 0, binding = 1) buffer Out { uint count; uint values[]; };
+void main() {
+  uint i = gl_GlobalInvocationID.x;
+  if (i >= count) return;
+  values[i] = texelFetch(textures[nonuniformEXT(i)], ivec2(0), 0).r;
+}
+)";
+
+// Groups of one layout made one after another, each after the last is gone: every group reads
+// its own views and writes its own buffer, whatever the groups before it held.
+TEST_F(TextureArray, AGroupMadeAfterOthersAreGoneReadsOnlyItsOwnViews) {
+  const std::size_t messages = testing::validation_messages();
+  auto texture = device().create_texture({"slots",
+                                          {1, 1, kSmallSlots},
+                                          1,
+                                          1,
+                                          TextureDimension::D2,
+                                          TextureFormat::R32Uint,
+                                          TextureUsage::TextureBinding | TextureUsage::CopyDst});
+  ASSERT_TRUE(texture.has_value()) << texture.error().message();
+  std::vector<std::uint32_t> layers(kSmallSlots);
+  for (std::uint32_t layer = 0; layer < kSmallSlots; ++layer) {
+    layers[layer] = value_of(layer);
+  }
+  ASSERT_TRUE(queue()
+                  .write_texture({*texture, 0, {0, 0, 0}}, std::as_bytes(std::span(layers)),
+                                 {0, 4, 1}, {1, 1, kSmallSlots})
+                  .has_value());
+  std::vector<TextureView> views;
+  for (std::uint32_t layer = 0; layer < kSmallSlots; ++layer) {
+    TextureViewDescriptor view;
+    view.dimension = TextureViewDimension::D2;
+    view.base_array_layer = layer;
+    view.array_layer_count = 1;
+    auto made = texture->create_view(view);
+    ASSERT_TRUE(made.has_value()) << made.error().message();
+    views.push_back(*made);
+  }
+
+  BindGroupLayoutDescriptor layout_descriptor{"few textures", {}};
+  layout_descriptor.entries.push_back(
+      {0, ShaderStage::Compute,
+       TextureBindingLayout{TextureSampleType::Uint, TextureViewDimension::D2}, kSmallSlots});
+  layout_descriptor.entries.push_back(
+      {1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
+  auto layout = device().create_bind_group_layout(layout_descriptor);
+  ASSERT_TRUE(layout.has_value()) << layout.error().message();
+  const auto words = testing::compile_glsl(kSmallKernel, testing::Stage::Compute, "few.comp");
+  auto module = device().create_shader_module({"few", words});
+  ASSERT_TRUE(module.has_value());
+  auto pipeline_layout = device().create_pipeline_layout({"few", {*layout}});
+  ASSERT_TRUE(pipeline_layout.has_value());
+  ComputePipelineDescriptor descriptor;
+  descriptor.label = "few";
+  descriptor.layout = *pipeline_layout;
+  descriptor.module = *module;
+  auto pipeline = device().create_compute_pipeline(descriptor);
+  ASSERT_TRUE(pipeline.has_value()) << pipeline.error().message();
+
+  // Two groups at a time, drawn in one submission and dropped after it: every slot bound in
+  // reverse beside fewer in order, then fewer again each way.
+  struct Group {
+    std::uint32_t bound = 0;
+    bool reversed = false;
+  };
+  using Round = std::array<Group, 2>;
+  for (const Round& round :
+       {Round{Group{kSmallSlots, true}, Group{48, false}}, Round{Group{20, false}, Group{33, true}},
+        Round{Group{kSmallSlots, false}, Group{1, true}}}) {
+    std::vector<Buffer> outs;
+    std::vector<BindGroup> groups;
+    for (const Group& made : round) {
+      std::vector<TextureView> bound;
+      for (std::uint32_t slot = 0; slot < made.bound; ++slot) {
+        bound.push_back(views[made.reversed ? made.bound - 1 - slot : slot]);
+      }
+      // The buffer starts with the count of slots the kernel reads.
+      auto out = device().create_buffer(
+          {"slot values", (kSmallSlots + 1) * 4,
+           BufferUsage::Storage | BufferUsage::CopySrc | BufferUsage::CopyDst, false});
+      ASSERT_TRUE(out.has_value());
+      ASSERT_TRUE(
+          queue().write_buffer(*out, 0, std::as_bytes(std::span(&made.bound, 1))).has_value());
+      const BindGroupEntry entries[] = {{0, TextureViewArray{bound}}, {1, BufferBinding{*out}}};
+      auto group = device().create_bind_group({"few textures", *layout, entries});
+      ASSERT_TRUE(group.has_value()) << group.error().message();
+      outs.push_back(*out);
+      groups.push_back(*group);
+    }
+    CommandEncoder encoder = device().create_command_encoder("few");
+    for (const BindGroup& group : groups) {
+      ComputePassEncoder pass = encoder.begin_compute_pass({"few"});
+      pass.set_pipeline(*pipeline);
+      pass.set_bind_group(0, group);
+      pass.dispatch_workgroups(1);
+    }
+    testing::submit_and_wait(device(), encoder);
+    for (std::size_t g = 0; g < round.size(); ++g) {
+      const Group& made = round[g];
+      const auto values = testing::read_values<std::uint32_t>(device(), outs[g], kSmallSlots + 1);
+      for (std::uint32_t slot = 0; slot < kSmallSlots; ++slot) {
+        const std::uint32_t layer = made.reversed ? made.bound - 1 - slot : slot;
+        ASSERT_EQ(values[slot + 1], slot < made.bound ? value_of(layer) : 0u)
+            << "slot " << slot << " of " << made.bound << (made.reversed ? " reversed" : "");
+      }
+    }
   }
   EXPECT_EQ(testing::validation_messages(), messages);
 }
