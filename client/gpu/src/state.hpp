@@ -352,6 +352,22 @@ struct EncoderState {
 // everything after it.
 void global_barrier(const Core& core, VkCommandBuffer buffer);
 
+// One image's move from one layout to another, with the work it waits for and the work that
+// waits for it.
+struct LayoutChange {
+  VkImage image = VK_NULL_HANDLE;
+  VkImageSubresourceRange range{};
+  VkImageLayout from = VK_IMAGE_LAYOUT_UNDEFINED;
+  VkImageLayout to = VK_IMAGE_LAYOUT_GENERAL;
+  VkPipelineStageFlags2KHR src_stages = VK_PIPELINE_STAGE_2_NONE_KHR;
+  VkAccessFlags2KHR src_access = 0;
+  VkPipelineStageFlags2KHR dst_stages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR;
+  VkAccessFlags2KHR dst_access = 0;
+};
+
+// Records the layout change as an image barrier of its own.
+void image_barrier(const Core& core, VkCommandBuffer buffer, const LayoutChange& change);
+
 struct StagingChunk {
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
