@@ -93,6 +93,36 @@ bool sphere_fits(const Sphere& sphere, const Frame& frame) {
   return fits(primitives::localtoglobal(frame, sphere.center), sphere.radius);
 }
 
+// Whether the sphere cannot fit at the origin however the frame turns: its centre turned
+// stays within its distance from the origin (with room to spare for the rounding), and every
+// side of the block is checked as `fits` checks it.
+bool never_fits(const Sphere& sphere, const Vec3& origin) {
+  const Vec3& c = sphere.center;
+  const double reach = std::sqrt(static_cast<double>(c.x) * c.x + static_cast<double>(c.y) * c.y +
+                                 static_cast<double>(c.z) * c.z) *
+                           1.001 +
+                       0.01;
+  const double r = sphere.radius;
+  const double far = kBlockLength - sphere.radius;
+  return origin.x + reach < r || origin.y + reach < r || origin.x - reach >= far ||
+         origin.y - reach >= far;
+}
+
+// Whether within_block fails for the frame's origin whatever its rotation.
+bool never_within_block(const WithinBlockShape& shape, const Vec3& origin) {
+  if (shape.bounding_first) {
+    return never_fits(shape.bounding, origin);
+  }
+  if (!shape.spheres.empty()) {
+    return std::any_of(shape.spheres.begin(), shape.spheres.end(),
+                       [&](const Sphere& sphere) { return never_fits(sphere, origin); });
+  }
+  if (shape.has_bounding) {
+    return never_fits(shape.bounding, origin);
+  }
+  return false;
+}
+
 // The scale between the object's bounds, drawn on a geometric scale; none when the draw
 // cannot give a finite positive scale (a minimum of 0 or below that differs from the
 // maximum).
@@ -294,6 +324,12 @@ std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblo
             n.z;
         Frame frame = desc.base_loc;
         frame.origin = Vec3{x, y, static_cast<float>(z)};
+        // The shape is looked up before the heading is worked out, so that an object with no
+        // shape, or one that cannot fit whatever its heading, costs no trigonometry.
+        const std::shared_ptr<const WithinBlockShape> shape = lookups.shape(desc.obj_id);
+        if (!shape || never_within_block(*shape, frame.origin)) {
+          continue;
+        }
         if (desc.align != 0) {
           const float h = std::sqrt(n.x * n.x + n.y * n.y);
           float heading = 0.0F;
@@ -304,8 +340,7 @@ std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblo
         } else if (desc.max_rot > 0.0F) {
           primitives::set_heading(frame, draws.rand(kHeadingSalt, k) * desc.max_rot);
         }
-        const std::shared_ptr<const WithinBlockShape> shape = lookups.shape(desc.obj_id);
-        if (!shape || !within_block(*shape, frame)) {
+        if (!within_block(*shape, frame)) {
           continue;
         }
         const auto scale = scale_of(desc, draws.rand(kScaleSalt, k));
