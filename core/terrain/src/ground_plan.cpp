@@ -161,9 +161,13 @@ int corners_in(std::uint32_t code) {
   return kCorners[code & 15U];
 }
 
-bool describes(const assets::TexMerge& tex_merge, std::uint32_t type) {
-  return std::any_of(tex_merge.terrain_desc.begin(), tex_merge.terrain_desc.end(),
-                     [type](const assets::TerrainDesc& d) { return d.terrain_type == type; });
+// The terrain types (all below 64) a merge record's descriptions name, as bits.
+std::uint64_t described_types(const assets::TexMerge& tex_merge) {
+  std::uint64_t types = 0;
+  for (const assets::TerrainDesc& d : tex_merge.terrain_desc) {
+    types |= d.terrain_type < 64 ? std::uint64_t{1} << d.terrain_type : 0;
+  }
+  return types;
 }
 
 // The road's overlay for one road code: the first alpha map from the picked one on (wrapping)
@@ -171,12 +175,14 @@ bool describes(const assets::TexMerge& tex_merge, std::uint32_t type) {
 void add_road(GroundPlan& plan, const assets::TexMerge& tex_merge, std::uint32_t road_type,
               std::size_t start, std::uint32_t code) {
   const auto& maps = tex_merge.road_maps;
+  std::size_t at = start % maps.size();
   for (std::size_t offset = 0; offset < maps.size(); ++offset) {
-    const assets::CodeTexture& entry = maps[(start + offset) % maps.size()];
+    const assets::CodeTexture& entry = maps[at];
     if (const auto rotation = rotations_to(entry.code, code)) {
       plan.add(GroundOverlay{1, road_type, entry.tex_gid.value, *rotation});
       return;
     }
+    at = at + 1 == maps.size() ? 0 : at + 1;
   }
 }
 
@@ -253,42 +259,54 @@ GroundPlan ground_plan(const assets::TexMerge& tex_merge, MergeKey key) {
   const Pattern pattern =
       pattern_of({key_type(key, 0), key_type(key, 1), key_type(key, 2), key_type(key, 3)});
   const RoadCodes roads = get_road_code(key);
-  const bool described = !tex_merge.terrain_desc.empty();
+  const auto& descs = tex_merge.terrain_desc;
+  const bool described = !descs.empty();
+  // get_terrain_tex's type: the type itself where a description names it, else the first
+  // description's. Every type a key asks for is below 64.
+  const std::uint64_t named = described_types(tex_merge);
+  auto described_type = [&](std::uint32_t type) {
+    return ((named >> type) & 1U) != 0 ? type : descs.front().terrain_type;
+  };
   if (roads.all_road) {
     if (described) {
-      plan.base = get_terrain_tex(tex_merge, kRoadType)->terrain_type;
+      plan.base = described_type(kRoadType);
     }
     return plan;
   }
   if (described) {
-    plan.base = get_terrain_tex(tex_merge, pattern.base)->terrain_type;
+    plan.base = described_type(pattern.base);
   }
 
+  // Every overlay of one kind picks the same entry of its list.
   const float fraction = pick_fraction(key);
+  const auto& corner_maps = tex_merge.corner_terrain_maps;
+  const auto& side_maps = tex_merge.side_terrain_maps;
+  const assets::CodeTexture* corner_pick =
+      corner_maps.empty() ? nullptr : &corner_maps[pick_index(fraction, corner_maps.size())];
+  const assets::CodeTexture* side_pick =
+      side_maps.empty() ? nullptr : &side_maps[pick_index(fraction, side_maps.size())];
   for (std::uint8_t k = 0; k < pattern.count; ++k) {
     const Wanted& wanted = pattern.overlays[k];
-    const int corners = corners_in(wanted.code);
-    const auto& maps = corners == 1 ? tex_merge.corner_terrain_maps : tex_merge.side_terrain_maps;
-    if (maps.empty()) {
+    const assets::CodeTexture* entry = corners_in(wanted.code) == 1 ? corner_pick : side_pick;
+    if (entry == nullptr) {
       continue;
     }
-    const assets::CodeTexture& entry = maps[pick_index(fraction, maps.size())];
-    const auto rotation = rotations_to(entry.code, wanted.code);
+    const auto rotation = rotations_to(entry->code, wanted.code);
     if (!rotation) {
       continue;
     }
-    GroundOverlay overlay{0, wanted.type, entry.tex_gid.value, *rotation};
+    GroundOverlay overlay{0, wanted.type, entry->tex_gid.value, *rotation};
     if (described) {
       overlay.has_terrain = 1;
-      if (!describes(tex_merge, wanted.type)) {
-        overlay.terrain_type = tex_merge.terrain_desc.front().terrain_type;
+      if (((named >> wanted.type) & 1U) == 0) {
+        overlay.terrain_type = descs.front().terrain_type;
       }
     }
     plan.add(overlay);
   }
 
   if (described && roads.first != 0 && !tex_merge.road_maps.empty()) {
-    const std::uint32_t road_type = get_terrain_tex(tex_merge, kRoadType)->terrain_type;
+    const std::uint32_t road_type = described_type(kRoadType);
     const std::size_t start = pick_index(fraction, tex_merge.road_maps.size());
     add_road(plan, tex_merge, road_type, start, roads.first);
     if (roads.second != 0) {
