@@ -162,7 +162,12 @@ void plane_pairs(LandblockMesh& mesh) {
     Lanes ny = az * bx - ax * bz;
     Lanes nz = ax * by - ay * bx;
     const Lanes squared = (nx * nx + ny * ny) + nz * nz;
+#if defined(__SSE2__)
+    // Both roots in one instruction, each correctly rounded as std::sqrt's.
+    const Lanes length = __builtin_ia32_sqrtpd(squared);
+#else
     const Lanes length{std::sqrt(squared[0]), std::sqrt(squared[1])};
+#endif
     const auto flat = length == Lanes{0.0, 0.0};
     const Lanes zero{0.0, 0.0};
     const Lanes one{1.0, 1.0};
