@@ -50,23 +50,37 @@ bool sw_to_ne_cut(std::uint32_t x, std::uint32_t y) {
   return static_cast<std::int32_t>(v) < 0;
 }
 
-RotationKeys cell_rotation_keys(const std::array<std::uint16_t, 4>& corners, MergeKey kind) {
+namespace {
+
+// cell_rotation_keys, inlined into the mesh's loop over its cells: each corner's type and road
+// fields are placed once for each of the four slots they take in turn.
+inline RotationKeys rotation_keys_of(const std::array<std::uint16_t, 4>& corners, MergeKey kind) {
+  std::array<std::uint32_t, 4> types{};
+  std::array<std::uint32_t, 4> roads{};
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    types[k] = terrain_type_of(corners[k]);
+    roads[k] = road_of(corners[k]);
+  }
   RotationKeys out;
   for (std::uint32_t r = 0; r < 4; ++r) {
     MergeKey key = kind;
     for (std::uint32_t k = 0; k < 4; ++k) {
-      const std::uint16_t word = corners[(r + k) % 4];
-      key |= terrain_type_of(word) << (15 - 5 * k);
-      key |= road_of(word) << (26 - 2 * k);
+      const std::uint32_t corner = (r + k) & 3U;
+      key |= types[corner] << (15 - 5 * k);
+      key |= roads[corner] << (26 - 2 * k);
     }
     out.keys[r] = key;
   }
-  const std::uint32_t type = terrain_type_of(corners[0]);
-  const bool uniform = std::all_of(corners.begin(), corners.end(), [type](std::uint16_t w) {
-    return terrain_type_of(w) == type && road_of(w) == 0;
-  });
+  const bool uniform = types[1] == types[0] && types[2] == types[0] && types[3] == types[0] &&
+                       (roads[0] | roads[1] | roads[2] | roads[3]) == 0;
   out.uniform = uniform ? kUniformCell : 0;
   return out;
+}
+
+}  // namespace
+
+RotationKeys cell_rotation_keys(const std::array<std::uint16_t, 4>& corners, MergeKey kind) {
+  return rotation_keys_of(corners, kind);
 }
 
 std::uint32_t cells_for_stride(std::uint8_t stride) {
@@ -360,7 +374,7 @@ LandblockMesh generate_landblock_with_table(const assets::CellLandblock& landblo
           landblock.terrain[corner_index((i + 1) * scale, (j + 1) * scale)],
           landblock.terrain[corner_index(i * scale, (j + 1) * scale)],
       };
-      const RotationKeys keys = cell_rotation_keys(corners, kind);
+      const RotationKeys keys = rotation_keys_of(corners, kind);
       CellTexture texture{keys.keys[0], 0};
       if (pal_shift) {
         const PaletteSelection chosen = select(*pal_shift, keys.keys, record_x * kCellsPerBlock + i,
