@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace ostrel::gpu {
@@ -34,74 +35,91 @@ std::uint32_t value_of(std::uint32_t slot) {
   return slot * 7u + 3u;
 }
 
-using TextureArray = testing::GpuTest;
+class TextureArray : public testing::GpuTest {
+ protected:
+  // `count` textures of `layers` one-texel layers, layer k of them all holding value_of(k),
+  // and a view of each of the first `viewed` layers in order.
+  void make_layers(std::uint32_t count, std::uint32_t layers, std::uint32_t viewed) {
+    for (std::uint32_t t = 0; t < count; ++t) {
+      auto texture =
+          device().create_texture({"slots",
+                                   {1, 1, layers},
+                                   1,
+                                   1,
+                                   TextureDimension::D2,
+                                   TextureFormat::R32Uint,
+                                   TextureUsage::TextureBinding | TextureUsage::CopyDst});
+      ASSERT_TRUE(texture.has_value()) << texture.error().message();
+      std::vector<std::uint32_t> values(layers);
+      for (std::uint32_t layer = 0; layer < layers; ++layer) {
+        values[layer] = value_of(t * layers + layer);
+      }
+      ASSERT_TRUE(queue()
+                      .write_texture({*texture, 0, {0, 0, 0}}, std::as_bytes(std::span(values)),
+                                     {0, 4, 1}, {1, 1, layers})
+                      .has_value());
+      for (std::uint32_t layer = 0; layer < layers && views_.size() < viewed; ++layer) {
+        TextureViewDescriptor view;
+        view.dimension = TextureViewDimension::D2;
+        view.base_array_layer = layer;
+        view.array_layer_count = 1;
+        auto made = texture->create_view(view);
+        ASSERT_TRUE(made.has_value()) << made.error().message();
+        views_.push_back(*made);
+      }
+      textures_.push_back(*texture);
+    }
+    ASSERT_EQ(views_.size(), viewed);
+  }
+
+  // A layout of an array of `slots` textures and a storage buffer, and a compute pipeline of
+  // the kernel over it.
+  void make_pipeline(const char* label, std::uint32_t slots, const char* kernel) {
+    BindGroupLayoutDescriptor layout_descriptor{label, {}};
+    layout_descriptor.entries.push_back(
+        {0, ShaderStage::Compute,
+         TextureBindingLayout{TextureSampleType::Uint, TextureViewDimension::D2}, slots});
+    layout_descriptor.entries.push_back(
+        {1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
+    auto layout = device().create_bind_group_layout(layout_descriptor);
+    ASSERT_TRUE(layout.has_value()) << layout.error().message();
+    layout_ = *layout;
+    const auto words = testing::compile_glsl(kernel, testing::Stage::Compute, "slots.comp");
+    auto module = device().create_shader_module({label, words});
+    ASSERT_TRUE(module.has_value());
+    auto pipeline_layout = device().create_pipeline_layout({label, {*layout}});
+    ASSERT_TRUE(pipeline_layout.has_value());
+    ComputePipelineDescriptor descriptor;
+    descriptor.label = label;
+    descriptor.layout = *pipeline_layout;
+    descriptor.module = *module;
+    auto pipeline = device().create_compute_pipeline(descriptor);
+    ASSERT_TRUE(pipeline.has_value()) << pipeline.error().message();
+    pipeline_ = *pipeline;
+  }
+
+  std::vector<Texture> textures_;
+  std::vector<TextureView> views_;
+  std::optional<BindGroupLayout> layout_;
+  std::optional<ComputePipeline> pipeline_;
+};
 
 TEST_F(TextureArray, EverySlotReadsAsWrittenWithTheLastOnesUnbound) {
   const std::size_t messages = testing::validation_messages();
   // Eight textures of 2048 one-texel layers, a view of each layer in its own slot.
-  std::vector<Texture> textures;
-  std::vector<TextureView> views;
-  for (std::uint32_t t = 0; t < kSlots / kLayers; ++t) {
-    auto texture = device().create_texture({"slots",
-                                            {1, 1, kLayers},
-                                            1,
-                                            1,
-                                            TextureDimension::D2,
-                                            TextureFormat::R32Uint,
-                                            TextureUsage::TextureBinding | TextureUsage::CopyDst});
-    ASSERT_TRUE(texture.has_value()) << texture.error().message();
-    std::vector<std::uint32_t> values(kLayers);
-    for (std::uint32_t layer = 0; layer < kLayers; ++layer) {
-      values[layer] = value_of(t * kLayers + layer);
-    }
-    ASSERT_TRUE(queue()
-                    .write_texture({*texture, 0, {0, 0, 0}}, std::as_bytes(std::span(values)),
-                                   {0, 4, 1}, {1, 1, kLayers})
-                    .has_value());
-    for (std::uint32_t layer = 0; layer < kLayers && views.size() < kBound; ++layer) {
-      TextureViewDescriptor view;
-      view.dimension = TextureViewDimension::D2;
-      view.base_array_layer = layer;
-      view.array_layer_count = 1;
-      auto made = texture->create_view(view);
-      ASSERT_TRUE(made.has_value()) << made.error().message();
-      views.push_back(*made);
-    }
-    textures.push_back(*texture);
-  }
-  ASSERT_EQ(views.size(), kBound);
-
-  BindGroupLayoutDescriptor layout_descriptor{"material textures", {}};
-  layout_descriptor.entries.push_back(
-      {0, ShaderStage::Compute,
-       TextureBindingLayout{TextureSampleType::Uint, TextureViewDimension::D2}, kSlots});
-  layout_descriptor.entries.push_back(
-      {1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
-  auto layout = device().create_bind_group_layout(layout_descriptor);
-  ASSERT_TRUE(layout.has_value()) << layout.error().message();
+  ASSERT_NO_FATAL_FAILURE(make_layers(kSlots / kLayers, kLayers, kBound));
+  ASSERT_NO_FATAL_FAILURE(make_pipeline("material textures", kSlots, kKernel));
   auto out = device().create_buffer(
       {"slot values", kBound * 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
   ASSERT_TRUE(out.has_value());
-  const BindGroupEntry entries[] = {{0, TextureViewArray{views}}, {1, BufferBinding{*out}}};
-  auto group = device().create_bind_group({"material textures", *layout, entries});
+  const BindGroupEntry entries[] = {{0, TextureViewArray{views_}}, {1, BufferBinding{*out}}};
+  auto group = device().create_bind_group({"material textures", *layout_, entries});
   ASSERT_TRUE(group.has_value()) << group.error().message();
-
-  const auto words = testing::compile_glsl(kKernel, testing::Stage::Compute, "slots.comp");
-  auto module = device().create_shader_module({"slots", words});
-  ASSERT_TRUE(module.has_value());
-  auto pipeline_layout = device().create_pipeline_layout({"slots", {*layout}});
-  ASSERT_TRUE(pipeline_layout.has_value());
-  ComputePipelineDescriptor descriptor;
-  descriptor.label = "slots";
-  descriptor.layout = *pipeline_layout;
-  descriptor.module = *module;
-  auto pipeline = device().create_compute_pipeline(descriptor);
-  ASSERT_TRUE(pipeline.has_value()) << pipeline.error().message();
 
   CommandEncoder encoder = device().create_command_encoder("slots");
   {
     ComputePassEncoder pass = encoder.begin_compute_pass({"slots"});
-    pass.set_pipeline(*pipeline);
+    pass.set_pipeline(*pipeline_);
     pass.set_bind_group(0, *group);
     pass.dispatch_workgroups((kBound + 63) / 64);
   }
@@ -132,52 +150,8 @@ void main() {
 // its own views and writes its own buffer, whatever the groups before it held.
 TEST_F(TextureArray, AGroupMadeAfterOthersAreGoneReadsOnlyItsOwnViews) {
   const std::size_t messages = testing::validation_messages();
-  auto texture = device().create_texture({"slots",
-                                          {1, 1, kSmallSlots},
-                                          1,
-                                          1,
-                                          TextureDimension::D2,
-                                          TextureFormat::R32Uint,
-                                          TextureUsage::TextureBinding | TextureUsage::CopyDst});
-  ASSERT_TRUE(texture.has_value()) << texture.error().message();
-  std::vector<std::uint32_t> layers(kSmallSlots);
-  for (std::uint32_t layer = 0; layer < kSmallSlots; ++layer) {
-    layers[layer] = value_of(layer);
-  }
-  ASSERT_TRUE(queue()
-                  .write_texture({*texture, 0, {0, 0, 0}}, std::as_bytes(std::span(layers)),
-                                 {0, 4, 1}, {1, 1, kSmallSlots})
-                  .has_value());
-  std::vector<TextureView> views;
-  for (std::uint32_t layer = 0; layer < kSmallSlots; ++layer) {
-    TextureViewDescriptor view;
-    view.dimension = TextureViewDimension::D2;
-    view.base_array_layer = layer;
-    view.array_layer_count = 1;
-    auto made = texture->create_view(view);
-    ASSERT_TRUE(made.has_value()) << made.error().message();
-    views.push_back(*made);
-  }
-
-  BindGroupLayoutDescriptor layout_descriptor{"few textures", {}};
-  layout_descriptor.entries.push_back(
-      {0, ShaderStage::Compute,
-       TextureBindingLayout{TextureSampleType::Uint, TextureViewDimension::D2}, kSmallSlots});
-  layout_descriptor.entries.push_back(
-      {1, ShaderStage::Compute, BufferBindingLayout{BufferBindingType::Storage}, {}});
-  auto layout = device().create_bind_group_layout(layout_descriptor);
-  ASSERT_TRUE(layout.has_value()) << layout.error().message();
-  const auto words = testing::compile_glsl(kSmallKernel, testing::Stage::Compute, "few.comp");
-  auto module = device().create_shader_module({"few", words});
-  ASSERT_TRUE(module.has_value());
-  auto pipeline_layout = device().create_pipeline_layout({"few", {*layout}});
-  ASSERT_TRUE(pipeline_layout.has_value());
-  ComputePipelineDescriptor descriptor;
-  descriptor.label = "few";
-  descriptor.layout = *pipeline_layout;
-  descriptor.module = *module;
-  auto pipeline = device().create_compute_pipeline(descriptor);
-  ASSERT_TRUE(pipeline.has_value()) << pipeline.error().message();
+  ASSERT_NO_FATAL_FAILURE(make_layers(1, kSmallSlots, kSmallSlots));
+  ASSERT_NO_FATAL_FAILURE(make_pipeline("few textures", kSmallSlots, kSmallKernel));
 
   // Two groups at a time, drawn in one submission and dropped after it: every slot bound in
   // reverse beside fewer in order, then fewer again each way.
@@ -194,7 +168,7 @@ TEST_F(TextureArray, AGroupMadeAfterOthersAreGoneReadsOnlyItsOwnViews) {
     for (const Group& made : round) {
       std::vector<TextureView> bound;
       for (std::uint32_t slot = 0; slot < made.bound; ++slot) {
-        bound.push_back(views[made.reversed ? made.bound - 1 - slot : slot]);
+        bound.push_back(views_[made.reversed ? made.bound - 1 - slot : slot]);
       }
       // The buffer starts with the count of slots the kernel reads.
       auto out = device().create_buffer(
@@ -204,7 +178,7 @@ TEST_F(TextureArray, AGroupMadeAfterOthersAreGoneReadsOnlyItsOwnViews) {
       ASSERT_TRUE(
           queue().write_buffer(*out, 0, std::as_bytes(std::span(&made.bound, 1))).has_value());
       const BindGroupEntry entries[] = {{0, TextureViewArray{bound}}, {1, BufferBinding{*out}}};
-      auto group = device().create_bind_group({"few textures", *layout, entries});
+      auto group = device().create_bind_group({"few textures", *layout_, entries});
       ASSERT_TRUE(group.has_value()) << group.error().message();
       outs.push_back(*out);
       groups.push_back(*group);
@@ -212,7 +186,7 @@ TEST_F(TextureArray, AGroupMadeAfterOthersAreGoneReadsOnlyItsOwnViews) {
     CommandEncoder encoder = device().create_command_encoder("few");
     for (const BindGroup& group : groups) {
       ComputePassEncoder pass = encoder.begin_compute_pass({"few"});
-      pass.set_pipeline(*pipeline);
+      pass.set_pipeline(*pipeline_);
       pass.set_bind_group(0, group);
       pass.dispatch_workgroups(1);
     }
