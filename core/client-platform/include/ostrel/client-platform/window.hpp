@@ -149,8 +149,9 @@ class WindowHost {
   virtual bool wait_for_focus(std::chrono::milliseconds timeout) = 0;
 };
 
-// No window: a client of the size it was given, a 1920 by 1080 screen, no events.
-class NullWindow final : public WindowHost {
+// No window: a client of the size it was given, a 1920 by 1080 screen, no events. Tests
+// derive from it to give a window a behaviour of its own.
+class NullWindow : public WindowHost {
  public:
   static constexpr std::uint32_t kScreenWidth = 1920;
   static constexpr std::uint32_t kScreenHeight = 1080;
