@@ -241,8 +241,12 @@ std::vector<FrameEvent> FrameEvents::drain_frame() {
 }
 
 void FrameEvents::recycle(std::vector<FrameEvent> list) {
+  list.clear();
+  // Straight into this frame's list while nothing has been pushed to it yet.
+  if (events_.empty() && list.capacity() > events_.capacity()) {
+    std::swap(events_, list);
+  }
   if (list.capacity() > spare_.capacity()) {
-    list.clear();
     spare_ = std::move(list);
   }
 }
