@@ -130,20 +130,16 @@ std::optional<nanoseconds> SystemClock::unix_time() const {
   return time_->since_epoch();
 }
 
-std::uint32_t SystemClock::since_last_frame() const {
-  return tick_ms() - last_frame_end_ms_;
+std::uint32_t SystemClock::left_of(std::uint32_t ms) const {
+  const std::uint32_t since = tick_ms() - last_frame_end_ms_;
+  return ms > since ? ms - since : 0;
 }
 
 void SystemClock::end_frame() {
   last_frame_end_ms_ = tick_ms();
 }
 
-std::uint32_t SystemClock::frame_sleep(bool no_wait) {
-  const std::uint32_t since = since_last_frame();
-  std::uint32_t wait = since <= kFrameSpacingMs ? kFrameSpacingMs - since : 0;
-  if (no_wait) {
-    wait = 0;
-  }
+std::uint32_t SystemClock::sleep_and_end_frame(std::uint32_t wait) {
   if (wait > 0) {
     time_->sleep_for(milliseconds(wait));
   } else {
@@ -151,23 +147,18 @@ std::uint32_t SystemClock::frame_sleep(bool no_wait) {
   }
   end_frame();
   return wait;
+}
+
+std::uint32_t SystemClock::frame_sleep(bool no_wait) {
+  return sleep_and_end_frame(no_wait ? 0 : left_of(kFrameSpacingMs));
 }
 
 std::uint32_t SystemClock::spaced_frame_sleep(std::uint32_t ms) {
-  const std::uint32_t since = since_last_frame();
-  const std::uint32_t wait = ms > since ? ms - since : 0;
-  if (wait > 0) {
-    time_->sleep_for(milliseconds(wait));
-  } else {
-    time_->yield();
-  }
-  end_frame();
-  return wait;
+  return sleep_and_end_frame(left_of(ms));
 }
 
 std::uint32_t SystemClock::woken_frame_sleep(std::uint32_t ms, const WokenTest& woken) {
-  const std::uint32_t since = since_last_frame();
-  const std::uint32_t wait = ms > since ? ms - since : 0;
+  const std::uint32_t wait = left_of(ms);
   const nanoseconds began = time_->monotonic();
   const nanoseconds deadline = began + milliseconds(wait);
   while (true) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "manual_time.hpp"
@@ -15,34 +18,26 @@ namespace {
 using namespace std::chrono_literals;
 using client_platform::testing::ManualTime;
 
-TEST(FrameStep, HasAShortNameAndASpanName) {
-  struct Names {
-    std::string_view short_name;
-    std::string_view span_name;
-  };
-  // The frame-time columns and the span names, in phase order.
-  const std::vector<Names> names{
-      {"ui_queue", "ui-queue"},
-      {"clock", "clock-sample"},
-      {"window_events", "window-events"},
-      {"network", "network"},
-      {"login_events", "login-events"},
-      {"packets", "packets"},
-      {"asset_cache", "asset-cache"},
-      {"ui", "ui"},
-      {"world", "world-view"},
-      {"prepare_device", "prepare-device"},
-      {"begin_frame", "begin-frame"},
-      {"draw_world", "draw-world"},
-      {"present_frame", "present-frame"},
-      {"pace", "pace-frame"},
-  };
-  ASSERT_EQ(names.size(), kFrameSteps);
+TEST(FrameStep, SpanNamesAreTheShortNamesWithHyphensButForThree) {
+  // The frame-time columns, in phase order.
+  const std::vector<std::string_view> columns{
+      "ui_queue",      "clock", "window_events", "network",        "login_events", "packets",
+      "asset_cache",   "ui",    "world",         "prepare_device", "begin_frame",  "draw_world",
+      "present_frame", "pace"};
+  ASSERT_EQ(columns.size(), kFrameSteps);
+  std::vector<std::pair<std::string_view, std::string_view>> renamed;
   for (std::size_t i = 0; i < kFrameSteps; ++i) {
     const auto step = static_cast<FrameStep>(i);
-    EXPECT_EQ(short_name(step), names[i].short_name) << i;
-    EXPECT_EQ(span_name(step), names[i].span_name) << i;
+    EXPECT_EQ(short_name(step), columns[i]) << i;
+    std::string hyphenated(columns[i]);
+    std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
+    if (span_name(step) != hyphenated) {
+      renamed.emplace_back(short_name(step), span_name(step));
+    }
   }
+  EXPECT_EQ(renamed,
+            (std::vector<std::pair<std::string_view, std::string_view>>{
+                {"clock", "clock-sample"}, {"world", "world-view"}, {"pace", "pace-frame"}}));
 }
 
 TEST(FrameSpans, SumsTheTimeOfEachPhase) {

@@ -106,9 +106,11 @@ class SystemClock final : public Clock, public Pacer {
 
  private:
   std::chrono::nanoseconds since_start() const;
-  // Milliseconds since the last frame ended, wrapping like the counts themselves.
-  std::uint32_t since_last_frame() const;
+  // What is left of `ms` since the last frame ended (the counts wrap), 0 when nothing is.
+  std::uint32_t left_of(std::uint32_t ms) const;
   void end_frame();
+  // Sleeps `wait` ms, or only yields when it is 0; then ends the frame.
+  std::uint32_t sleep_and_end_frame(std::uint32_t wait);
 
   TimeSource* time_;
   std::chrono::nanoseconds start_;
