@@ -78,7 +78,7 @@ WriteOnce<UriLauncher>& uri_launcher_hook() {
   return hook;
 }
 
-thread_local std::optional<detail::ArmedSlot> armed_slot;
+thread_local ArmedShellAnswer* armed_answer = nullptr;
 
 }  // namespace
 
@@ -328,11 +328,11 @@ std::optional<LocalDate> local_date(const TimeSource& time) {
 // Opening links
 
 std::optional<std::uint32_t> armed_shell_answer(std::string_view link) {
-  if (!armed_slot) {
+  if (armed_answer == nullptr) {
     return std::nullopt;
   }
-  armed_slot->links.emplace_back(link);
-  return armed_slot->code;
+  armed_answer->links_.emplace_back(link);
+  return armed_answer->code_;
 }
 
 BrowserOpening open_in_browser(std::string_view link) {
@@ -347,16 +347,12 @@ BrowserOpening open_in_browser(std::string_view link) {
   return {code > 32, code};
 }
 
-ArmedShellAnswer::ArmedShellAnswer(std::uint32_t code) : previous_(std::move(armed_slot)) {
-  armed_slot = detail::ArmedSlot{code, {}};
+ArmedShellAnswer::ArmedShellAnswer(std::uint32_t code) : code_(code), previous_(armed_answer) {
+  armed_answer = this;
 }
 
 ArmedShellAnswer::~ArmedShellAnswer() {
-  armed_slot = std::move(previous_);
-}
-
-const std::vector<std::string>& ArmedShellAnswer::links() const {
-  return armed_slot->links;
+  armed_answer = previous_;
 }
 
 }  // namespace ostrel::client_platform

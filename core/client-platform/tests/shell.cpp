@@ -143,6 +143,7 @@ TEST(ArmedShellAnswer, StandsInForTheBrowserAndCollectsTheLinks) {
       const ArmedShellAnswer refusing(32);
       EXPECT_EQ(open_in_browser("https://example.org/c"), (BrowserOpening{false, 32}));
       EXPECT_EQ(refusing.links(), std::vector<std::string>{"https://example.org/c"});
+      EXPECT_EQ(armed.links().size(), 2u);
     }
     EXPECT_EQ(armed_shell_answer("https://example.org/d"), 33u);
     EXPECT_EQ(armed.links().size(), 3u);

@@ -220,13 +220,6 @@ BrowserOpening open_in_browser(std::string_view link);
 // the armed code stands for launching it; none when the thread is not armed.
 std::optional<std::uint32_t> armed_shell_answer(std::string_view link);
 
-namespace detail {
-struct ArmedSlot {
-  std::uint32_t code = 0;
-  std::vector<std::string> links;
-};
-}  // namespace detail
-
 // Arms the calling thread's shell answer for as long as it lives; the one armed before it, if
 // any, comes back when it goes. Scripted runs and tests use it to open no browser. Made and
 // dropped on the same thread.
@@ -237,11 +230,16 @@ class ArmedShellAnswer {
   ArmedShellAnswer(const ArmedShellAnswer&) = delete;
   ArmedShellAnswer& operator=(const ArmedShellAnswer&) = delete;
 
-  // The links taken so far, in order.
-  const std::vector<std::string>& links() const;
+  std::uint32_t code() const { return code_; }
+  // The links it took, in order.
+  const std::vector<std::string>& links() const { return links_; }
 
  private:
-  std::optional<detail::ArmedSlot> previous_;
+  friend std::optional<std::uint32_t> armed_shell_answer(std::string_view link);
+
+  std::uint32_t code_;
+  std::vector<std::string> links_;
+  ArmedShellAnswer* previous_;
 };
 
 }  // namespace ostrel::client_platform
