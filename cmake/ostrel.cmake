@@ -17,8 +17,8 @@
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
 if(OSTREL_SANITIZE OR OSTREL_SANITIZE_THREADS)
   # g++ 12 reports uninitialised reads inside the standard library that the sanitizers'
-  # instrumentation makes it see (ThreadSanitizer's as well: std::optional in the model); the
-  # warning stays on in the ordinary builds.
+  # instrumentation (ThreadSanitizer's too) makes it see; the warning stays on in the
+  # ordinary builds.
   list(APPEND OSTREL_WARNINGS -Wno-maybe-uninitialized)
 endif()
 
