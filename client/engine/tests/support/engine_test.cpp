@@ -1,0 +1,168 @@
+#include "engine_test.hpp"
+
+#include "glsl.hpp"
+#include "gpu_test.hpp"
+
+#include <ostrel/engine/render/pipeline_cache.hpp>
+#include <ostrel/gpu/log_targets.hpp>
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace ostrel::engine::testing {
+
+namespace {
+
+namespace log = primitives::log;
+
+// The loader's own notes (the layers it added from the environment) come through the same
+// messenger; they are not findings.
+bool finding(const log::Capture::Line& line) {
+  return line.level == log::Level::Error || !line.text.starts_with("Loader Message");
+}
+
+struct Folder {
+  std::filesystem::path path;
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-engine-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::fprintf(stderr, "no temporary folder for the pipeline cache tests\n");
+      std::abort();
+    }
+    path = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+Folder& folder() {
+  static Folder instance;
+  return instance;
+}
+
+constexpr const char* kOccupyKernel = R"(#version 460
+layout(local_size_x = 1) in;
+layout(set = 0, binding = 0) buffer Data { uint rounds; uint result; };
+void main() {
+  uint x = 1u;
+  for (uint i = 0u; i < rounds; ++i) {
+    x = x * 1664525u + 1013904223u;
+  }
+  result = x;
+}
+)";
+constexpr std::uint32_t kOccupyRounds = 300'000'000;
+
+}  // namespace
+
+const std::filesystem::path& cache_folder() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path made = folder().path / "Cache";
+    pipeline_cache::set_dir(made, build_key());
+    return made;
+  }();
+  return path;
+}
+
+const std::string& build_key() {
+  static const std::string key = "0.4.1 test";
+  return key;
+}
+
+const std::expected<Gpu, EngineError>& shared_gpu() {
+  static const std::expected<Gpu, EngineError> opened = [] {
+    cache_folder();
+    auto gpu = Gpu::headless();
+    gpu::testing::keep_drivers_loaded();
+    if (gpu) {
+      gpu->device.set_uncaptured_error_callback([](const gpu::GpuError& error) {
+        ADD_FAILURE() << "uncaptured GPU error: " << error.message();
+      });
+    }
+    return gpu;
+  }();
+  return opened;
+}
+
+ValidationWatch::ValidationWatch() {
+  capture_.emplace([](log::Level, std::string_view target) {
+    return target == gpu::log_targets::kVulkan.name();
+  });
+}
+
+void ValidationWatch::check() {
+  capture_->stop();
+  for (const log::Capture::Line& line : capture_->lines()) {
+    if (finding(line)) {
+      ADD_FAILURE() << "Vulkan validation: " << line.text;
+    }
+  }
+}
+
+void EngineTest::SetUp() {
+  watch_.emplace();
+  const auto& opened = shared_gpu();
+  ASSERT_TRUE(opened.has_value()) << opened.error().display();
+}
+
+void EngineTest::TearDown() {
+  watch_->check();
+}
+
+void occupy(const Gpu& gpu) {
+  const auto words = gpu::testing::compile_glsl(kOccupyKernel, gpu::testing::Stage::Compute);
+  ASSERT_FALSE(words.empty());
+  gpu::BindGroupLayoutDescriptor layout_descriptor{"occupy", {}};
+  layout_descriptor.entries.push_back({0, gpu::ShaderStage::Compute,
+                                       gpu::BufferBindingLayout{gpu::BufferBindingType::Storage},
+                                       std::nullopt});
+  auto layout = gpu.device.create_bind_group_layout(layout_descriptor);
+  ASSERT_TRUE(layout.has_value());
+  auto pipeline_layout = gpu.device.create_pipeline_layout({"occupy", {*layout}});
+  ASSERT_TRUE(pipeline_layout.has_value());
+  auto module = gpu.shader("occupy", words);
+  ASSERT_TRUE(module.has_value()) << module.error().display();
+  gpu::ComputePipelineDescriptor descriptor;
+  descriptor.label = "occupy";
+  descriptor.layout = *pipeline_layout;
+  descriptor.module = *module;
+  auto pipeline = gpu.compute_pipeline(descriptor);
+  ASSERT_TRUE(pipeline.has_value()) << pipeline.error().display();
+  const std::uint32_t data[2] = {kOccupyRounds, 0};
+  const gpu::Buffer buffer = gpu::testing::upload_values<std::uint32_t>(
+      gpu.device, gpu::BufferUsage::Storage, data, "occupy");
+  const gpu::BindGroupEntry entries[] = {{0, gpu::BufferBinding{buffer}}};
+  auto group = gpu.device.create_bind_group({"occupy", *layout, entries});
+  ASSERT_TRUE(group.has_value());
+  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("occupy");
+  {
+    gpu::ComputePassEncoder pass = encoder.begin_compute_pass({"occupy", std::nullopt});
+    pass.set_pipeline(*pipeline);
+    pass.set_bind_group(0, *group);
+    pass.dispatch_workgroups(1);
+  }
+  auto commands = encoder.finish();
+  ASSERT_TRUE(commands.has_value());
+  ASSERT_TRUE(gpu.queue.submit(*commands).has_value());
+}
+
+gpu::TextureView target(const Gpu& gpu, std::uint32_t size) {
+  auto texture = gpu.device.create_texture({"test target",
+                                            {size, size, 1},
+                                            1,
+                                            1,
+                                            gpu::TextureDimension::D2,
+                                            gpu::TextureFormat::Rgba8Unorm,
+                                            gpu::TextureUsage::RenderAttachment});
+  EXPECT_TRUE(texture.has_value());
+  auto view = texture->create_view();
+  EXPECT_TRUE(view.has_value());
+  return *view;
+}
+
+}  // namespace ostrel::engine::testing
