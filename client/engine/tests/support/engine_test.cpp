@@ -136,7 +136,7 @@ void occupy(const Gpu& gpu) {
   const std::uint32_t data[2] = {kOccupyRounds, 0};
   const gpu::Buffer buffer = gpu::testing::upload_values<std::uint32_t>(
       gpu.device, gpu::BufferUsage::Storage, data, "occupy");
-  const gpu::BindGroupEntry entries[] = {{0, gpu::BufferBinding{buffer}}};
+  const gpu::BindGroupEntry entries[] = {{0, gpu::BufferBinding{buffer, 0, std::nullopt}}};
   auto group = gpu.device.create_bind_group({"occupy", *layout, entries});
   ASSERT_TRUE(group.has_value());
   gpu::CommandEncoder encoder = gpu.device.create_command_encoder("occupy");
@@ -148,7 +148,8 @@ void occupy(const Gpu& gpu) {
   }
   auto commands = encoder.finish();
   ASSERT_TRUE(commands.has_value());
-  ASSERT_TRUE(gpu.queue.submit(*commands).has_value());
+  gpu::Queue queue = gpu.queue;
+  ASSERT_TRUE(queue.submit(*commands).has_value());
 }
 
 gpu::TextureView target(const Gpu& gpu, std::uint32_t size) {
