@@ -211,18 +211,13 @@ Made make(const gpu::Adapter& adapter, const gpu::Device& device) {
   return {*std::move(again), std::nullopt, Empty{}};
 }
 
-std::expected<std::uint64_t, std::error_code> save(const gpu::PipelineCache& cache,
-                                                   const std::filesystem::path& path) {
-  std::lock_guard lock(save_lock());
-  auto data = cache.data();
-  if (!data) {
-    log::warn(log_targets::kRender, "the pipeline cache gave no data: {}", data.error().detail);
-    return std::unexpected(std::make_error_code(std::errc::io_error));
-  }
-  if (data->empty()) {
+std::expected<std::uint64_t, std::error_code> write_sealed(std::span<const std::uint8_t> data,
+                                                           const std::filesystem::path& path) {
+  if (data.empty()) {
     return 0;
   }
-  const std::vector<std::uint8_t> sealed = seal(*data);
+  std::lock_guard lock(save_lock());
+  const std::vector<std::uint8_t> sealed = seal(data);
   std::error_code error;
   if (path.has_parent_path()) {
     std::filesystem::create_directories(path.parent_path(), error);
@@ -250,6 +245,16 @@ std::expected<std::uint64_t, std::error_code> save(const gpu::PipelineCache& cac
     return std::unexpected(error);
   }
   return sealed.size();
+}
+
+std::expected<std::uint64_t, std::error_code> save(const gpu::PipelineCache& cache,
+                                                   const std::filesystem::path& path) {
+  auto data = cache.data();
+  if (!data) {
+    log::warn(log_targets::kRender, "the pipeline cache gave no data: {}", data.error().detail);
+    return std::unexpected(std::make_error_code(std::errc::io_error));
+  }
+  return write_sealed(*data, path);
 }
 
 }  // namespace ostrel::engine::pipeline_cache

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace ostrel::engine::testing {
 
@@ -24,24 +26,8 @@ bool finding(const log::Capture::Line& line) {
   return line.level == log::Level::Error || !line.text.starts_with("Loader Message");
 }
 
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-engine-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::fprintf(stderr, "no temporary folder for the pipeline cache tests\n");
-      std::abort();
-    }
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-Folder& folder() {
-  static Folder instance;
+TempFolder& folder() {
+  static TempFolder instance;
   return instance;
 }
 
@@ -60,9 +46,34 @@ constexpr std::uint32_t kOccupyRounds = 300'000'000;
 
 }  // namespace
 
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-engine-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "no temporary folder for the engine's tests\n");
+    std::abort();
+  }
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "could not write " << path;
+}
+
 const std::filesystem::path& cache_folder() {
   static const std::filesystem::path path = [] {
-    const std::filesystem::path made = folder().path / "Cache";
+    const std::filesystem::path made = folder().path() / "Cache";
     pipeline_cache::set_dir(made, build_key());
     return made;
   }();

@@ -98,9 +98,13 @@ struct Made {
 // makes none leaves none.
 Made make(const gpu::Adapter& adapter, const gpu::Device& device);
 
-// Writes the cache's data sealed to "<path stem>.part", then moves it over `path`, making the
-// folders on the way. The bytes written (data + 24); 0, and no file touched, when the cache has
-// no data. A failed step leaves any cache file that was there unchanged.
+// Writes the data sealed to "<path stem>.part", then moves it over `path`, making the folders on
+// the way. The bytes written (data + 24); 0, and no file touched, for no data. A failed step
+// leaves any cache file that was there unchanged. One write at a time in the whole process.
+std::expected<std::uint64_t, std::error_code> write_sealed(std::span<const std::uint8_t> data,
+                                                           const std::filesystem::path& path);
+
+// The cache's data written to its file as `write_sealed` writes it.
 std::expected<std::uint64_t, std::error_code> save(const gpu::PipelineCache& cache,
                                                    const std::filesystem::path& path);
 
