@@ -125,37 +125,52 @@ void EngineTest::TearDown() {
   watch_->check();
 }
 
-void occupy(const Gpu& gpu) {
+Busy busy(const Gpu& gpu, std::uint32_t rounds) {
+  Busy made;
   const auto words = gpu::testing::compile_glsl(kOccupyKernel, gpu::testing::Stage::Compute);
-  ASSERT_FALSE(words.empty());
-  gpu::BindGroupLayoutDescriptor layout_descriptor{"occupy", {}};
+  EXPECT_FALSE(words.empty());
+  gpu::BindGroupLayoutDescriptor layout_descriptor{"busy", {}};
   layout_descriptor.entries.push_back({0, gpu::ShaderStage::Compute,
                                        gpu::BufferBindingLayout{gpu::BufferBindingType::Storage},
                                        std::nullopt});
   auto layout = gpu.device.create_bind_group_layout(layout_descriptor);
-  ASSERT_TRUE(layout.has_value());
-  auto pipeline_layout = gpu.device.create_pipeline_layout({"occupy", {*layout}});
-  ASSERT_TRUE(pipeline_layout.has_value());
-  auto module = gpu.shader("occupy", words);
-  ASSERT_TRUE(module.has_value()) << module.error().display();
+  auto pipeline_layout = gpu.device.create_pipeline_layout({"busy", {*layout}});
+  auto module = gpu.shader("busy", words);
+  if (!layout || !pipeline_layout || !module) {
+    ADD_FAILURE() << "the busy kernel could not be made";
+    return made;
+  }
   gpu::ComputePipelineDescriptor descriptor;
-  descriptor.label = "occupy";
+  descriptor.label = "busy";
   descriptor.layout = *pipeline_layout;
   descriptor.module = *module;
   auto pipeline = gpu.compute_pipeline(descriptor);
-  ASSERT_TRUE(pipeline.has_value()) << pipeline.error().display();
-  const std::uint32_t data[2] = {kOccupyRounds, 0};
+  const std::uint32_t data[2] = {rounds, 0};
   const gpu::Buffer buffer = gpu::testing::upload_values<std::uint32_t>(
-      gpu.device, gpu::BufferUsage::Storage, data, "occupy");
+      gpu.device, gpu::BufferUsage::Storage, data, "busy");
   const gpu::BindGroupEntry entries[] = {{0, gpu::BufferBinding{buffer, 0, std::nullopt}}};
-  auto group = gpu.device.create_bind_group({"occupy", *layout, entries});
-  ASSERT_TRUE(group.has_value());
+  auto group = gpu.device.create_bind_group({"busy", *layout, entries});
+  if (!pipeline || !group) {
+    ADD_FAILURE() << "the busy kernel could not be bound";
+    return made;
+  }
+  made.pipeline = *pipeline;
+  made.group = *group;
+  return made;
+}
+
+void Busy::dispatch(gpu::ComputePassEncoder& pass) const {
+  pass.set_pipeline(pipeline);
+  pass.set_bind_group(0, group);
+  pass.dispatch_workgroups(1);
+}
+
+void occupy(const Gpu& gpu) {
+  const Busy kernel = busy(gpu, kOccupyRounds);
   gpu::CommandEncoder encoder = gpu.device.create_command_encoder("occupy");
   {
     gpu::ComputePassEncoder pass = encoder.begin_compute_pass({"occupy", std::nullopt});
-    pass.set_pipeline(*pipeline);
-    pass.set_bind_group(0, *group);
-    pass.dispatch_workgroups(1);
+    kernel.dispatch(pass);
   }
   auto commands = encoder.finish();
   ASSERT_TRUE(commands.has_value());

@@ -69,6 +69,14 @@ class EngineTest : public ::testing::Test {
   std::optional<ValidationWatch> watch_;
 };
 
+// A compute kernel that spins for a number of rounds, to be dispatched inside a pass.
+struct Busy {
+  gpu::ComputePipeline pipeline;
+  gpu::BindGroup group;
+  void dispatch(gpu::ComputePassEncoder& pass) const;
+};
+Busy busy(const Gpu& gpu, std::uint32_t rounds);
+
 // Submits a dispatch that keeps the GPU busy for a good while (a few hundred milliseconds on
 // the software driver); work submitted after it finishes after it.
 void occupy(const Gpu& gpu);
