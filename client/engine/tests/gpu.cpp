@@ -21,9 +21,8 @@ namespace {
 using gpu::AdapterType;
 using gpu::Feature;
 
-AdapterDescription adapter(std::string name, AdapterType type,
-                           Feature features = kRequiredFeatures, std::uint32_t elements = 16384,
-                           bool presents = true) {
+AdapterDescription adapter(std::string name, AdapterType type, Feature features = kRequiredFeatures,
+                           std::uint32_t elements = 16384, bool presents = true) {
   return {std::move(name), type, features, elements, {}, presents};
 }
 
@@ -47,12 +46,13 @@ TEST(AdapterSuitability, ReadsTheFeaturesBeforeTheBindingArrayLimit) {
       {"no binding arrays at all", adapter("a", AdapterType::Discrete, kRequiredFeatures, 0),
        "it binds 0 textures in an array where the engine needs 16384"},
       {"a missing feature and a low limit",
-       adapter("a", AdapterType::Discrete, without(kRequiredFeatures, Feature::TextureCompressionBc),
-               1000),
+       adapter("a", AdapterType::Discrete,
+               without(kRequiredFeatures, Feature::TextureCompressionBc), 1000),
        "it lacks {texture-compression-bc}"},
       {"two missing features",
        adapter("a", AdapterType::Discrete,
-               without(kRequiredFeatures, Feature::IndirectFirstInstance | Feature::NonUniformIndexing)),
+               without(kRequiredFeatures,
+                       Feature::IndirectFirstInstance | Feature::NonUniformIndexing)),
        "it lacks {indirect-first-instance, "
        "sampled-texture-and-storage-buffer-array-non-uniform-indexing}"},
       {"nothing offered", adapter("a", AdapterType::Other, Feature::None, 0),
@@ -135,7 +135,7 @@ TEST(AdapterChoice, NoSuitableAdapterNamesThePreferredOneAndItsReason) {
 
 TEST(EnvironmentSwitch, IsOnForEveryNonEmptyValueButZero) {
   const std::vector<std::pair<std::optional<std::string_view>, bool>> cases = {
-      {std::nullopt, false}, {"", false},    {"0", false}, {"1", true},
+      {std::nullopt, false}, {"", false},     {"0", false}, {"1", true},
       {"00", true},          {"false", true}, {" ", true},  {"off", true},
   };
   for (const auto& [value, on] : cases) {
@@ -146,9 +146,9 @@ TEST(EnvironmentSwitch, IsOnForEveryNonEmptyValueButZero) {
 TEST(DeviceFeatures, AsksForTheOptionalFeaturesOnlyWhereOffered) {
   const Feature everything = kRequiredFeatures | Feature::RayQuery | Feature::PipelineCache |
                              Feature::TimestampQuery | Feature::MultiDrawIndirect;
-  EXPECT_EQ(features_to_request(everything, false),
-            kRequiredFeatures | Feature::RayQuery | Feature::PipelineCache |
-                Feature::TimestampQuery);
+  EXPECT_EQ(features_to_request(everything, false), kRequiredFeatures | Feature::RayQuery |
+                                                        Feature::PipelineCache |
+                                                        Feature::TimestampQuery);
   EXPECT_EQ(features_to_request(everything, true),
             kRequiredFeatures | Feature::PipelineCache | Feature::TimestampQuery);
   EXPECT_EQ(features_to_request(kRequiredFeatures, false), kRequiredFeatures);
@@ -185,12 +185,13 @@ TEST_F(Device, CopiesShareTheDeviceAndTheCacheFile) {
 TEST_F(Device, RayQueriesAreLeftOutOnlyWhenTurnedOff) {
   constexpr const char* kVariable = "OSTREL_NO_RAY_QUERIES";
   const char* before = std::getenv(kVariable);
-  const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+  const std::optional<std::string> kept =
+      before ? std::optional<std::string>(before) : std::nullopt;
   struct Case {
     std::optional<const char*> value;
     bool rays;
   };
-  const std::vector<Case> cases = {{std::nullopt, true}, {"", true},     {"0", true},
+  const std::vector<Case> cases = {{std::nullopt, true}, {"", true},    {"0", true},
                                    {"1", false},         {"00", false}, {"false", false}};
   for (const Case& c : cases) {
     if (c.value) {
@@ -251,10 +252,10 @@ TEST_F(Device, PipelinesAreMadeThroughTheSharedCacheAndCounted) {
   auto pipeline = gpu().compute_pipeline(descriptor);
   ASSERT_TRUE(pipeline.has_value()) << pipeline.error().display();
 
-  auto vertex = gpu().shader(
-      "point", gpu::testing::compile_glsl(kVertex, gpu::testing::Stage::Vertex));
-  auto fragment = gpu().shader(
-      "white", gpu::testing::compile_glsl(kFragment, gpu::testing::Stage::Fragment));
+  auto vertex =
+      gpu().shader("point", gpu::testing::compile_glsl(kVertex, gpu::testing::Stage::Vertex));
+  auto fragment =
+      gpu().shader("white", gpu::testing::compile_glsl(kFragment, gpu::testing::Stage::Fragment));
   ASSERT_TRUE(vertex.has_value() && fragment.has_value());
   gpu::RenderPipelineDescriptor drawing;
   drawing.label = "white";

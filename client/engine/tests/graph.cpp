@@ -49,10 +49,9 @@ TEST(WorldFrame, Declares56PassesThatHoldTogether) {
     EXPECT_EQ(decl.passes[41 + 3 * round].reads, std::vector<std::string_view>{"blur a"});
     EXPECT_EQ(decl.passes[42 + 3 * round].writes, std::vector<std::string_view>{"blur"});
   }
-  EXPECT_EQ(decl.imports,
-            (std::vector<std::string_view>{"instances", "meshes", "vertices", "materials",
-                                           "far-terrain", "lamps", "rays", "land", "ui",
-                                           "particles"}));
+  EXPECT_EQ(decl.imports, (std::vector<std::string_view>{"instances", "meshes", "vertices",
+                                                         "materials", "far-terrain", "lamps",
+                                                         "rays", "land", "ui", "particles"}));
   EXPECT_EQ(decl.exports, (std::vector<std::string_view>{"motion", "ids", "output"}));
   std::set<std::string_view> names;
   for (const PassDecl& pass : decl.passes) {
@@ -66,9 +65,9 @@ TEST(WorldFrame, Declares56PassesThatHoldTogether) {
       ++writers[write];
     }
   }
-  const std::map<std::string_view, int> several = {
-      {"hdr", 9},   {"reactive", 5}, {"depth", 3},  {"motion", 3},
-      {"objects", 3}, {"blur a", 6},   {"blur b", 6}, {"blur", 6}};
+  const std::map<std::string_view, int> several = {{"hdr", 9},    {"reactive", 5}, {"depth", 3},
+                                                   {"motion", 3}, {"objects", 3},  {"blur a", 6},
+                                                   {"blur b", 6}, {"blur", 6}};
   for (const auto& [resource, count] : writers) {
     const auto expected = several.find(resource);
     EXPECT_EQ(count, expected == several.end() ? 1 : expected->second) << resource;
@@ -112,9 +111,7 @@ TEST(GraphCheck, RefusesTheFirstFaultInItsOrder) {
       {"a second writer nothing reads after",
        {{pass("a", {}, {"x"}), pass("b", {"x"}, {"out"}), pass("c", {}, {"x"})}, {}, {"out"}},
        GraphError::unused_write("x")},
-      {"an import nothing reads",
-       {{pass("a", {}, {"out"})}, {"unread"}, {"out"}},
-       std::nullopt},
+      {"an import nothing reads", {{pass("a", {}, {"out"})}, {"unread"}, {"out"}}, std::nullopt},
       {"the second blur round's stack before the first round's last pass", moved_blur,
        GraphError::unmet_read("ui blur 2 stack", "blur")},
   };
@@ -345,8 +342,9 @@ TEST_F(Graph, OneMeasuredFrameIsInFlightAtATime) {
 
 TEST_F(Graph, WithoutTimestampsNothingIsMeasured) {
   Gpu untimed = gpu();
-  untimed.features = static_cast<gpu::Feature>(static_cast<std::uint32_t>(untimed.features) &
-                                               ~static_cast<std::uint32_t>(gpu::Feature::TimestampQuery));
+  untimed.features =
+      static_cast<gpu::Feature>(static_cast<std::uint32_t>(untimed.features) &
+                                ~static_cast<std::uint32_t>(gpu::Feature::TimestampQuery));
   auto made = FrameGraph::create(untimed, graph_decl());
   ASSERT_TRUE(made.has_value()) << made.error().display();
   FrameGraph& graph = *made;

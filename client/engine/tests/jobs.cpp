@@ -30,8 +30,9 @@ TEST(PipelineThreads, CountFollowsTheEnvironmentThenTheProcessors) {
       {nullopt, " 6 ", 16, 6},
       {nullopt, "+6", 16, 6},
       {nullopt, "\t6\n", 16, 6},
-      {nullopt, "\xc2\xa0"
-                "6\xe3\x80\x80",
+      {nullopt,
+       "\xc2\xa0"
+       "6\xe3\x80\x80",
        16, 6},
       {nullopt, "1", 16, 1},
       {nullopt, "0", 16, 0},
@@ -44,8 +45,9 @@ TEST(PipelineThreads, CountFollowsTheEnvironmentThenTheProcessors) {
       {nullopt, "+", 16, 8},
       {nullopt, "6 6", 16, 8},
       {nullopt, "++6", 16, 8},
-      {nullopt, "\xff"
-                "6",
+      {nullopt,
+       "\xff"
+       "6",
        16, 8},
       {nullopt, "18446744073709551616", 16, 8},
       // Counts up to 64 as given; above it, 64.
@@ -114,7 +116,9 @@ TEST(JobsDeathTest, AResultThatNeverArrivesStopsTheProgram) {
       {
         auto slot = std::make_shared<detail::ResultSlot<int>>();
         // The job is dropped unrun: its sender goes without sending.
-        { detail::ResultSender<int> sender(slot); }
+        {
+          detail::ResultSender<int> sender(slot);
+        }
         Pending<int> pending(slot);
         (void)std::move(pending).wait();
       },

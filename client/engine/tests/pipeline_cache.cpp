@@ -134,8 +134,9 @@ TEST(CacheFile, NameCarriesTheAdapterTheDriverAndTheBuild) {
   info.backend = gpu::Backend::Vulkan;
   const std::filesystem::path folder = "/settings/Cache";
   EXPECT_EQ(cache::file_for(folder, "0.4.1 abc123", info),
-            folder / "pipelines-vulkan-8086-0004-Intel_open_source_Mesa_driver_Mesa_23.1_x86-"
-                     "0.4.1_abc123.bin");
+            folder /
+                "pipelines-vulkan-8086-0004-Intel_open_source_Mesa_driver_Mesa_23.1_x86-"
+                "0.4.1_abc123.bin");
 
   info.vendor = 0x10005;
   info.device = 0xabcdef;

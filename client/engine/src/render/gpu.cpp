@@ -32,7 +32,7 @@ int rank(gpu::AdapterType type) {
 
 // Adds one made object and its time to the calling thread's tally, and names what failed.
 template <class Made>
-std::expected<Made, EngineError> counted(std::uint32_t FrameWork::*counter,
+std::expected<Made, EngineError> counted(std::uint32_t FrameWork::* counter,
                                          frame_work::Clock::time_point started,
                                          std::expected<Made, gpu::GpuError> made,
                                          std::string_view what, std::string_view label) {
@@ -53,12 +53,9 @@ EngineError device_error(std::string_view what, const gpu::GpuError& error) {
 }  // namespace
 
 AdapterDescription describe(const gpu::Adapter& adapter, const gpu::Surface& surface) {
-  return {adapter.info().name,
-          adapter.info().type,
-          adapter.features(),
-          adapter.limits().max_binding_array_elements_per_shader_stage,
-          adapter.unusable_reason(),
-          surface && adapter.can_present(surface)};
+  return {adapter.info().name,       adapter.info().type,
+          adapter.features(),        adapter.limits().max_binding_array_elements_per_shader_stage,
+          adapter.unusable_reason(), surface && adapter.can_present(surface)};
 }
 
 std::string unsuitability(const AdapterDescription& adapter) {
@@ -76,9 +73,9 @@ std::string unsuitability(const AdapterDescription& adapter) {
   return {};
 }
 
-std::expected<AdapterChoice, EngineError> choose_adapter(
-    const AdapterDescription& preferred, std::span<const AdapterDescription> listed,
-    bool with_surface) {
+std::expected<AdapterChoice, EngineError> choose_adapter(const AdapterDescription& preferred,
+                                                         std::span<const AdapterDescription> listed,
+                                                         bool with_surface) {
   const std::string reason = unsuitability(preferred);
   if (reason.empty()) {
     return AdapterChoice{};

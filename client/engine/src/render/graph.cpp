@@ -120,16 +120,16 @@ std::expected<FrameGraph, EngineError> FrameGraph::create(const Gpu& gpu, GraphD
     return failed("pass timestamps", queries.error());
   }
   timer->queries = *std::move(queries);
-  auto resolve = gpu.device.create_buffer(
-      {"timestamp resolve", timer->bytes(),
-       gpu::BufferUsage::QueryResolve | gpu::BufferUsage::CopySrc, false});
+  auto resolve =
+      gpu.device.create_buffer({"timestamp resolve", timer->bytes(),
+                                gpu::BufferUsage::QueryResolve | gpu::BufferUsage::CopySrc, false});
   if (!resolve) {
     return failed("timestamp resolve", resolve.error());
   }
   timer->resolve = *std::move(resolve);
-  auto readback = gpu.device.create_buffer(
-      {"timestamp readback", timer->bytes(),
-       gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false});
+  auto readback =
+      gpu.device.create_buffer({"timestamp readback", timer->bytes(),
+                                gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false});
   if (!readback) {
     return failed("timestamp readback", readback.error());
   }
@@ -234,8 +234,7 @@ void FrameGraph::collect(const gpu::Device& device, CollectWait wait) {
   if (auto range = timer.readback.mapped_range(0, timer.bytes())) {
     stamps.resize(timer.count);
     for (std::uint32_t i = 0; i < timer.count; ++i) {
-      stamps[i] =
-          primitives::le::u64(reinterpret_cast<const std::uint8_t*>(range->data()) + 8 * i);
+      stamps[i] = primitives::le::u64(reinterpret_cast<const std::uint8_t*>(range->data()) + 8 * i);
     }
   }
   timer.readback.unmap();

@@ -41,10 +41,10 @@ GraphDecl graph_decl() {
   p.push_back(compute("hiz", {"ground-depth"}, {"hiz"}));
   p.push_back(compute("cull", {"instances", "meshes", "hiz"}, {"draw-args", "visible"}));
   p.push_back(compute("cover", {"land"}, {"cover-draws"}));
-  p.push_back(render("gbuffer",
-                     {"draw-args", "cover-draws", "visible", "instances", "vertices", "materials",
-                      "far-terrain"},
-                     {"albedo", "normal", "surface", "motion", "ids", "objects", "depth"}));
+  p.push_back(render(
+      "gbuffer",
+      {"draw-args", "cover-draws", "visible", "instances", "vertices", "materials", "far-terrain"},
+      {"albedo", "normal", "surface", "motion", "ids", "objects", "depth"}));
   p.push_back(compute("shadow-cull", {"instances", "meshes"}, {"shadow-args", "shadow-visible"}));
   p.push_back(render("shadows",
                      {"shadow-args", "shadow-visible", "instances", "vertices", "materials"},
@@ -61,23 +61,24 @@ GraphDecl graph_decl() {
   p.push_back(compute("probes", {"rays", "lamps", "materials", "vertices"}, {"probes"}));
   p.push_back(compute("ripples", {"land"}, {"ripples"}));
   p.push_back(compute("clouds", {"depth", "sky-tables", "materials"}, {"clouds"}));
-  p.push_back(render("lighting",
-                     {"albedo", "normal", "surface", "depth", "sky-tables", "materials",
-                      "shadow-atlas", "lamps", "clusters", "lamp-shadows", "ao", "probes", "land",
-                      "clouds", "shelter", "trails"},
-                     {"hdr", "reactive"}));
-  p.push_back(render("water depth", {"depth", "surface", "ids", "land"}, {"water-depth", "motion"}));
+  p.push_back(render(
+      "lighting",
+      {"albedo", "normal", "surface", "depth", "sky-tables", "materials", "shadow-atlas", "lamps",
+       "clusters", "lamp-shadows", "ao", "probes", "land", "clouds", "shelter", "trails"},
+      {"hdr", "reactive"}));
+  p.push_back(
+      render("water depth", {"depth", "surface", "ids", "land"}, {"water-depth", "motion"}));
   p.push_back(render("water",
                      {"water-depth", "hdr", "depth", "surface", "ripples", "land", "sky-tables",
                       "shadow-atlas", "probes", "materials", "reactive"},
                      {"hdr", "reactive"}));
   p.push_back(render("water merge", {"water-depth"}, {"depth"}));
-  p.push_back(render("puddles", {"hdr", "depth", "land", "shelter", "sky-tables", "probes"},
-                     {"hdr"}));
-  p.push_back(render("ice",
-                     {"draw-args", "visible", "hdr", "depth", "materials", "sky-tables",
-                      "shadow-atlas", "probes"},
-                     {"hdr", "depth"}));
+  p.push_back(
+      render("puddles", {"hdr", "depth", "land", "shelter", "sky-tables", "probes"}, {"hdr"}));
+  p.push_back(render(
+      "ice",
+      {"draw-args", "visible", "hdr", "depth", "materials", "sky-tables", "shadow-atlas", "probes"},
+      {"hdr", "depth"}));
   p.push_back(render("translucent",
                      {"draw-args", "visible", "depth", "hdr", "materials", "sky-tables",
                       "particles", "shadow-atlas", "lamps", "clusters", "probes", "reactive"},
@@ -85,17 +86,17 @@ GraphDecl graph_decl() {
   p.push_back(render("translucent objects",
                      {"draw-args", "visible", "depth", "materials", "objects"}, {"objects"}));
   p.push_back(render("oit", {"oit", "hdr"}, {"hdr"}));
-  p.push_back(render("weather", {"depth", "hdr", "land", "shelter", "reactive"},
-                     {"hdr", "reactive"}));
+  p.push_back(
+      render("weather", {"depth", "hdr", "land", "shelter", "reactive"}, {"hdr", "reactive"}));
   p.push_back(compute("air", {"shadow-atlas"}, {"air"}));
   p.push_back(render("air apply", {"air", "depth", "hdr"}, {"hdr"}));
-  p.push_back(render("faded depth", {"draw-args", "visible", "depth", "materials"},
-                     {"faded-depth"}));
-  p.push_back(render("faded",
-                     {"draw-args", "visible", "faded-depth", "depth", "hdr", "materials",
-                      "sky-tables", "shadow-atlas", "lamps", "clusters", "probes", "reactive",
-                      "motion"},
-                     {"hdr", "reactive", "motion", "objects"}));
+  p.push_back(
+      render("faded depth", {"draw-args", "visible", "depth", "materials"}, {"faded-depth"}));
+  p.push_back(
+      render("faded",
+             {"draw-args", "visible", "faded-depth", "depth", "hdr", "materials", "sky-tables",
+              "shadow-atlas", "lamps", "clusters", "probes", "reactive", "motion"},
+             {"hdr", "reactive", "motion", "objects"}));
   p.push_back(compute("exposure", {"hdr"}, {"exposure"}));
   p.push_back(compute("bloom", {"hdr", "depth"}, {"bloom"}));
   p.push_back(render("tonemap", {"hdr", "bloom", "exposure", "depth", "objects"}, {"ldr"}));
@@ -110,8 +111,8 @@ GraphDecl graph_decl() {
     p.push_back(render(round.up_and_down, {"blur b"}, {"blur"}));
   }
   p.push_back(render("composite", {"picture", "ui", "blur"}, {"output"}));
-  decl.imports = {"instances", "meshes",   "vertices", "materials", "far-terrain",
-                  "lamps",     "rays",     "land",     "ui",        "particles"};
+  decl.imports = {"instances", "meshes", "vertices", "materials", "far-terrain",
+                  "lamps",     "rays",   "land",     "ui",        "particles"};
   decl.exports = {"motion", "ids", "output"};
   return decl;
 }

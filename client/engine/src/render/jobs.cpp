@@ -30,8 +30,8 @@ constexpr std::size_t kMostDefaultThreads = 8;
 // Unicode's White_Space characters.
 bool white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim(std::string_view text) {
@@ -144,8 +144,7 @@ void JobQueue::close() {
 Jobs Jobs::create() {
   // With the serial switch on, the thread count is not read at all.
   const auto serial = environment_value(kSerialPipelines);
-  const auto threads =
-      switch_on(serial) ? std::nullopt : environment_value(kPipelineThreads);
+  const auto threads = switch_on(serial) ? std::nullopt : environment_value(kPipelineThreads);
   return with_threads(jobs::thread_count(serial, threads, jobs::processor_count()));
 }
 

@@ -117,12 +117,11 @@ std::uint64_t fnv1a_64(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> seal(std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> file;
-  file.reserve(kHeaderSize + data.size());
-  file.insert(file.end(), kMagic.begin(), kMagic.end());
-  primitives::le::append_u64(file, data.size());
-  primitives::le::append_u64(file, fnv1a_64(data));
-  file.insert(file.end(), data.begin(), data.end());
+  std::vector<std::uint8_t> file(kHeaderSize + data.size());
+  std::copy(kMagic.begin(), kMagic.end(), file.begin());
+  primitives::le::put_u64(file.data() + 8, data.size());
+  primitives::le::put_u64(file.data() + 16, fnv1a_64(data));
+  std::copy(data.begin(), data.end(), file.begin() + kHeaderSize);
   return file;
 }
 
@@ -146,8 +145,8 @@ std::string clean(std::string_view text) {
   for (std::size_t at = 0; at < text.size() && characters < kCleanLength; ++characters) {
     const primitives::utf8::Decoded decoded = primitives::utf8::decode_at(text, at);
     const char c = text[at];
-    const bool stays = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '.';
+    const bool stays =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
     out += stays ? c : '_';
     at += decoded.length;
   }

@@ -50,9 +50,9 @@ TEST_F(ForWindow, OpensTheDeviceForTheWindowsSurface) {
   const gpu::SurfaceCapabilities capabilities = opened->surface.capabilities(opened->gpu.adapter);
   ASSERT_FALSE(capabilities.formats.empty());
   EXPECT_TRUE(opened->surface
-                  .configure(opened->gpu.device, {capabilities.formats.front(),
-                                                  gpu::TextureUsage::RenderAttachment, 160, 90,
-                                                  gpu::PresentMode::Fifo})
+                  .configure(opened->gpu.device,
+                             {capabilities.formats.front(), gpu::TextureUsage::RenderAttachment,
+                              160, 90, gpu::PresentMode::Fifo})
                   .has_value());
 }
 

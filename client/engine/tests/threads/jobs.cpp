@@ -143,23 +143,23 @@ TEST_F(PipelineJobsOnTheDevice, APipelineMadeOnAWorkerCountsOnTheWorker) {
   ASSERT_TRUE(layout.has_value());
   frame_work::take();
   Jobs pool = Jobs::with_threads(2);
-  auto made = pool.run([copy = gpu(), words, layout = *layout]() mutable
-                       -> std::expected<FrameWork, EngineError> {
-    frame_work::take();
-    auto module = copy.shader("one", words);
-    if (!module) {
-      return std::unexpected(module.error());
-    }
-    gpu::ComputePipelineDescriptor descriptor;
-    descriptor.label = "one";
-    descriptor.layout = layout;
-    descriptor.module = *module;
-    auto pipeline = copy.compute_pipeline(descriptor);
-    if (!pipeline) {
-      return std::unexpected(pipeline.error());
-    }
-    return frame_work::take();
-  });
+  auto made = pool.run(
+      [copy = gpu(), words, layout = *layout]() mutable -> std::expected<FrameWork, EngineError> {
+        frame_work::take();
+        auto module = copy.shader("one", words);
+        if (!module) {
+          return std::unexpected(module.error());
+        }
+        gpu::ComputePipelineDescriptor descriptor;
+        descriptor.label = "one";
+        descriptor.layout = layout;
+        descriptor.module = *module;
+        auto pipeline = copy.compute_pipeline(descriptor);
+        if (!pipeline) {
+          return std::unexpected(pipeline.error());
+        }
+        return frame_work::take();
+      });
   const auto worker = std::move(made).wait();
   ASSERT_TRUE(worker.has_value()) << worker.error().display();
   EXPECT_EQ(worker->pipelines, 1u);

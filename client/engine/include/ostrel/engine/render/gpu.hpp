@@ -70,9 +70,9 @@ struct AdapterChoice {
 // suitable and (with a surface) can present, discrete GPUs first, integrated ones second,
 // every other type last, each rank in listed order. Fails with "the adapter {} cannot run the
 // engine ({}), nor can any other", naming the preferred adapter and its reason.
-std::expected<AdapterChoice, EngineError> choose_adapter(
-    const AdapterDescription& preferred, std::span<const AdapterDescription> listed,
-    bool with_surface);
+std::expected<AdapterChoice, EngineError> choose_adapter(const AdapterDescription& preferred,
+                                                         std::span<const AdapterDescription> listed,
+                                                         bool with_surface);
 
 // True when OSTREL_NO_RAY_QUERIES is set to a non-empty value other than "0".
 bool ray_queries_turned_off();
@@ -124,7 +124,8 @@ struct Gpu {
 
   // Saves the cache to its file: the path and what the save gave (the bytes written, 0 when
   // the cache had no data), or nothing without a cache or a file.
-  using SaveOutcome = std::pair<std::filesystem::path, std::expected<std::uint64_t, std::error_code>>;
+  using SaveOutcome =
+      std::pair<std::filesystem::path, std::expected<std::uint64_t, std::error_code>>;
   std::optional<SaveOutcome> save_pipeline_cache() const;
 };
 

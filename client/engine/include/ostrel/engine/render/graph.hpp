@@ -82,8 +82,7 @@ class FrameRecorder {
   // Opens the declared render pass `name`, labelled with it, timestamped when the frame is
   // measured.
   gpu::RenderPassEncoder render(
-      std::string_view name,
-      std::span<const std::optional<gpu::RenderPassColorAttachment>> colours,
+      std::string_view name, std::span<const std::optional<gpu::RenderPassColorAttachment>> colours,
       const std::optional<gpu::RenderPassDepthStencilAttachment>& depth = std::nullopt);
   gpu::ComputePassEncoder compute(std::string_view name);
   // Passes over the declared pass `name` of that kind; it reads 0 ms.

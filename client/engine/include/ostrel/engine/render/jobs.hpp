@@ -56,8 +56,7 @@ std::optional<std::uint64_t> parse_count(std::string_view text);
 // thread count up to 64 (when the value is UTF-8 and parses); else min(max(cores − 2, 2), 8)
 // with 4 cores assumed. A count of one or less makes a serial pool.
 std::size_t thread_count(std::optional<std::string_view> serial,
-                         std::optional<std::string_view> threads,
-                         std::optional<std::size_t> cores);
+                         std::optional<std::string_view> threads, std::optional<std::size_t> cores);
 
 // The processors this process may run on, when the system says.
 std::optional<std::size_t> processor_count();
@@ -119,8 +118,7 @@ struct Job {
 
 template <class T, class Work>
 struct BoxedJob final : Job {
-  BoxedJob(Work work, ResultSender<T> sender)
-      : work(std::move(work)), sender(std::move(sender)) {}
+  BoxedJob(Work work, ResultSender<T> sender) : work(std::move(work)), sender(std::move(sender)) {}
   void run() override {
     try {
       sender.send(work());
@@ -205,8 +203,8 @@ class Jobs {
       return Pending<T>(work());
     }
     auto slot = std::make_shared<detail::ResultSlot<T>>();
-    auto job = std::make_unique<detail::BoxedJob<T, Work>>(std::move(work),
-                                                            detail::ResultSender<T>(slot));
+    auto job =
+        std::make_unique<detail::BoxedJob<T, Work>>(std::move(work), detail::ResultSender<T>(slot));
     // With every worker gone the job is dropped unrun, which closes its result.
     if (shared_->live.load() > 0) {
       shared_->queue.push(std::move(job));
