@@ -120,7 +120,8 @@ TEST(JobsDeathTest, AResultThatNeverArrivesStopsTheProgram) {
           detail::ResultSender<int> sender(slot);
         }
         Pending<int> pending(slot);
-        (void)std::move(pending).wait();
+        const auto never = std::move(pending).wait();
+        EXPECT_FALSE(never.has_value());
       },
       "a pipeline job's thread was lost before it ran");
 }

@@ -76,8 +76,8 @@ TEST(PipelineJobs, AFailingJobFailsOnlyItsOwnWaiter) {
   EXPECT_EQ(std::move(failing).wait(),
             std::unexpected(EngineError::full("shadow caster table", 3)));
   try {
-    (void)std::move(throwing).wait();
-    ADD_FAILURE() << "the job's failure was not raised in the waiter";
+    const auto value = std::move(throwing).wait();
+    ADD_FAILURE() << "the job's failure was not raised in the waiter (" << value.has_value() << ")";
   } catch (const std::runtime_error& failure) {
     EXPECT_STREQ(failure.what(), "the description named no vertex entry");
   }
