@@ -183,34 +183,22 @@ TEST_F(Device, CopiesShareTheDeviceAndTheCacheFile) {
 }
 
 TEST_F(Device, RayQueriesAreLeftOutOnlyWhenTurnedOff) {
-  constexpr const char* kVariable = "OSTREL_NO_RAY_QUERIES";
-  const char* before = std::getenv(kVariable);
-  const std::optional<std::string> kept =
-      before ? std::optional<std::string>(before) : std::nullopt;
+  testing::EnvironmentVariable variable("OSTREL_NO_RAY_QUERIES");
   struct Case {
-    std::optional<const char*> value;
+    std::optional<std::string_view> value;
     bool rays;
   };
   const std::vector<Case> cases = {{std::nullopt, true}, {"", true},    {"0", true},
                                    {"1", false},         {"00", false}, {"false", false}};
   for (const Case& c : cases) {
-    if (c.value) {
-      setenv(kVariable, *c.value, 1);
-    } else {
-      unsetenv(kVariable);
-    }
-    EXPECT_EQ(ray_queries_turned_off(), !c.rays) << (c.value ? *c.value : "unset");
+    variable.set(c.value);
+    EXPECT_EQ(ray_queries_turned_off(), !c.rays) << c.value.value_or("unset");
     auto opened = Gpu::headless();
     ASSERT_TRUE(opened.has_value()) << opened.error().display();
-    EXPECT_EQ(opened->has(Feature::RayQuery), c.rays) << (c.value ? *c.value : "unset");
+    EXPECT_EQ(opened->has(Feature::RayQuery), c.rays) << c.value.value_or("unset");
     EXPECT_EQ(gpu::any(opened->device.features(), Feature::RayQuery), c.rays)
-        << (c.value ? *c.value : "unset");
+        << c.value.value_or("unset");
     EXPECT_TRUE(opened->has(kRequiredFeatures | Feature::TimestampQuery));
-  }
-  if (kept) {
-    setenv(kVariable, kept->c_str(), 1);
-  } else {
-    unsetenv(kVariable);
   }
 }
 

@@ -1,6 +1,8 @@
 // The pipeline pool's size from the environment, its serial form, and a result that never
 // arrives.
 
+#include "engine_test.hpp"
+
 #include <ostrel/engine/render/jobs.hpp>
 
 #include <ostrel/primitives/thread.hpp>
@@ -96,18 +98,16 @@ TEST(Jobs, ASerialPoolRunsTheWorkBeforeRunReturns) {
 }
 
 TEST(Jobs, TheSerialSwitchMakesTheDefaultPoolSerial) {
-  const char* before = std::getenv("OSTREL_SERIAL_PIPELINES");
-  const std::optional<std::string> kept = before ? std::optional<std::string>(before) : nullopt;
-  setenv("OSTREL_SERIAL_PIPELINES", "1", 1);
+  testing::EnvironmentVariable serial("OSTREL_SERIAL_PIPELINES");
+  testing::EnvironmentVariable threads("OSTREL_PIPELINE_THREADS");
+  serial.set("1");
+  threads.set("6");
   EXPECT_TRUE(jobs::serial_asked());
   EXPECT_EQ(Jobs::create().threads(), 0u);
-  setenv("OSTREL_SERIAL_PIPELINES", "0", 1);
+  serial.set("0");
   EXPECT_FALSE(jobs::serial_asked());
-  if (kept) {
-    setenv("OSTREL_SERIAL_PIPELINES", kept->c_str(), 1);
-  } else {
-    unsetenv("OSTREL_SERIAL_PIPELINES");
-  }
+  serial.set("");
+  EXPECT_FALSE(jobs::serial_asked());
 }
 
 TEST(JobsDeathTest, AResultThatNeverArrivesStopsTheProgram) {

@@ -30,27 +30,29 @@ int rank(gpu::AdapterType type) {
   }
 }
 
-// Adds one made object and its time to the calling thread's tally, and names what failed.
-template <class Made>
-std::expected<Made, EngineError> counted(std::uint32_t FrameWork::* counter,
-                                         frame_work::Clock::time_point started,
-                                         std::expected<Made, gpu::GpuError> made,
-                                         std::string_view what, std::string_view label) {
+// Adds one made object and its time to the calling thread's tally.
+void count(std::uint32_t FrameWork::* counter, frame_work::Clock::time_point started) {
   FrameWork& work = frame_work::current();
   work.*counter += 1;
   work.compile_ms += frame_work::ms_since(started);
-  if (!made) {
-    return std::unexpected(
-        EngineError::device(fmt::format("{} {}: {}", what, label, made.error().detail)));
-  }
-  return *std::move(made);
 }
+
+// A pipeline made through the shared cache (or none), whatever cache the description names.
+template <class Descriptor, class Create>
+auto pipeline_through_cache(const Gpu& gpu, Descriptor descriptor, std::string_view what,
+                            Create create) {
+  const auto started = frame_work::Clock::now();
+  descriptor.cache = gpu.pipeline_cache;
+  auto made = create(descriptor);
+  count(&FrameWork::pipelines, started);
+  return device_result(fmt::format("{} {}", what, descriptor.label), std::move(made));
+}
+
+}  // namespace
 
 EngineError device_error(std::string_view what, const gpu::GpuError& error) {
   return EngineError::device(fmt::format("{}: {}", what, error.detail));
 }
-
-}  // namespace
 
 AdapterDescription describe(const gpu::Adapter& adapter, const gpu::Surface& surface) {
   return {adapter.info().name,       adapter.info().type,
@@ -188,25 +190,22 @@ std::expected<gpu::ShaderModule, EngineError> Gpu::shader(
     std::string_view label, std::span<const std::uint32_t> words) const {
   const auto started = frame_work::Clock::now();
   auto module = device.create_shader_module({std::string(label), words});
-  return counted(&FrameWork::shaders, started, std::move(module), "shader module", label);
+  count(&FrameWork::shaders, started);
+  return device_result(fmt::format("shader module {}", label), std::move(module));
 }
 
 std::expected<gpu::RenderPipeline, EngineError> Gpu::render_pipeline(
     gpu::RenderPipelineDescriptor descriptor) const {
-  const auto started = frame_work::Clock::now();
-  descriptor.cache = pipeline_cache;
-  auto pipeline = device.create_render_pipeline(descriptor);
-  return counted(&FrameWork::pipelines, started, std::move(pipeline), "render pipeline",
-                 descriptor.label);
+  return pipeline_through_cache(
+      *this, std::move(descriptor), "render pipeline",
+      [&](const auto& made) { return device.create_render_pipeline(made); });
 }
 
 std::expected<gpu::ComputePipeline, EngineError> Gpu::compute_pipeline(
     gpu::ComputePipelineDescriptor descriptor) const {
-  const auto started = frame_work::Clock::now();
-  descriptor.cache = pipeline_cache;
-  auto pipeline = device.create_compute_pipeline(descriptor);
-  return counted(&FrameWork::pipelines, started, std::move(pipeline), "compute pipeline",
-                 descriptor.label);
+  return pipeline_through_cache(
+      *this, std::move(descriptor), "compute pipeline",
+      [&](const auto& made) { return device.create_compute_pipeline(made); });
 }
 
 void Gpu::wait() const {

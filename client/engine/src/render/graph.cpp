@@ -3,6 +3,7 @@
 
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/thread.hpp>
+#include <ostrel/primitives/try.hpp>
 
 #include <fmt/format.h>
 
@@ -110,30 +111,20 @@ std::expected<FrameGraph, EngineError> FrameGraph::create(const Gpu& gpu, GraphD
   if (!gpu.has(gpu::Feature::TimestampQuery) || count == 0) {
     return FrameGraph(std::move(decl), nullptr);
   }
-  const auto failed = [](std::string_view what, const gpu::GpuError& error) {
-    return std::unexpected(EngineError::device(fmt::format("{}: {}", what, error.detail)));
-  };
   auto timer = std::make_unique<Timer>();
   timer->count = count;
-  auto queries = gpu.device.create_query_set({"pass timestamps", gpu::QueryType::Timestamp, count});
-  if (!queries) {
-    return failed("pass timestamps", queries.error());
-  }
-  timer->queries = *std::move(queries);
-  auto resolve =
+  timer->queries = OSTREL_TRY(device_result(
+      "pass timestamps",
+      gpu.device.create_query_set({"pass timestamps", gpu::QueryType::Timestamp, count})));
+  timer->resolve = OSTREL_TRY(device_result(
+      "timestamp resolve",
       gpu.device.create_buffer({"timestamp resolve", timer->bytes(),
-                                gpu::BufferUsage::QueryResolve | gpu::BufferUsage::CopySrc, false});
-  if (!resolve) {
-    return failed("timestamp resolve", resolve.error());
-  }
-  timer->resolve = *std::move(resolve);
-  auto readback =
+                                gpu::BufferUsage::QueryResolve | gpu::BufferUsage::CopySrc,
+                                false})));
+  timer->readback = OSTREL_TRY(device_result(
+      "timestamp readback",
       gpu.device.create_buffer({"timestamp readback", timer->bytes(),
-                                gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false});
-  if (!readback) {
-    return failed("timestamp readback", readback.error());
-  }
-  timer->readback = *std::move(readback);
+                                gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false})));
   timer->period = static_cast<double>(gpu.queue.timestamp_period());
   // Room for every pass, so that a skip never allocates.
   timer->skipped.reserve(decl.passes.size());

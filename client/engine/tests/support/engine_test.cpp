@@ -60,6 +60,24 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+EnvironmentVariable::EnvironmentVariable(std::string name) : name_(std::move(name)) {
+  if (const char* value = std::getenv(name_.c_str())) {
+    kept_ = value;
+  }
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+  set(kept_);
+}
+
+void EnvironmentVariable::set(std::optional<std::string_view> value) {
+  if (value) {
+    setenv(name_.c_str(), std::string(*value).c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -37,6 +37,21 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// An environment variable set (or unset) for a test, as it was again afterwards.
+class EnvironmentVariable {
+ public:
+  explicit EnvironmentVariable(std::string name);
+  ~EnvironmentVariable();
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+  // Sets the value; nothing unsets the variable.
+  void set(std::optional<std::string_view> value);
+
+ private:
+  std::string name_;
+  std::optional<std::string> kept_;
+};
+
 // The bytes of a file, empty when it cannot be read.
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);

@@ -110,22 +110,16 @@ TEST(PipelineJobs, DroppingThePoolRunsTheQueuedJobsFirst) {
 }
 
 TEST(PipelineJobs, ThePoolSizeComesFromTheEnvironment) {
-  const char* before = std::getenv("OSTREL_PIPELINE_THREADS");
-  const std::optional<std::string> kept =
-      before ? std::optional<std::string>(before) : std::nullopt;
-  unsetenv("OSTREL_SERIAL_PIPELINES");
-  setenv("OSTREL_PIPELINE_THREADS", " 3 ", 1);
+  testing::EnvironmentVariable serial("OSTREL_SERIAL_PIPELINES");
+  testing::EnvironmentVariable threads("OSTREL_PIPELINE_THREADS");
+  serial.set(std::nullopt);
+  threads.set(" 3 ");
   {
     Jobs pool = Jobs::create();
     EXPECT_EQ(pool.threads(), 3u);
   }
-  setenv("OSTREL_PIPELINE_THREADS", "1", 1);
+  threads.set("1");
   EXPECT_EQ(Jobs::create().threads(), 0u);
-  if (kept) {
-    setenv("OSTREL_PIPELINE_THREADS", kept->c_str(), 1);
-  } else {
-    unsetenv("OSTREL_PIPELINE_THREADS");
-  }
 }
 
 constexpr const char* kKernel = R"(#version 460

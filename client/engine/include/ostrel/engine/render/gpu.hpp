@@ -74,6 +74,18 @@ std::expected<AdapterChoice, EngineError> choose_adapter(const AdapterDescriptio
                                                          std::span<const AdapterDescription> listed,
                                                          bool with_surface);
 
+// The graphics-device error of a failed GPU call: "{what}: {the GPU layer's detail}".
+EngineError device_error(std::string_view what, const gpu::GpuError& error);
+
+template <class T>
+std::expected<T, EngineError> device_result(std::string_view what,
+                                            std::expected<T, gpu::GpuError> result) {
+  if (!result) {
+    return std::unexpected(device_error(what, result.error()));
+  }
+  return *std::move(result);
+}
+
 // True when OSTREL_NO_RAY_QUERIES is set to a non-empty value other than "0".
 bool ray_queries_turned_off();
 
