@@ -6,8 +6,6 @@
 
 namespace ostrel::engine::log_targets {
 
-inline constexpr primitives::log::Target kEngine{"ostrel::engine"};
-// The GPU device, its pipeline cache file and the pipeline jobs.
 inline constexpr primitives::log::Target kRender{"ostrel::engine::render"};
 
 }  // namespace ostrel::engine::log_targets
