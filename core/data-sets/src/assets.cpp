@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "paths.hpp"
+
 namespace ostrel::data_sets::assets {
 
 namespace fs = std::filesystem;
@@ -89,7 +91,7 @@ std::optional<fs::path> classic_set_dir(const fs::path& data_dir,
     return fallback();
   }
   if (holds_classic_files(*classic_dir)) {
-    if (data_classic && *classic_dir != data_dir) {
+    if (data_classic && !paths::same(*classic_dir, data_dir)) {
       log::info(kAssets,
                 "the files from before Corvessa are read from {} (--classic-dat-dir), not the "
                 "ones in {}",

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "paths.hpp"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -299,7 +301,7 @@ LaidStore lay_folder(dat::RetailDatStore store, const std::optional<dat::Overlay
   // A classic set keeps its language records in the portal file: that slot is the portal's.
   auto& local = bases[static_cast<std::size_t>(Slot::Local)];
   const auto& portal = base_for(bases, Slot::Portal);
-  if (local && portal && local->file.path() == portal->file.path()) {
+  if (local && portal && paths::same(local->file.path(), portal->file.path())) {
     local.reset();
   }
   switch (discard_other_bases(*dir, bases, keeper)) {
