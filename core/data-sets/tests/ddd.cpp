@@ -391,7 +391,7 @@ TEST(Record, AnotherWorldsContainerRefusesTheWorldWithItsFolder) {
   const std::string text = (bed.overlay / "overlay_portal.dat").string() +
                            " holds the overlay of the world \"beta\", not of \"alpha\"";
   EXPECT_EQ(said(result), text);
-  EXPECT_EQ(world_refusal(patcher), Refusal::other_world(bed.overlay, "beta"));
+  ASSERT_EQ(world_refusal(patcher), Refusal::other_world(bed.overlay, "beta"));
   EXPECT_EQ(patcher.refusal()->text, text);
   EXPECT_EQ(file_bytes(bed.overlay / "overlay_portal.dat"), before);
 }
