@@ -85,7 +85,10 @@ void DddPatcher::refuse(Refusal refusal, std::string text) {
   writers_.open.clear();
   if (target_) {
     for (Slot slot : writers_.created) {
-      (void)target_->folder.remove(slot);
+      if (auto removed = target_->folder.remove(slot); !removed) {
+        log::warn(kDdd, "DDD {} could not be removed: {}", target_->folder.container(slot).string(),
+                  removed.error().message());
+      }
     }
   }
   writers_.created.clear();
