@@ -193,21 +193,7 @@ bool DddPatcher::follow_world(const std::string& key) {
     // The moved containers still name the world they were made for, so their writers open
     // under that name and are then relabelled for the world they now belong to.
     for (Slot slot : std::set<Slot>(writers_.created)) {
-      auto reopened = writer(slot);
-      if (!reopened) {
-        refuse(Refusal::of(Refusal::Kind::Unreadable),
-               fmt::format("the world's overlay could not be opened again: {}",
-                           reopened.error().text));
-        return false;
-      }
-      auto relabelled = (*reopened)->set_world_key(key);
-      if (relabelled) {
-        relabelled = (*reopened)->flush(now());
-      }
-      if (!relabelled) {
-        refuse(Refusal::of(Refusal::Kind::Unreadable),
-               fmt::format("the world's overlay could not be opened again: {}",
-                           relabelled.error().message()));
+      if (!relabel(slot, key, "the world's overlay could not be opened again")) {
         return false;
       }
     }
@@ -215,6 +201,25 @@ bool DddPatcher::follow_world(const std::string& key) {
   target_->world_key = key;
   if (answered_world_ && *answered_world_ != key) {
     facts_.world_changed = true;
+  }
+  return true;
+}
+
+bool DddPatcher::relabel(Slot slot, const std::string& key, std::string_view failure) {
+  auto opened = writer(slot);
+  if (!opened) {
+    refuse(Refusal::of(Refusal::Kind::Unreadable),
+           fmt::format("{}: {}", failure, opened.error().text));
+    return false;
+  }
+  auto relabelled = (*opened)->set_world_key(key);
+  if (relabelled) {
+    relabelled = (*opened)->flush(now());
+  }
+  if (!relabelled) {
+    refuse(Refusal::of(Refusal::Kind::Unreadable),
+           fmt::format("{}: {}", failure, relabelled.error().message()));
+    return false;
   }
   return true;
 }
@@ -254,20 +259,9 @@ bool DddPatcher::check_folder_world(const std::string& key) {
                          target_->folder.dir().string(), to_form(*held), to_form(key)));
       return false;
     }
+    // Every container here is this patcher's: each is opened and relabelled.
     for (Slot slot : std::set<Slot>(writers_.created)) {
-      if (!writer(slot)) {
-        return false;
-      }
-    }
-    for (auto& [slot, out] : writers_.open) {
-      auto relabelled = out.set_world_key(key);
-      if (relabelled) {
-        relabelled = out.flush(now());
-      }
-      if (!relabelled) {
-        refuse(Refusal::of(Refusal::Kind::Unreadable),
-               fmt::format("the world's overlay could not be relabelled: {}",
-                           relabelled.error().message()));
+      if (!relabel(slot, key, "the world's overlay could not be relabelled")) {
         return false;
       }
     }

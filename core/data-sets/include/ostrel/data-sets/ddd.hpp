@@ -33,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -204,6 +205,8 @@ class DddPatcher {
 
   // The manifest's steps; each false ends its handling.
   bool follow_world(const std::string& key);
+  // Opens the slot's writer and gives its container the world key; false after refusing.
+  bool relabel(Slot slot, const std::string& key, std::string_view failure);
   bool manifest_layout_changed(const protocol::DddOverlayManifest& manifest,
                                const std::string& key);
   bool check_folder_world(const std::string& key);
