@@ -48,6 +48,29 @@ bool classic_name(std::string_view name) {
   return same("portal.dat") || same("cell.dat");
 }
 
+// A manifest file of a known slot for which the client has a base file.
+struct BasedFile {
+  const protocol::OverlayFileManifest& file;
+  Slot slot;
+  const BaseFile& base;
+};
+
+// Those files of the manifest, in manifest order.
+std::vector<BasedFile> based_files(const protocol::DddOverlayManifest& manifest,
+                                   const BaseFiles& bases) {
+  std::vector<BasedFile> out;
+  for (const protocol::OverlayFileManifest& file : manifest.files) {
+    const auto slot = slot_of(file.dat_file_type, file.dat_file_id);
+    if (!slot) {
+      continue;
+    }
+    if (const auto& base = base_for(bases, *slot)) {
+      out.push_back({file, *slot, *base});
+    }
+  }
+  return out;
+}
+
 std::uint32_t deletion_key(std::uint32_t id, std::uint32_t mask) {
   return mask == 0 ? id : id & mask;
 }
@@ -226,17 +249,9 @@ bool DddPatcher::relabel(Slot slot, const std::string& key, std::string_view fai
 
 bool DddPatcher::manifest_layout_changed(const protocol::DddOverlayManifest& manifest,
                                          const std::string& key) {
-  for (const protocol::OverlayFileManifest& file : manifest.files) {
-    const auto slot = slot_of(file.dat_file_type, file.dat_file_id);
-    if (!slot) {
-      continue;
-    }
-    const auto& base = base_for(target_->bases, *slot);
-    if (!base) {
-      continue;
-    }
+  for (const auto& [file, slot, base] : based_files(manifest, target_->bases)) {
     const bool classic = classic_name(file.base_name);
-    if (classic == classic_name(base->name)) {
+    if (classic == classic_name(base.name)) {
       continue;
     }
     const ContainerEra layout = classic ? ContainerEra::Classic : ContainerEra::Modern;
@@ -271,41 +286,33 @@ bool DddPatcher::check_folder_world(const std::string& key) {
 }
 
 bool DddPatcher::take_files(const protocol::DddOverlayManifest& manifest) {
-  for (const protocol::OverlayFileManifest& file : manifest.files) {
-    const auto slot = slot_of(file.dat_file_type, file.dat_file_id);
-    if (!slot) {
-      continue;
-    }
-    const auto& base = base_for(target_->bases, *slot);
-    if (!base) {
-      continue;
-    }
-    if (!dat::overlay::is_named_base(base->file, file.base_fingerprint, file.base_records)) {
+  for (const auto& [file, slot, base] : based_files(manifest, target_->bases)) {
+    if (!dat::overlay::is_named_base(base.file, file.base_fingerprint, file.base_records)) {
       auto [recorded, present] =
-          dat::overlay::mismatch_names(base->file, file.base_fingerprint, file.base_records);
+          dat::overlay::mismatch_names(base.file, file.base_fingerprint, file.base_records);
       refuse(Refusal::of(Refusal::Kind::OtherFiles),
              fmt::format("the world's {} overlay was made against {} {}, and this client holds "
                          "{} {}",
-                         base_name_of(*slot), file.base_name, recorded, base->name, present));
+                         base_name_of(slot), file.base_name, recorded, base.name, present));
       return false;
     }
     if (file.exact_iterations) {
-      facts_.exact.insert(*slot);
+      facts_.exact.insert(slot);
     }
     for (const protocol::OverlayRecord& record : file.records) {
-      facts_.expected[{*slot, record.id}] = record.sha256;
+      facts_.expected[{slot, record.id}] = record.sha256;
     }
     for (const protocol::OverlayTombstone& tombstone : file.tombstones) {
       if (!valid_mask(tombstone.mask)) {
         refuse(Refusal::of(Refusal::Kind::BadRecord),
                fmt::format("the world's {} overlay deletes under the mask 0x{:08X}, which is not "
                            "a run of high bits",
-                           base_name_of(*slot), tombstone.mask));
+                           base_name_of(slot), tombstone.mask));
         return false;
       }
     }
     for (const protocol::OverlayTombstone& tombstone : file.tombstones) {
-      facts_.deferred[{*slot, tombstone.iteration}].push_back({tombstone.id, tombstone.mask});
+      facts_.deferred[{slot, tombstone.iteration}].push_back({tombstone.id, tombstone.mask});
     }
   }
   return true;
