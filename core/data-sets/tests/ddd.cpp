@@ -37,13 +37,6 @@ std::string said(const DataResult& result) {
   return out;
 }
 
-std::optional<Refusal> world_refusal(const DddPatcher& patcher) {
-  if (!patcher.refusal()) {
-    return std::nullopt;
-  }
-  return patcher.refusal()->refusal;
-}
-
 TEST(Patch, AppliedRecordByRecordLandsInTheOverlayAndSurvivesAReopen) {
   PatchBed bed;
   DddPatcher patcher = bed.patcher();

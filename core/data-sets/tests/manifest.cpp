@@ -21,13 +21,6 @@ using Capture = ostrel::primitives::log::Capture;
 
 constexpr const char* kAddress = "example.org:9000";
 
-std::optional<Refusal> world_refusal(const DddPatcher& patcher) {
-  if (!patcher.refusal()) {
-    return std::nullopt;
-  }
-  return patcher.refusal()->refusal;
-}
-
 bool applied(DddPatcher& patcher, const protocol::DddData& data) {
   return std::holds_alternative<outcome::Applied>(patcher.on_data(data).outcome);
 }

@@ -64,6 +64,14 @@ struct PatchBed {
   }
 };
 
+// The refusal of the world, without its text.
+inline std::optional<ostrel::data_sets::Refusal> world_refusal(const DddPatcher& patcher) {
+  if (!patcher.refusal()) {
+    return std::nullopt;
+  }
+  return patcher.refusal()->refusal;
+}
+
 inline protocol::DddBeginDdd begin(std::vector<protocol::PatchRevision> revisions,
                                    std::uint32_t data_expected = 1000) {
   return {data_expected, std::move(revisions)};
