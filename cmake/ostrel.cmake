@@ -15,9 +15,10 @@
 # keeps a half-written file from holding up the rest. With OSTREL_TESTS off no test
 # executable is made (the release tree of scripts/test).
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
-if(OSTREL_SANITIZE)
+if(OSTREL_SANITIZE OR OSTREL_SANITIZE_THREADS)
   # g++ 12 reports uninitialised reads inside the standard library that the sanitizers'
-  # instrumentation makes it see; the warning stays on in the ordinary builds.
+  # instrumentation (ThreadSanitizer's too) makes it see; the warning stays on in the
+  # ordinary builds.
   list(APPEND OSTREL_WARNINGS -Wno-maybe-uninitialized)
 endif()
 
