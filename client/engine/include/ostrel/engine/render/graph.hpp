@@ -73,7 +73,8 @@ struct PassTime {
 
 class FrameGraph;
 
-// One frame's recording on its command encoder.
+// One frame's recording on its command encoder. It refers to its graph, which stays where it
+// is until the frame is recorded.
 class FrameRecorder {
  public:
   FrameRecorder(FrameRecorder&&) noexcept = default;
