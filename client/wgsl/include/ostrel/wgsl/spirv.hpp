@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ostrel::wgsl {
@@ -44,6 +46,8 @@ struct SpirvBinding {
   std::string name;
   std::uint32_t set = 0;
   std::uint32_t binding = 0;
+  // The type the variable holds (a block's struct, an image, an array of them ...).
+  std::uint32_t type = 0;
 };
 
 struct SpirvEntryPoint {
@@ -62,6 +66,8 @@ struct SpirvModule {
   std::vector<std::uint32_t> capabilities;
 
   const SpirvStruct* struct_named(std::string_view name) const;
+  const SpirvStruct* struct_with_id(std::uint32_t id) const;
+  const SpirvBinding* binding_named(std::string_view name) const;
   std::optional<std::uint32_t> array_stride(std::uint32_t type) const;
 };
 
