@@ -88,13 +88,13 @@ enum class StmtKind : std::uint8_t {
   Compound,  // lhs (a) op= rhs (b)
   Increment,
   Decrement,
-  Phony,  // _ = b
-  Call,   // an expression statement: a call (a)
-  If,     // cond (a), body (first child), else (second child, or kNone)
-  Switch,    // selector (a), clauses
-  For,       // init, cond (a, or kNone), update, body
-  While,     // cond (a), body
-  Loop,      // body
+  Phony,   // _ = b
+  Call,    // an expression statement: a call (a)
+  If,      // cond (a), body (first child), else (second child, or kNone)
+  Switch,  // selector (a), clauses
+  For,     // init, cond (a, or kNone), update, body
+  While,   // cond (a), body
+  Loop,    // body
   Break,
   BreakIf,
   Continue,
@@ -119,10 +119,10 @@ struct Stmt {
   ExprId type = kNone;
   ExprId a = kNone;
   ExprId b = kNone;
-  StmtId init = kNone;    // for: the initialiser statement
-  StmtId update = kNone;  // for: the update statement
-  StmtId body = kNone;    // if, for, while, loop
-  StmtId other = kNone;   // if: the else branch (an If or a Block)
+  StmtId init = kNone;           // for: the initialiser statement
+  StmtId update = kNone;         // for: the update statement
+  StmtId body = kNone;           // if, for, while, loop
+  StmtId other = kNone;          // if: the else branch (an If or a Block)
   std::uint32_t list_begin = 0;  // block: statements into Tree::stmt_lists; switch: clauses
   std::uint32_t list_count = 0;
 };

@@ -51,9 +51,9 @@ Result<void> Checker::builtin_call(ExprId id, Builtin builtin) {
   };
   auto same_shape = [&](std::span<const ExprId> ids) {
     const TypeId first = program_.exprs[ids[0]].type;
-    return types_.width_of(first) > 0 &&
-           std::all_of(ids.begin(), ids.end(),
-                       [&](ExprId arg) { return program_.exprs[arg].type == first; });
+    return types_.width_of(first) > 0 && std::all_of(ids.begin(), ids.end(), [&](ExprId arg) {
+             return program_.exprs[arg].type == first;
+           });
   };
   auto is_vector = [&](TypeId type) { return types_[type].kind == TypeKind::Vector; };
   TypeId result = kNone;
@@ -345,9 +345,9 @@ Result<void> Checker::builtin_call(ExprId id, Builtin builtin) {
       }
       break;
     default:
-      return std::unexpected(fail(e.offset, WgslError::Kind::Unsupported,
-                                  fmt::format("{} is outside the WGSL this front end takes",
-                                              name)));
+      return std::unexpected(
+          fail(e.offset, WgslError::Kind::Unsupported,
+               fmt::format("{} is outside the WGSL this front end takes", name)));
   }
   ExprInfo& info = program_.exprs[id];
   info.type = result;

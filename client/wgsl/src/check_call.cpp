@@ -131,10 +131,22 @@ constexpr BuiltinName kBuiltins[] = {
 // Built-in functions of WGSL that this front end leaves out, so that a text calling one
 // hears so rather than that the name is unknown.
 constexpr std::string_view kOutsideBuiltins[] = {
-    "modf",          "frexp",          "quantizeToF16",         "atomicCompareExchangeWeak",
-    "textureGather", "textureGatherCompare", "textureSampleBias", "textureSampleBaseClampToEdge",
-    "textureNumSamples", "workgroupUniformLoad", "textureBarrier", "dot4U8Packed",
-    "dot4I8Packed",  "pack4xI8",       "pack4xU8",              "unpack4xI8",
+    "modf",
+    "frexp",
+    "quantizeToF16",
+    "atomicCompareExchangeWeak",
+    "textureGather",
+    "textureGatherCompare",
+    "textureSampleBias",
+    "textureSampleBaseClampToEdge",
+    "textureNumSamples",
+    "workgroupUniformLoad",
+    "textureBarrier",
+    "dot4U8Packed",
+    "dot4I8Packed",
+    "pack4xI8",
+    "pack4xU8",
+    "unpack4xI8",
     "unpack4xU8",
 };
 
@@ -194,8 +206,8 @@ Result<void> Checker::call(ExprId id) {
   const Expr& callee = program_.tree.exprs[e.a];
   const std::string_view name = callee.text;
   if (find_local(name) != nullptr) {
-    return std::unexpected(
-        fail(callee.offset, WgslError::Kind::TypeMismatch, fmt::format("{} is not a function", name)));
+    return std::unexpected(fail(callee.offset, WgslError::Kind::TypeMismatch,
+                                fmt::format("{} is not a function", name)));
   }
   for (const ExprId arg : args(id)) {
     OSTREL_TRY_VOID(expr(arg));
@@ -262,20 +274,20 @@ Result<void> Checker::user_call(ExprId id, std::uint32_t fn) {
   const FnDecl& decl = program_.tree.fns[fn];
   const FnInfo& callee = program_.fns[fn];
   if (callee.is_entry) {
-    return std::unexpected(fail(e.offset, WgslError::Kind::Invalid,
-                                fmt::format("{} is an entry point and cannot be called",
-                                            decl.name)));
+    return std::unexpected(
+        fail(e.offset, WgslError::Kind::Invalid,
+             fmt::format("{} is an entry point and cannot be called", decl.name)));
   }
   const std::span<const ExprId> list = args(id);
   if (list.size() != callee.params.size()) {
-    return std::unexpected(fail(e.offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("{} takes {} argument{}, not {}", decl.name,
-                                            callee.params.size(),
-                                            callee.params.size() == 1 ? "" : "s", list.size())));
+    return std::unexpected(
+        fail(e.offset, WgslError::Kind::TypeMismatch,
+             fmt::format("{} takes {} argument{}, not {}", decl.name, callee.params.size(),
+                         callee.params.size() == 1 ? "" : "s", list.size())));
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
-    OSTREL_TRY_VOID(expect_type(list[i], callee.params[i],
-                                fmt::format("argument {} of {}", i + 1, decl.name)));
+    OSTREL_TRY_VOID(
+        expect_type(list[i], callee.params[i], fmt::format("argument {} of {}", i + 1, decl.name)));
   }
   ExprInfo& info = program_.exprs[id];
   info.call = CallKind::Fn;
@@ -288,8 +300,8 @@ Result<void> Checker::user_call(ExprId id, std::uint32_t fn) {
       calls.push_back(fn);
     }
   } else {
-    return std::unexpected(fail(e.offset, WgslError::Kind::Invalid,
-                                "a function cannot be called outside a function"));
+    return std::unexpected(
+        fail(e.offset, WgslError::Kind::Invalid, "a function cannot be called outside a function"));
   }
   return {};
 }

@@ -50,8 +50,8 @@ Result<void> Checker::construct(ExprId id, const Expr& callee) {
   if (target == kNone) {
     // The element type is inferred from the arguments.
     if (list.empty()) {
-      return fail_here(fmt::format("{}() needs its element type: write {}<f32>() or the like",
-                                   name, name));
+      return fail_here(
+          fmt::format("{}() needs its element type: write {}<f32>() or the like", name, name));
     }
     if (name == "array") {
       OSTREL_TRY_VOID(concretize_default(list[0]));
@@ -121,8 +121,8 @@ Result<void> Checker::construct(ExprId id, const Expr& callee) {
     const TypeId scalar = t.elem;
     if (list.size() == 1 && types_[arg_type(0)].kind == TypeKind::Vector) {
       if (types_[arg_type(0)].count != t.count) {
-        return fail_here(fmt::format("{} cannot be made from {}", type_name(target),
-                                     type_name(arg_type(0))));
+        return fail_here(
+            fmt::format("{} cannot be made from {}", type_name(target), type_name(arg_type(0))));
       }
       // A conversion of every component.
       if (collect_values()) {
@@ -142,8 +142,8 @@ Result<void> Checker::construct(ExprId id, const Expr& callee) {
       OSTREL_TRY_VOID(concretize(list[i], scalar));
       const TypeId type = arg_type(i);
       if (types_.scalar_of(type) != scalar || types_.width_of(type) == 0) {
-        return fail_here(fmt::format("{} cannot be made from {}", type_name(target),
-                                     type_name(type)));
+        return fail_here(
+            fmt::format("{} cannot be made from {}", type_name(target), type_name(type)));
       }
       components += types_.width_of(type);
     }
@@ -178,8 +178,8 @@ Result<void> Checker::construct(ExprId id, const Expr& callee) {
   }
   if (t.kind == TypeKind::Array) {
     if (list.size() != t.count) {
-      return fail_here(fmt::format("{} needs {} elements, not {}", type_name(target), t.count,
-                                   list.size()));
+      return fail_here(
+          fmt::format("{} needs {} elements, not {}", type_name(target), t.count, list.size()));
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
       OSTREL_TRY_VOID(expect_type(list[i], t.elem, fmt::format("element {}", i + 1)));
@@ -227,9 +227,9 @@ Result<void> Checker::bitcast(ExprId id, const Expr& callee) {
            (scalar == types_.i32() || scalar == types_.u32() || scalar == types_.f32());
   };
   if (!word_type(target) || !word_type(from) || types_.width_of(target) != types_.width_of(from)) {
-    return std::unexpected(fail(e.offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("bitcast cannot turn {} into {}", type_name(from),
-                                            type_name(target))));
+    return std::unexpected(
+        fail(e.offset, WgslError::Kind::TypeMismatch,
+             fmt::format("bitcast cannot turn {} into {}", type_name(from), type_name(target))));
   }
   ExprInfo& info = program_.exprs[id];
   info.call = CallKind::Bitcast;

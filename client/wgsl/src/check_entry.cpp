@@ -85,8 +85,8 @@ bool Checker::always_returns(StmtId id) const {
 Result<void> Checker::check_entry_points() {
   for (std::uint32_t fn = 0; fn < program_.fns.size(); ++fn) {
     if (!program_.fns[fn].is_entry) {
-      if (const Attribute* size = find_attribute(program_.tree.fns[fn].attributes,
-                                                 "workgroup_size")) {
+      if (const Attribute* size =
+              find_attribute(program_.tree.fns[fn].attributes, "workgroup_size")) {
         return std::unexpected(fail(size->offset, WgslError::Kind::Invalid,
                                     "@workgroup_size belongs on a @compute entry point"));
       }
@@ -120,8 +120,8 @@ Result<void> Checker::check_entry(std::uint32_t fn) {
             program_.tree.globals[found->second.index].kind == GlobalKind::Override) {
           const GlobalInfo& g = program_.globals[found->second.index];
           if (g.type != types_.i32() && g.type != types_.u32()) {
-            return std::unexpected(fail(e.offset, WgslError::Kind::TypeMismatch,
-                                        "a workgroup size is an i32 or u32"));
+            return std::unexpected(
+                fail(e.offset, WgslError::Kind::TypeMismatch, "a workgroup size is an i32 or u32"));
           }
           entry.workgroup_size_override[d] = program_.overrides[g.override_index].id;
           const auto& default_bits = program_.overrides[g.override_index].default_bits;
@@ -139,8 +139,8 @@ Result<void> Checker::check_entry(std::uint32_t fn) {
                                 "@workgroup_size belongs on a @compute entry point"));
   }
   if (find_attribute(decl.attributes, "must_use") != nullptr) {
-    return std::unexpected(fail(decl.offset, WgslError::Kind::Invalid,
-                                "an entry point cannot be @must_use"));
+    return std::unexpected(
+        fail(decl.offset, WgslError::Kind::Invalid, "an entry point cannot be @must_use"));
   }
   std::vector<std::uint32_t> in_locations;
   std::vector<BuiltinValue> in_builtins;
@@ -154,15 +154,14 @@ Result<void> Checker::check_entry(std::uint32_t fn) {
       decl.return_type != kNone ? program_.tree.exprs[decl.return_type].offset : decl.offset;
   if (info.result != types_.void_type()) {
     if (info.stage == Stage::Compute) {
-      return std::unexpected(fail(result_offset, WgslError::Kind::Invalid,
-                                  "a compute entry point returns nothing"));
+      return std::unexpected(
+          fail(result_offset, WgslError::Kind::Invalid, "a compute entry point returns nothing"));
     }
     OSTREL_TRY_VOID(check_entry_io(fn, info.result, info.result_io, result_offset, true,
                                    out_locations, out_builtins));
   }
-  if (info.stage == Stage::Vertex &&
-      std::find(out_builtins.begin(), out_builtins.end(), BuiltinValue::Position) ==
-          out_builtins.end()) {
+  if (info.stage == Stage::Vertex && std::find(out_builtins.begin(), out_builtins.end(),
+                                               BuiltinValue::Position) == out_builtins.end()) {
     return std::unexpected(fail(decl.offset, WgslError::Kind::MissingAttribute,
                                 fmt::format("the vertex entry point {} must return "
                                             "@builtin(position)",
@@ -217,9 +216,9 @@ Result<void> Checker::check_entry(std::uint32_t fn) {
                                                 "variable {}, which only compute shaders have",
                                                 stage, decl.name, global_decl.name)));
       }
-      const bool writes = (global.space == AddressSpace::Storage &&
-                           global.access == Access::ReadWrite) ||
-                          types_[global.type].kind == TypeKind::Storage;
+      const bool writes =
+          (global.space == AddressSpace::Storage && global.access == Access::ReadWrite) ||
+          types_[global.type].kind == TypeKind::Storage;
       if (writes && info.stage == Stage::Vertex) {
         return std::unexpected(fail(decl.offset, WgslError::Kind::Invalid,
                                     fmt::format("the vertex entry point {} reaches {}, which it "
@@ -230,8 +229,7 @@ Result<void> Checker::check_entry(std::uint32_t fn) {
         continue;
       }
       for (const Bound& other : bound) {
-        if (other.group == global.group && other.binding == global.binding &&
-            other.global != g) {
+        if (other.group == global.group && other.binding == global.binding && other.global != g) {
           return std::unexpected(
               fail(global_decl.offset, WgslError::Kind::Redeclared,
                    fmt::format("{} and {} both take group {} binding {}, and the entry point {} "
@@ -320,14 +318,14 @@ Result<void> Checker::check_entry_io(std::uint32_t fn, TypeId type, const IoAttr
     }
     const std::string_view name = builtin_value_name(io.builtin);
     if (!fits) {
-      return std::unexpected(fail(offset, WgslError::Kind::Invalid,
-                                  fmt::format("@builtin({}) is not a {} {}", name,
-                                              stage_word(stage), direction)));
+      return std::unexpected(
+          fail(offset, WgslError::Kind::Invalid,
+               fmt::format("@builtin({}) is not a {} {}", name, stage_word(stage), direction)));
     }
     if (type != want) {
-      return std::unexpected(fail(offset, WgslError::Kind::TypeMismatch,
-                                  fmt::format("@builtin({}) is {}, not {}", name,
-                                              type_name(want), type_name(type))));
+      return std::unexpected(
+          fail(offset, WgslError::Kind::TypeMismatch,
+               fmt::format("@builtin({}) is {}, not {}", name, type_name(want), type_name(type))));
     }
     if (std::find(builtins.begin(), builtins.end(), io.builtin) != builtins.end()) {
       return std::unexpected(fail(offset, WgslError::Kind::Redeclared,
@@ -337,11 +335,11 @@ Result<void> Checker::check_entry_io(std::uint32_t fn, TypeId type, const IoAttr
     return {};
   }
   if (stage == Stage::Compute) {
-    return std::unexpected(fail(offset, WgslError::Kind::Invalid,
-                                "a compute entry point takes no @location values"));
+    return std::unexpected(
+        fail(offset, WgslError::Kind::Invalid, "a compute entry point takes no @location values"));
   }
-  const bool between_stages = (stage == Stage::Vertex && output) ||
-                              (stage == Stage::Fragment && !output);
+  const bool between_stages =
+      (stage == Stage::Vertex && output) || (stage == Stage::Fragment && !output);
   if (!between_stages && (io.flat || io.linear)) {
     return std::unexpected(fail(offset, WgslError::Kind::Invalid,
                                 "@interpolate belongs on values passed from vertex to fragment"));

@@ -97,7 +97,6 @@ std::string_view op_text(Op op) {
   return "?";
 }
 
-
 Result<void> Checker::declare_local(std::string_view name, RefKind kind, std::uint32_t index,
                                     std::uint32_t offset) {
   const std::size_t begin = scope_marks_.empty() ? 0 : scope_marks_.back();
@@ -180,9 +179,9 @@ Result<void> Checker::literal(ExprId id) {
                                : type == types_.u32() ? 0xFFFFFFFFu
                                                       : 0x7FFFFFFFFFFFFFFFu;
     if (too_big || value > most) {
-      return std::unexpected(fail(e.offset, WgslError::Kind::ConstantValue,
-                                  fmt::format("the literal {} does not fit in {}", e.text,
-                                              type_name(type))));
+      return std::unexpected(
+          fail(e.offset, WgslError::Kind::ConstantValue,
+               fmt::format("the literal {} does not fit in {}", e.text, type_name(type))));
     }
     scalar.i = static_cast<std::int64_t>(value);
     info.type = type;
@@ -201,9 +200,9 @@ Result<void> Checker::literal(ExprId id) {
     value = primitives::read_double(text);
   }
   if (!value || !std::isfinite(*value)) {
-    return std::unexpected(fail(e.offset, WgslError::Kind::ConstantValue,
-                                fmt::format("the literal {} does not fit in {}", e.text,
-                                            type_name(type))));
+    return std::unexpected(
+        fail(e.offset, WgslError::Kind::ConstantValue,
+             fmt::format("the literal {} does not fit in {}", e.text, type_name(type))));
   }
   scalar.f = *value;
   info.type = type;
@@ -338,9 +337,9 @@ Result<void> Checker::concretize(ExprId id, TypeId target) {
     return {};
   }
   if (from == types_.abstract_float() && types_.is_integer_scalar(to)) {
-    return std::unexpected(fail(offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("a floating-point value cannot become {}",
-                                            type_name(to))));
+    return std::unexpected(
+        fail(offset, WgslError::Kind::TypeMismatch,
+             fmt::format("a floating-point value cannot become {}", type_name(to))));
   }
   if (from == to) {
     return {};
@@ -373,9 +372,9 @@ Result<void> Checker::expect_type(ExprId id, TypeId target, std::string_view wha
   }
   const TypeId actual = program_.exprs[id].type;
   if (actual != target) {
-    return std::unexpected(fail(program_.tree.exprs[id].offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("{} is {}, where {} is needed", what,
-                                            type_name(actual), type_name(target))));
+    return std::unexpected(fail(
+        program_.tree.exprs[id].offset, WgslError::Kind::TypeMismatch,
+        fmt::format("{} is {}, where {} is needed", what, type_name(actual), type_name(target))));
   }
   return {};
 }

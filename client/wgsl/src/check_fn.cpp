@@ -18,8 +18,8 @@ namespace ostrel::wgsl::detail {
 Result<void> Checker::check_signature(std::uint32_t index) {
   const FnDecl& decl = program_.tree.fns[index];
   FnInfo& info = program_.fns[index];
-  static constexpr std::array<std::string_view, 5> kFnAttributes{
-      "vertex", "fragment", "compute", "workgroup_size", "must_use"};
+  static constexpr std::array<std::string_view, 5> kFnAttributes{"vertex", "fragment", "compute",
+                                                                 "workgroup_size", "must_use"};
   OSTREL_TRY_VOID(check_attribute_names(decl.attributes, kFnAttributes, "a function"));
   const bool vertex = find_attribute(decl.attributes, "vertex") != nullptr;
   const bool fragment = find_attribute(decl.attributes, "fragment") != nullptr;
@@ -34,17 +34,16 @@ Result<void> Checker::check_signature(std::uint32_t index) {
     const Param& param = decl.params[p];
     for (std::size_t k = 0; k < p; ++k) {
       if (decl.params[k].name == param.name) {
-        return std::unexpected(fail(param.offset, WgslError::Kind::Redeclared,
-                                    fmt::format("{} has two parameters named {}", decl.name,
-                                                param.name)));
+        return std::unexpected(
+            fail(param.offset, WgslError::Kind::Redeclared,
+                 fmt::format("{} has two parameters named {}", decl.name, param.name)));
       }
     }
     const TypeId type = OSTREL_TRY(resolve_type(param.type));
     const Type& t = types_[type];
-    bool allowed = types_.is_constructible(type, program_.structs) ||
-                   t.kind == TypeKind::Sampled || t.kind == TypeKind::Depth ||
-                   t.kind == TypeKind::Storage || t.kind == TypeKind::Sampler ||
-                   t.kind == TypeKind::SamplerComparison;
+    bool allowed = types_.is_constructible(type, program_.structs) || t.kind == TypeKind::Sampled ||
+                   t.kind == TypeKind::Depth || t.kind == TypeKind::Storage ||
+                   t.kind == TypeKind::Sampler || t.kind == TypeKind::SamplerComparison;
     if (t.kind == TypeKind::Pointer) {
       allowed = t.space == AddressSpace::Function || t.space == AddressSpace::Private;
       if (!allowed) {
@@ -56,9 +55,9 @@ Result<void> Checker::check_signature(std::uint32_t index) {
       }
     }
     if (!allowed) {
-      return std::unexpected(fail(param.offset, WgslError::Kind::TypeMismatch,
-                                  fmt::format("a parameter cannot be of type {}",
-                                              type_name(type))));
+      return std::unexpected(
+          fail(param.offset, WgslError::Kind::TypeMismatch,
+               fmt::format("a parameter cannot be of type {}", type_name(type))));
     }
     const IoAttributes io = OSTREL_TRY(io_attributes(param.attributes, type, param.offset));
     if (!info.is_entry && (io.has_location || io.has_builtin)) {
@@ -73,13 +72,13 @@ Result<void> Checker::check_signature(std::uint32_t index) {
   if (decl.return_type != kNone) {
     const TypeId type = OSTREL_TRY(resolve_type(decl.return_type));
     if (!types_.is_constructible(type, program_.structs)) {
-      return std::unexpected(
-          fail(program_.tree.exprs[decl.return_type].offset, WgslError::Kind::TypeMismatch,
-               fmt::format("a function cannot return {}", type_name(type))));
+      return std::unexpected(fail(program_.tree.exprs[decl.return_type].offset,
+                                  WgslError::Kind::TypeMismatch,
+                                  fmt::format("a function cannot return {}", type_name(type))));
     }
     info.result = type;
-    info.result_io = OSTREL_TRY(io_attributes(decl.return_attributes, type,
-                                              program_.tree.exprs[decl.return_type].offset));
+    info.result_io = OSTREL_TRY(
+        io_attributes(decl.return_attributes, type, program_.tree.exprs[decl.return_type].offset));
     if (!info.is_entry && (info.result_io.has_location || info.result_io.has_builtin)) {
       return std::unexpected(fail(program_.tree.exprs[decl.return_type].offset,
                                   WgslError::Kind::Invalid,
@@ -134,8 +133,7 @@ Result<void> Checker::check_overrides() {
       if (id->args_count != 1) {
         return std::unexpected(fail(id->offset, WgslError::Kind::Invalid, "@id takes one number"));
       }
-      const std::uint32_t value =
-          OSTREL_TRY(const_u32(tree.lists[id->args_begin], "@id", true));
+      const std::uint32_t value = OSTREL_TRY(const_u32(tree.lists[id->args_begin], "@id", true));
       if (value > 65535) {
         return std::unexpected(
             fail(id->offset, WgslError::Kind::Invalid, "an override's @id is below 65536"));

@@ -22,7 +22,9 @@ WgslError Checker::fail(std::uint32_t offset, WgslError::Kind kind, std::string 
   return error_at(label_, program_.source, offset, kind, std::move(detail));
 }
 
-std::string Checker::type_name(TypeId type) const { return types_.name(type, program_.structs); }
+std::string Checker::type_name(TypeId type) const {
+  return types_.name(type, program_.structs);
+}
 
 Result<void> Checker::run() {
   const Tree& tree = program_.tree;
@@ -194,9 +196,9 @@ Result<void> Checker::resolve_struct(std::uint32_t index) {
     const StructMember& member = decl.members[m];
     for (std::size_t k = 0; k < m; ++k) {
       if (decl.members[k].name == member.name) {
-        return std::unexpected(fail(member.offset, WgslError::Kind::Redeclared,
-                                    fmt::format("the structure {} has two members named {}",
-                                                decl.name, member.name)));
+        return std::unexpected(
+            fail(member.offset, WgslError::Kind::Redeclared,
+                 fmt::format("the structure {} has two members named {}", decl.name, member.name)));
       }
     }
     const TypeId type = OSTREL_TRY(resolve_type(member.type));
@@ -208,9 +210,9 @@ Result<void> Checker::resolve_struct(std::uint32_t index) {
     }
     if (types_.is_handle(type) || t.kind == TypeKind::Pointer || t.kind == TypeKind::RayQuery ||
         t.kind == TypeKind::Void) {
-      return std::unexpected(fail(member.offset, WgslError::Kind::TypeMismatch,
-                                  fmt::format("a structure member cannot be of type {}",
-                                              type_name(type))));
+      return std::unexpected(
+          fail(member.offset, WgslError::Kind::TypeMismatch,
+               fmt::format("a structure member cannot be of type {}", type_name(type))));
     }
     if (t.kind == TypeKind::Struct && contains_runtime_array(type)) {
       return std::unexpected(fail(member.offset, WgslError::Kind::Invalid,
@@ -260,7 +262,6 @@ void Checker::use_global(std::uint32_t global) {
   }
 }
 
-
 namespace {
 
 struct SpaceWord {
@@ -269,7 +270,7 @@ struct SpaceWord {
 };
 
 constexpr SpaceWord kSpaces[] = {
-    {"function", AddressSpace::Function}, {"private", AddressSpace::Private},
+    {"function", AddressSpace::Function},   {"private", AddressSpace::Private},
     {"workgroup", AddressSpace::Workgroup}, {"uniform", AddressSpace::Uniform},
     {"storage", AddressSpace::Storage},
 };
@@ -291,9 +292,8 @@ Result<void> Checker::check_global(std::uint32_t index) {
   }
   const GlobalDecl& decl = program_.tree.globals[index];
   if (info.checking) {
-    return std::unexpected(
-        fail(decl.offset, WgslError::Kind::Invalid,
-             fmt::format("the declaration of {} refers to itself", decl.name)));
+    return std::unexpected(fail(decl.offset, WgslError::Kind::Invalid,
+                                fmt::format("the declaration of {} refers to itself", decl.name)));
   }
   info.checking = true;
   const std::uint32_t saved_global = global_;
@@ -323,11 +323,10 @@ Result<void> Checker::check_global(std::uint32_t index) {
                                             decl.template_count);
         if (!words.empty()) {
           const Expr& space_word = program_.tree.exprs[words[0]];
-          const auto* space = std::find_if(std::begin(kSpaces), std::end(kSpaces),
-                                           [&](const SpaceWord& w) {
-                                             return space_word.kind == ExprKind::Ident &&
-                                                    w.word == space_word.text;
-                                           });
+          const auto* space =
+              std::find_if(std::begin(kSpaces), std::end(kSpaces), [&](const SpaceWord& w) {
+                return space_word.kind == ExprKind::Ident && w.word == space_word.text;
+              });
           if (space == std::end(kSpaces)) {
             return std::unexpected(fail(space_word.offset, WgslError::Kind::Invalid,
                                         "expected an address space (private, workgroup, "
@@ -345,11 +344,10 @@ Result<void> Checker::check_global(std::uint32_t index) {
           }
           if (words.size() == 2) {
             const Expr& access_word = program_.tree.exprs[words[1]];
-            const auto* access = std::find_if(std::begin(kAccesses), std::end(kAccesses),
-                                              [&](const AccessWord& w) {
-                                                return access_word.kind == ExprKind::Ident &&
-                                                       w.word == access_word.text;
-                                              });
+            const auto* access =
+                std::find_if(std::begin(kAccesses), std::end(kAccesses), [&](const AccessWord& w) {
+                  return access_word.kind == ExprKind::Ident && w.word == access_word.text;
+                });
             if (access == std::end(kAccesses)) {
               return std::unexpected(fail(access_word.offset, WgslError::Kind::Invalid,
                                           "expected an access mode (read or read_write)"));
@@ -374,9 +372,9 @@ Result<void> Checker::check_global(std::uint32_t index) {
                                         "function"));
           case AddressSpace::Handle:
             if (!handle) {
-              return std::unexpected(fail(decl.offset, WgslError::Kind::Invalid,
-                                          fmt::format("{} of type {} needs an address space",
-                                                      decl.name, type_name(type))));
+              return std::unexpected(fail(
+                  decl.offset, WgslError::Kind::Invalid,
+                  fmt::format("{} of type {} needs an address space", decl.name, type_name(type))));
             }
             break;
           case AddressSpace::Uniform:
@@ -384,9 +382,9 @@ Result<void> Checker::check_global(std::uint32_t index) {
             const bool uniform = info.space == AddressSpace::Uniform;
             if (handle || t.kind == TypeKind::RayQuery || !is_host_shareable(type) ||
                 (uniform && (contains_runtime_array(type) || contains_atomic(type)))) {
-              return std::unexpected(fail(decl.offset, WgslError::Kind::TypeMismatch,
-                                          fmt::format("a {} var cannot hold {}",
-                                                      space_name(info.space), type_name(type))));
+              return std::unexpected(fail(
+                  decl.offset, WgslError::Kind::TypeMismatch,
+                  fmt::format("a {} var cannot hold {}", space_name(info.space), type_name(type))));
             }
             if (!uniform && info.access == Access::Read && contains_atomic(type)) {
               return std::unexpected(fail(decl.offset, WgslError::Kind::Invalid,
@@ -399,16 +397,16 @@ Result<void> Checker::check_global(std::uint32_t index) {
             if (handle || t.kind == TypeKind::RayQuery || contains_runtime_array(type) ||
                 (info.space == AddressSpace::Private &&
                  !types_.is_constructible(type, program_.structs))) {
-              return std::unexpected(fail(decl.offset, WgslError::Kind::TypeMismatch,
-                                          fmt::format("a {} var cannot hold {}",
-                                                      space_name(info.space), type_name(type))));
+              return std::unexpected(fail(
+                  decl.offset, WgslError::Kind::TypeMismatch,
+                  fmt::format("a {} var cannot hold {}", space_name(info.space), type_name(type))));
             }
             break;
         }
         if (handle && !words.empty()) {
-          return std::unexpected(fail(decl.template_offset, WgslError::Kind::Invalid,
-                                      fmt::format("{} of type {} takes no address space",
-                                                  decl.name, type_name(type))));
+          return std::unexpected(fail(
+              decl.template_offset, WgslError::Kind::Invalid,
+              fmt::format("{} of type {} takes no address space", decl.name, type_name(type))));
         }
         const Attribute* group = find_attribute(decl.attributes, "group");
         const Attribute* binding = find_attribute(decl.attributes, "binding");
@@ -419,8 +417,7 @@ Result<void> Checker::check_global(std::uint32_t index) {
           if (group == nullptr || binding == nullptr) {
             return std::unexpected(fail(
                 decl.offset, WgslError::Kind::MissingAttribute,
-                fmt::format("the resource {} needs both @group and @binding; it has {}",
-                            decl.name,
+                fmt::format("the resource {} needs both @group and @binding; it has {}", decl.name,
                             group != nullptr     ? "no @binding"
                             : binding != nullptr ? "no @group"
                                                  : "neither")));
@@ -430,15 +427,15 @@ Result<void> Checker::check_global(std::uint32_t index) {
                                         WgslError::Kind::Invalid,
                                         "@group and @binding each take one number"));
           }
-          info.group = OSTREL_TRY(const_u32(program_.tree.lists[group->args_begin], "@group", true));
+          info.group =
+              OSTREL_TRY(const_u32(program_.tree.lists[group->args_begin], "@group", true));
           info.binding =
               OSTREL_TRY(const_u32(program_.tree.lists[binding->args_begin], "@binding", true));
           info.has_binding = true;
         } else if (group != nullptr || binding != nullptr) {
-          return std::unexpected(fail(group != nullptr ? group->offset : binding->offset,
-                                      WgslError::Kind::Invalid,
-                                      fmt::format("a {} var takes no @group or @binding",
-                                                  space_name(info.space))));
+          return std::unexpected(
+              fail(group != nullptr ? group->offset : binding->offset, WgslError::Kind::Invalid,
+                   fmt::format("a {} var takes no @group or @binding", space_name(info.space))));
         }
         if (decl.init != kNone) {
           if (info.space != AddressSpace::Private) {
@@ -477,8 +474,7 @@ Result<void> Checker::check_global(std::uint32_t index) {
       }
       case GlobalKind::Override: {
         static constexpr std::array<std::string_view, 1> kOverrideAttributes{"id"};
-        OSTREL_TRY_VOID(check_attribute_names(decl.attributes, kOverrideAttributes,
-                                              "an override"));
+        OSTREL_TRY_VOID(check_attribute_names(decl.attributes, kOverrideAttributes, "an override"));
         TypeId type = kNone;
         if (decl.type != kNone) {
           type = OSTREL_TRY(resolve_type(decl.type));
@@ -500,9 +496,9 @@ Result<void> Checker::check_global(std::uint32_t index) {
           info.value = program_.exprs[decl.init].value;
         }
         if (type == kNone) {
-          return std::unexpected(fail(decl.offset, WgslError::Kind::Invalid,
-                                      fmt::format("the override {} needs a type or a default",
-                                                  decl.name)));
+          return std::unexpected(
+              fail(decl.offset, WgslError::Kind::Invalid,
+                   fmt::format("the override {} needs a type or a default", decl.name)));
         }
         const TypeKind kind = types_[type].kind;
         if (kind != TypeKind::Bool && kind != TypeKind::I32 && kind != TypeKind::U32 &&

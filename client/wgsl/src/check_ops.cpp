@@ -53,9 +53,9 @@ Result<void> Checker::unary(ExprId id) {
   if (e.op == Op::Deref) {
     const Type& t = types_[operand.type];
     if (t.kind != TypeKind::Pointer) {
-      return std::unexpected(fail(e.offset, WgslError::Kind::TypeMismatch,
-                                  fmt::format("only a pointer can be dereferenced, not {}",
-                                              type_name(operand.type))));
+      return std::unexpected(
+          fail(e.offset, WgslError::Kind::TypeMismatch,
+               fmt::format("only a pointer can be dereferenced, not {}", type_name(operand.type))));
     }
     info.type = t.elem;
     info.reference = true;
@@ -95,9 +95,9 @@ Result<void> Checker::unary(ExprId id) {
       break;
   }
   if (!ok) {
-    return std::unexpected(fail(e.offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("'{}' does not take {}", op_text(e.op),
-                                            type_name(type))));
+    return std::unexpected(
+        fail(e.offset, WgslError::Kind::TypeMismatch,
+             fmt::format("'{}' does not take {}", op_text(e.op), type_name(type))));
   }
   info.type = type;
   info.constant = operand.constant;
@@ -159,10 +159,10 @@ Result<TypeId> Checker::binary_result(Op op, ExprId lhs_id, ExprId rhs_id, std::
     OSTREL_TRY_VOID(concretize(rhs_id, types_.u32()));
     const TypeId rhs = program_.exprs[rhs_id].type;
     if (types_.scalar_of(rhs) != types_.u32() || types_.width_of(rhs) != width) {
-      return std::unexpected(fail(program_.tree.exprs[rhs_id].offset, WgslError::Kind::TypeMismatch,
-                                  fmt::format("a shift's amount is {}, not {}",
-                                              type_name(types_.with_scalar(lhs, types_.u32())),
-                                              type_name(rhs))));
+      return std::unexpected(
+          fail(program_.tree.exprs[rhs_id].offset, WgslError::Kind::TypeMismatch,
+               fmt::format("a shift's amount is {}, not {}",
+                           type_name(types_.with_scalar(lhs, types_.u32())), type_name(rhs))));
     }
     if (types_.is_abstract(lhs) && !program_.exprs[rhs_id].value) {
       OSTREL_TRY_VOID(concretize_default(lhs_id));
@@ -280,9 +280,9 @@ Result<void> Checker::member(ExprId id) {
       const int c = swizzle_component(e.text[i], is_colour);
       (is_colour ? colour : position) = true;
       if (c < 0 || static_cast<std::uint32_t>(c) >= t.count || (colour && position)) {
-        return std::unexpected(fail(e.offset, WgslError::Kind::Invalid,
-                                    fmt::format("{} is not a swizzle of {}", e.text,
-                                                type_name(type))));
+        return std::unexpected(
+            fail(e.offset, WgslError::Kind::Invalid,
+                 fmt::format("{} is not a swizzle of {}", e.text, type_name(type))));
       }
       info.swizzle[i] = static_cast<std::uint8_t>(c);
     }
@@ -293,9 +293,9 @@ Result<void> Checker::member(ExprId id) {
       info.reference = false;
     }
     if (base.value) {
-      info.value = pick_components(
-          types_, *base.value,
-          std::span<const std::uint8_t>(info.swizzle.data(), info.swizzle_count));
+      info.value =
+          pick_components(types_, *base.value,
+                          std::span<const std::uint8_t>(info.swizzle.data(), info.swizzle_count));
       info.literal = true;
     }
     return {};
@@ -315,9 +315,9 @@ Result<void> Checker::index(ExprId id) {
   }
   const ExprInfo& index_info = program_.exprs[e.b];
   if (index_info.type != types_.i32() && index_info.type != types_.u32()) {
-    return std::unexpected(fail(program_.tree.exprs[e.b].offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("an index is i32 or u32, not {}",
-                                            type_name(index_info.type))));
+    return std::unexpected(
+        fail(program_.tree.exprs[e.b].offset, WgslError::Kind::TypeMismatch,
+             fmt::format("an index is i32 or u32, not {}", type_name(index_info.type))));
   }
   const ExprInfo base = program_.exprs[e.a];
   ExprInfo& info = program_.exprs[id];
@@ -361,14 +361,14 @@ Result<void> Checker::index(ExprId id) {
   if (index_info.value) {
     const std::int64_t at = index_info.value->parts.front().i;
     if (at < 0 || (count > 0 && at >= count)) {
-      return std::unexpected(fail(program_.tree.exprs[e.b].offset, WgslError::Kind::Invalid,
-                                  fmt::format("the index {} lies outside {}", at,
-                                              type_name(type))));
+      return std::unexpected(
+          fail(program_.tree.exprs[e.b].offset, WgslError::Kind::Invalid,
+               fmt::format("the index {} lies outside {}", at, type_name(type))));
     }
     if (base.value && t.kind == TypeKind::Vector) {
       const std::uint8_t component = static_cast<std::uint8_t>(at);
-      info.value = pick_components(types_, *base.value,
-                                   std::span<const std::uint8_t>(&component, 1));
+      info.value =
+          pick_components(types_, *base.value, std::span<const std::uint8_t>(&component, 1));
       info.literal = true;
     }
   }

@@ -51,10 +51,10 @@ Result<void> Checker::texture_call(ExprId id, Builtin builtin) {
     const TypeId type = program_.exprs[arg].type;
     const TypeId scalar = types_.scalar_of(type);
     if ((scalar != types_.i32() && scalar != types_.u32()) || types_.width_of(type) != width) {
-      return std::unexpected(fail(program_.tree.exprs[arg].offset, WgslError::Kind::TypeMismatch,
-                                  fmt::format("the {} of {} is an i32 or u32 {}, not {}", what,
-                                              name, width == 1 ? "scalar" : "vector",
-                                              type_name(type))));
+      return std::unexpected(
+          fail(program_.tree.exprs[arg].offset, WgslError::Kind::TypeMismatch,
+               fmt::format("the {} of {} is an i32 or u32 {}, not {}", what, name,
+                           width == 1 ? "scalar" : "vector", type_name(type))));
     }
     return {};
   };
@@ -180,9 +180,9 @@ Result<void> Checker::atomic_call(ExprId id, Builtin builtin) {
   const std::string_view name = builtin_name(builtin);
   const std::size_t count = builtin == Builtin::AtomicLoad ? 1 : 2;
   if (list.size() != count) {
-    return std::unexpected(fail(e.offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("{} takes {} argument{}", name, count,
-                                            count == 1 ? "" : "s")));
+    return std::unexpected(
+        fail(e.offset, WgslError::Kind::TypeMismatch,
+             fmt::format("{} takes {} argument{}", name, count, count == 1 ? "" : "s")));
   }
   const Type& pointer = types_[program_.exprs[list[0]].type];
   const bool ok = pointer.kind == TypeKind::Pointer &&
@@ -215,9 +215,9 @@ Result<void> Checker::ray_query_call(ExprId id, Builtin builtin) {
   }
   const std::size_t count = builtin == Builtin::RayQueryInitialize ? 3 : 1;
   if (list.size() != count) {
-    return std::unexpected(fail(e.offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("{} takes {} argument{}", name, count,
-                                            count == 1 ? "" : "s")));
+    return std::unexpected(
+        fail(e.offset, WgslError::Kind::TypeMismatch,
+             fmt::format("{} takes {} argument{}", name, count, count == 1 ? "" : "s")));
   }
   const Type& pointer = types_[program_.exprs[list[0]].type];
   const Expr& first = program_.tree.exprs[list[0]];

@@ -81,9 +81,9 @@ Result<void> Checker::check_body(std::uint32_t fn) {
   pop_scope();
   fn_ = FnContext{};
   if (program_.fns[fn].result != types_.void_type() && !always_returns(decl.body)) {
-    return std::unexpected(fail(decl.offset, WgslError::Kind::Invalid,
-                                fmt::format("{} can reach its end without returning a value",
-                                            decl.name)));
+    return std::unexpected(
+        fail(decl.offset, WgslError::Kind::Invalid,
+             fmt::format("{} can reach its end without returning a value", decl.name)));
   }
   return {};
 }
@@ -176,16 +176,16 @@ Result<void> Checker::stmt(StmtId id) {
       const TypeId result = program_.fns[fn_.fn].result;
       if (s.a == kNone) {
         if (result != types_.void_type()) {
-          return std::unexpected(fail(s.offset, WgslError::Kind::TypeMismatch,
-                                      fmt::format("this function returns {}; return one",
-                                                  type_name(result))));
+          return std::unexpected(
+              fail(s.offset, WgslError::Kind::TypeMismatch,
+                   fmt::format("this function returns {}; return one", type_name(result))));
         }
         return {};
       }
       OSTREL_TRY_VOID(expr(s.a));
       if (result == types_.void_type()) {
-        return std::unexpected(fail(s.offset, WgslError::Kind::TypeMismatch,
-                                    "this function returns no value"));
+        return std::unexpected(
+            fail(s.offset, WgslError::Kind::TypeMismatch, "this function returns no value"));
       }
       return expect_type(s.a, result, "the returned value");
     }
@@ -230,8 +230,7 @@ Result<void> Checker::value_decl(StmtId id) {
     case StmtKind::Let:
       if (t.kind == TypeKind::Pointer) {
         if (!stable_place(program_, s.a)) {
-          return std::unexpected(fail(program_.tree.exprs[s.a].offset,
-                                      WgslError::Kind::Unsupported,
+          return std::unexpected(fail(program_.tree.exprs[s.a].offset, WgslError::Kind::Unsupported,
                                       "this front end takes a pointer let only where its "
                                       "indices are constants, lets or parameters"));
         }
@@ -247,13 +246,13 @@ Result<void> Checker::value_decl(StmtId id) {
       }
       if (t.kind == TypeKind::RayQuery) {
         if (s.a != kNone) {
-          return std::unexpected(fail(s.offset, WgslError::Kind::Invalid,
-                                      "a ray_query var takes no initializer"));
+          return std::unexpected(
+              fail(s.offset, WgslError::Kind::Invalid, "a ray_query var takes no initializer"));
         }
       } else if (!types_.is_constructible(type, program_.structs)) {
-        return std::unexpected(fail(s.offset, WgslError::Kind::TypeMismatch,
-                                    fmt::format("a var in a function cannot hold {}",
-                                                type_name(type))));
+        return std::unexpected(
+            fail(s.offset, WgslError::Kind::TypeMismatch,
+                 fmt::format("a var in a function cannot hold {}", type_name(type))));
       }
       break;
     default: {
@@ -292,9 +291,9 @@ Result<void> Checker::assignment(StmtId id) {
                                                     "be assigned to")));
   }
   if (target.access == Access::Read) {
-    return std::unexpected(fail(target_expr.offset, WgslError::Kind::Invalid,
-                                fmt::format("this {} memory is read-only",
-                                            space_name(target.space))));
+    return std::unexpected(
+        fail(target_expr.offset, WgslError::Kind::Invalid,
+             fmt::format("this {} memory is read-only", space_name(target.space))));
   }
   const TypeId type = target.type;
   if (!types_.is_constructible(type, program_.structs)) {
@@ -309,10 +308,10 @@ Result<void> Checker::assignment(StmtId id) {
   }
   if (s.kind == StmtKind::Increment || s.kind == StmtKind::Decrement) {
     if (type != types_.i32() && type != types_.u32()) {
-      return std::unexpected(fail(s.offset, WgslError::Kind::TypeMismatch,
-                                  fmt::format("{} takes an i32 or u32, not {}",
-                                              s.kind == StmtKind::Increment ? "++" : "--",
-                                              type_name(type))));
+      return std::unexpected(
+          fail(s.offset, WgslError::Kind::TypeMismatch,
+               fmt::format("{} takes an i32 or u32, not {}",
+                           s.kind == StmtKind::Increment ? "++" : "--", type_name(type))));
     }
     return {};
   }
@@ -323,8 +322,9 @@ Result<void> Checker::assignment(StmtId id) {
                                 fmt::format("'{}=' gives {} for a place of {}", op_text(s.op),
                                             type_name(result), type_name(type))));
   }
+  // These are written as `place = f(place, value)`, which reads the place twice.
   const bool helper = s.op == Op::Div || s.op == Op::Rem || s.op == Op::ShiftLeft ||
-                      s.op == Op::ShiftRight;
+                      s.op == Op::ShiftRight || types_.scalar_of(type) == types_.bool_type();
   if (helper && has_call(program_, s.a)) {
     return std::unexpected(fail(target_expr.offset, WgslError::Kind::Unsupported,
                                 fmt::format("this front end takes '{}=' only on a place "
@@ -341,9 +341,9 @@ Result<void> Checker::switch_stmt(StmtId id) {
   OSTREL_TRY_VOID(concretize_default(s.a));
   const TypeId selector = program_.exprs[s.a].type;
   if (selector != types_.i32() && selector != types_.u32()) {
-    return std::unexpected(fail(program_.tree.exprs[s.a].offset, WgslError::Kind::TypeMismatch,
-                                fmt::format("a switch selects on an i32 or u32, not {}",
-                                            type_name(selector))));
+    return std::unexpected(
+        fail(program_.tree.exprs[s.a].offset, WgslError::Kind::TypeMismatch,
+             fmt::format("a switch selects on an i32 or u32, not {}", type_name(selector))));
   }
   std::vector<std::int64_t> seen;
   std::uint32_t defaults = 0;

@@ -60,8 +60,8 @@ std::optional<Shorthand> shorthand(std::string_view name) {
     if (name.size() == 4) {
       return s;
     }
-    if (name.size() == 5 && (name[4] == 'f' || name[4] == 'i' || name[4] == 'u' ||
-                             name[4] == 'h')) {
+    if (name.size() == 5 &&
+        (name[4] == 'f' || name[4] == 'i' || name[4] == 'u' || name[4] == 'h')) {
       s.scalar = name[4];
       return s;
     }
@@ -108,8 +108,8 @@ Result<TypeId> Checker::resolve_type(ExprId id) {
   auto arity = [&](std::size_t low, std::size_t high) -> Result<void> {
     if (targs.size() < low || targs.size() > high) {
       return std::unexpected(fail(e.offset, WgslError::Kind::Invalid,
-                                  low == high ? fmt::format("{} takes {} template argument{}",
-                                                            name, low, low == 1 ? "" : "s")
+                                  low == high ? fmt::format("{} takes {} template argument{}", name,
+                                                            low, low == 1 ? "" : "s")
                                               : fmt::format("{} takes {} to {} template "
                                                             "arguments",
                                                             name, low, high)));
@@ -151,8 +151,8 @@ Result<TypeId> Checker::resolve_type(ExprId id) {
   }
   if (program_.ray_query_enabled && (name == "RayDesc" || name == "RayIntersection")) {
     OSTREL_TRY_VOID(arity(0, 0));
-    return set(types_.struct_type(name == "RayDesc" ? program_.ray_desc
-                                                    : program_.ray_intersection));
+    return set(
+        types_.struct_type(name == "RayDesc" ? program_.ray_desc : program_.ray_intersection));
   }
   if (name == "bool" || name == "i32" || name == "u32" || name == "f32") {
     OSTREL_TRY_VOID(arity(0, 0));
@@ -194,8 +194,8 @@ Result<TypeId> Checker::resolve_type(ExprId id) {
     OSTREL_TRY_VOID(arity(1, 2));
     const TypeId elem = OSTREL_TRY(resolve_type(targs[0]));
     const Type& t = types_[elem];
-    if (t.kind == TypeKind::RuntimeArray || types_.is_handle(elem) ||
-        t.kind == TypeKind::Pointer || t.kind == TypeKind::RayQuery || t.kind == TypeKind::Void ||
+    if (t.kind == TypeKind::RuntimeArray || types_.is_handle(elem) || t.kind == TypeKind::Pointer ||
+        t.kind == TypeKind::RayQuery || t.kind == TypeKind::Void ||
         (t.kind == TypeKind::Struct && contains_runtime_array(elem))) {
       return std::unexpected(fail(e.offset, WgslError::Kind::TypeMismatch,
                                   fmt::format("an array cannot hold {}", type_name(elem))));
@@ -232,8 +232,8 @@ Result<TypeId> Checker::resolve_type(ExprId id) {
     } else if (space_word == "storage") {
       space = AddressSpace::Storage;
     } else {
-      return std::unexpected(fail(program_.tree.exprs[targs[0]].offset,
-                                  WgslError::Kind::Invalid, "expected an address space"));
+      return std::unexpected(fail(program_.tree.exprs[targs[0]].offset, WgslError::Kind::Invalid,
+                                  "expected an address space"));
     }
     const TypeId elem = OSTREL_TRY(resolve_type(targs[1]));
     Access access = space == AddressSpace::Uniform || space == AddressSpace::Storage
@@ -246,8 +246,8 @@ Result<TypeId> Checker::resolve_type(ExprId id) {
       } else if (access_word == "read_write") {
         access = Access::ReadWrite;
       } else {
-        return std::unexpected(fail(program_.tree.exprs[targs[2]].offset,
-                                    WgslError::Kind::Invalid, "expected read or read_write"));
+        return std::unexpected(fail(program_.tree.exprs[targs[2]].offset, WgslError::Kind::Invalid,
+                                    "expected read or read_write"));
       }
     }
     return set(types_.pointer(elem, space, access));
@@ -256,7 +256,9 @@ Result<TypeId> Checker::resolve_type(ExprId id) {
     OSTREL_TRY_VOID(arity(1, 1));
     Type type{TypeKind::Sampled};
     type.elem = OSTREL_TRY(sampled_elem(0));
-    type.dim = name == "texture_2d" ? TexDim::D2 : name == "texture_3d" ? TexDim::D3 : TexDim::D2Array;
+    type.dim = name == "texture_2d"   ? TexDim::D2
+               : name == "texture_3d" ? TexDim::D3
+                                      : TexDim::D2Array;
     return set(types_.intern(type));
   }
   if (name == "texture_depth_2d") {
@@ -290,8 +292,8 @@ Result<TypeId> Checker::resolve_type(ExprId id) {
   }
   if (name == "sampler" || name == "sampler_comparison") {
     OSTREL_TRY_VOID(arity(0, 0));
-    return set(types_.intern(
-        Type{name == "sampler" ? TypeKind::Sampler : TypeKind::SamplerComparison}));
+    return set(
+        types_.intern(Type{name == "sampler" ? TypeKind::Sampler : TypeKind::SamplerComparison}));
   }
   if (name == "binding_array") {
     if (!program_.binding_array_enabled) {
@@ -320,14 +322,13 @@ Result<TypeId> Checker::resolve_type(ExprId id) {
                                               name, kRayQueryExtension)));
     }
     OSTREL_TRY_VOID(arity(0, 0));
-    return set(types_.intern(Type{name == "ray_query" ? TypeKind::RayQuery
-                                                      : TypeKind::AccelerationStructure}));
+    return set(types_.intern(
+        Type{name == "ray_query" ? TypeKind::RayQuery : TypeKind::AccelerationStructure}));
   }
   if (std::find(std::begin(kOutsideTextures), std::end(kOutsideTextures), name) !=
       std::end(kOutsideTextures)) {
-    return std::unexpected(
-        fail(e.offset, WgslError::Kind::Unsupported,
-             fmt::format("{} is outside the WGSL this front end takes", name)));
+    return std::unexpected(fail(e.offset, WgslError::Kind::Unsupported,
+                                fmt::format("{} is outside the WGSL this front end takes", name)));
   }
   if (name.starts_with("subgroup")) {
     return std::unexpected(fail(e.offset, WgslError::Kind::Unsupported,
@@ -343,17 +344,14 @@ Result<std::uint32_t> Checker::const_u32(ExprId id, std::string_view what, bool 
   const ExprInfo& info = program_.exprs[id];
   const std::uint32_t offset = program_.tree.exprs[id].offset;
   if (!info.value || !types_.is_integer_scalar(info.type)) {
-    const bool by_override =
-        info.ref == RefKind::Global &&
-        program_.tree.globals[info.ref_index].kind == GlobalKind::Override;
-    return std::unexpected(fail(offset,
-                                by_override ? WgslError::Kind::Unsupported
-                                            : WgslError::Kind::Invalid,
-                                by_override ? fmt::format("{} given by an override is outside "
-                                                          "the WGSL this front end takes",
-                                                          what)
-                                            : fmt::format("{} must be a constant integer",
-                                                          what)));
+    const bool by_override = info.ref == RefKind::Global &&
+                             program_.tree.globals[info.ref_index].kind == GlobalKind::Override;
+    return std::unexpected(
+        fail(offset, by_override ? WgslError::Kind::Unsupported : WgslError::Kind::Invalid,
+             by_override ? fmt::format("{} given by an override is outside "
+                                       "the WGSL this front end takes",
+                                       what)
+                         : fmt::format("{} must be a constant integer", what)));
   }
   const std::int64_t value = info.value->parts.front().i;
   if (value < (allow_zero ? 0 : 1) || value > 0xFFFFFFFF) {
@@ -404,8 +402,7 @@ Result<void> Checker::check_attribute_names(AttributeList list,
   return {};
 }
 
-Result<IoAttributes> Checker::io_attributes(AttributeList list, TypeId type,
-                                            std::uint32_t offset) {
+Result<IoAttributes> Checker::io_attributes(AttributeList list, TypeId type, std::uint32_t offset) {
   static constexpr std::array<std::string_view, 4> kIo{"location", "builtin", "interpolate",
                                                        "invariant"};
   OSTREL_TRY_VOID(check_attribute_names(list, kIo, "this declaration"));
@@ -459,7 +456,8 @@ Result<IoAttributes> Checker::io_attributes(AttributeList list, TypeId type,
         interpolate->args_count >= 1 ? word_of(*interpolate, 0) : std::string_view{};
     const std::string_view sampling =
         interpolate->args_count == 2 ? word_of(*interpolate, 1) : std::string_view{"center"};
-    if (interpolate->args_count > 2 || (kind != "flat" && kind != "linear" && kind != "perspective")) {
+    if (interpolate->args_count > 2 ||
+        (kind != "flat" && kind != "linear" && kind != "perspective")) {
       return std::unexpected(fail(interpolate->offset, WgslError::Kind::Invalid,
                                   "@interpolate takes flat, linear or perspective"));
     }

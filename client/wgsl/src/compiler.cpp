@@ -17,12 +17,23 @@ namespace {
 
 constexpr std::uint32_t kOpName = 5;
 constexpr std::uint32_t kOpMemberName = 6;
+constexpr std::uint32_t kOpEntryPoint = 15;
+
+// The words of a string operand.
+std::vector<std::uint32_t> string_words(std::string_view text) {
+  std::vector<std::uint32_t> words(text.size() / 4 + 1, 0);
+  std::memcpy(words.data(), text.data(), text.size());
+  return words;
+}
 
 // The translation names every declaration of the text with a leading underscore, which keeps
 // it apart from GLSL's own names; the module's debug names drop it again, so that a pipeline
-// finds an override, and a reader a record, by its WGSL name.
-std::vector<std::uint32_t> wgsl_names(std::span<const std::uint32_t> words) {
-  std::vector<std::uint32_t> out(words.begin(), words.begin() + std::min<std::size_t>(5, words.size()));
+// finds an override, and a reader a record, by its WGSL name. GLSL's entry point is always
+// main: the module's takes the WGSL entry point's name.
+std::vector<std::uint32_t> wgsl_names(std::span<const std::uint32_t> words,
+                                      std::string_view entry_point) {
+  std::vector<std::uint32_t> out(words.begin(),
+                                 words.begin() + std::min<std::size_t>(5, words.size()));
   std::size_t at = 5;
   while (at < words.size()) {
     const std::uint32_t count = words[at] >> 16;
@@ -30,24 +41,33 @@ std::vector<std::uint32_t> wgsl_names(std::span<const std::uint32_t> words) {
     if (count == 0 || at + count > words.size()) {
       return {words.begin(), words.end()};
     }
-    const std::size_t string_word = opcode == kOpName ? 2 : opcode == kOpMemberName ? 3 : 0;
+    const std::size_t string_word = opcode == kOpName         ? 2
+                                    : opcode == kOpMemberName ? 3
+                                    : opcode == kOpEntryPoint ? 3
+                                                              : 0;
     if (string_word != 0 && count > string_word) {
       const auto* bytes = reinterpret_cast<const char*>(words.data() + at + string_word);
       const std::size_t space = (count - string_word) * 4;
       const std::size_t length = strnlen(bytes, space);
-      if (length > 1 && bytes[0] == '_') {
-        const std::string name(bytes + 1, length - 1);
-        const std::size_t name_words = name.size() / 4 + 1;
-        const auto new_count = static_cast<std::uint32_t>(string_word + name_words);
-        out.push_back((new_count << 16) | opcode);
-        out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                   words.begin() + static_cast<std::ptrdiff_t>(at + string_word));
-        std::vector<std::uint32_t> packed(name_words, 0);
-        std::memcpy(packed.data(), name.data(), name.size());
-        out.insert(out.end(), packed.begin(), packed.end());
-        at += count;
-        continue;
+      const std::size_t string_end = string_word + length / 4 + 1;
+      std::string_view name(bytes, length);
+      if (opcode == kOpEntryPoint) {
+        name = entry_point;
+      } else if (name.size() > 1 && name[0] == '_') {
+        name.remove_prefix(1);
       }
+      const std::vector<std::uint32_t> packed = string_words(name);
+      const auto new_count =
+          static_cast<std::uint32_t>(string_word + packed.size() + (count - string_end));
+      out.push_back((new_count << 16) | opcode);
+      out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                 words.begin() + static_cast<std::ptrdiff_t>(at + string_word));
+      out.insert(out.end(), packed.begin(), packed.end());
+      // An entry point's interface follows its name.
+      out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(at + string_end),
+                 words.begin() + static_cast<std::ptrdiff_t>(at + count));
+      at += count;
+      continue;
     }
     out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(at),
                words.begin() + static_cast<std::ptrdiff_t>(at + count));
@@ -97,12 +117,12 @@ std::expected<std::vector<std::uint32_t>, WgslError> Compiler::compile_glsl(
     std::string_view label, std::string_view glsl, Stage stage, std::string_view entry_point) {
   const std::string name(label);
   const std::string entry(entry_point);
-  shaderc_compilation_result_t result = shaderc_compile_into_spv(
-      impl_->compiler, glsl.data(), glsl.size(), kind_of(stage), name.c_str(), entry.c_str(),
-      impl_->options);
+  shaderc_compilation_result_t result =
+      shaderc_compile_into_spv(impl_->compiler, glsl.data(), glsl.size(), kind_of(stage),
+                               name.c_str(), entry.c_str(), impl_->options);
   if (result == nullptr) {
-    return std::unexpected(WgslError{WgslError::Kind::Compile, name, 0, 0,
-                                     "the GLSL compiler could not start"});
+    return std::unexpected(
+        WgslError{WgslError::Kind::Compile, name, 0, 0, "the GLSL compiler could not start"});
   }
   if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
     std::string messages = shaderc_result_get_error_message(result);
@@ -110,10 +130,9 @@ std::expected<std::vector<std::uint32_t>, WgslError> Compiler::compile_glsl(
       messages.pop_back();
     }
     shaderc_result_release(result);
-    return std::unexpected(WgslError{
-        WgslError::Kind::Compile, name, 0, 0,
-        fmt::format("the GLSL compiler refused the {} stage {}: {}", stage_name(stage), entry,
-                    messages)});
+    return std::unexpected(WgslError{WgslError::Kind::Compile, name, 0, 0,
+                                     fmt::format("the GLSL compiler refused the {} stage {}: {}",
+                                                 stage_name(stage), entry, messages)});
   }
   const std::size_t bytes = shaderc_result_get_length(result);
   std::vector<std::uint32_t> words(bytes / 4);
@@ -128,7 +147,7 @@ std::expected<std::vector<std::uint32_t>, WgslError> Compiler::compile(
   if (!words) {
     return words;
   }
-  return wgsl_names(*words);
+  return wgsl_names(*words, translation.entry_point);
 }
 
 Compiler& thread_compiler() {

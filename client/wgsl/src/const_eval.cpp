@@ -16,7 +16,9 @@ constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 
-std::unexpected<std::string> refuse(std::string text) { return std::unexpected(std::move(text)); }
+std::unexpected<std::string> refuse(std::string text) {
+  return std::unexpected(std::move(text));
+}
 
 // Whether an integer fits the integer kind.
 bool fits(TypeKind kind, std::int64_t value) {
@@ -281,7 +283,9 @@ EvalResult map_float(TypeTable& types, const ConstValue& x, TypeId result, F f) 
 
 }  // namespace
 
-ConstValue scalar_value(TypeId type, ConstScalar scalar) { return ConstValue{type, {scalar}}; }
+ConstValue scalar_value(TypeId type, ConstScalar scalar) {
+  return ConstValue{type, {scalar}};
+}
 
 EvalResult materialize_value(TypeTable& types, const std::vector<StructInfo>& structs,
                              const ConstValue& value, TypeId target) {
@@ -290,8 +294,8 @@ EvalResult materialize_value(TypeTable& types, const std::vector<StructInfo>& st
   ConstValue out{target, {}};
   for (const ConstScalar& s : value.parts) {
     ConstScalar r;
-    if (from == TypeKind::AbstractInt && (to == TypeKind::I32 || to == TypeKind::U32 ||
-                                          to == TypeKind::AbstractInt)) {
+    if (from == TypeKind::AbstractInt &&
+        (to == TypeKind::I32 || to == TypeKind::U32 || to == TypeKind::AbstractInt)) {
       if (!fits(to, s.i)) {
         return refuse(fmt::format("{} does not fit in {}", s.i, types.name(target, structs)));
       }
@@ -299,8 +303,8 @@ EvalResult materialize_value(TypeTable& types, const std::vector<StructInfo>& st
     } else if (from == TypeKind::AbstractInt || from == TypeKind::AbstractFloat) {
       auto f = float_result(to, to_double(from, s));
       if (!f) {
-        return refuse(fmt::format("{} does not fit in {}", to_double(from, s),
-                                  types.name(target, structs)));
+        return refuse(
+            fmt::format("{} does not fit in {}", to_double(from, s), types.name(target, structs)));
       }
       r.f = *f;
     } else {
@@ -418,7 +422,8 @@ EvalResult construct_value(TypeTable& types, TypeId target, std::span<const Cons
     return out;
   }
   for (const ConstValue& arg : args) {
-    auto converted = convert_value(types, arg, types.with_scalar(arg.type, types.scalar_of(target)));
+    auto converted =
+        convert_value(types, arg, types.with_scalar(arg.type, types.scalar_of(target)));
     if (!converted) {
       return std::unexpected(converted.error());
     }
@@ -529,8 +534,9 @@ std::optional<EvalResult> eval_builtin(TypeTable& types, Builtin builtin,
       return map_float(types, args[0], result,
                        [](double x) { return std::min(std::max(x, 0.0), 1.0); });
     case Builtin::Sign:
-      return map_float(types, args[0], result,
-                       [](double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; });
+      return map_float(types, args[0], result, [](double x) {
+        return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+      });
     case Builtin::Pow:
       return each([](const A& x) { return std::pow(x[0], x[1]); });
     case Builtin::Step:

@@ -8,11 +8,17 @@ namespace ostrel::wgsl::detail {
 
 namespace {
 
-bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_ident_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
 
-bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
+bool is_ident_char(char c) {
+  return is_ident_start(c) || (c >= '0' && c <= '9');
+}
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -141,8 +147,8 @@ class Lexer {
   }
 
   void push(Tok kind, std::size_t start) {
-    tokens_.push_back(Token{kind, static_cast<std::uint32_t>(start),
-                            static_cast<std::uint32_t>(at_ - start)});
+    tokens_.push_back(
+        Token{kind, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at_ - start)});
   }
 
   std::expected<void, WgslError> skip_space_and_comments() {
@@ -166,8 +172,7 @@ class Lexer {
           if (at_ + 1 < source_.size() && source_[at_] == '/' && source_[at_ + 1] == '*') {
             ++depth;
             at_ += 2;
-          } else if (at_ + 1 < source_.size() && source_[at_] == '*' &&
-                     source_[at_ + 1] == '/') {
+          } else if (at_ + 1 < source_.size() && source_[at_] == '*' && source_[at_ + 1] == '/') {
             --depth;
             at_ += 2;
           } else if (at_ < source_.size()) {
@@ -248,18 +253,17 @@ class Lexer {
       }
     }
     if (!is_float && whole_end - start > 1 && source_[start] == '0') {
-      return std::unexpected(fail(start, WgslError::Kind::Syntax,
-                                  "a decimal integer literal cannot begin with 0"));
+      return std::unexpected(
+          fail(start, WgslError::Kind::Syntax, "a decimal integer literal cannot begin with 0"));
     }
     return finish_number(start, is_float ? Tok::Float : Tok::Int);
   }
 
   std::expected<void, WgslError> finish_number(std::size_t start, Tok kind) {
     if (at_ < source_.size() && is_ident_char(source_[at_])) {
-      return std::unexpected(
-          fail(start, WgslError::Kind::Syntax,
-               fmt::format("{} is not a number WGSL reads",
-                           source_.substr(start, at_ - start + 1))));
+      return std::unexpected(fail(
+          start, WgslError::Kind::Syntax,
+          fmt::format("{} is not a number WGSL reads", source_.substr(start, at_ - start + 1))));
     }
     push(kind, start);
     return {};

@@ -30,9 +30,9 @@ std::string_view stage_name(Stage stage) {
 std::expected<std::uint32_t, WgslError> override_bits(std::string_view label,
                                                       const Override& constant, double value) {
   auto refuse = [&](std::string_view wanted) {
-    return std::unexpected(WgslError{WgslError::Kind::ConstantValue, std::string(label), 0, 0,
-                                     fmt::format("the override {} takes {}, not {}", constant.name,
-                                                 wanted, value)});
+    return std::unexpected(
+        WgslError{WgslError::Kind::ConstantValue, std::string(label), 0, 0,
+                  fmt::format("the override {} takes {}, not {}", constant.name, wanted, value)});
   };
   switch (constant.type) {
     case ScalarType::Bool:
@@ -67,9 +67,13 @@ std::expected<Module, WgslError> Module::read(std::string_view label, std::strin
   return Module(std::move(program));
 }
 
-const std::string& Module::label() const { return program_->label; }
+const std::string& Module::label() const {
+  return program_->label;
+}
 
-std::span<const EntryPoint> Module::entry_points() const { return program_->entry_points; }
+std::span<const EntryPoint> Module::entry_points() const {
+  return program_->entry_points;
+}
 
 const EntryPoint* Module::entry_point(std::string_view name) const {
   for (const EntryPoint& entry : program_->entry_points) {
@@ -80,7 +84,9 @@ const EntryPoint* Module::entry_point(std::string_view name) const {
   return nullptr;
 }
 
-std::span<const Override> Module::overrides() const { return program_->overrides; }
+std::span<const Override> Module::overrides() const {
+  return program_->overrides;
+}
 
 std::expected<Translation, WgslError> Module::translate(std::string_view entry_point,
                                                         const TranslateOptions& options) const {
@@ -89,9 +95,9 @@ std::expected<Translation, WgslError> Module::translate(std::string_view entry_p
       return detail::write_glsl(*program_, i, options);
     }
   }
-  return std::unexpected(WgslError{WgslError::Kind::NoEntryPoint, program_->label, 0, 0,
-                                   fmt::format("the text has no entry point named {}",
-                                               entry_point)});
+  return std::unexpected(
+      WgslError{WgslError::Kind::NoEntryPoint, program_->label, 0, 0,
+                fmt::format("the text has no entry point named {}", entry_point)});
 }
 
 const EntryCode* ShaderCode::entry(std::string_view name) const {

@@ -13,44 +13,158 @@ namespace ostrel::wgsl::detail {
 namespace {
 
 constexpr std::string_view kKeywords[] = {
-    "alias",    "break",       "case",     "const",    "const_assert", "continue",
-    "continuing", "default",   "diagnostic", "discard", "else",        "enable",
-    "false",    "fn",          "for",      "if",       "let",          "loop",
-    "override", "requires",    "return",   "struct",   "switch",       "true",
-    "var",      "while",
+    "alias",   "break",      "case",    "const", "const_assert", "continue", "continuing",
+    "default", "diagnostic", "discard", "else",  "enable",       "false",    "fn",
+    "for",     "if",         "let",     "loop",  "override",     "requires", "return",
+    "struct",  "switch",     "true",    "var",   "while",
 };
 
 // WGSL's reserved words (a name a later WGSL may take, or one of another shading language).
 constexpr std::string_view kReserved[] = {
-    "NULL",          "Self",         "abstract",      "active",        "alignas",
-    "alignof",       "as",           "asm",           "asm_fragment",  "async",
-    "attribute",     "auto",         "await",         "become",        "cast",
-    "catch",         "class",        "co_await",      "co_return",     "co_yield",
-    "coherent",      "column_major", "common",        "compile",       "compile_fragment",
-    "concept",       "const_cast",   "consteval",     "constexpr",     "constinit",
-    "crate",         "debugger",     "decltype",      "delete",        "demote",
-    "demote_to_helper", "do",        "dynamic_cast",  "enum",          "explicit",
-    "export",        "extends",      "extern",        "external",      "fallthrough",
-    "filter",        "final",        "finally",       "friend",        "from",
-    "fxgroup",       "get",          "goto",          "groupshared",   "highp",
-    "impl",          "implements",   "import",        "inline",        "instanceof",
-    "interface",     "layout",       "lowp",          "macro",         "macro_rules",
-    "match",         "mediump",      "meta",          "mod",           "module",
-    "move",          "mut",          "mutable",       "namespace",     "new",
-    "nil",           "noexcept",     "noinline",      "nointerpolation", "noperspective",
-    "null",          "nullptr",      "of",            "operator",      "package",
-    "packoffset",    "partition",    "pass",          "patch",         "pixelfragment",
-    "precise",       "precision",    "premerge",      "priv",          "protected",
-    "pub",           "public",       "readonly",      "ref",           "regardless",
-    "register",      "reinterpret_cast", "require",   "resource",      "restrict",
-    "self",          "set",          "shared",        "sizeof",        "smooth",
-    "snorm",         "static",       "static_assert", "static_cast",   "std",
-    "subroutine",    "super",        "target",        "template",      "this",
-    "thread_local",  "throw",        "trait",         "try",           "type",
-    "typedef",       "typeid",       "typename",      "typeof",        "union",
-    "unless",        "unorm",        "unsafe",        "unsized",       "use",
-    "using",         "varying",      "virtual",       "volatile",      "wgsl",
-    "where",         "with",         "writeonly",     "yield",
+    "NULL",
+    "Self",
+    "abstract",
+    "active",
+    "alignas",
+    "alignof",
+    "as",
+    "asm",
+    "asm_fragment",
+    "async",
+    "attribute",
+    "auto",
+    "await",
+    "become",
+    "cast",
+    "catch",
+    "class",
+    "co_await",
+    "co_return",
+    "co_yield",
+    "coherent",
+    "column_major",
+    "common",
+    "compile",
+    "compile_fragment",
+    "concept",
+    "const_cast",
+    "consteval",
+    "constexpr",
+    "constinit",
+    "crate",
+    "debugger",
+    "decltype",
+    "delete",
+    "demote",
+    "demote_to_helper",
+    "do",
+    "dynamic_cast",
+    "enum",
+    "explicit",
+    "export",
+    "extends",
+    "extern",
+    "external",
+    "fallthrough",
+    "filter",
+    "final",
+    "finally",
+    "friend",
+    "from",
+    "fxgroup",
+    "get",
+    "goto",
+    "groupshared",
+    "highp",
+    "impl",
+    "implements",
+    "import",
+    "inline",
+    "instanceof",
+    "interface",
+    "layout",
+    "lowp",
+    "macro",
+    "macro_rules",
+    "match",
+    "mediump",
+    "meta",
+    "mod",
+    "module",
+    "move",
+    "mut",
+    "mutable",
+    "namespace",
+    "new",
+    "nil",
+    "noexcept",
+    "noinline",
+    "nointerpolation",
+    "noperspective",
+    "null",
+    "nullptr",
+    "of",
+    "operator",
+    "package",
+    "packoffset",
+    "partition",
+    "pass",
+    "patch",
+    "pixelfragment",
+    "precise",
+    "precision",
+    "premerge",
+    "priv",
+    "protected",
+    "pub",
+    "public",
+    "readonly",
+    "ref",
+    "regardless",
+    "register",
+    "reinterpret_cast",
+    "require",
+    "resource",
+    "restrict",
+    "self",
+    "set",
+    "shared",
+    "sizeof",
+    "smooth",
+    "snorm",
+    "static",
+    "static_assert",
+    "static_cast",
+    "std",
+    "subroutine",
+    "super",
+    "target",
+    "template",
+    "this",
+    "thread_local",
+    "throw",
+    "trait",
+    "try",
+    "type",
+    "typedef",
+    "typeid",
+    "typename",
+    "typeof",
+    "union",
+    "unless",
+    "unorm",
+    "unsafe",
+    "unsized",
+    "use",
+    "using",
+    "varying",
+    "virtual",
+    "volatile",
+    "wgsl",
+    "where",
+    "with",
+    "writeonly",
+    "yield",
 };
 
 template <class T>
@@ -160,9 +274,8 @@ Op bitwise_op(Tok kind) {
 // Any token that continues an expression as a binary operator.
 bool is_binary_token(Tok kind) {
   return relational_op(kind) != Op::None || multiplicative_op(kind) != Op::None ||
-         additive_op(kind) != Op::None || bitwise_op(kind) != Op::None ||
-         kind == Tok::ShiftLeft || kind == Tok::ShiftRight || kind == Tok::AndAnd ||
-         kind == Tok::OrOr;
+         additive_op(kind) != Op::None || bitwise_op(kind) != Op::None || kind == Tok::ShiftLeft ||
+         kind == Tok::ShiftRight || kind == Tok::AndAnd || kind == Tok::OrOr;
 }
 
 class Parser {
@@ -217,10 +330,9 @@ class Parser {
 
   WgslError unexpected(std::string_view wanted) const {
     const Token& t = token();
-    const std::string found =
-        t.kind == Tok::Ident || t.kind == Tok::Int || t.kind == Tok::Float
-            ? fmt::format("'{}'", text(t))
-            : describe(t.kind);
+    const std::string found = t.kind == Tok::Ident || t.kind == Tok::Int || t.kind == Tok::Float
+                                  ? fmt::format("'{}'", text(t))
+                                  : describe(t.kind);
     return fail_at(t.offset, WgslError::Kind::Syntax,
                    fmt::format("expected {} but found {}", wanted, found));
   }
@@ -300,9 +412,9 @@ class Parser {
   Result<AttributeList> attributes() {
     AttributeList list{static_cast<std::uint32_t>(tree_.attributes.size()), 0};
     while (peek() == Tok::At) {
-      advance();
+      const std::uint32_t at = advance().offset;
       const Token name = OSTREL_TRY(expect(Tok::Ident));
-      Attribute attribute{text(name), name.offset, 0, 0};
+      Attribute attribute{text(name), at, 0, 0};
       if (peek() == Tok::LParen) {
         advance();
         std::vector<ExprId> args;
@@ -355,10 +467,9 @@ class Parser {
                                      "var at module scope"));
     }
     if (is_word("alias") || is_word("const_assert")) {
-      return std::unexpected(
-          fail_at(token().offset, WgslError::Kind::Unsupported,
-                  fmt::format("{} declarations are outside the WGSL this front end takes",
-                              text(token()))));
+      return std::unexpected(fail_at(
+          token().offset, WgslError::Kind::Unsupported,
+          fmt::format("{} declarations are outside the WGSL this front end takes", text(token()))));
     }
     if (is_word("enable") || is_word("requires") || is_word("diagnostic")) {
       return std::unexpected(fail_at(token().offset, WgslError::Kind::Syntax,
@@ -483,8 +594,7 @@ class Parser {
     }
     decl.body = OSTREL_TRY(compound());
     tree_.fns.push_back(std::move(decl));
-    tree_.decls.push_back(
-        DeclRef{DeclKind::Fn, static_cast<std::uint32_t>(tree_.fns.size() - 1)});
+    tree_.decls.push_back(DeclRef{DeclKind::Fn, static_cast<std::uint32_t>(tree_.fns.size() - 1)});
     return {};
   }
 
@@ -628,9 +738,8 @@ class Parser {
         return std::unexpected(continuing_refused(first.offset));
       }
       if (word == "const_assert") {
-        return std::unexpected(
-            fail_at(first.offset, WgslError::Kind::Unsupported,
-                    "const_assert is outside the WGSL this front end takes"));
+        return std::unexpected(fail_at(first.offset, WgslError::Kind::Unsupported,
+                                       "const_assert is outside the WGSL this front end takes"));
       }
       if (word == "var" || word == "let" || word == "const") {
         const StmtId decl = OSTREL_TRY(value_decl());
@@ -1010,19 +1119,19 @@ class Parser {
         const Token member = OSTREL_TRY(expect(Tok::Ident));
         Expr expr;
         expr.kind = ExprKind::Member;
-        expr.offset = member.offset;
+        expr.offset = tree_.exprs[base].offset;
         expr.text = text(member);
         expr.a = base;
         base = add(expr);
         continue;
       }
       if (peek() == Tok::LBracket) {
-        const Token open = advance();
+        advance();
         const ExprId index = OSTREL_TRY(expression());
         OSTREL_TRY_VOID(expect(Tok::RBracket));
         Expr expr;
         expr.kind = ExprKind::Index;
-        expr.offset = open.offset;
+        expr.offset = tree_.exprs[base].offset;
         expr.a = base;
         expr.b = index;
         base = add(expr);

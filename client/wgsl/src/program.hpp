@@ -20,12 +20,12 @@ namespace ostrel::wgsl::detail {
 // What an identifier names.
 enum class RefKind : std::uint8_t {
   None,
-  Local,     // ref_index: the declaring statement
-  Param,     // ref_index: the parameter's index in its function
-  Global,    // ref_index: the global's index
-  Fn,        // ref_index: the function's index
-  Type,      // a type (in a constructor call or a template argument)
-  Constant,  // a predeclared constant (RAY_FLAG_*): its value in `value`
+  Local,      // ref_index: the declaring statement
+  Param,      // ref_index: the parameter's index in its function
+  Global,     // ref_index: the global's index
+  Fn,         // ref_index: the function's index
+  Type,       // a type (in a constructor call or a template argument)
+  Constant,   // a predeclared constant (RAY_FLAG_*): its value in `value`
   Enumerant,  // a template word: storage, read, rgba8unorm ...
 };
 

@@ -99,7 +99,7 @@ std::expected<SpirvModule, WgslError> reflect_spirv(std::string_view label,
   std::unordered_map<std::uint32_t, std::uint32_t> spec_ids;
   std::unordered_map<std::uint32_t, std::uint32_t> sets;
   std::unordered_map<std::uint32_t, std::uint32_t> binding_numbers;
-  std::unordered_map<std::uint32_t, std::uint32_t> pointees;  // pointer type -> pointee
+  std::unordered_map<std::uint32_t, std::uint32_t> pointees;   // pointer type -> pointee
   std::unordered_map<std::uint32_t, std::uint32_t> entry_ids;  // function id -> entry index
   SpirvModule module;
   struct Variable {

@@ -5,6 +5,7 @@
 // GLSL gives the same types in std140 and std430 blocks.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,9 +135,9 @@ class TypeTable {
   std::string name(TypeId id, const std::vector<StructInfo>& structs) const;
 
  private:
-  std::vector<Type> types_;
-  TypeId void_ = 0, bool_ = 0, i32_ = 0, u32_ = 0, f32_ = 0, abstract_int_ = 0,
-         abstract_float_ = 0;
+  // A deque, so that a reference to a type stays good while others are interned.
+  std::deque<Type> types_;
+  TypeId void_ = 0, bool_ = 0, i32_ = 0, u32_ = 0, f32_ = 0, abstract_int_ = 0, abstract_float_ = 0;
 };
 
 // WGSL's alignment and size of a host-shareable type (structs from `structs`, whose own

@@ -153,7 +153,8 @@ void Writer::write_structs(std::string& out) {
     const StructInfo& s = program_.structs[index];
     for (const StructMemberInfo& member : s.members) {
       TypeId inner = member.type;
-      while (types_[inner].kind == TypeKind::Array || types_[inner].kind == TypeKind::RuntimeArray ||
+      while (types_[inner].kind == TypeKind::Array ||
+             types_[inner].kind == TypeKind::RuntimeArray ||
              types_[inner].kind == TypeKind::Atomic) {
         inner = types_[inner].elem;
       }

@@ -205,14 +205,16 @@ void Writer::builtin(ExprId id, std::string& out) {
       if (needs_helper(name)) {
         // WGSL gives the formula; precise keeps the device to it, operation by operation.
         if (is_mix) {
-          add_helper(fmt::format("{0} {1}({0} a, {0} b, {2} t) {{\n  precise {0} r = a * (1.0 - t) "
-                                 "+ b * t;\n  return r;\n}}\n",
-                                 spelled, name, t_type));
+          add_helper(
+              fmt::format("{0} {1}({0} a, {0} b, {2} t) {{\n  precise {0} r = a * (1.0 - t) "
+                          "+ b * t;\n  return r;\n}}\n",
+                          spelled, name, t_type));
         } else {
-          add_helper(fmt::format("{0} {1}({0} low, {0} high, {0} x) {{\n  precise {0} t = clamp((x - "
-                                 "low) / (high - low), 0.0, 1.0);\n  precise {0} r = t * t * (3.0 - "
-                                 "2.0 * t);\n  return r;\n}}\n",
-                                 spelled, name));
+          add_helper(
+              fmt::format("{0} {1}({0} low, {0} high, {0} x) {{\n  precise {0} t = clamp((x - "
+                          "low) / (high - low), 0.0, 1.0);\n  precise {0} r = t * t * (3.0 - "
+                          "2.0 * t);\n  return r;\n}}\n",
+                          spelled, name));
         }
       }
       call(name);
@@ -241,7 +243,8 @@ void Writer::builtin(ExprId id, std::string& out) {
       return;
     case Builtin::CountLeadingZeros: {
       // findMSB of zero is -1, which gives the 32 WGSL counts.
-      const std::string bits = fmt::format("({}(31) - findMSB({}({})))", int_type, uint_type, arg(0));
+      const std::string bits =
+          fmt::format("({}(31) - findMSB({}({})))", int_type, uint_type, arg(0));
       out += is_unsigned ? fmt::format("{}{}", uint_type, bits) : bits;
       return;
     }
@@ -262,7 +265,8 @@ void Writer::builtin(ExprId id, std::string& out) {
     case Builtin::InsertBits: {
       const bool extract = builtin == Builtin::ExtractBits;
       const std::string spelled = type(arg_type);
-      const std::string name = fmt::format("wgsl_{}_bits_{}", extract ? "extract" : "insert", spelled);
+      const std::string name =
+          fmt::format("wgsl_{}_bits_{}", extract ? "extract" : "insert", spelled);
       if (needs_helper(name)) {
         // WGSL clamps the offset and count into the word, where GLSL leaves them undefined.
         add_helper(fmt::format(
@@ -311,8 +315,7 @@ void Writer::builtin(ExprId id, std::string& out) {
         const std::uint32_t global = root_info.ref_index;
         const GlobalInfo& g = program_.globals[global];
         const std::uint32_t offset =
-            is_flattened(global) ? program_.structs[types_[g.type].index].members.back().offset
-                                 : 0;
+            is_flattened(global) ? program_.structs[types_[g.type].index].members.back().offset : 0;
         out += fmt::format("((wgsl_range{} - {}u) / {}u)", global_name(global), offset,
                            wgsl_stride(types_, program_.structs, types_[array].elem));
         return;

@@ -65,17 +65,18 @@ void Writer::construct(ExprId id, std::string& out) {
     return;
   }
   const Type& t = types_[target];
-  const bool conversion = list.size() == 1 && (types_.is_scalar(target) ||
-                                               (t.kind == TypeKind::Vector &&
-                                                types_[program_.exprs[list[0]].type].kind ==
-                                                    TypeKind::Vector));
+  const bool conversion =
+      list.size() == 1 &&
+      (types_.is_scalar(target) || (t.kind == TypeKind::Vector &&
+                                    types_[program_.exprs[list[0]].type].kind == TypeKind::Vector));
   if (conversion || (list.size() == 1 && program_.exprs[list[0]].type == target)) {
     const TypeId from = program_.exprs[list[0]].type;
     if (from == target) {
       expr(list[0], out);
       return;
     }
-    if (types_.scalar_of(from) == types_.f32() && types_.is_integer_scalar(types_.scalar_of(target))) {
+    if (types_.scalar_of(from) == types_.f32() &&
+        types_.is_integer_scalar(types_.scalar_of(target))) {
       out += conversion_helper(from, target);
       out += '(';
       expr(list[0], out);
@@ -105,9 +106,10 @@ std::string Writer::division_helper(Op op, TypeId type) {
   if (is_float) {
     // WGSL's remainder truncates the quotient, as C's fmod does, where GLSL's mod floors it;
     // precise keeps the device from fusing the product into the difference.
-    add_helper(fmt::format("{0} {1}({0} a, {0} b) {{\n  precise {0} r = a - b * trunc(a / b);\n"
-                           "  return r;\n}}\n",
-                           spelled, name));
+    add_helper(
+        fmt::format("{0} {1}({0} a, {0} b) {{\n  precise {0} r = a - b * trunc(a / b);\n"
+                    "  return r;\n}}\n",
+                    spelled, name));
     return name;
   }
   const bool is_signed = scalar == types_.i32();
@@ -116,15 +118,16 @@ std::string Writer::division_helper(Op op, TypeId type) {
   // by -1 gives itself or zero: dividing by one instead gives both.
   std::string safe;
   if (width == 1) {
-    safe = is_signed ? "(b == 0 || (a == (-2147483647 - 1) && b == -1)) ? 1 : b"
-                     : "b == 0u ? 1u : b";
+    safe =
+        is_signed ? "(b == 0 || (a == (-2147483647 - 1) && b == -1)) ? 1 : b" : "b == 0u ? 1u : b";
   } else {
     const std::string bits = fmt::format("uvec{}", width);
     const std::string zero_test = fmt::format("{}(equal(b, {}(0)))", bits, spelled);
     if (is_signed) {
-      safe = fmt::format("mix(b, {0}(1), bvec{1}({2} | ({3}(equal(a, {0}(-2147483647 - 1))) & "
-                         "{3}(equal(b, {0}(-1))))))",
-                         spelled, width, zero_test, bits);
+      safe = fmt::format(
+          "mix(b, {0}(1), bvec{1}({2} | ({3}(equal(a, {0}(-2147483647 - 1))) & "
+          "{3}(equal(b, {0}(-1))))))",
+          spelled, width, zero_test, bits);
     } else {
       safe = fmt::format("mix(b, {0}(1u), equal(b, {0}(0u)))", spelled);
     }

@@ -122,15 +122,15 @@ void Writer::write_resources(std::string& out) {
         const char* access = info.access == Access::Read ? "readonly " : "";
         if (by_address(g) != nullptr) {
           buffer_reference_ = true;
-          const std::string reference =
-              is_flattened(g) ? name : fmt::format("wgsl_ref{}", name);
+          const std::string reference = is_flattened(g) ? name : fmt::format("wgsl_ref{}", name);
           out += fmt::format(
               "layout(buffer_reference, std430, buffer_reference_align = 16) {}buffer "
               "wgsl_refblock{} {{\n{}}};\n",
               access, name, members());
-          out += fmt::format("layout(std140, {}) uniform wgsl_address{} {{\n  wgsl_refblock{} {};\n"
-                             "  uint wgsl_range{};\n}};\n",
-                             place, name, name, reference, name);
+          out += fmt::format(
+              "layout(std140, {}) uniform wgsl_address{} {{\n  wgsl_refblock{} {};\n"
+              "  uint wgsl_range{};\n}};\n",
+              place, name, name, reference, name);
         } else {
           out += fmt::format("layout(std430, {}) {}buffer wgsl_block{} {{\n{}}}{};\n", place,
                              access, name, members(), is_flattened(g) ? " " + name : "");
@@ -143,8 +143,8 @@ void Writer::write_resources(std::string& out) {
                              storage_format(t.format), type(info.type), name);
         } else if (t.kind == TypeKind::BindingArray) {
           nonuniform_ = true;
-          out += fmt::format("layout({}) uniform {} {}[{}];\n", place, type(info.type), name,
-                             t.count);
+          out +=
+              fmt::format("layout({}) uniform {} {}[{}];\n", place, type(info.type), name, t.count);
         } else {
           if (t.kind == TypeKind::AccelerationStructure) {
             ray_query_ = true;
@@ -305,7 +305,8 @@ std::expected<Translation, WgslError> Writer::run() {
       sizes += fmt::format("{}local_size_{} = {}", d == 0 ? "" : ", ", kAxes[d],
                            entry.workgroup_size[d]);
       if (entry.workgroup_size_override[d]) {
-        sizes += fmt::format(", local_size_{}_id = {}", kAxes[d], *entry.workgroup_size_override[d]);
+        sizes +=
+            fmt::format(", local_size_{}_id = {}", kAxes[d], *entry.workgroup_size_override[d]);
       }
     }
     text += fmt::format("layout({}) in;\n", sizes);

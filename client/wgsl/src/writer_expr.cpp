@@ -97,11 +97,10 @@ void Writer::expr(ExprId id, std::string& out) {
             expr(arg, out);
             return;
           }
-          const char* function = to == types_.f32()   ? (from == types_.i32() ? "intBitsToFloat"
-                                                                              : "uintBitsToFloat")
-                                 : from == types_.f32() ? (to == types_.i32() ? "floatBitsToInt"
-                                                                              : "floatBitsToUint")
-                                                        : nullptr;
+          const char* function =
+              to == types_.f32()     ? (from == types_.i32() ? "intBitsToFloat" : "uintBitsToFloat")
+              : from == types_.f32() ? (to == types_.i32() ? "floatBitsToInt" : "floatBitsToUint")
+                                     : nullptr;
           out += function != nullptr ? std::string(function) : type(info.type);
           out += '(';
           expr(arg, out);
@@ -140,7 +139,8 @@ void Writer::place(ExprId id, std::string& out) {
     return;
   }
   if (e.kind == ExprKind::Ident) {
-    if (info.ref == RefKind::Global && program_.tree.globals[info.ref_index].kind == GlobalKind::Var) {
+    if (info.ref == RefKind::Global &&
+        program_.tree.globals[info.ref_index].kind == GlobalKind::Var) {
       out += global_text(info.ref_index);
       return;
     }

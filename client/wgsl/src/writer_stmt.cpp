@@ -102,11 +102,10 @@ void Writer::simple(StmtId id, std::string& out) {
     case StmtKind::Compound: {
       const TypeId type = program_.exprs[s.a].type;
       const TypeId scalar = types_.scalar_of(type);
-      const bool helper = ((s.op == Op::Div || s.op == Op::Rem) &&
-                           !(scalar == types_.f32() && s.op == Op::Div)) ||
-                          ((s.op == Op::ShiftLeft || s.op == Op::ShiftRight) &&
-                           !program_.exprs[s.b].value) ||
-                          (scalar == types_.bool_type());
+      const bool helper =
+          ((s.op == Op::Div || s.op == Op::Rem) && !(scalar == types_.f32() && s.op == Op::Div)) ||
+          ((s.op == Op::ShiftLeft || s.op == Op::ShiftRight) && !program_.exprs[s.b].value) ||
+          (scalar == types_.bool_type());
       place(s.a, out);
       if (helper) {
         out += " = ";

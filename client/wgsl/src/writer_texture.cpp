@@ -18,8 +18,10 @@ void Writer::texture(ExprId id, std::string& out) {
   auto arg = [&](std::size_t i) { return expr(list[i]); };
   const std::string texture_text = arg(0);
   auto combined = [&](bool compare) {
-    const char* kind = compare ? "sampler2DShadow" : arrayed ? "sampler2DArray" : three ? "sampler3D"
-                                                                                         : "sampler2D";
+    const char* kind = compare   ? "sampler2DShadow"
+                       : arrayed ? "sampler2DArray"
+                       : three   ? "sampler3D"
+                                 : "sampler2D";
     return fmt::format("{}({}, {})", kind, texture_text, arg(1));
   };
   auto coords = [&]() {
@@ -57,19 +59,18 @@ void Writer::texture(ExprId id, std::string& out) {
                                                                                              : "");
       if (needs_helper(name)) {
         const std::string size = arrayed ? "textureSize(t, l)" : "textureSize(t, l)";
-        std::string body =
-            fmt::format("{0} {1}({2} t, ivec{3} c, {4}int level) {{\n"
-                        "  int l = clamp(level, 0, textureQueryLevels(t) - 1);\n",
-                        depth ? std::string("vec4") : texel, name, spelled, dims,
-                        arrayed ? "int layer, " : "");
+        std::string body = fmt::format(
+            "{0} {1}({2} t, ivec{3} c, {4}int level) {{\n"
+            "  int l = clamp(level, 0, textureQueryLevels(t) - 1);\n",
+            depth ? std::string("vec4") : texel, name, spelled, dims, arrayed ? "int layer, " : "");
         if (arrayed) {
           body += fmt::format(
               "  ivec3 s = {} - 1;\n  return texelFetch(t, ivec3(clamp(c, ivec2(0), s.xy), "
               "clamp(layer, 0, s.z)), l);\n}}\n",
               size);
         } else {
-          body += fmt::format("  return texelFetch(t, clamp(c, ivec{0}(0), {1} - 1), l);\n}}\n", dims,
-                              size);
+          body += fmt::format("  return texelFetch(t, clamp(c, ivec{0}(0), {1} - 1), l);\n}}\n",
+                              dims, size);
         }
         add_helper(body);
       }
@@ -123,8 +124,9 @@ void Writer::ray_query(ExprId id, std::string& out) {
       out += fmt::format("atomicExchange({}, {})", target, expr(list[1]));
       return;
     case Builtin::AtomicSub:
-      out += value_type == types_.u32() ? fmt::format("atomicAdd({}, 0u - {})", target, expr(list[1]))
-                                        : fmt::format("atomicAdd({}, -{})", target, expr(list[1]));
+      out += value_type == types_.u32()
+                 ? fmt::format("atomicAdd({}, 0u - {})", target, expr(list[1]))
+                 : fmt::format("atomicAdd({}, -{})", target, expr(list[1]));
       return;
     case Builtin::AtomicAdd:
     case Builtin::AtomicMax:
@@ -150,9 +152,10 @@ void Writer::ray_query(ExprId id, std::string& out) {
   switch (info.builtin) {
     case Builtin::RayQueryInitialize: {
       const std::string ray = expr(list[2]);
-      out += fmt::format("rayQueryInitializeEXT({0}, {1}, {2}._flags, {2}._cull_mask, {2}._origin, "
-                         "{2}._t_min, {2}._dir, {2}._t_max)",
-                         target, expr(list[1]), ray);
+      out += fmt::format(
+          "rayQueryInitializeEXT({0}, {1}, {2}._flags, {2}._cull_mask, {2}._origin, "
+          "{2}._t_min, {2}._dir, {2}._t_max)",
+          target, expr(list[1]), ray);
       return;
     }
     case Builtin::RayQueryProceed:
@@ -182,19 +185,22 @@ void Writer::ray_query(ExprId id, std::string& out) {
         }
         const std::string when = committed ? "" : "triangle ? ";
         const std::string otherwise_f = committed ? "" : " : 0.0";
-        body += fmt::format("  r._t = {}rayQueryGetIntersectionTEXT(q, {}){};\n", when, c, otherwise_f);
+        body +=
+            fmt::format("  r._t = {}rayQueryGetIntersectionTEXT(q, {}){};\n", when, c, otherwise_f);
         body += fmt::format(
-            "  r._instance_custom_data = uint(rayQueryGetIntersectionInstanceCustomIndexEXT(q, {0}));\n"
+            "  r._instance_custom_data = uint(rayQueryGetIntersectionInstanceCustomIndexEXT(q, "
+            "{0}));\n"
             "  r._instance_index = uint(rayQueryGetIntersectionInstanceIdEXT(q, {0}));\n"
             "  r._sbt_record_offset = "
             "rayQueryGetIntersectionInstanceShaderBindingTableRecordOffsetEXT(q, {0});\n"
             "  r._geometry_index = uint(rayQueryGetIntersectionGeometryIndexEXT(q, {0}));\n"
             "  r._primitive_index = uint(rayQueryGetIntersectionPrimitiveIndexEXT(q, {0}));\n",
             c);
-        body += fmt::format("  r._barycentrics = {}rayQueryGetIntersectionBarycentricsEXT(q, {}){};\n",
-                            when, c, committed ? "" : " : vec2(0.0)");
-        body += fmt::format("  r._front_face = {}rayQueryGetIntersectionFrontFaceEXT(q, {}){};\n", when,
-                            c, committed ? "" : " : false");
+        body +=
+            fmt::format("  r._barycentrics = {}rayQueryGetIntersectionBarycentricsEXT(q, {}){};\n",
+                        when, c, committed ? "" : " : vec2(0.0)");
+        body += fmt::format("  r._front_face = {}rayQueryGetIntersectionFrontFaceEXT(q, {}){};\n",
+                            when, c, committed ? "" : " : false");
         body += fmt::format(
             "  r._object_to_world = rayQueryGetIntersectionObjectToWorldEXT(q, {0});\n"
             "  r._world_to_object = rayQueryGetIntersectionWorldToObjectEXT(q, {0});\n"

@@ -38,10 +38,10 @@ std::string Writer::struct_name(std::uint32_t index) {
 
 std::string Writer::vector_of(TypeId scalar, std::uint32_t count) {
   const TypeKind kind = types_[scalar].kind;
-  const char* prefix = kind == TypeKind::Bool  ? "bvec"
+  const char* prefix = kind == TypeKind::Bool                                   ? "bvec"
                        : kind == TypeKind::I32 || kind == TypeKind::AbstractInt ? "ivec"
-                       : kind == TypeKind::U32 ? "uvec"
-                                               : "vec";
+                       : kind == TypeKind::U32                                  ? "uvec"
+                                                                                : "vec";
   return fmt::format("{}{}", prefix, count);
 }
 
@@ -83,7 +83,7 @@ std::string Writer::type(TypeId id) {
     case TypeKind::Sampled: {
       const TypeKind elem = types_[t.elem].kind;
       const char* prefix = elem == TypeKind::I32 ? "i" : elem == TypeKind::U32 ? "u" : "";
-      const char* dim = t.dim == TexDim::D2 ? "texture2D"
+      const char* dim = t.dim == TexDim::D2   ? "texture2D"
                         : t.dim == TexDim::D3 ? "texture3D"
                                               : "texture2DArray";
       return fmt::format("{}{}", prefix, dim);
@@ -202,12 +202,15 @@ std::string Writer::zero_helper(TypeId id) {
   const Type& t = types_[id];
   const std::string element = zero(t.elem);
   const std::string spelled = type(id);
-  add_helper(fmt::format("{0} {1}() {{\n  {0} r;\n  for (uint i = 0u; i < {2}u; ++i) {{\n"
-                         "    r[i] = {3};\n  }}\n  return r;\n}}\n",
-                         spelled, name, t.count, element));
+  add_helper(
+      fmt::format("{0} {1}() {{\n  {0} r;\n  for (uint i = 0u; i < {2}u; ++i) {{\n"
+                  "    r[i] = {3};\n  }}\n  return r;\n}}\n",
+                  spelled, name, t.count, element));
   return name;
 }
 
-bool Writer::needs_helper(const std::string& name) { return helper_names_.insert(name).second; }
+bool Writer::needs_helper(const std::string& name) {
+  return helper_names_.insert(name).second;
+}
 
 }  // namespace ostrel::wgsl::detail
