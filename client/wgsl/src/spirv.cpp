@@ -235,8 +235,19 @@ std::expected<SpirvModule, WgslError> reflect_spirv(std::string_view label,
     const auto set = sets.find(variable.id);
     const auto binding = binding_numbers.find(variable.id);
     if (set != sets.end() && binding != binding_numbers.end()) {
-      module.bindings.push_back(SpirvBinding{names[variable.id], set->second, binding->second,
-                                             pointees[variable.pointer]});
+      const std::uint32_t type = pointees[variable.pointer];
+      std::string name = names[variable.id];
+      if (name.empty()) {
+        // A block declared without an instance: the translation names it for its variable.
+        const std::string& block = names[type];
+        for (const std::string_view prefix : {"wgsl_block_", "wgsl_address_"}) {
+          if (block.starts_with(prefix)) {
+            name = block.substr(prefix.size());
+          }
+        }
+      }
+      module.bindings.push_back(
+          SpirvBinding{std::move(name), set->second, binding->second, type});
     }
   }
   return module;

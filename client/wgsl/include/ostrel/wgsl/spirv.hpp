@@ -43,6 +43,7 @@ struct SpirvSpecConstant {
 };
 
 struct SpirvBinding {
+  // The variable's debug name; for a translated WGSL variable, its WGSL name.
   std::string name;
   std::uint32_t set = 0;
   std::uint32_t binding = 0;
