@@ -478,12 +478,14 @@ def main():
     print("// clang-format on")
 
 
-if "--check" in sys.argv[1:]:
-    committed = pathlib.Path(__file__).resolve().parent.parent / "core/primitives/tests/frame_bits.inc"
-    generated = io.StringIO()
-    with contextlib.redirect_stdout(generated):
+# The terrain model imports the frame maths from here.
+if __name__ == "__main__":
+    if "--check" in sys.argv[1:]:
+        committed = pathlib.Path(__file__).resolve().parent.parent / "core/primitives/tests/frame_bits.inc"
+        generated = io.StringIO()
+        with contextlib.redirect_stdout(generated):
+            main()
+        if not committed.exists() or committed.read_text(encoding="utf-8") != generated.getvalue():
+            sys.exit("frame_reference: core/primitives/tests/frame_bits.inc is not what the model gives")
+    else:
         main()
-    if not committed.exists() or committed.read_text(encoding="utf-8") != generated.getvalue():
-        sys.exit("frame_reference: core/primitives/tests/frame_bits.inc is not what the model gives")
-else:
-    main()

@@ -10,16 +10,10 @@ char fold(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool is_white(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // Length of the white-space character that starts at text[i], or 0.
 std::size_t white_at(std::string_view text, std::size_t i) {
   const auto decoded = primitives::utf8::decode_at(text, i);
-  return decoded.code && is_white(*decoded.code) ? decoded.length : 0;
+  return decoded.code && is_white_space(*decoded.code) ? decoded.length : 0;
 }
 
 // Start of the UTF-8 character that ends at text[end - 1].
@@ -61,6 +55,12 @@ std::string ascii_lower(std::string_view text) {
     c = fold(c);
   }
   return out;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim_white_start(std::string_view text) {

@@ -13,6 +13,9 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix);
 std::string ascii_lower(std::string_view text);
 
+// A character with the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
 // Unicode white space (as UTF-8) removed from the ends.
 std::string_view trim_white(std::string_view text);
 std::string_view trim_white_start(std::string_view text);
