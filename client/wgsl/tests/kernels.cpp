@@ -1,7 +1,7 @@
 // The device kernels' texts compile and validate, their references give WGSL's answers at
 // points worked by hand, and the texts that need an enable line are refused without it.
 
-#include "gpu_kernels.hpp"
+#include "kernels.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

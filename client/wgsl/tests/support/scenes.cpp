@@ -2,7 +2,7 @@
 // binding array of pictures, ray queries and a fragment picture, each with what it must give.
 
 #include "frame_block.hpp"
-#include "gpu_kernels.hpp"
+#include "kernels.hpp"
 
 #include <ostrel/wgsl/wgsl.hpp>
 

@@ -2,7 +2,7 @@
 // smoothstep, clamp with its bounds crossed, wrapping integer arithmetic and float-to-integer
 // conversion, each with its C++ reference.
 
-#include "gpu_kernels.hpp"
+#include "kernels.hpp"
 
 #include <algorithm>
 #include <bit>

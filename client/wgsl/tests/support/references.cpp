@@ -1,6 +1,6 @@
 // WGSL's answers in C++, step by step as WGSL rounds them.
 
-#include "gpu_kernels.hpp"
+#include "kernels.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // The table of unit kernels: each WGSL function under test, the grid of operands it runs
 // over and the C++ reference of its answers.
 
-#include "gpu_kernels.hpp"
+#include "kernels.hpp"
 
 #include <fmt/format.h>
 
