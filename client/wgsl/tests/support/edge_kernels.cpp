@@ -103,7 +103,7 @@ void append_smoothstep(std::vector<UnitKernel>& kernels) {
   // bounds in both orders.
   std::vector<std::uint32_t> words;
   for (const auto& [low, high] : {std::pair{0.0f, 4.0f}, std::pair{-2.0f, 2.0f},
-                                 std::pair{4.0f, 0.0f}, std::pair{1.0f, 1.5f}}) {
+                                  std::pair{4.0f, 0.0f}, std::pair{1.0f, 1.5f}}) {
     for (const float x : {-8.0f, -2.0f, 0.0f, 0.5f, 1.0f, 1.25f, 2.0f, 3.0f, 4.0f, 9.0f}) {
       words.insert(words.end(), {bits(low), bits(high), bits(x)});
     }

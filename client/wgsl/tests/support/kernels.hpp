@@ -113,6 +113,17 @@ std::uint32_t frame_word(std::uint32_t offset);
 std::string frame_offsets_kernel();
 std::vector<std::uint32_t> frame_offsets_expected();
 
+// A record of a vec3 followed by a scalar, a nested struct, an array of vec3 and vectors
+// after scalars, read whole from a uniform and a storage buffer that each hold
+// frame_word(offset) at every offset. `output` holds, for the uniform and then the storage
+// copy, the words at kRecordOffsets[0..9]; then the uniform's and the storage's `end`.
+inline constexpr std::uint32_t kRecordSize = 128;
+// By WGSL's rules: x 0; inner 16 (a 16, b 28, c 32); points 48, stride 16 (points[2].z at
+// 88); tail 96; pair 104 (pair.y at 108); last 112; end 124; the record 128 bytes.
+inline constexpr std::uint32_t kRecordOffsets[] = {0, 16, 28, 32, 48, 64, 88, 96, 108, 112};
+inline constexpr std::uint32_t kRecordEnd = 124;
+std::string record_offsets_kernel();
+
 // One text built twice: `output[i] = f32(i) * factor + bias` with the override `factor` (@id
 // 0) and `bias` (no @id, default 0.5).
 std::string override_kernel();

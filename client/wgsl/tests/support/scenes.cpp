@@ -79,6 +79,45 @@ std::vector<std::uint32_t> frame_offsets_expected() {
   return words;
 }
 
+std::string record_offsets_kernel() {
+  return "struct Inner {\n"
+         "  a: vec3<f32>,\n"
+         "  b: f32,\n"
+         "  c: vec2<f32>,\n"
+         "}\n"
+         "struct Record {\n"
+         "  x: f32,\n"
+         "  inner: Inner,\n"
+         "  points: array<vec3<f32>, 3>,\n"
+         "  tail: u32,\n"
+         "  pair: vec2<u32>,\n"
+         "  last: vec3<u32>,\n"
+         "  end: f32,\n"
+         "}\n"
+         "@group(0) @binding(0) var<uniform> uniform_record: Record;\n"
+         "@group(0) @binding(1) var<storage, read> storage_record: Record;\n"
+         "@group(0) @binding(2) var<storage, read_write> output: array<u32>;\n"
+         "\n"
+         "fn words(r: Record) -> array<u32, 10> {\n"
+         "  return array<u32, 10>(bitcast<u32>(r.x), bitcast<u32>(r.inner.a.x), "
+         "bitcast<u32>(r.inner.b), bitcast<u32>(r.inner.c.x), bitcast<u32>(r.points[0].x), "
+         "bitcast<u32>(r.points[1].x), bitcast<u32>(r.points[2].z), r.tail, r.pair.y, "
+         "r.last.x);\n"
+         "}\n"
+         "\n"
+         "@compute @workgroup_size(1)\n"
+         "fn main() {\n"
+         "  let from_uniform = words(uniform_record);\n"
+         "  let from_storage = words(storage_record);\n"
+         "  for (var k = 0u; k < 10u; k++) {\n"
+         "    output[k] = from_uniform[k];\n"
+         "    output[10u + k] = from_storage[k];\n"
+         "  }\n"
+         "  output[20] = bitcast<u32>(uniform_record.end);\n"
+         "  output[21] = bitcast<u32>(storage_record.end);\n"
+         "}\n";
+}
+
 std::string override_kernel() {
   return "@id(0) override factor: f32 = 2.0;\n"
          "override bias: f32 = 0.5;\n"
