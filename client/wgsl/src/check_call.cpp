@@ -288,6 +288,16 @@ Result<void> Checker::user_call(ExprId id, std::uint32_t fn) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     OSTREL_TRY_VOID(
         expect_type(list[i], callee.params[i], fmt::format("argument {} of {}", i + 1, decl.name)));
+    // A texture handed to a function loses the non-uniform index it was picked with.
+    const Expr& arg = program_.tree.exprs[list[i]];
+    if (arg.kind == ExprKind::Index &&
+        types_[program_.exprs[arg.a].type].kind == TypeKind::BindingArray) {
+      return std::unexpected(fail(
+          arg.offset, WgslError::Kind::Unsupported,
+          fmt::format("an element of a binding array cannot be an argument of {}: read it where "
+                      "it is indexed",
+                      decl.name)));
+    }
   }
   ExprInfo& info = program_.exprs[id];
   info.call = CallKind::Fn;

@@ -57,8 +57,35 @@ void Writer::texture(ExprId id, std::string& out) {
       const std::string texel = fmt::format("{}vec4", types_[t.elem].kind == TypeKind::I32   ? "i"
                                                       : types_[t.elem].kind == TypeKind::U32 ? "u"
                                                                                              : "");
+      const Expr& source = program_.tree.exprs[list[0]];
+      if (!arrayed && !three && !depth && source.kind == ExprKind::Index &&
+          types_[program_.exprs[source.a].type].kind == TypeKind::BindingArray &&
+          !program_.exprs[source.b].value) {
+        // An element of a binding array is read inside a helper that indexes the array
+        // itself: an element handed to a function as an argument would lose its non-uniform
+        // index.
+        std::string array;
+        place(source.a, array);
+        const Type& array_type = types_[program_.exprs[source.a].type];
+        const std::string load = fmt::format("wgsl_load{}", array);
+        if (needs_helper(load)) {
+          const std::string element =
+              fmt::format("{}[nonuniformEXT(min(i, {}u))]", array, array_type.count - 1);
+          add_helper(fmt::format(
+              "{0} {1}(uint i, ivec2 c, int level) {{\n"
+              "  int l = clamp(level, 0, textureQueryLevels({2}) - 1);\n"
+              "  return texelFetch({2}, clamp(c, ivec2(0), textureSize({2}, l) - 1), l);\n"
+              "}}\n",
+              texel, load, element));
+        }
+        const ExprInfo& at = program_.exprs[source.b];
+        const std::string i =
+            at.type == types_.u32() ? expr(source.b) : fmt::format("uint({})", expr(source.b));
+        out += fmt::format("{}({}, ivec2({}), int({}))", load, i, arg(1), arg(2));
+        return;
+      }
       if (needs_helper(name)) {
-        const std::string size = arrayed ? "textureSize(t, l)" : "textureSize(t, l)";
+        const std::string size = "textureSize(t, l)";
         std::string body = fmt::format(
             "{0} {1}({2} t, ivec{3} c, {4}int level) {{\n"
             "  int l = clamp(level, 0, textureQueryLevels(t) - 1);\n",

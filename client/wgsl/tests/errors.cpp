@@ -44,6 +44,14 @@ const Refused kRefused[] = {
     {"@group(2) @binding(0) var pictures: binding_array<texture_2d<f32>, 16384>;\n",
      "binding_array", Kind::NeedsEnable,
      "binding_array needs the line \"enable ostrel_binding_array;\" at the top of the text"},
+    {"enable ostrel_binding_array;\n"
+     "@group(0) @binding(0) var pictures: binding_array<texture_2d<f32>, 16384>;\n"
+     "fn first(t: texture_2d<f32>) -> vec4<f32> { return textureLoad(t, vec2<i32>(0), 0); }\n"
+     "@compute @workgroup_size(1)\n"
+     "fn main(@builtin(local_invocation_index) i: u32) { let v = first(pictures[i]); }\n",
+     "pictures[i]", Kind::Unsupported,
+     "an element of a binding array cannot be an argument of first: read it where it is "
+     "indexed"},
     {"@group(0) @binding(0) var scene: acceleration_structure;\n", "acceleration_structure",
      Kind::NeedsEnable,
      "acceleration_structure needs the line \"enable ostrel_ray_query;\" at the top of the text"},
