@@ -41,8 +41,9 @@ inline gpu::Buffer output_buffer(const gpu::Device& device, std::uint64_t bytes,
 // The compute pipeline of the text's entry point `main` over the group's layout.
 inline std::expected<gpu::ComputePipeline, gpu::GpuError> kernel_pipeline(
     const gpu::Device& device, const std::string& label, std::string_view wgsl,
-    const gpu::BindGroupLayout& layout, std::vector<gpu::ConstantEntry> constants = {}) {
-  const gpu::ShaderModule module = OSTREL_TRY(device.create_shader_module({label, wgsl, {}}));
+    const gpu::BindGroupLayout& layout, std::vector<gpu::ConstantEntry> constants = {},
+    const TranslateOptions& options = {}) {
+  const gpu::ShaderModule module = OSTREL_TRY(device.create_shader_module({label, wgsl, options}));
   const gpu::PipelineLayout pipeline_layout =
       OSTREL_TRY(device.create_pipeline_layout({label, {layout}}));
   gpu::ComputePipelineDescriptor descriptor;
@@ -56,12 +57,13 @@ inline std::expected<gpu::ComputePipeline, gpu::GpuError> kernel_pipeline(
 // Builds the kernel and dispatches it once; a failure fails the test.
 inline void dispatch(const gpu::Device& device, const std::string& label, std::string_view wgsl,
                      const Group& group, std::array<std::uint32_t, 3> workgroups,
-                     std::vector<gpu::ConstantEntry> constants = {}) {
+                     std::vector<gpu::ConstantEntry> constants = {},
+                     const TranslateOptions& options = {}) {
   auto layout = device.create_bind_group_layout({label, group.layout});
   ASSERT_TRUE(layout.has_value()) << layout.error().message();
   auto bind_group = device.create_bind_group({label, *layout, group.entries});
   ASSERT_TRUE(bind_group.has_value()) << bind_group.error().message();
-  auto pipeline = kernel_pipeline(device, label, wgsl, *layout, std::move(constants));
+  auto pipeline = kernel_pipeline(device, label, wgsl, *layout, std::move(constants), options);
   ASSERT_TRUE(pipeline.has_value()) << pipeline.error().message();
   gpu::CommandEncoder encoder = device.create_command_encoder(label);
   {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ostrel::wgsl {
 namespace {
 
@@ -87,6 +89,46 @@ TEST_F(DeviceLayouts, OneOverrideTextGivesTwoResultsForTwoValues) {
     for (std::uint32_t i = 0; i < kCount; ++i) {
       ASSERT_EQ(got[i], testing::override_expected(i, build.factor, build.bias)) << "element " << i;
     }
+  }
+  EXPECT_EQ(gpu::testing::validation_messages(), messages);
+}
+
+TEST_F(DeviceLayouts, AStorageBufferReadByAddressKeepsInsideItsRange) {
+  const std::size_t messages = gpu::testing::validation_messages();
+  constexpr std::uint32_t kWords = 1000;
+  constexpr std::uint32_t kRange = 600;  // words of the buffer the binding covers
+  constexpr std::uint32_t kCount = 256;
+  std::vector<std::uint32_t> words(kWords);
+  for (std::uint32_t k = 0; k < kWords; ++k) {
+    words[k] = k * 7 + 1;
+  }
+  const gpu::Buffer big =
+      gpu::testing::upload_values<std::uint32_t>(device(), gpu::BufferUsage::Storage, words, "big");
+  ASSERT_NE(big.device_address(), 0u);
+  // The record the binding becomes: the address, the range in bytes, four bytes of padding.
+  const std::uint64_t address = big.device_address();
+  const std::uint32_t record[] = {static_cast<std::uint32_t>(address),
+                                  static_cast<std::uint32_t>(address >> 32), kRange * 4, 0};
+  const gpu::Buffer reference = gpu::testing::upload_values<std::uint32_t>(
+      device(), gpu::BufferUsage::Uniform, record, "big's address");
+  const gpu::Buffer output = testing::output_buffer(device(), kCount * 4);
+  testing::Group group;
+  group.add_buffer(0, gpu::BufferBindingType::Uniform, reference);
+  group.add_buffer(1, gpu::BufferBindingType::Storage, output);
+  TranslateOptions options;
+  options.by_address.push_back({0, 0});
+  testing::dispatch(device(), "by address",
+                    "@group(0) @binding(0) var<storage, read> big: array<u32>;\n"
+                    "@group(0) @binding(1) var<storage, read_write> output: array<u32>;\n"
+                    "@compute @workgroup_size(64)\n"
+                    "fn main(@builtin(global_invocation_id) id: vec3<u32>) {\n"
+                    "  output[id.x] = big[id.x * 3u] + arrayLength(&big) * 10000u;\n"
+                    "}\n",
+                    group, {kCount / 64, 1, 1}, {}, options);
+  const auto got = gpu::testing::read_values<std::uint32_t>(device(), output, kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    // An index past the range reads the range's last element.
+    ASSERT_EQ(got[i], words[std::min(i * 3, kRange - 1)] + kRange * 10000) << "element " << i;
   }
   EXPECT_EQ(gpu::testing::validation_messages(), messages);
 }
