@@ -481,11 +481,14 @@ Result<void> Checker::check_global(std::uint32_t index) {
         }
         if (decl.init != kNone) {
           OSTREL_TRY_VOID(expr(decl.init));
-          if (!program_.exprs[decl.init].constant) {
+          // The default goes into the module as the specialisation constant's own value, so
+          // it must be one this front end works out: scalars and vectors of literals,
+          // constants, operators, conversions and most numeric built-ins.
+          if (!program_.exprs[decl.init].constant || !program_.exprs[decl.init].value) {
             return std::unexpected(fail(program_.tree.exprs[decl.init].offset,
                                         WgslError::Kind::Unsupported,
                                         "this front end takes an override's default only as a "
-                                        "constant expression"));
+                                        "constant expression it can work out"));
           }
           if (type == kNone) {
             OSTREL_TRY_VOID(concretize_default(decl.init));

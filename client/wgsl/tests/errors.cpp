@@ -106,6 +106,9 @@ const Refused kRefused[] = {
      "a and b both take group 0 binding 0, and the entry point main reaches both"},
     {"fn f() -> vec4<f32> { return vec3<f32>(1.0); }\n", "vec3<f32>(1.0)", Kind::TypeMismatch,
      "the returned value is vec3<f32>, where vec4<f32> is needed"},
+    {"override limit: i32 = array<i32, 2>(4, 8)[1];\n", "array", Kind::Unsupported,
+     "this front end takes an override's default only as a constant expression it can work "
+     "out"},
     {"fn f(i: u32) -> u32 { return i << 1i; }\n", "1i", Kind::TypeMismatch,
      "a shift's amount is u32, not i32"},
     {"fn f() { let q = 2.5 % i32(1); }\n", "2.5 % i32(1)", Kind::TypeMismatch,
