@@ -35,7 +35,13 @@ class Writer {
   const BufferByAddress* by_address(std::uint32_t global) const;
 
   // --- names and types (writer_types.cpp) ---------------------------------------------------
-  static std::string name_of(std::string_view wgsl) { return "_" + std::string(wgsl); }
+  static std::string name_of(std::string_view wgsl) {
+    std::string name;
+    name.reserve(wgsl.size() + 1);
+    name += '_';
+    name += wgsl;
+    return name;
+  }
   std::string global_name(std::uint32_t global) const;
   // The text that reaches a global: its name, or the member of its block.
   std::string global_text(std::uint32_t global) const;
@@ -75,6 +81,7 @@ class Writer {
   bool needs_helper(const std::string& name);
   void add_helper(std::string text) { helpers_ += text; }
   std::string division_helper(Op op, TypeId type);
+  bool safe_divisor(ExprId b) const;
   std::string conversion_helper(TypeId from, TypeId to);
   std::string zero_helper(TypeId type);
 

@@ -252,7 +252,8 @@ void Writer::write_main(std::string& out) {
       std::string source = "wgsl_result";
       if (!whole) {
         const Type& t = types_[fn.result];
-        source += "." + name_of(program_.structs[t.index].members[v].name);
+        source += '.';
+        source += name_of(program_.structs[t.index].members[v].name);
       }
       const std::string target =
           value.io.has_location ? fmt::format("wgsl_out{}", value.io.location)
