@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace ostrel::wgsl::detail {
 
 namespace {
@@ -204,6 +206,16 @@ std::string Writer::expr_as(ExprId id, TypeId type) {
   return expr(id);
 }
 
+bool Writer::safe_divisor(ExprId b) const {
+  // A divisor known to hold neither 0 nor -1 in any component gives GLSL's answers.
+  const auto& value = program_.exprs[b].value;
+  if (!value) {
+    return false;
+  }
+  return std::ranges::all_of(value->parts,
+                             [](const ConstScalar& part) { return part.i != 0 && part.i != -1; });
+}
+
 void Writer::binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& out) {
   const TypeId ta = program_.exprs[a].type;
   const TypeId scalar = types_.scalar_of(ta);
@@ -229,6 +241,10 @@ void Writer::binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& 
     case Op::Rem:
       if (is_float && op == Op::Div) {
         infix("/");
+        return;
+      }
+      if (!is_float && safe_divisor(b)) {
+        infix(op == Op::Div ? "/" : "%");
         return;
       }
       out += division_helper(op, result);

@@ -64,6 +64,33 @@ std::vector<UnitKernel> unit_kernels() {
                                  }});
   }
   {
+    // Divisors the text spells: those that need none of WGSL's care and 0 and -1, which do.
+    static constexpr std::int32_t kA[] = {kMin, -7, -1, 0, 5, kMax};
+    kernels.push_back(UnitKernel{
+        "division by constants",
+        unit_kernel_text(1, 8,
+                         "  let a = bitcast<i32>(operand(i, 0u));\n"
+                         "  result(i, 0u, bitcast<u32>(a / 3));\n"
+                         "  result(i, 1u, bitcast<u32>(a % -3));\n"
+                         "  result(i, 2u, bitcast<u32>(a / -1));\n"
+                         "  result(i, 3u, bitcast<u32>(a % -1));\n"
+                         "  result(i, 4u, bitcast<u32>(a / 0));\n"
+                         "  result(i, 5u, bitcast<u32>((vec2<i32>(a) % vec2<i32>(4, 0)).y));\n"
+                         "  result(i, 6u, bitcast<u32>(a) / 7u);\n"
+                         "  result(i, 7u, bitcast<u32>(a) % 0u);\n"),
+        1, 8, std::vector<std::uint32_t>(std::begin(kA), std::end(kA)), [](auto in, auto out) {
+          const std::int32_t a = as_int(in[0]);
+          out[0] = word(wgsl_div(a, 3));
+          out[1] = word(wgsl_rem(a, -3));
+          out[2] = word(wgsl_div(a, -1));
+          out[3] = word(wgsl_rem(a, -1));
+          out[4] = word(wgsl_div(a, 0));
+          out[5] = word(wgsl_rem(a, 0));
+          out[6] = wgsl_div(in[0], 7u);
+          out[7] = wgsl_rem(in[0], 0u);
+        }});
+  }
+  {
     static constexpr std::uint32_t kA[] = {0, 1, 2, 7, 0x80000000u, 0xFFFFFFFFu};
     kernels.push_back(UnitKernel{"u32 division and remainder",
                                  unit_kernel_text(2, 2,
