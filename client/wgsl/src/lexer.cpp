@@ -117,7 +117,7 @@ class Lexer {
       }
       bool matched = false;
       for (const Punct& punct : kPunctuation) {
-        if (source_.substr(at_).starts_with(punct.text)) {
+        if (punct.text[0] == c && source_.substr(at_).starts_with(punct.text)) {
           const std::size_t start = at_;
           at_ += punct.text.size();
           push(punct.kind, start);
