@@ -101,10 +101,8 @@ Result<void> Checker::construct(ExprId id, const Expr& callee) {
     }
     return true;
   };
-  if (types_.is_scalar(target)) {
-    if (list.size() != 1 || !types_.is_scalar(arg_type(0))) {
-      return fail_here(fmt::format("{} takes one scalar", type_name(target)));
-    }
+  // T(e) of one argument of T's shape: its value converted when it has one.
+  auto convert_whole = [&]() -> Result<void> {
     if (collect_values()) {
       auto value = convert_value(types_, values[0], target);
       if (!value) {
@@ -116,6 +114,12 @@ Result<void> Checker::construct(ExprId id, const Expr& callee) {
       OSTREL_TRY_VOID(concretize_default(list[0]));
     }
     return {};
+  };
+  if (types_.is_scalar(target)) {
+    if (list.size() != 1 || !types_.is_scalar(arg_type(0))) {
+      return fail_here(fmt::format("{} takes one scalar", type_name(target)));
+    }
+    return convert_whole();
   }
   if (t.kind == TypeKind::Vector) {
     const TypeId scalar = t.elem;
@@ -125,17 +129,7 @@ Result<void> Checker::construct(ExprId id, const Expr& callee) {
             fmt::format("{} cannot be made from {}", type_name(target), type_name(arg_type(0))));
       }
       // A conversion of every component.
-      if (collect_values()) {
-        auto value = convert_value(types_, values[0], target);
-        if (!value) {
-          return std::unexpected(fail(e.offset, WgslError::Kind::ConstantValue, value.error()));
-        }
-        info.value = std::move(*value);
-        info.literal = true;
-      } else if (types_.is_abstract(arg_type(0))) {
-        OSTREL_TRY_VOID(concretize_default(list[0]));
-      }
-      return {};
+      return convert_whole();
     }
     std::uint32_t components = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {

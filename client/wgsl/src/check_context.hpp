@@ -85,6 +85,8 @@ class Checker {
   Result<void> binary(ExprId id);
   // The type of `lhs op rhs` (the operands already checked), concretizing abstract operands.
   Result<TypeId> binary_result(Op op, ExprId lhs, ExprId rhs, std::uint32_t offset);
+  // Copies the base's place into a member or element's info and gives the type indexed into.
+  TypeId inherit_place(const ExprInfo& base, ExprInfo& info, bool constant);
   Result<void> member(ExprId id);
   Result<void> index(ExprId id);
   Result<void> literal(ExprId id);

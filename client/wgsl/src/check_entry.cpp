@@ -36,18 +36,6 @@ bool breaks_out(const Tree& tree, StmtId id) {
   }
 }
 
-std::string_view stage_word(Stage stage) {
-  switch (stage) {
-    case Stage::Vertex:
-      return "vertex";
-    case Stage::Fragment:
-      return "fragment";
-    case Stage::Compute:
-      return "compute";
-  }
-  return "compute";
-}
-
 }  // namespace
 
 bool Checker::always_returns(StmtId id) const {
@@ -176,7 +164,7 @@ Result<void> Checker::check_entry(std::uint32_t fn) {
       }
     }
   }
-  const std::string_view stage = stage_word(info.stage);
+  const std::string_view stage = stage_name(info.stage);
   struct Bound {
     std::uint32_t group;
     std::uint32_t binding;
@@ -320,7 +308,7 @@ Result<void> Checker::check_entry_io(std::uint32_t fn, TypeId type, const IoAttr
     if (!fits) {
       return std::unexpected(
           fail(offset, WgslError::Kind::Invalid,
-               fmt::format("@builtin({}) is not a {} {}", name, stage_word(stage), direction)));
+               fmt::format("@builtin({}) is not a {} {}", name, stage_name(stage), direction)));
     }
     if (type != want) {
       return std::unexpected(

@@ -235,26 +235,32 @@ Result<TypeId> Checker::binary_result(Op op, ExprId lhs_id, ExprId rhs_id, std::
   return result;
 }
 
+TypeId Checker::inherit_place(const ExprInfo& base, ExprInfo& info, bool constant) {
+  // A member or element stands where its base stands; through a pointer, in what it points
+  // at.
+  info.reference = base.reference;
+  info.space = base.space;
+  info.access = base.access;
+  info.constant = constant;
+  if (types_[base.type].kind != TypeKind::Pointer) {
+    return base.type;
+  }
+  const Type& pointer = types_[base.type];
+  info.through_pointer = true;
+  info.reference = true;
+  info.space = pointer.space;
+  info.access = pointer.access;
+  info.constant = false;
+  return pointer.elem;
+}
+
 Result<void> Checker::member(ExprId id) {
   const Expr& e = program_.tree.exprs[id];
   OSTREL_TRY_VOID(expr(e.a));
   OSTREL_TRY_VOID(require_value(e.a));
   const ExprInfo base = program_.exprs[e.a];
   ExprInfo& info = program_.exprs[id];
-  TypeId type = base.type;
-  info.reference = base.reference;
-  info.space = base.space;
-  info.access = base.access;
-  info.constant = base.constant;
-  if (types_[type].kind == TypeKind::Pointer) {
-    const Type& pointer = types_[type];
-    info.through_pointer = true;
-    info.reference = true;
-    info.space = pointer.space;
-    info.access = pointer.access;
-    info.constant = false;
-    type = pointer.elem;
-  }
+  const TypeId type = inherit_place(base, info, base.constant);
   const Type& t = types_[type];
   if (t.kind == TypeKind::Struct) {
     const StructInfo& s = program_.structs[t.index];
@@ -321,20 +327,7 @@ Result<void> Checker::index(ExprId id) {
   }
   const ExprInfo base = program_.exprs[e.a];
   ExprInfo& info = program_.exprs[id];
-  TypeId type = base.type;
-  info.reference = base.reference;
-  info.space = base.space;
-  info.access = base.access;
-  info.constant = base.constant && index_info.constant;
-  if (types_[type].kind == TypeKind::Pointer) {
-    const Type& pointer = types_[type];
-    info.through_pointer = true;
-    info.reference = true;
-    info.space = pointer.space;
-    info.access = pointer.access;
-    info.constant = false;
-    type = pointer.elem;
-  }
+  const TypeId type = inherit_place(base, info, base.constant && index_info.constant);
   const Type& t = types_[type];
   std::uint32_t count = 0;
   switch (t.kind) {

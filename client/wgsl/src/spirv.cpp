@@ -246,8 +246,7 @@ std::expected<SpirvModule, WgslError> reflect_spirv(std::string_view label,
           }
         }
       }
-      module.bindings.push_back(
-          SpirvBinding{std::move(name), set->second, binding->second, type});
+      module.bindings.push_back(SpirvBinding{std::move(name), set->second, binding->second, type});
     }
   }
   return module;
