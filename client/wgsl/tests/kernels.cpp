@@ -15,8 +15,8 @@
 namespace ostrel::wgsl {
 namespace {
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+using testing::kMax;
+using testing::kMin;
 
 TEST(Kernels, EveryUnitKernelCompilesAndCoversItsCases) {
   std::set<std::string> names;

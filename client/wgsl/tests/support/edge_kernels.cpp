@@ -12,22 +12,7 @@ namespace ostrel::wgsl::testing {
 
 namespace {
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-std::uint32_t bits(float f) {
-  return std::bit_cast<std::uint32_t>(f);
-}
-float as_float(std::uint32_t w) {
-  return std::bit_cast<float>(w);
-}
-std::int32_t as_int(std::uint32_t w) {
-  return static_cast<std::int32_t>(w);
-}
-std::uint32_t word(std::int32_t i) {
-  return static_cast<std::uint32_t>(i);
-}
 
 // Every triple of the three lists, as words.
 template <class T>

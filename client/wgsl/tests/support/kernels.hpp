@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,22 @@ struct UnitKernel {
 // unpack4x8unorm, countOneBits, select, bitcast, smoothstep at its edges, clamp with low above
 // high, integer wrapping and float-to-integer saturation.
 std::vector<UnitKernel> unit_kernels();
+
+// Words and the values they hold.
+inline constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+inline constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+inline std::uint32_t bits(float f) {
+  return std::bit_cast<std::uint32_t>(f);
+}
+inline float as_float(std::uint32_t w) {
+  return std::bit_cast<float>(w);
+}
+inline std::int32_t as_int(std::uint32_t w) {
+  return static_cast<std::int32_t>(w);
+}
+inline std::uint32_t word(std::int32_t i) {
+  return static_cast<std::uint32_t>(i);
+}
 
 // A unit kernel's text: `operand(i, k)` reads case i's k-th input word and `result(i, k, v)`
 // writes its k-th output word, for `in` inputs and `out` outputs a case.

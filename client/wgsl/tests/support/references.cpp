@@ -9,15 +9,6 @@
 
 namespace ostrel::wgsl::testing {
 
-namespace {
-
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-std::uint32_t bits(float f) {
-  return std::bit_cast<std::uint32_t>(f);
-}
-
-}  // namespace
-
 std::vector<std::uint32_t> UnitKernel::expected() const {
   std::vector<std::uint32_t> out(static_cast<std::size_t>(case_count()) * outputs_per_case);
   for (std::uint32_t c = 0; c < case_count(); ++c) {
