@@ -32,28 +32,13 @@ bool fits(TypeKind kind, std::int64_t value) {
   }
 }
 
-const char* kind_text(TypeKind kind) {
-  switch (kind) {
-    case TypeKind::I32:
-      return "i32";
-    case TypeKind::U32:
-      return "u32";
-    case TypeKind::F32:
-      return "f32";
-    case TypeKind::AbstractInt:
-      return "abstract-int";
-    default:
-      return "abstract-float";
-  }
-}
-
 // A float result of the kind: rounded to f32 for f32; refused when not finite.
 std::expected<double, std::string> float_result(TypeKind kind, double value) {
   if (kind == TypeKind::F32) {
     value = static_cast<double>(static_cast<float>(value));
   }
   if (!std::isfinite(value)) {
-    return refuse(fmt::format("this constant expression overflows {}", kind_text(kind)));
+    return refuse(fmt::format("this constant expression overflows {}", scalar_kind_name(kind)));
   }
   return value;
 }
@@ -61,7 +46,7 @@ std::expected<double, std::string> float_result(TypeKind kind, double value) {
 std::expected<std::int64_t, std::string> int_result(TypeKind kind, std::int64_t value,
                                                     bool overflowed) {
   if (overflowed || !fits(kind, value)) {
-    return refuse(fmt::format("this constant expression overflows {}", kind_text(kind)));
+    return refuse(fmt::format("this constant expression overflows {}", scalar_kind_name(kind)));
   }
   return value;
 }
@@ -176,7 +161,7 @@ std::expected<ConstScalar, std::string> binary_scalar(Op op, TypeKind kind, cons
       }
       if ((kind == TypeKind::I32 && x == kI32Min && y == -1) ||
           (x == std::numeric_limits<std::int64_t>::min() && y == -1)) {
-        return refuse(fmt::format("this constant expression overflows {}", kind_text(kind)));
+        return refuse(fmt::format("this constant expression overflows {}", scalar_kind_name(kind)));
       }
       r = op == Op::Div ? x / y : x % y;
       break;
@@ -194,7 +179,7 @@ std::expected<ConstScalar, std::string> binary_scalar(Op op, TypeKind kind, cons
       const int width = kind == TypeKind::AbstractInt ? 64 : 32;
       if (y < 0 || y >= width) {
         return refuse(fmt::format("a constant shift of {} by {} reaches past its {} bits",
-                                  kind_text(kind), y, width));
+                                  scalar_kind_name(kind), y, width));
       }
       if (op == Op::ShiftRight) {
         r = kind == TypeKind::U32 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(x) >> y)
@@ -337,7 +322,7 @@ EvalResult convert_value(TypeTable& types, const ConstValue& value, TypeId targe
           r.i = static_cast<std::int64_t>(t);
         } else if (from == TypeKind::AbstractInt) {
           if (!fits(to, s.i)) {
-            return refuse(fmt::format("{} does not fit in {}", s.i, kind_text(to)));
+            return refuse(fmt::format("{} does not fit in {}", s.i, scalar_kind_name(to)));
           }
           r.i = s.i;
         } else {

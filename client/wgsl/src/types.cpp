@@ -223,11 +223,8 @@ bool TypeTable::is_constructible(TypeId id, const std::vector<StructInfo>& struc
   }
 }
 
-std::string TypeTable::name(TypeId id, const std::vector<StructInfo>& structs) const {
-  const Type& type = types_[id];
-  switch (type.kind) {
-    case TypeKind::Void:
-      return "no value";
+std::string_view scalar_kind_name(TypeKind kind) {
+  switch (kind) {
     case TypeKind::Bool:
       return "bool";
     case TypeKind::I32:
@@ -240,6 +237,23 @@ std::string TypeTable::name(TypeId id, const std::vector<StructInfo>& structs) c
       return "abstract-int";
     case TypeKind::AbstractFloat:
       return "abstract-float";
+    default:
+      return "no scalar";
+  }
+}
+
+std::string TypeTable::name(TypeId id, const std::vector<StructInfo>& structs) const {
+  const Type& type = types_[id];
+  switch (type.kind) {
+    case TypeKind::Void:
+      return "no value";
+    case TypeKind::Bool:
+    case TypeKind::I32:
+    case TypeKind::U32:
+    case TypeKind::F32:
+    case TypeKind::AbstractInt:
+    case TypeKind::AbstractFloat:
+      return std::string(scalar_kind_name(type.kind));
     case TypeKind::Vector:
       return fmt::format("vec{}<{}>", type.count, name(type.elem, structs));
     case TypeKind::Matrix:

@@ -94,6 +94,9 @@ struct Layout {
   std::uint32_t size = 0;
 };
 
+// "i32", "abstract-float" and the other scalars' WGSL names.
+std::string_view scalar_kind_name(TypeKind kind);
+
 class TypeTable {
  public:
   TypeTable();
