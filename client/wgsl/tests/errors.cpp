@@ -21,7 +21,7 @@ struct Refused {
 };
 
 const Refused kRefused[] = {
-    // The table.
+    // A name, a type, a house rule, f16, a binding and an entry point's name.
     {"@compute @workgroup_size(1)\nfn main() {\n  let a = tile_heights + 1.0;\n}\n", "tile_heights",
      Kind::NotDeclared, "tile_heights is not declared"},
     {"fn f() -> f32 {\n  let a: f32 = 1.0;\n  let b: i32 = 2;\n  return a + b;\n}\n", "a + b",
