@@ -103,6 +103,44 @@ TEST_F(WgslModules, EachEntryPointRunsWithTheOverridesOfItsPipeline) {
   EXPECT_EQ(testing::validation_messages(), messages);
 }
 
+constexpr std::string_view kSharedSum = R"(var<workgroup> partial: array<u32, 64>;
+@group(0) @binding(0) var<storage, read_write> values: array<u32>;
+
+@compute @workgroup_size(64)
+fn summed(@builtin(local_invocation_index) index: u32) {
+  partial[index] = index + 1u;
+  workgroupBarrier();
+  if (index == 0u) {
+    var sum: u32 = 0u;
+    for (var i: u32 = 0u; i < 64u; i++) {
+      sum += partial[i];
+    }
+    values[0] = sum;
+  }
+}
+)";
+
+// Workgroup memory and its barriers take the device scope of Vulkan's memory model.
+TEST_F(WgslModules, AKernelSharesWorkgroupMemoryAcrossABarrier) {
+  const std::size_t messages = testing::validation_messages();
+  Kernels k = kernels(device());
+  auto module = device().create_shader_module({"shared sum", kSharedSum, {}});
+  ASSERT_TRUE(module.has_value()) << module.error().message();
+  k.module = *module;
+  auto summed = pipeline(device(), k, "summed", {});
+  ASSERT_TRUE(summed.has_value()) << summed.error().message();
+  CommandEncoder encoder = device().create_command_encoder("shared sum");
+  {
+    ComputePassEncoder pass = encoder.begin_compute_pass({"shared sum"});
+    pass.set_pipeline(*summed);
+    pass.set_bind_group(0, k.group);
+    pass.dispatch_workgroups(1);
+  }
+  testing::submit_and_wait(device(), encoder);
+  EXPECT_EQ(testing::read_values<std::uint32_t>(device(), k.values, 1)[0], 64u * 65u / 2u);
+  EXPECT_EQ(testing::validation_messages(), messages);
+}
+
 TEST_F(WgslModules, AMissingEntryPointOrOverrideIsRefused) {
   const Kernels k = kernels(device());
   struct Case {
