@@ -2,7 +2,6 @@
 // the real device on the software driver under the validation layer.
 
 #include "engine_test.hpp"
-#include "glsl.hpp"
 
 #include <ostrel/engine/render/environment.hpp>
 #include <ostrel/engine/render/frame_work.hpp>
@@ -202,24 +201,29 @@ TEST_F(Device, RayQueriesAreLeftOutOnlyWhenTurnedOff) {
   }
 }
 
-constexpr const char* kKernel = R"(#version 460
-layout(local_size_x = 1) in;
-shared uint value;
-void main() { value = 7u; }
-)";
-constexpr const char* kVertex = R"(#version 460
-void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }
-)";
-constexpr const char* kFragment = R"(#version 460
-layout(location = 0) out vec4 colour;
-void main() { colour = vec4(1.0); }
+// A compute kernel and a point drawn white, in one text.
+constexpr std::string_view kShaders = R"(
+var<workgroup> value: u32;
+
+@compute @workgroup_size(1)
+fn seven() {
+  value = 7u;
+}
+
+@vertex
+fn point() -> @builtin(position) vec4<f32> {
+  return vec4<f32>(0.0, 0.0, 0.0, 1.0);
+}
+
+@fragment
+fn white() -> @location(0) vec4<f32> {
+  return vec4<f32>(1.0, 1.0, 1.0, 1.0);
+}
 )";
 
 TEST_F(Device, PipelinesAreMadeThroughTheSharedCacheAndCounted) {
-  const auto words = gpu::testing::compile_glsl(kKernel, gpu::testing::Stage::Compute);
-  ASSERT_FALSE(words.empty());
   frame_work::take();
-  auto module = gpu().shader("seven", words);
+  auto module = gpu().shader("seven and white", kShaders);
   ASSERT_TRUE(module.has_value()) << module.error().display();
   auto layout = gpu().device.create_pipeline_layout({"seven", {}});
   ASSERT_TRUE(layout.has_value());
@@ -236,29 +240,40 @@ TEST_F(Device, PipelinesAreMadeThroughTheSharedCacheAndCounted) {
   descriptor.label = "seven";
   descriptor.layout = *layout;
   descriptor.module = *module;
+  descriptor.entry_point = "seven";
   descriptor.cache = *other_cache;
   auto pipeline = gpu().compute_pipeline(descriptor);
   ASSERT_TRUE(pipeline.has_value()) << pipeline.error().display();
 
-  auto vertex =
-      gpu().shader("point", gpu::testing::compile_glsl(kVertex, gpu::testing::Stage::Vertex));
-  auto fragment =
-      gpu().shader("white", gpu::testing::compile_glsl(kFragment, gpu::testing::Stage::Fragment));
-  ASSERT_TRUE(vertex.has_value() && fragment.has_value());
   gpu::RenderPipelineDescriptor drawing;
   drawing.label = "white";
   drawing.layout = *layout;
-  drawing.vertex.module = *vertex;
-  drawing.fragment = gpu::FragmentState{*fragment, "main", {}, {gpu::ColorTargetState{}}};
+  drawing.vertex.module = *module;
+  drawing.vertex.entry_point = "point";
+  drawing.fragment = gpu::FragmentState{*module, "white", {}, {gpu::ColorTargetState{}}};
   drawing.cache = *other_cache;
   auto drawn = gpu().render_pipeline(drawing);
   ASSERT_TRUE(drawn.has_value()) << drawn.error().display();
 
   const FrameWork work = frame_work::take();
-  EXPECT_EQ(work.shaders, 3u);
+  EXPECT_EQ(work.shaders, 1u);
   EXPECT_EQ(work.pipelines, 2u);
   EXPECT_GE(work.compile_ms, 0.0f);
   EXPECT_EQ(frame_work::take(), FrameWork{});
+}
+
+TEST_F(Device, ARefusedShaderTextFailsWithTheFrontEndsSentence) {
+  frame_work::take();
+  gpu().device.push_error_scope(gpu::ErrorFilter::Validation);
+  const auto module = gpu().shader("ripple steps", "fn f() -> f32 {\n  return tile_heights;\n}\n");
+  const auto scope = gpu().device.pop_error_scope();
+  ASSERT_FALSE(module.has_value());
+  EXPECT_EQ(module.error().display(),
+            "graphics device: WGSL shader module ripple steps: line 2, column 10: tile_heights is "
+            "not declared");
+  ASSERT_TRUE(scope.has_value() && scope->has_value());
+  // It was asked for, so it counts.
+  EXPECT_EQ(frame_work::take().shaders, 1u);
 }
 
 TEST_F(Device, ACacheIsSavedOnlyWithACacheAndAFile) {

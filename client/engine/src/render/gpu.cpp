@@ -39,13 +39,12 @@ void count(std::uint32_t FrameWork::* counter, frame_work::Clock::time_point sta
 
 // A pipeline made through the shared cache (or none), whatever cache the description names.
 template <class Descriptor, class Create>
-auto pipeline_through_cache(const Gpu& gpu, Descriptor descriptor, std::string_view what,
-                            Create create) {
+auto pipeline_through_cache(const Gpu& gpu, Descriptor descriptor, Create create) {
   const auto started = frame_work::Clock::now();
   descriptor.cache = gpu.pipeline_cache;
   auto made = create(descriptor);
   count(&FrameWork::pipelines, started);
-  return device_result(fmt::format("{} {}", what, descriptor.label), std::move(made));
+  return device_result(std::move(made));
 }
 
 }  // namespace
@@ -186,26 +185,26 @@ std::expected<Gpu, EngineError> Gpu::pick(const gpu::Instance& instance,
   return opened;
 }
 
-std::expected<gpu::ShaderModule, EngineError> Gpu::shader(
-    std::string_view label, std::span<const std::uint32_t> words) const {
+std::expected<gpu::ShaderModule, EngineError> Gpu::shader(std::string_view label,
+                                                          std::string_view source) const {
   const auto started = frame_work::Clock::now();
-  auto module = device.create_shader_module({std::string(label), words});
+  auto module = device.create_shader_module(gpu::ShaderModuleWgsl{std::string(label), source, {}});
   count(&FrameWork::shaders, started);
-  return device_result(fmt::format("shader module {}", label), std::move(module));
+  return device_result(std::move(module));
 }
 
 std::expected<gpu::RenderPipeline, EngineError> Gpu::render_pipeline(
     gpu::RenderPipelineDescriptor descriptor) const {
-  return pipeline_through_cache(
-      *this, std::move(descriptor), "render pipeline",
-      [&](const auto& made) { return device.create_render_pipeline(made); });
+  return pipeline_through_cache(*this, std::move(descriptor), [&](const auto& made) {
+    return device.create_render_pipeline(made);
+  });
 }
 
 std::expected<gpu::ComputePipeline, EngineError> Gpu::compute_pipeline(
     gpu::ComputePipelineDescriptor descriptor) const {
-  return pipeline_through_cache(
-      *this, std::move(descriptor), "compute pipeline",
-      [&](const auto& made) { return device.create_compute_pipeline(made); });
+  return pipeline_through_cache(*this, std::move(descriptor), [&](const auto& made) {
+    return device.create_compute_pipeline(made);
+  });
 }
 
 void Gpu::wait() const {

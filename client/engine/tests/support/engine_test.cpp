@@ -1,6 +1,5 @@
 #include "engine_test.hpp"
 
-#include "glsl.hpp"
 #include "gpu_test.hpp"
 
 #include <ostrel/engine/render/pipeline_cache.hpp>
@@ -31,15 +30,21 @@ TempFolder& folder() {
   return instance;
 }
 
-constexpr const char* kOccupyKernel = R"(#version 460
-layout(local_size_x = 1) in;
-layout(set = 0, binding = 0) buffer Data { uint rounds; uint result; };
-void main() {
-  uint x = 1u;
-  for (uint i = 0u; i < rounds; ++i) {
+constexpr std::string_view kSpinKernel = R"(
+struct Data {
+  rounds: u32,
+  result: u32,
+}
+
+@group(0) @binding(0) var<storage, read_write> data: Data;
+
+@compute @workgroup_size(1)
+fn spin() {
+  var x: u32 = 1u;
+  for (var i: u32 = 0u; i < data.rounds; i++) {
     x = x * 1664525u + 1013904223u;
   }
-  result = x;
+  data.result = x;
 }
 )";
 constexpr std::uint32_t kOccupyRounds = 300'000'000;
@@ -146,15 +151,13 @@ void EngineTest::TearDown() {
 
 Busy busy(const Gpu& gpu, std::uint32_t rounds) {
   Busy made;
-  const auto words = gpu::testing::compile_glsl(kOccupyKernel, gpu::testing::Stage::Compute);
-  EXPECT_FALSE(words.empty());
   gpu::BindGroupLayoutDescriptor layout_descriptor{"busy", {}};
   layout_descriptor.entries.push_back({0, gpu::ShaderStage::Compute,
                                        gpu::BufferBindingLayout{gpu::BufferBindingType::Storage},
                                        std::nullopt});
   auto layout = gpu.device.create_bind_group_layout(layout_descriptor);
   auto pipeline_layout = gpu.device.create_pipeline_layout({"busy", {*layout}});
-  auto module = gpu.shader("busy", words);
+  auto module = gpu.shader("busy", kSpinKernel);
   if (!layout || !pipeline_layout || !module) {
     ADD_FAILURE() << "the busy kernel could not be made";
     return made;
@@ -163,6 +166,7 @@ Busy busy(const Gpu& gpu, std::uint32_t rounds) {
   descriptor.label = "busy";
   descriptor.layout = *pipeline_layout;
   descriptor.module = *module;
+  descriptor.entry_point = "spin";
   auto pipeline = gpu.compute_pipeline(descriptor);
   const std::uint32_t data[2] = {rounds, 0};
   const gpu::Buffer buffer = gpu::testing::upload_values<std::uint32_t>(

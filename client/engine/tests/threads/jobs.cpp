@@ -3,7 +3,6 @@
 // work tally kept on the thread that did the work.
 
 #include "engine_test.hpp"
-#include "glsl.hpp"
 
 #include <ostrel/engine/render/frame_work.hpp>
 #include <ostrel/engine/render/jobs.hpp>
@@ -122,25 +121,26 @@ TEST(PipelineJobs, ThePoolSizeComesFromTheEnvironment) {
   EXPECT_EQ(Jobs::create().threads(), 0u);
 }
 
-constexpr const char* kKernel = R"(#version 460
-layout(local_size_x = 1) in;
-shared uint value;
-void main() { value = 1u; }
+constexpr std::string_view kKernel = R"(
+var<workgroup> value: u32;
+
+@compute @workgroup_size(1)
+fn one() {
+  value = 1u;
+}
 )";
 
 using PipelineJobsOnTheDevice = testing::EngineTest;
 
 TEST_F(PipelineJobsOnTheDevice, APipelineMadeOnAWorkerCountsOnTheWorker) {
-  const auto words = gpu::testing::compile_glsl(kKernel, gpu::testing::Stage::Compute);
-  ASSERT_FALSE(words.empty());
   auto layout = gpu().device.create_pipeline_layout({"one", {}});
   ASSERT_TRUE(layout.has_value());
   frame_work::take();
   Jobs pool = Jobs::with_threads(2);
-  auto made = pool.run(
-      [copy = gpu(), words, layout = *layout]() mutable -> std::expected<FrameWork, EngineError> {
+  auto made =
+      pool.run([copy = gpu(), layout = *layout]() mutable -> std::expected<FrameWork, EngineError> {
         frame_work::take();
-        auto module = copy.shader("one", words);
+        auto module = copy.shader("one", kKernel);
         if (!module) {
           return std::unexpected(module.error());
         }
@@ -148,6 +148,7 @@ TEST_F(PipelineJobsOnTheDevice, APipelineMadeOnAWorkerCountsOnTheWorker) {
         descriptor.label = "one";
         descriptor.layout = layout;
         descriptor.module = *module;
+        descriptor.entry_point = "one";
         auto pipeline = copy.compute_pipeline(descriptor);
         if (!pipeline) {
           return std::unexpected(pipeline.error());

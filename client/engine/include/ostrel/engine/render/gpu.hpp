@@ -86,6 +86,16 @@ std::expected<T, EngineError> device_result(std::string_view what,
   return *std::move(result);
 }
 
+// The same for an object whose failure the GPU layer words with the object's own label
+// ("compute pipeline \"hiz\": ..."): its detail as it is.
+template <class T>
+std::expected<T, EngineError> device_result(std::expected<T, gpu::GpuError> result) {
+  if (!result) {
+    return std::unexpected(EngineError::device(std::move(result).error().detail));
+  }
+  return *std::move(result);
+}
+
 // True when OSTREL_NO_RAY_QUERIES is set to a non-empty value other than "0".
 bool ray_queries_turned_off();
 
@@ -120,9 +130,10 @@ struct Gpu {
 
   bool has(gpu::Feature feature) const { return gpu::all(features, feature); }
 
-  // A shader module from SPIR-V words, counted on the calling thread with its time.
+  // A shader module from a WGSL text, counted on the calling thread with its time. A text the
+  // WGSL front end refuses fails with its sentence (label, line and column).
   std::expected<gpu::ShaderModule, EngineError> shader(std::string_view label,
-                                                       std::span<const std::uint32_t> words) const;
+                                                       std::string_view source) const;
   // The pipeline, made through the shared cache (or none) whatever cache the description
   // names, counted on the calling thread with its time.
   std::expected<gpu::RenderPipeline, EngineError> render_pipeline(
