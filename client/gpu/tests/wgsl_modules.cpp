@@ -66,6 +66,20 @@ std::expected<ComputePipeline, GpuError> pipeline(const Device& device, const Ke
   return device.create_compute_pipeline(descriptor);
 }
 
+// Runs the pipelines one after another, one workgroup each, over the kernels' values.
+void run(const Device& device, const Kernels& k, std::initializer_list<ComputePipeline> pipelines) {
+  CommandEncoder encoder = device.create_command_encoder("kernels");
+  {
+    ComputePassEncoder pass = encoder.begin_compute_pass({"kernels"});
+    for (const ComputePipeline& each : pipelines) {
+      pass.set_pipeline(each);
+      pass.set_bind_group(0, k.group);
+      pass.dispatch_workgroups(1);
+    }
+  }
+  testing::submit_and_wait(device, encoder);
+}
+
 TEST_F(WgslModules, ARefusedTextIsAValidationErrorNamingItsPlace) {
   device().push_error_scope(ErrorFilter::Validation);
   const auto module = device().create_shader_module(
@@ -87,17 +101,7 @@ TEST_F(WgslModules, EachEntryPointRunsWithTheOverridesOfItsPipeline) {
   auto shifted = pipeline(device(), k, "shifted", {{"scale", 2.5}, {"1", 3.0}});
   ASSERT_TRUE(scaled.has_value()) << scaled.error().message();
   ASSERT_TRUE(shifted.has_value()) << shifted.error().message();
-  CommandEncoder encoder = device().create_command_encoder("two kernels");
-  {
-    ComputePassEncoder pass = encoder.begin_compute_pass({"two kernels"});
-    pass.set_pipeline(*scaled);
-    pass.set_bind_group(0, k.group);
-    pass.dispatch_workgroups(1);
-    pass.set_pipeline(*shifted);
-    pass.set_bind_group(0, k.group);
-    pass.dispatch_workgroups(1);
-  }
-  testing::submit_and_wait(device(), encoder);
+  run(device(), k, {*scaled, *shifted});
   // 6 * 2.5 = 15, then 15 << 3.
   EXPECT_EQ(testing::read_values<std::uint32_t>(device(), k.values, 1)[0], 120u);
   EXPECT_EQ(testing::validation_messages(), messages);
@@ -129,14 +133,7 @@ TEST_F(WgslModules, AKernelSharesWorkgroupMemoryAcrossABarrier) {
   k.module = *module;
   auto summed = pipeline(device(), k, "summed", {});
   ASSERT_TRUE(summed.has_value()) << summed.error().message();
-  CommandEncoder encoder = device().create_command_encoder("shared sum");
-  {
-    ComputePassEncoder pass = encoder.begin_compute_pass({"shared sum"});
-    pass.set_pipeline(*summed);
-    pass.set_bind_group(0, k.group);
-    pass.dispatch_workgroups(1);
-  }
-  testing::submit_and_wait(device(), encoder);
+  run(device(), k, {*summed});
   EXPECT_EQ(testing::read_values<std::uint32_t>(device(), k.values, 1)[0], 64u * 65u / 2u);
   EXPECT_EQ(testing::validation_messages(), messages);
 }
