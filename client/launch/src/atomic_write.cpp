@@ -24,7 +24,7 @@ std::atomic<std::uint64_t> next_temporary{0};
 constexpr int kNameAttempts = 64;
 
 FileError failure(std::string_view step, const std::filesystem::path& path) {
-  return FileError{std::string(step), path, errno};
+  return FileError{std::string(step), path, errno, {}};
 }
 
 std::expected<void, FileError> write_all(int fd, const std::filesystem::path& path,
@@ -45,7 +45,8 @@ std::expected<void, FileError> write_all(int fd, const std::filesystem::path& pa
 }  // namespace
 
 std::string FileError::message() const {
-  return fmt::format("could not {} {}: {}", step, path.string(), std::strerror(code));
+  return fmt::format("could not {} {}: {}", step, path.string(),
+                     reason.empty() ? std::string_view(std::strerror(code)) : reason);
 }
 
 void write_form(std::string& out, const FileError& error) {
@@ -53,6 +54,7 @@ void write_form(std::string& out, const FileError& error) {
       .field("step", error.step)
       .field("path", error.path.string())
       .field("code", error.code)
+      .field("reason", error.reason)
       .end();
 }
 

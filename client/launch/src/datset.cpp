@@ -10,12 +10,17 @@
 
 #include <sys/stat.h>
 
+#include "json_fields.hpp"
+
 #include <array>
 
 namespace ostrel::launch {
 namespace {
 
 using client_contract::equals_ignoring_ascii_case;
+using detail::bool_at;
+using detail::string_at;
+using detail::unsigned_at;
 using nlohmann::ordered_json;
 using primitives::ContainerEra;
 using primitives::EraId;
@@ -25,10 +30,6 @@ constexpr std::array<std::string_view, 3> kSetKindNames{"modern", "classic", "or
 constexpr std::array<std::string_view, 3> kModernRequired{"client_portal.dat", "client_cell_1.dat",
                                                           datset::kEnglishLocal};
 constexpr std::array<std::string_view, 2> kOlderRequired{"portal.dat", "cell.dat"};
-
-LaunchError bad(std::string text) {
-  return LaunchError{LaunchError::Kind::BadDocument, std::move(text)};
-}
 
 struct Status {
   std::uint64_t size = 0;
@@ -99,32 +100,6 @@ std::optional<std::uint32_t> iterations_of(std::span<const DatFileState> files, 
 
 std::string number_or_unknown(std::optional<std::uint32_t> value) {
   return value ? std::to_string(*value) : std::string("unknown");
-}
-
-std::expected<std::string, LaunchError> string_at(const ordered_json& json, std::string_view key) {
-  const auto found = json.find(key);
-  if (found == json.end() || !found->is_string()) {
-    return std::unexpected(bad(fmt::format("the key \"{}\" is missing or not a text", key)));
-  }
-  return found->get<std::string>();
-}
-
-std::expected<std::uint64_t, LaunchError> unsigned_at(const ordered_json& json,
-                                                      std::string_view key) {
-  const auto found = json.find(key);
-  if (found == json.end() || !found->is_number_unsigned()) {
-    return std::unexpected(
-        bad(fmt::format("the key \"{}\" is missing or not a whole number", key)));
-  }
-  return found->get<std::uint64_t>();
-}
-
-std::expected<bool, LaunchError> bool_at(const ordered_json& json, std::string_view key) {
-  const auto found = json.find(key);
-  if (found == json.end() || !found->is_boolean()) {
-    return std::unexpected(bad(fmt::format("the key \"{}\" is missing or not true or false", key)));
-  }
-  return found->get<bool>();
 }
 
 }  // namespace
@@ -198,7 +173,7 @@ ordered_json to_json(const DatSet& set) {
 
 std::expected<DatOrigin, LaunchError> dat_origin_from_json(const ordered_json& json) {
   if (!json.is_object()) {
-    return std::unexpected(bad("a data-file origin is not an object"));
+    return std::unexpected(detail::bad_document("a data-file origin is not an object"));
   }
   const std::string kind = OSTREL_TRY(string_at(json, "kind"));
   if (kind == "shared") {
@@ -213,18 +188,18 @@ std::expected<DatOrigin, LaunchError> dat_origin_from_json(const ordered_json& j
   if (kind == "unassigned") {
     return DatOrigin{DatOrigin::Unassigned{}};
   }
-  return std::unexpected(bad(fmt::format("\"{}\" is no data-file origin", kind)));
+  return std::unexpected(detail::bad_document(fmt::format("\"{}\" is no data-file origin", kind)));
 }
 
 std::expected<DatFileState, LaunchError> dat_file_from_json(const ordered_json& json) {
   if (!json.is_object()) {
-    return std::unexpected(bad("a data-file record is not an object"));
+    return std::unexpected(detail::bad_document("a data-file record is not an object"));
   }
   DatFileState file;
   const std::string role = OSTREL_TRY(string_at(json, "role"));
   const std::optional<DatRole> parsed = parse_role(role);
   if (!parsed) {
-    return std::unexpected(bad(fmt::format("\"{}\" is no data-file role", role)));
+    return std::unexpected(detail::bad_document(fmt::format("\"{}\" is no data-file role", role)));
   }
   file.role = *parsed;
   file.file_name = OSTREL_TRY(string_at(json, "file_name"));
@@ -234,7 +209,7 @@ std::expected<DatFileState, LaunchError> dat_file_from_json(const ordered_json& 
   if (json.contains("iterations")) {
     const std::uint64_t iterations = OSTREL_TRY(unsigned_at(json, "iterations"));
     if (iterations > UINT32_MAX) {
-      return std::unexpected(bad("the key \"iterations\" is out of range"));
+      return std::unexpected(detail::bad_document("the key \"iterations\" is out of range"));
     }
     file.iterations = static_cast<std::uint32_t>(iterations);
   }
@@ -246,7 +221,7 @@ std::expected<DatFileState, LaunchError> dat_file_from_json(const ordered_json& 
 
 std::expected<DatSet, LaunchError> dat_set_from_json(const ordered_json& json) {
   if (!json.is_object()) {
-    return std::unexpected(bad("a data-file set is not an object"));
+    return std::unexpected(detail::bad_document("a data-file set is not an object"));
   }
   DatSet set;
   set.id = OSTREL_TRY(string_at(json, "id"));
@@ -255,18 +230,19 @@ std::expected<DatSet, LaunchError> dat_set_from_json(const ordered_json& json) {
     const std::string kind = OSTREL_TRY(string_at(json, "kind"));
     const std::optional<SetKind> parsed = parse_set_kind(kind);
     if (!parsed) {
-      return std::unexpected(bad(fmt::format("\"{}\" is no data-file kind", kind)));
+      return std::unexpected(
+          detail::bad_document(fmt::format("\"{}\" is no data-file kind", kind)));
     }
     set.kind = *parsed;
   }
   const auto origin = json.find("origin");
   if (origin == json.end()) {
-    return std::unexpected(bad("the key \"origin\" is missing"));
+    return std::unexpected(detail::bad_document("the key \"origin\" is missing"));
   }
   set.origin = OSTREL_TRY(dat_origin_from_json(*origin));
   const auto files = json.find("files");
   if (files == json.end() || !files->is_array()) {
-    return std::unexpected(bad("the key \"files\" is missing or not a list"));
+    return std::unexpected(detail::bad_document("the key \"files\" is missing or not a list"));
   }
   for (const ordered_json& file : *files) {
     set.files.push_back(OSTREL_TRY(dat_file_from_json(file)));

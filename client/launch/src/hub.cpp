@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include "json_fields.hpp"
+
 namespace ostrel::launch::serverlist {
 namespace {
 
@@ -28,32 +30,8 @@ constexpr std::uintmax_t kCacheFileLimit = 64 * 1024 * 1024;
 // once per level, so a hostile page nested thousands deep is refused before it is read.
 constexpr std::size_t kMaxNesting = 64;
 
-bool nests_too_deep(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) {
-        return true;
-      }
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 std::expected<json, std::string> read_json(std::string_view text) {
-  if (nests_too_deep(text)) {
+  if (detail::nests_too_deep(text, kMaxNesting)) {
     return std::unexpected(fmt::format("the text nests deeper than {} levels", kMaxNesting));
   }
   try {
@@ -286,7 +264,7 @@ std::expected<void, FileError> ListCache::save(const std::filesystem::path& fold
   std::error_code failed;
   std::filesystem::create_directories(folder, failed);
   if (failed) {
-    return std::unexpected(FileError{"create the folder", folder, failed.value()});
+    return std::unexpected(FileError{"create the folder", folder, failed.value(), {}});
   }
   return write_atomic(folder / kCacheFileName, std::string_view(text()));
 }

@@ -6,6 +6,7 @@
 #include <ostrel/dat/layout.hpp>
 #include <ostrel/dat/storage.hpp>
 #include <ostrel/dat/writer.hpp>
+#include <ostrel/launch/settings.hpp>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace launchtest {
@@ -49,6 +52,25 @@ inline void write_bytes(const std::filesystem::path& path, const std::vector<std
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
+}
+
+inline void write_text(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The launcher's outside addresses as the tests name them: the 1999 world at a host of the
+// tests' own.
+inline ostrel::launch::ProductSettings test_settings() {
+  ostrel::launch::ProductSettings settings;
+  settings.kc1999_host = "old.world.test";
+  return settings;
 }
 
 // A modern container with those header words and one iteration in its iteration list.

@@ -262,15 +262,17 @@ TEST(Walls, ASlideAlongAWallKeepsTheAlongWallComponent) {
   EXPECT_TRUE(t.collision_info.collided_with_environment || t.collision_info.sliding_normal_valid);
 }
 
-TEST(Steps, AStepLowerThanTheStepUpHeightIsClimbedAndAHigherOneIsNot) {
+TEST(Steps, AStepIsClimbedUpToOneAndAHalfTimesTheStepUpHeight) {
   struct Case {
     float height;
     float step_up;
     bool climbed;
   };
   // The floor under a step is taken while the walk fraction stays at or above -0.5: a step
-  // of H is climbed when 1 - H / step_up >= -0.5.
-  for (const Case c : {Case{0.3F, 0.4F, true}, Case{0.5F, 0.3F, false}}) {
+  // of H is climbed when 1 - H / step_up >= -0.5, so up to 1.5 times the step-up height
+  // against a building's tree.
+  for (const Case c : {Case{0.3F, 0.4F, true}, Case{0.5F, 0.3F, false}, Case{0.5F, 0.4F, true},
+                       Case{0.58F, 0.4F, true}, Case{0.62F, 0.4F, false}}) {
     ASSERT_EQ(1.0F - c.height / c.step_up >= -0.5F, c.climbed);
     Scene s;
     add_box_building(s, {12.0F, 1.0F, -1.0F}, {20.0F, 23.0F, c.height});

@@ -117,18 +117,20 @@ StepRun walk_at_step(Ran2& rng, float height) {
   return out;
 }
 
-TEST(WorldRuns, StepsUpToTheStepUpHeightAreClimbedAndHigherOnesNever) {
+TEST(WorldRuns, StepsUpToTheClimbableHeightAreClimbedAndHigherOnesNever) {
   Ran2 rng = Ran2::from_seed(4040);
-  const float up = body_setup()->step_up_height;
+  // The floor search under a step-up keeps a walk fraction of 1 - H / step_up down to -0.5,
+  // so a step of up to 1.5 times the step-up height is climbed.
+  const float climbable = body_setup()->step_up_height * 1.5F;
   for (int run = 0; run < 12; ++run) {
-    const float height = roll_f32(rng, 0.05F, up - 0.05F);
+    const float height = roll_f32(rng, 0.05F, climbable - 0.05F);
     const StepRun r = walk_at_step(rng, height);
     EXPECT_GT(r.end_x, 38.0F) << height;
     EXPECT_NEAR(r.end_z, height, kTol) << height;
     EXPECT_TRUE(r.contact) << height;
   }
   for (int run = 0; run < 12; ++run) {
-    const float height = roll_f32(rng, up + 0.05F, 2.0F);
+    const float height = roll_f32(rng, climbable + 0.05F, 2.0F);
     const StepRun r = walk_at_step(rng, height);
     EXPECT_LE(r.end_x, 38.0F - 0.5F + kTol) << height;
     EXPECT_LE(r.highest, kTol) << height;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -175,40 +176,99 @@ TEST(WorldWalk, IntoABuildingUpAndDownItsStepsAndAlongItsWalls) {
   EXPECT_TRUE(walk.s.w().get(walk.h)->has_transient(CONTACT_TS));
 }
 
-// Off the platform's ledge, 2 high: a walker without edge slide steps off and falls, is out
-// of contact past the edge, and lands on the ground below with a notice.
-TEST(WorldWalk, DISABLED_AWalkerWithoutEdgeSlideStepsOffALedgeAndFalls) {
-  Walk walk;
-  build_scene(*walk.s.land);
-  walk.h = walk.s.body(1, {30, 36, 0}, walker_setup());
-  PhysicsObj* o = walk.s.w().get_mut(walk.h);
-  o->set_state(PhysicsState{o->state.bits | REPORT_COLLISIONS_PS});
-  walk.m = walk.s.give_motion(walk.h);
-  walk.s.w().use_time(LocalTime{walk.now});
-  ASSERT_EQ(walk.s.w().resolve_cell_and_place(walk.h, at({104, 108, 2.05F})), kPlaced);
-  ASSERT_NEAR(walk.where().z, 2.0F, kTol);
-  walk.s.w().drain_notices();
-  const Trace off = walk.go({0.3F, 0, 0}, 40);
-  const auto first_air = std::find(off.contact.begin(), off.contact.end(), false);
-  ASSERT_NE(first_air, off.contact.end());
-  const auto i_air = static_cast<std::size_t>(first_air - off.contact.begin());
-  // Contact is lost only past the edge, and the body stood at z = 2 until then.
-  EXPECT_GT(off.points[i_air].x, 112.0F - kR);
-  for (std::size_t i = 0; i < i_air; ++i) {
-    EXPECT_NEAR(off.points[i].z, 2.0F, kTol) << i;
-  }
-  EXPECT_TRUE(off.contact.back());
-  // Landing on walkable ground again is reported.
-  ASSERT_EQ(count_kind(off, PhysicsNotice::Kind::EnvironmentCollision), 1u);
-  for (const PhysicsNotice& n : off.notices) {
-    if (n.kind == PhysicsNotice::Kind::EnvironmentCollision) {
-      EXPECT_EQ(n.mover_id, 1u);
-      EXPECT_LT(n.velocity.z, 0.0F);
+// Off the platform's ledge, 2 high: deeper than the walker's step-down height. A new body
+// slides along edges; without that flag the walker steps off, is out of contact past the edge,
+// falls and lands on the ground below with a notice. With it the walker stays on the platform
+// at the rim and slides along the rim when its walk runs partly along it.
+TEST(WorldWalk, AWalkerWithoutEdgeSlideStepsOffALedgeAndFallsAndAnEdgeSliderStays) {
+  constexpr float kStepDown = 0.4F;
+  constexpr float kRim = 112.0F;
+  // The lowered sphere of a step-down still reaches the rim while its centre is this far past.
+  const float reach = std::sqrt(kR * kR - (kR - kStepDown) * (kR - kStepDown));
+  for (const bool edge_slide : {false, true}) {
+    SCOPED_TRACE(edge_slide ? "edge slide" : "no edge slide");
+    Walk walk;
+    build_scene(*walk.s.land);
+    walk.h = walk.s.body(1, {30, 36, 0}, walker_setup());
+    PhysicsObj* o = walk.s.w().get_mut(walk.h);
+    ASSERT_TRUE(o->state.has(EDGE_SLIDE_PS));
+    ASSERT_TRUE(o->state.has(REPORT_COLLISIONS_PS));
+    if (!edge_slide) {
+      o->set_state(PhysicsState{o->state.bits & ~EDGE_SLIDE_PS});
     }
+    ASSERT_EQ(walk.s.w().get(walk.h)->setup->step_down_height, kStepDown);
+    walk.m = walk.s.give_motion(walk.h);
+    walk.s.w().use_time(LocalTime{walk.now});
+    ASSERT_EQ(walk.s.w().resolve_cell_and_place(walk.h, at({104, 108, 2.05F})), kPlaced);
+    ASSERT_NEAR(walk.where().z, 2.0F, kTol);
+    walk.s.w().drain_notices();
+    // East by 9 units: to the rim, and a unit past it.
+    const Trace off = walk.go({0.3F, 0, 0}, 30);
+    const auto first_air = std::find(off.contact.begin(), off.contact.end(), false);
+    if (edge_slide) {
+      EXPECT_EQ(first_air, off.contact.end());
+      for (std::size_t i = 0; i < off.points.size(); ++i) {
+        EXPECT_NEAR(off.points[i].z, 2.0F, kTol) << i;
+      }
+      // At the rim; the walkable probe takes half the radius, so the centre stays within half
+      // a radius of it.
+      EXPECT_GT(walk.where().x, kRim - kR);
+      EXPECT_LE(walk.where().x, kRim + kR * 0.5F + kTol);
+      EXPECT_EQ(count_kind(off, PhysicsNotice::Kind::EnvironmentCollision), 0u);
+      // North-east: the rim is slid along, northwards, on the platform.
+      const float rim_x = walk.where().x;
+      const Trace along = walk.go({0.3F, 0.3F, 0}, 15);
+      for (std::size_t i = 0; i < along.points.size(); ++i) {
+        EXPECT_TRUE(along.contact[i]) << i;
+        EXPECT_NEAR(along.points[i].z, 2.0F, kTol) << i;
+        EXPECT_LE(along.points[i].x, kRim + kR * 0.5F + kTol) << i;
+      }
+      EXPECT_GT(walk.where().y, 108.0F + 2.0F);
+      EXPECT_NEAR(walk.where().x, rim_x, kR * 0.5F);
+      continue;
+    }
+    ASSERT_NE(first_air, off.contact.end());
+    const auto i_air = static_cast<std::size_t>(first_air - off.contact.begin());
+    ASSERT_GT(i_air, 0u);
+    // Contact is lost only when a step-down no longer reaches the rim, and the body stood at
+    // z = 2 until then.
+    EXPECT_LE(off.points[i_air - 1].x, kRim + reach);
+    EXPECT_GT(off.points[i_air].x, kRim + reach);
+    for (std::size_t i = 0; i < i_air; ++i) {
+      EXPECT_NEAR(off.points[i].z, 2.0F, kTol) << i;
+    }
+    EXPECT_EQ(count_kind(off, PhysicsNotice::Kind::EnvironmentCollision), 0u);
+    // Standing still in the air: the fall and the landing on walkable ground, reported. The
+    // first landing comes at least at the speed of a free fall of 2 and less than one quantum
+    // of gravity faster; the small bounce of elasticity 0.05 lands again, slower.
+    const Trace fall = walk.go({0, 0, 0}, 30);
+    std::vector<PhysicsNotice> landed;
+    for (const PhysicsNotice& n : fall.notices) {
+      if (n.kind == PhysicsNotice::Kind::EnvironmentCollision) {
+        landed.push_back(n);
+      }
+    }
+    ASSERT_FALSE(landed.empty());
+    const float free_fall = std::sqrt(2.0F * -kGravity * 2.0F);
+    EXPECT_LE(landed[0].velocity.z, -free_fall);
+    EXPECT_GT(landed[0].velocity.z, -free_fall + kGravity * 0.05F);
+    for (std::size_t i = 0; i < landed.size(); ++i) {
+      EXPECT_EQ(landed[i].mover_id, 1u) << i;
+      EXPECT_FALSE(landed[i].had_contact) << i;
+      EXPECT_LT(landed[i].velocity.z, 0.0F) << i;
+      if (i > 0) {
+        EXPECT_GT(landed[i].velocity.z, landed[i - 1].velocity.z) << i;
+      }
+    }
+    // At rest on the ground for the last ten quanta.
+    for (std::size_t i = fall.points.size() - 10; i < fall.points.size(); ++i) {
+      EXPECT_TRUE(fall.contact[i]) << i;
+      EXPECT_NEAR(fall.points[i].z, 0.0F, kTol) << i;
+    }
+    EXPECT_NEAR(walk.where().z, 0.0F, kTol);
+    EXPECT_GT(walk.where().x, kRim + kR);
+    EXPECT_LT(walk.where().x, 120.0F);
   }
-  EXPECT_NEAR(walk.where().z, 0.0F, kTol);
-  EXPECT_GT(walk.where().x, 112.0F + kR);
-  EXPECT_LT(walk.where().x, 120.0F);
 }
 
 }  // namespace

@@ -16,13 +16,15 @@ namespace ostrel::launch {
 inline constexpr primitives::log::Target kAtomicWriteLogTarget{"ostrel::launch::atomic_write"};
 
 // A failed step of writing a file: what was being done, to which path, and the system's
-// error number.
+// error number, or, for a failure that is not the system's, the reason in words.
 struct FileError {
   std::string step;
   std::filesystem::path path;
   int code = 0;
+  std::string reason;
 
-  // "could not rename /a/worlds.json.1-0.tmp: No such file or directory".
+  // "could not rename /a/worlds.json.1-0.tmp: No such file or directory"; the reason in
+  // place of the system's text when there is one.
   std::string message() const;
 
   friend bool operator==(const FileError&, const FileError&) = default;
