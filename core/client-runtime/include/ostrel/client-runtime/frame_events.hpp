@@ -51,7 +51,8 @@ void write_form(std::string& out, FrameStep step);
 
 using PhaseTimes = std::array<float, kFrameSteps>;
 
-// The phase times of one frame.
+// The phase times of one frame. The log facility has no spans yet, so the frame and its phases
+// open none; the seconds are kept all the same, one monotonic reading per phase boundary.
 class FrameSpans {
  public:
   // Starts frame `n` (the frames presented so far plus one): every phase at zero, none
