@@ -78,14 +78,11 @@ struct BulkDownload::Channel {
   // and nothing queued, once the receiving end is gone.
   bool push(Msg msg, std::uint64_t size) {
     std::unique_lock guard(lock);
-    changed.wait(guard, [&] {
-      if (receiver_gone) {
-        return true;
-      }
-      const bool full_by_count = queue.size() >= settings.channel_records;
-      const bool full_by_bytes = !queue.empty() && bytes + size > settings.channel_bytes;
-      return !full_by_count && !full_by_bytes;
-    });
+    while (!receiver_gone && !has_room(size)) {
+      sender_waiting = true;
+      changed.wait(guard);
+    }
+    sender_waiting = false;
     if (receiver_gone) {
       return false;
     }
@@ -94,9 +91,10 @@ struct BulkDownload::Channel {
     return true;
   }
 
-  bool gone() {
-    std::lock_guard guard(lock);
-    return receiver_gone;
+  bool has_room(std::uint64_t size) const {
+    const bool full_by_count = queue.size() >= settings.channel_records;
+    const bool full_by_bytes = !queue.empty() && bytes + size > settings.channel_bytes;
+    return !full_by_count && !full_by_bytes;
   }
 
   const BulkSettings settings;
@@ -106,6 +104,7 @@ struct BulkDownload::Channel {
   std::uint64_t bytes = 0;
   bool receiver_gone = false;
   bool sender_gone = false;
+  bool sender_waiting = false;
   // Written once by the receiving end when it goes, so that a thread waiting on its socket
   // wakes at once.
   int wake[2] = {-1, -1};
@@ -420,6 +419,14 @@ std::optional<protocol::DddData> BulkDownload::next_record() {
     state_ = State::Finished;
   }
   return std::nullopt;
+}
+
+BulkBacklog BulkDownload::backlog() const {
+  if (!channel_) {
+    return {};
+  }
+  std::lock_guard guard(channel_->lock);
+  return {channel_->queue.size(), channel_->bytes, channel_->sender_waiting};
 }
 
 BulkProgress BulkDownload::progress() const {

@@ -92,6 +92,15 @@ struct BulkProgress {
   friend bool operator==(const BulkProgress&, const BulkProgress&) = default;
 };
 
+// What waits in the channel, and whether the stream's thread waits for room in it.
+struct BulkBacklog {
+  std::size_t records = 0;
+  std::uint64_t bytes = 0;
+  bool thread_waiting = false;
+
+  friend bool operator==(const BulkBacklog&, const BulkBacklog&) = default;
+};
+
 class BulkDownload {
  public:
   enum class State : std::uint8_t { Running, Finished, Failed };
@@ -112,6 +121,8 @@ class BulkDownload {
   // looking at the channel.
   std::optional<protocol::DddData> next_record();
   BulkProgress progress() const;
+  // A look at the channel, for the runtime's diagnostics and the tests.
+  BulkBacklog backlog() const;
   State state() const { return state_; }
   // The failure's text while Failed.
   const std::string& failure() const { return failure_; }
