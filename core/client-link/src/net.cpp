@@ -241,6 +241,15 @@ void ClientNetwork::take_connect_request(const ParsedPacket& packet, const Socke
   if (connect_accepted_ && !transport::seq16_newer(iteration, connect_iteration_)) {
     return;
   }
+  // A sender on the last port has no port above it for the acknowledgement: the request is
+  // not taken, and the login runs out as an unanswered one.
+  const std::optional<SocketAddress> ack_to = transport::port_above(from);
+  if (!ack_to) {
+    log::warn(log_targets::kLink,
+              "the connect request came from {}, which leaves no port for the acknowledgement",
+              from.to_string());
+    return;
+  }
   // The packet layer takes a request only from the server the login went to (or a
   // referral's, or the one restarting its connection).
   if (!net().accept_connect_request(packet, *request, from, now)) {
@@ -252,14 +261,7 @@ void ClientNetwork::take_connect_request(const ParsedPacket& packet, const Socke
   connect_iteration_ = iteration;
   cookie_ = request->cookie;
   login_server_ = from;
-  // A sender on the last port has no port above it: no acknowledgement goes anywhere, and
-  // the login runs out as an unanswered one.
-  ack_to_ = transport::port_above(from);
-  if (!ack_to_) {
-    log::warn(log_targets::kLink,
-              "the connect request came from {}, which leaves no port for the acknowledgement",
-              from.to_string());
-  }
+  ack_to_ = ack_to;
   status_ = LinkStatus::of(Kind::LoginConnecting);
   send_acknowledgement(now);
 }

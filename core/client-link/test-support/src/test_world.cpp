@@ -119,7 +119,9 @@ class Cursor {
   bool ok_ = true;
 };
 
-std::optional<LoginSeen> login_of(const ParsedPacket& packet, const SocketAddress& from) {
+}  // namespace
+
+std::optional<LoginSeen> read_login(const ParsedPacket& packet, const SocketAddress& from) {
   const Bytes* section = packet.section(flag::LoginRequest);
   if (section == nullptr) {
     return std::nullopt;
@@ -143,8 +145,6 @@ std::optional<LoginSeen> login_of(const ParsedPacket& packet, const SocketAddres
   }
   return seen;
 }
-
-}  // namespace
 
 std::uint32_t ClientMessage::opcode() const {
   return payload.size() < 4 ? 0 : primitives::le::u32(payload, 0);
@@ -236,7 +236,7 @@ void TestWorld::sort(Arrival arrival, bool on_port_above, double now) {
     return;
   }
   if (packet->header.has(flag::LoginRequest)) {
-    if (auto login = login_of(*packet, arrival.from)) {
+    if (auto login = read_login(*packet, arrival.from)) {
       client_ = arrival.from;
       logins_.push_back(std::move(*login));
       return;
@@ -300,23 +300,25 @@ std::vector<ParsedPacket> TestWorld::take_connection_packets() {
   return std::exchange(connection_packets_, {});
 }
 
-Bytes TestWorld::connect_request_datagram(std::optional<std::uint16_t> iteration) const {
+Bytes TestWorld::connect_request_datagram(std::optional<std::uint16_t> iteration,
+                                          std::optional<transport::ConnectRequest> request) const {
   return transport::testing::connect_request_datagram(
-      setup_.server_id, iteration.value_or(setup_.iteration), setup_.request);
+      setup_.server_id, iteration.value_or(setup_.iteration), request.value_or(setup_.request));
 }
 
 std::expected<void, std::string> TestWorld::send_connect_request(
-    std::optional<std::uint16_t> iteration) {
+    std::optional<std::uint16_t> iteration, std::optional<transport::ConnectRequest> request) {
   if (!client_) {
     return std::unexpected("no client has asked to sign in");
   }
   const std::uint16_t it = iteration.value_or(setup_.iteration);
-  auto sent = send_raw(connect_request_datagram(it), *client_);
+  const transport::ConnectRequest req = request.value_or(setup_.request);
+  auto sent = send_raw(connect_request_datagram(it, req), *client_);
   if (!sent) {
     return sent;
   }
   end_ = std::make_unique<transport::testing::ServerEnd>(
-      setup_.server_id, static_cast<std::uint16_t>(setup_.request.client_id), it, setup_.request);
+      setup_.server_id, static_cast<std::uint16_t>(req.client_id), it, req);
   return {};
 }
 

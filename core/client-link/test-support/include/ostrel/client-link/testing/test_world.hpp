@@ -87,6 +87,10 @@ struct ClientMessage {
   std::uint32_t opcode() const;
 };
 
+// The login request a datagram carries, if any.
+std::optional<LoginSeen> read_login(const transport::ParsedPacket& packet,
+                                    const SocketAddress& from);
+
 struct WorldSetup {
   transport::ConnectRequest request{0x1122334455667788ull, 0x00010042, 0x31415926, 0x27182818};
   std::uint16_t server_id = 7;
@@ -144,12 +148,15 @@ class TestWorld {
   // --- The sign-in -------------------------------------------------------------------------
   // The client's address: the sender of the last login request.
   std::optional<SocketAddress> client() const { return client_; }
-  // Answers the last login with a connect request (the setup's iteration unless given) and
-  // opens the world's end of the connection with it; a new request starts the end afresh.
+  // Answers the last login with a connect request (the setup's iteration and request unless
+  // given) and opens the world's end of the connection with it; a new request starts the end
+  // afresh.
   std::expected<void, std::string> send_connect_request(
-      std::optional<std::uint16_t> iteration = {});
+      std::optional<std::uint16_t> iteration = {},
+      std::optional<transport::ConnectRequest> request = {});
   // The datagram of a connect request, for sending from elsewhere.
-  Bytes connect_request_datagram(std::optional<std::uint16_t> iteration = {}) const;
+  Bytes connect_request_datagram(std::optional<std::uint16_t> iteration = {},
+                                 std::optional<transport::ConnectRequest> request = {}) const;
   // Ends a login that has no connection yet: a NetError datagram as a server sends it.
   std::expected<void, std::string> send_login_error(transport::NetErrorCode code);
 
