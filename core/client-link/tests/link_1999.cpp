@@ -68,8 +68,8 @@ TEST(Link1999Make, CredentialFailuresBecomeTheirErrors) {
       {"tester", "pass\tword", ClientNetworkError::Kind::CredentialCharacters},
   };
   for (const Case& c : cases) {
-    auto made = ClientNetwork::make_1999(wire, "127.0.0.1", kPort, c.account, c.password,
-                                         kIterations, "w");
+    auto made =
+        ClientNetwork::make_1999(wire, "127.0.0.1", kPort, c.account, c.password, kIterations, "w");
     ASSERT_FALSE(made) << c.account;
     EXPECT_EQ(made.error(), ClientNetworkError::of(c.kind)) << c.account;
   }
@@ -186,8 +186,9 @@ TEST(Link1999Follow, EveryCloseAfterConnectingReportsServerDied) {
     primitives::log::Capture capture;
     step(client, 0.5);
     EXPECT_EQ(client.status(), LinkStatus::of(Kind::Disconnected)) << primitives::to_form(close);
-    EXPECT_EQ(capture.texts(log_targets::kLink),
-              (std::vector<std::string>{"the 1999 connection ended: " + primitives::to_form(close)}));
+    EXPECT_EQ(
+        capture.texts(log_targets::kLink),
+        (std::vector<std::string>{"the 1999 connection ended: " + primitives::to_form(close)}));
     EXPECT_TRUE(server_died(client.drain_events()));
     // Final: later steps change nothing.
     step(client, 1.0);
@@ -241,8 +242,9 @@ TEST(Link1999Feed, TheTraceShowsTheHeaderOfWhatArrives) {
   datagram.push_back(0);
   datagram.push_back(0);
   client.feed(datagram, kServer, at(0.0));
-  EXPECT_EQ(capture.texts(log_targets::kNetTrace),
-            (std::vector<std::string>{"recv 1999 seq=5 flags=0x00000400 len=12 from=127.0.0.1:9000"}));
+  EXPECT_EQ(
+      capture.texts(log_targets::kNetTrace),
+      (std::vector<std::string>{"recv 1999 seq=5 flags=0x00000400 len=12 from=127.0.0.1:9000"}));
 }
 
 TEST(Link1999Packets, TheConnectionsDatagramsGoToTheServer) {
