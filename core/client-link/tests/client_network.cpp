@@ -73,6 +73,16 @@ transport::Bytes connect_request(std::uint16_t iteration = 3) {
   return transport::testing::connect_request_datagram(kRecipient, iteration, kRequest);
 }
 
+// A connect request's datagram with the given body, to be damaged by the test.
+transport::testing::Datagram connect_request_with(const transport::Bytes& body) {
+  transport::testing::Datagram d;
+  d.flags = transport::flag::ConnectRequest;
+  d.recipient = kRecipient;
+  d.iteration = 3;
+  d.section(body);
+  return d;
+}
+
 // Signs in socket-free: the first login, then the connect request from the world's port.
 void to_login_connecting(ClientNetwork& client) {
   frame(client, 0.0);
@@ -172,11 +182,7 @@ TEST(ClientNetworkLogin, AFailedLoginRequestStillCountsAsAnAttempt) {
 TEST(ClientNetworkConnect, AKeyedConnectRequestIsDroppedAndCounted) {
   ClientNetwork client = network();
   frame(client, 0.0);
-  transport::testing::Datagram keyed;
-  keyed.flags = 0x00040000;
-  keyed.recipient = kRecipient;
-  keyed.iteration = 3;
-  keyed.section(kRequest.to_bytes());
+  const transport::testing::Datagram keyed = connect_request_with(kRequest.to_bytes());
   // A checksum mixed with a key stream's word rather than the plain sum.
   client.feed(keyed.bytes(keyed.checksum() ^ 0x5A5A5A5A), kServer, at(0.1));
   EXPECT_EQ(client.dropped_datagrams(), 1u);
@@ -187,11 +193,7 @@ TEST(ClientNetworkConnect, AKeyedConnectRequestIsDroppedAndCounted) {
 TEST(ClientNetworkConnect, AConnectRequestWithAnUnreadableBodyIsIgnoredUncounted) {
   ClientNetwork client = network();
   frame(client, 0.0);
-  transport::testing::Datagram short_body;
-  short_body.flags = 0x00040000;
-  short_body.recipient = kRecipient;
-  short_body.section(transport::Bytes(6, 0));
-  client.feed(short_body.bytes(), kServer, at(0.1));
+  client.feed(connect_request_with(transport::Bytes(6, 0)).bytes(), kServer, at(0.1));
   EXPECT_EQ(client.dropped_datagrams(), 0u);
   EXPECT_EQ(client.status(), LinkStatus::of(Kind::LoginAuthenticating));
 }

@@ -79,13 +79,17 @@ void to_login_connecting(NetLink& link, TestWorld& world) {
   ASSERT_TRUE(ack) << ack.error();
 }
 
-// On to Connected: the world's first datagram on the connection completes it.
+// The world's first datagram on the connection completes it.
+void complete_connection(NetLink& link, TestWorld& world, double now) {
+  world.send_section(flag::TimeSync, transport::Bytes(8, 0));
+  ASSERT_TRUE(world.flush(now));
+  ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, now));
+  ASSERT_EQ(link.client.status(), LinkStatus::of(Kind::Connected));
+}
+
 void to_connected(NetLink& link, TestWorld& world) {
   ASSERT_NO_FATAL_FAILURE(to_login_connecting(link, world));
-  world.send_section(flag::TimeSync, transport::Bytes(8, 0));
-  ASSERT_TRUE(world.flush(0.1));
-  ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.1));
-  ASSERT_EQ(link.client.status(), LinkStatus::of(Kind::Connected));
+  ASSERT_NO_FATAL_FAILURE(complete_connection(link, world, 0.1));
 }
 
 TEST(LinkSignIn, ReachesConnectedWithTheAcknowledgementOnThePortAbove) {
@@ -133,10 +137,7 @@ TEST(LinkSignIn, ReachesConnectedWithTheAcknowledgementOnThePortAbove) {
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->cookie, setup.request.cookie);
 
-  world.send_section(flag::TimeSync, transport::Bytes(8, 0));
-  ASSERT_TRUE(world.flush(0.5));
-  ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.5));
-  EXPECT_EQ(link.client.status(), LinkStatus::of(Kind::Connected));
+  ASSERT_NO_FATAL_FAILURE(complete_connection(link, world, 0.5));
   EXPECT_EQ(link.client.cookie(), 0u);
   EXPECT_TRUE(link.client.was_connected());
   EXPECT_TRUE(link.client.take_just_connected());
@@ -211,10 +212,7 @@ TEST(LinkSignIn, IterationOneAfterTheLastIsNewer) {
   EXPECT_EQ(ack->cookie, 0xCAFEu);
 
   // The new connection is the one that completes.
-  world.send_section(flag::TimeSync, transport::Bytes(8, 0));
-  ASSERT_TRUE(world.flush(0.2));
-  ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.2));
-  EXPECT_EQ(link.client.status(), LinkStatus::of(Kind::Connected));
+  ASSERT_NO_FATAL_FAILURE(complete_connection(link, world, 0.2));
 }
 
 TEST(LinkSignIn, AConnectRequestFromAnotherAddressIsIgnored) {
