@@ -153,10 +153,10 @@ FeedResult Net::feed(std::span<const std::uint8_t> datagram, std::optional<Socke
                      LocalTime now) {
   std::optional<FeedResult> check_code;
   Connection* conn = nullptr;
-  auto check = [&](const ProtoHeader& h) -> std::expected<void, WireError> {
-    auto fail = [&](FeedResult code) -> std::expected<void, WireError> {
+  auto check = [&](const ProtoHeader& h) -> std::expected<void, NetError> {
+    auto fail = [&](FeedResult code) -> std::expected<void, NetError> {
       check_code = code;
-      return std::unexpected(WireError::datalen_rejected(h.datalen_));
+      return std::unexpected(NetError::datalen_rejected(h.datalen_));
     };
     if (h.recipient_ >= 256) {
       return fail(FeedResult::RecipientTooLarge);
@@ -551,7 +551,7 @@ std::expected<void, NetError> Net::sign_in(const SocketAddress& server,
   }
   auto section = build_login_request_as(config_.client_version, authenticator);
   if (!section) {
-    return std::unexpected(NetError::from_wire(section.error()));
+    return std::unexpected(section.error());
   }
   SecretBytes datagram = login_datagram(*section);
   outgoing_.emplace_back(Bytes(datagram.view().begin(), datagram.view().end()), server, true);

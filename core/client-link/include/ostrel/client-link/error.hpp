@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include <ostrel/transport/net_error.hpp>
+#include <ostrel/transport/error.hpp>
 
 namespace ostrel::client_link {
 

@@ -18,11 +18,11 @@
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/transport.hpp>
 #include <ostrel/transport/address.hpp>
+#include <ostrel/transport/error.hpp>
 #include <ostrel/transport/flow.hpp>
 #include <ostrel/transport/handshake.hpp>
 #include <ostrel/transport/indicator.hpp>
 #include <ostrel/transport/link_status.hpp>
-#include <ostrel/transport/net_error.hpp>
 #include <ostrel/transport/queues.hpp>
 #include <ostrel/transport/receiver.hpp>
 #include <ostrel/transport/resequencer.hpp>
