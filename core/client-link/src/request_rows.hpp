@@ -8,7 +8,7 @@
 #include <span>
 
 #include <ostrel/client-link/requests.hpp>
-#include <ostrel/client-net/send_error.hpp>
+#include <ostrel/client-net/session_error.hpp>
 
 namespace ostrel::client_link::request_detail {
 
@@ -26,6 +26,6 @@ template <std::size_t U>
 std::span<const SendRow> unit_rows();
 
 // A game action that did not leave: an encoding failure is logged as the request's.
-void report_unsent(const client_model::Request& request, const client_net::SendError& error);
+void report_unsent(const client_model::Request& request, const client_net::SessionError& error);
 
 }  // namespace ostrel::client_link::request_detail

@@ -13,8 +13,8 @@ namespace ostrel::client_link {
 
 namespace request_detail {
 
-void report_unsent(const client_model::Request& request, const client_net::SendError& error) {
-  if (error.kind == client_net::SendError::Kind::Encoding) {
+void report_unsent(const client_model::Request& request, const client_net::SessionError& error) {
+  if (error.kind == client_net::SessionError::Kind::Encoding) {
     primitives::log::warn(log_targets::kRequests, "{} would not encode: {}",
                           primitives::to_form(request), error.message());
   } else {
