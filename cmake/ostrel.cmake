@@ -15,9 +15,10 @@
 # keeps a half-written file from holding up the rest. With OSTREL_TESTS off no test
 # executable is made (the release tree of scripts/test).
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
-if(OSTREL_SANITIZE)
+if(OSTREL_SANITIZE OR OSTREL_SANITIZE_THREADS)
   # g++ 12 reports uninitialised reads inside the standard library that the sanitizers'
-  # instrumentation makes it see; the warning stays on in the ordinary builds.
+  # instrumentation (ThreadSanitizer's too) makes it see; the warning stays on in the
+  # ordinary builds.
   list(APPEND OSTREL_WARNINGS -Wno-maybe-uninitialized)
 endif()
 
@@ -73,7 +74,7 @@ endmacro()
 function(ostrel_component name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;THREAD_TESTS" ${ARGN})
   set(target ostrel_${name})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)

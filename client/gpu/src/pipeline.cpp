@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -13,7 +14,19 @@ using detail::Access;
 
 namespace detail {
 ShaderModuleState::~ShaderModuleState() {
-  vkDestroyShaderModule(core->device, module, nullptr);
+  for (const Part& part : parts) {
+    vkDestroyShaderModule(core->device, part.module, nullptr);
+  }
+}
+
+const ShaderModuleState::Part* ShaderModuleState::part(std::string_view entry_point,
+                                                       SpirvStage stage) const {
+  for (const Part& candidate : parts) {
+    if (candidate.reflection.entry(entry_point, stage) != nullptr) {
+      return &candidate;
+    }
+  }
+  return nullptr;
 }
 RenderPipelineState::~RenderPipelineState() {
   vkDestroyPipeline(core->device, pipeline, nullptr);
@@ -25,6 +38,27 @@ PipelineCacheState::~PipelineCacheState() {
   vkDestroyPipelineCache(core->device, cache, nullptr);
 }
 }  // namespace detail
+
+namespace {
+
+// One Vulkan module of the words, added to the state's parts.
+std::expected<void, GpuError> add_part(detail::Core& core, detail::ShaderModuleState& state,
+                                       std::span<const std::uint32_t> words,
+                                       detail::SpirvReflection reflection,
+                                       const std::string& name) {
+  detail::ShaderModuleState::Part part;
+  part.reflection = std::move(reflection);
+  VkShaderModuleCreateInfo create{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+  create.codeSize = words.size() * sizeof(std::uint32_t);
+  create.pCode = words.data();
+  OSTREL_TRY_VOID(core.check("vkCreateShaderModule",
+                             vkCreateShaderModule(core.device, &create, nullptr, &part.module)));
+  core.name(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(part.module), name);
+  state.parts.push_back(std::move(part));
+  return {};
+}
+
+}  // namespace
 
 std::expected<ShaderModule, GpuError> Device::create_shader_module(
     const ShaderModuleSpirv& descriptor) const {
@@ -38,14 +72,39 @@ std::expected<ShaderModule, GpuError> Device::create_shader_module(
   auto state = std::make_shared<detail::ShaderModuleState>();
   state->core = state_->core;
   state->label = descriptor.label;
-  state->reflection = std::move(*reflection);
-  VkShaderModuleCreateInfo create{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-  create.codeSize = descriptor.words.size() * sizeof(std::uint32_t);
-  create.pCode = descriptor.words.data();
-  OSTREL_TRY_VOID(core.check("vkCreateShaderModule",
-                             vkCreateShaderModule(core.device, &create, nullptr, &state->module)));
-  core.name(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(state->module),
-            descriptor.label);
+  OSTREL_TRY_VOID(
+      add_part(core, *state, descriptor.words, std::move(*reflection), descriptor.label));
+  return Access::make<ShaderModule>(std::move(state));
+}
+
+std::expected<ShaderModule, GpuError> Device::create_shader_module(
+    const ShaderModuleWgsl& descriptor) const {
+  detail::Core& core = *state_->core;
+  OSTREL_TRY_VOID(core.alive());
+  auto code = wgsl::compile(descriptor.label, descriptor.source, descriptor.options);
+  if (!code) {
+    return core.invalid(fmt::format("WGSL shader module {}", code.error().message()));
+  }
+  auto state = std::make_shared<detail::ShaderModuleState>();
+  state->core = state_->core;
+  state->label = descriptor.label;
+  for (const wgsl::Override& constant : code->overrides) {
+    using Type = detail::SpirvConstant::Type;
+    const Type type = constant.type == wgsl::ScalarType::Bool  ? Type::Bool
+                      : constant.type == wgsl::ScalarType::I32 ? Type::Int32
+                      : constant.type == wgsl::ScalarType::U32 ? Type::Uint32
+                                                               : Type::Float32;
+    state->overrides.push_back(detail::SpirvConstant{constant.id, constant.name, type});
+  }
+  for (const wgsl::EntryCode& entry : code->entries) {
+    auto reflection = detail::reflect_spirv(entry.spirv);
+    if (!reflection) {
+      return core.invalid(fmt::format("WGSL shader module {}: entry point {}: {}", descriptor.label,
+                                      entry.entry.name, reflection.error()));
+    }
+    OSTREL_TRY_VOID(add_part(core, *state, entry.spirv, std::move(*reflection),
+                             fmt::format("{} {}", descriptor.label, entry.entry.name)));
+  }
   return Access::make<ShaderModule>(std::move(state));
 }
 
@@ -58,7 +117,10 @@ struct Specialisation {
   VkSpecializationInfo info{};
 };
 
+// `overrides` names the module's constants that the stage's words may lack: those are
+// skipped.
 std::expected<void, std::string> specialise(const detail::SpirvReflection& reflection,
+                                            const std::vector<detail::SpirvConstant>& overrides,
                                             const std::vector<ConstantEntry>& constants,
                                             Specialisation& out) {
   for (const ConstantEntry& constant : constants) {
@@ -74,6 +136,12 @@ std::expected<void, std::string> specialise(const detail::SpirvReflection& refle
       }
     }
     if (found == nullptr) {
+      const bool elsewhere = std::ranges::any_of(overrides, [&](const detail::SpirvConstant& c) {
+        return numeric ? c.spec_id == id : c.name == constant.key;
+      });
+      if (elsewhere) {
+        continue;
+      }
       return std::unexpected(fmt::format("no overridable constant is named {}", constant.key));
     }
     const double value = constant.value;
@@ -233,21 +301,23 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
     return core.invalid(
         fmt::format("render pipeline \"{}\" needs a layout and a vertex module", label));
   }
-  if (vertex->reflection.entry(descriptor.vertex.entry_point, detail::SpirvStage::Vertex) ==
-      nullptr) {
+  const detail::ShaderModuleState::Part* vertex_part =
+      vertex->part(descriptor.vertex.entry_point, detail::SpirvStage::Vertex);
+  if (vertex_part == nullptr) {
     return core.invalid(
         fmt::format("render pipeline \"{}\": module \"{}\" has no vertex entry point {}", label,
                     vertex->label, descriptor.vertex.entry_point));
   }
   Specialisation vertex_constants;
-  if (auto done = specialise(vertex->reflection, descriptor.vertex.constants, vertex_constants);
+  if (auto done = specialise(vertex_part->reflection, vertex->overrides,
+                             descriptor.vertex.constants, vertex_constants);
       !done) {
     return core.invalid(fmt::format("render pipeline \"{}\": {}", label, done.error()));
   }
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   VkPipelineShaderStageCreateInfo vertex_stage{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
   vertex_stage.stage = VK_SHADER_STAGE_VERTEX_BIT;
-  vertex_stage.module = vertex->module;
+  vertex_stage.module = vertex_part->module;
   vertex_stage.pName = descriptor.vertex.entry_point.c_str();
   vertex_stage.pSpecializationInfo = &vertex_constants.info;
   stages.push_back(vertex_stage);
@@ -264,14 +334,18 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
       return core.invalid(
           fmt::format("render pipeline \"{}\" has a fragment stage without a module", label));
     }
-    const detail::SpirvEntryPoint* entry =
-        fragment->reflection.entry(state.entry_point, detail::SpirvStage::Fragment);
-    if (entry == nullptr) {
+    const detail::ShaderModuleState::Part* fragment_part =
+        fragment->part(state.entry_point, detail::SpirvStage::Fragment);
+    if (fragment_part == nullptr) {
       return core.invalid(
           fmt::format("render pipeline \"{}\": module \"{}\" has no fragment entry point {}", label,
                       fragment->label, state.entry_point));
     }
-    if (auto done = specialise(fragment->reflection, state.constants, fragment_constants); !done) {
+    const detail::SpirvEntryPoint* entry =
+        fragment_part->reflection.entry(state.entry_point, detail::SpirvStage::Fragment);
+    if (auto done = specialise(fragment_part->reflection, fragment->overrides, state.constants,
+                               fragment_constants);
+        !done) {
       return core.invalid(fmt::format("render pipeline \"{}\": {}", label, done.error()));
     }
     if (state.targets.size() > core.limits.max_color_attachments) {
@@ -324,7 +398,7 @@ std::expected<RenderPipeline, GpuError> Device::create_render_pipeline(
     VkPipelineShaderStageCreateInfo fragment_stage{
         VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     fragment_stage.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    fragment_stage.module = fragment->module;
+    fragment_stage.module = fragment_part->module;
     fragment_stage.pName = state.entry_point.c_str();
     fragment_stage.pSpecializationInfo = &fragment_constants.info;
     stages.push_back(fragment_stage);
@@ -476,19 +550,22 @@ std::expected<ComputePipeline, GpuError> Device::create_compute_pipeline(
   if (!layout || !module) {
     return core.invalid(fmt::format("compute pipeline \"{}\" needs a layout and a module", label));
   }
-  if (module->reflection.entry(descriptor.entry_point, detail::SpirvStage::Compute) == nullptr) {
+  const detail::ShaderModuleState::Part* part =
+      module->part(descriptor.entry_point, detail::SpirvStage::Compute);
+  if (part == nullptr) {
     return core.invalid(
         fmt::format("compute pipeline \"{}\": module \"{}\" has no compute entry point {}", label,
                     module->label, descriptor.entry_point));
   }
   Specialisation constants;
-  if (auto done = specialise(module->reflection, descriptor.constants, constants); !done) {
+  if (auto done = specialise(part->reflection, module->overrides, descriptor.constants, constants);
+      !done) {
     return core.invalid(fmt::format("compute pipeline \"{}\": {}", label, done.error()));
   }
   VkComputePipelineCreateInfo create{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
   create.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
   create.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-  create.stage.module = module->module;
+  create.stage.module = part->module;
   create.stage.pName = descriptor.entry_point.c_str();
   create.stage.pSpecializationInfo = &constants.info;
   create.layout = layout->layout;

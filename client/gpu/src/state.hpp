@@ -248,9 +248,20 @@ struct PipelineLayoutState {
 
 struct ShaderModuleState {
   std::shared_ptr<Core> core;
-  VkShaderModule module = VK_NULL_HANDLE;
+  // One Vulkan module for SPIR-V words; one an entry point for a WGSL text, whose entry points
+  // compile one by one.
+  struct Part {
+    VkShaderModule module = VK_NULL_HANDLE;
+    SpirvReflection reflection;
+  };
+  std::vector<Part> parts;
   std::string label;
-  SpirvReflection reflection;
+  // A WGSL text's overrides: a pipeline may set one that its entry point does not read, which
+  // that entry point's SPIR-V then does not declare.
+  std::vector<SpirvConstant> overrides;
+
+  // The part that holds the entry point, or none.
+  const Part* part(std::string_view entry_point, SpirvStage stage) const;
   ~ShaderModuleState();
 };
 

@@ -57,6 +57,8 @@ OverlayError OverlayError::other_world(fs::path path, std::string manifest_key,
   e.kind = Kind::OtherWorld;
   e.text = fmt::format("{} holds the overlay of the world {}, not of {}", path.string(),
                        primitives::to_form(manifest_key), primitives::to_form(wanted_key));
+  e.container = std::move(path);
+  e.held_key = std::move(manifest_key);
   return e;
 }
 

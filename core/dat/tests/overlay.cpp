@@ -129,6 +129,10 @@ TEST(Overlay, WorldKeysAndBaseFolders) {
   auto writer = f.dir->writer(ModernDat::Cell, *f.base, "client_cell_1.dat", "beta", 1);
   ASSERT_FALSE(writer.has_value());
   EXPECT_EQ(writer.error().kind, OverlayError::Kind::OtherWorld);
+  // The refusal names the container and the world it holds, not the one asked for.
+  EXPECT_EQ(writer.error().container, f.dir->container(ModernDat::Cell));
+  EXPECT_EQ(writer.error().held_key, "alpha");
+  EXPECT_EQ(other.error().held_key, "alpha");
   EXPECT_EQ(file_bytes(f.dir->container(ModernDat::Cell)), before);
   std::ofstream(f.dir->dir() / "portal.dat") << "x";
   auto refused = OverlayDir::at(f.dir->dir());

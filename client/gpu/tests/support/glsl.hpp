@@ -1,6 +1,7 @@
 #pragma once
 
-// The tests' kernels are GLSL 4.60 compiled to SPIR-V (for Vulkan 1.2) with libshaderc.
+// The tests' kernels are GLSL 4.60 compiled to SPIR-V (for Vulkan 1.2) with libshaderc, by
+// the WGSL front end's compiler of the calling thread.
 
 #include <cstdint>
 #include <string_view>

@@ -4,6 +4,7 @@
 // (binding arrays, acceleration structures, pipeline caches).
 
 #include <ostrel/gpu/objects.hpp>
+#include <ostrel/wgsl/wgsl.hpp>
 
 #include <array>
 #include <cstdint>
@@ -126,11 +127,21 @@ struct PipelineLayoutDescriptor {
 
 // --- shaders and pipelines ----------------------------------------------------------------
 
-// A shader module from SPIR-V words. Modules from WGSL text come through the WGSL front end,
-// which compiles to the same words.
+// A shader module from SPIR-V words.
 struct ShaderModuleSpirv {
   std::string label;
   std::span<const std::uint32_t> words;
+};
+
+// A shader module from a WGSL text: the WGSL front end reads and checks it and compiles each
+// entry point to SPIR-V of its own, which a pipeline finds by the entry point's WGSL name. A
+// text the front end refuses is a validation error whose detail names the label, line and
+// column ("ripple steps: line 12, column 7: tile_heights is not declared").
+struct ShaderModuleWgsl {
+  std::string label;
+  std::string_view source;
+  // Storage buffers read through their device address instead of a descriptor.
+  wgsl::TranslateOptions options;
 };
 
 // A pipeline-overridable constant (a specialisation constant): by its numeric id ("3") or

@@ -297,6 +297,8 @@ class Device {
       const PipelineLayoutDescriptor& descriptor) const;
   std::expected<ShaderModule, GpuError> create_shader_module(
       const ShaderModuleSpirv& descriptor) const;
+  std::expected<ShaderModule, GpuError> create_shader_module(
+      const ShaderModuleWgsl& descriptor) const;
   std::expected<RenderPipeline, GpuError> create_render_pipeline(
       const RenderPipelineDescriptor& descriptor) const;
   std::expected<ComputePipeline, GpuError> create_compute_pipeline(

@@ -29,9 +29,12 @@ struct OverlayError {
   Kind kind = Kind::Dat;
   // Dat: the container's failure, kept whole because the store hands it on as its own.
   DatError dat;
-  // The other kinds: the plain sentence, made with the error. Their callers only show it or
-  // leave the overlay off, so the paths and keys it names are not kept apart.
+  // The other kinds: the plain sentence, made with the error.
   std::string text;
+  // OtherWorld: the container and the world key its manifest records, which the refusal the
+  // player sees names.
+  std::filesystem::path container;
+  std::string held_key;
 
   static OverlayError from(DatError error);
   static OverlayError made_against(std::filesystem::path path, std::string base_name,
