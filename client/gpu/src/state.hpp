@@ -180,15 +180,17 @@ struct TextureState {
 };
 
 struct TextureViewState {
+  // What binding a view reads comes first, within one cache line: a texture array's bind group
+  // reads it for thousands of views at once.
   std::shared_ptr<TextureState> texture;
   VkImageView view = VK_NULL_HANDLE;
-  std::string label;
   TextureFormat format = TextureFormat::Rgba8Unorm;
   TextureViewDimension dimension = TextureViewDimension::D2;
   std::uint32_t base_mip = 0;
   std::uint32_t mip_count = 1;
   std::uint32_t base_layer = 0;
   std::uint32_t layer_count = 1;
+  std::string label;
   ~TextureViewState();
 };
 
@@ -215,8 +217,17 @@ struct BindGroupLayoutState {
   // set's memory is made again (and cleared) by every allocation. Every binding of a new group
   // is written again; an array's elements it leaves unbound may still name older views, which
   // a partially bound array never reads.
-  std::vector<std::pair<VkDescriptorPool, VkDescriptorSet>> spare_sets;
+  struct SpareSet {
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    // A large set's references, kept with it: the layout's next group mostly binds the same
+    // views again and then takes them over without counting each one up and down. A small
+    // set keeps none, so that nothing it bound outlives its group.
+    std::vector<Ref> refs;
+  };
+  std::vector<SpareSet> spare_sets;
   std::uint32_t sets_per_pool = 1;
+  bool large = false;                            // a set of kLargeSet descriptors or more
   std::vector<VkDescriptorPoolSize> pool_sizes;  // for one set
   ~BindGroupLayoutState();
 

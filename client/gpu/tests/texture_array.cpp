@@ -8,6 +8,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::gpu {
@@ -199,6 +201,57 @@ TEST_F(TextureArray, AGroupMadeAfterOthersAreGoneReadsOnlyItsOwnViews) {
         ASSERT_EQ(values[slot + 1], slot < made.bound ? value_of(layer) : 0u)
             << "slot " << slot << " of " << made.bound << (made.reversed ? " reversed" : "");
       }
+    }
+  }
+  EXPECT_EQ(testing::validation_messages(), messages);
+}
+
+// A large array remade as textures stream, each group made once the one before is gone (a
+// large layout's dropped set keeps the views it held for the next group): every remake reads
+// only its own views, whether it binds more, fewer, the same or other views than the last.
+TEST_F(TextureArray, ALargeArrayRemadeAfterEachDropReadsItsOwnViews) {
+  constexpr std::uint32_t kLargeSlots = 2048;
+  const std::size_t messages = testing::validation_messages();
+  ASSERT_NO_FATAL_FAILURE(make_layers(1, kSmallSlots, kSmallSlots));
+  const std::string kernel = std::string(kSmallKernel)
+                                 .replace(std::string_view(kSmallKernel).find("[64]"), 4,
+                                          "[" + std::to_string(kLargeSlots) + "]");
+  ASSERT_NO_FATAL_FAILURE(make_pipeline("streamed textures", kLargeSlots, kernel.c_str()));
+  struct Remake {
+    std::uint32_t bound = 0;
+    std::uint32_t shift = 0;  // slot k binds view (k + shift) % 64
+  };
+  for (const Remake& remake : {Remake{40, 0}, Remake{40, 0}, Remake{kSmallSlots, 0},
+                               Remake{kSmallSlots, 5}, Remake{7, 5}, Remake{30, 63}}) {
+    SCOPED_TRACE(::testing::Message() << remake.bound << " views shifted by " << remake.shift);
+    std::vector<TextureView> bound;
+    for (std::uint32_t slot = 0; slot < remake.bound; ++slot) {
+      bound.push_back(views_[(slot + remake.shift) % kSmallSlots]);
+    }
+    auto out = device().create_buffer(
+        {"slot values", (kSmallSlots + 1) * 4,
+         BufferUsage::Storage | BufferUsage::CopySrc | BufferUsage::CopyDst, false});
+    ASSERT_TRUE(out.has_value());
+    ASSERT_TRUE(
+        queue().write_buffer(*out, 0, std::as_bytes(std::span(&remake.bound, 1))).has_value());
+    {
+      const BindGroupEntry entries[] = {{0, TextureViewArray{bound}}, {1, BufferBinding{*out}}};
+      auto group = device().create_bind_group({"streamed textures", *layout_, entries});
+      ASSERT_TRUE(group.has_value()) << group.error().message();
+      CommandEncoder encoder = device().create_command_encoder("streamed");
+      {
+        ComputePassEncoder pass = encoder.begin_compute_pass({"streamed"});
+        pass.set_pipeline(*pipeline_);
+        pass.set_bind_group(0, *group);
+        pass.dispatch_workgroups(1);
+      }
+      testing::submit_and_wait(device(), encoder);
+    }
+    const auto values = testing::read_values<std::uint32_t>(device(), *out, kSmallSlots + 1);
+    for (std::uint32_t slot = 0; slot < kSmallSlots; ++slot) {
+      ASSERT_EQ(values[slot + 1],
+                slot < remake.bound ? value_of((slot + remake.shift) % kSmallSlots) : 0u)
+          << "slot " << slot;
     }
   }
   EXPECT_EQ(testing::validation_messages(), messages);
