@@ -37,7 +37,8 @@ std::vector<Built> builders() {
       {"cover draw", source::cover_draw, with(gbuffer, pieces::pass_cover)},
       {"shadow cast", source::shadow_cast, with(gbuffer, pieces::pass_shadow_cast)},
       {"forward", source::forward, with(gbuffer, pieces::pass_forward)},
-      {"lighting", source::lighting,
+      {"lighting",
+       source::lighting,
        {pieces::common, pieces::fullscreen, pieces::materials, pieces::pass_lighting,
         pieces::pass_probes, pieces::pass_ambient}},
   };
