@@ -43,8 +43,8 @@ std::string forward() {
 }
 
 std::string lighting() {
-  std::string out = joined(
-      {pieces::common, pieces::fullscreen, pieces::materials, pieces::pass_lighting});
+  std::string out =
+      joined({pieces::common, pieces::fullscreen, pieces::materials, pieces::pass_lighting});
   out += '\n';
   out += pieces::pass_probes;
   out += '\n';
