@@ -247,6 +247,9 @@ class Scene {
   Pool& terrain_cells() { return terrain_cells_; }
   Pool& cut_volumes() { return cut_volumes_; }
   Pool& cut_lists() { return cut_lists_; }
+  const Pool& terrain_cells() const { return terrain_cells_; }
+  const Pool& cut_volumes() const { return cut_volumes_; }
+  const Pool& cut_lists() const { return cut_lists_; }
   std::uint64_t terrain_cells_in_use() const { return terrain_cells_in_use_; }
   void set_terrain_cells_in_use(std::uint64_t count) { terrain_cells_in_use_ = count; }
 
