@@ -248,7 +248,8 @@ void Scene::remove_instance(std::uint32_t index) {
     free_dynamics_.push_back(index - static_capacity_);
   }
   --live_;
-  for (const MeshId member : chain(mesh).members()) {
+  const Chain members = chain(mesh);
+  for (const MeshId member : members.members()) {
     if (in_table(member) && uses_[member] > 0) {
       --uses_[member];
     }
