@@ -15,8 +15,9 @@ namespace ostrel::engine {
 
 namespace {
 
-// Dirty static slots closer than this to the run before them are written with it, the slots
-// between rewritten too: one larger write instead of many small ones.
+// A dirty static slot with at most this many clean slots between it and the run before it is
+// written with that run, the clean slots rewritten too: one larger write instead of many small
+// ones.
 constexpr std::uint32_t kRunBridge = 8;
 // Bucket runs get half their use again as slack, and never less than this, so that adding
 // instances rarely forces a relayout.
@@ -111,7 +112,7 @@ void Scene::write_static_runs() {
   for (std::size_t i = 0; i < dirty.size();) {
     const std::uint32_t first = dirty[i];
     std::uint32_t last = first;
-    for (++i; i < dirty.size() && dirty[i] - last <= kRunBridge; ++i) {
+    for (++i; i < dirty.size() && dirty[i] - last - 1 <= kRunBridge; ++i) {
       last = dirty[i];
     }
     write_records(first, statics_, first, std::uint64_t{last} + 1);
