@@ -114,7 +114,7 @@ TEST_F(StoreTest, TheGpuHoldsTheRecordsAsTheTableLaysThemOut) {
 TEST_F(StoreTest, ASlotEmptiedAndFilledInOneFrameGoesUpWithItsNewRecord) {
   Scene scene = make();
   for (int i = 0; i < 4; ++i) {
-    scene.add_instance(placed(0, {static_cast<float>(i), 0, 0}));
+    ASSERT_TRUE(scene.add_instance(placed(0, {static_cast<float>(i), 0, 0})));
   }
   upload(scene);
   WriteLog log;
@@ -244,9 +244,9 @@ TEST_F(StoreTest, CountsWhatIsLiveAndWhatTheLayoutReserves) {
   const MeshId two = add(scene, testing::triangles(5, 2), two_parts);
   add(scene, testing::triangles(1), kSolid);
   scene.free_mesh(2);
-  scene.add_instance(placed(one));
-  scene.add_instance(placed(one));
-  scene.add_dynamic(placed(two));
+  ASSERT_TRUE(scene.add_instance(placed(one)));
+  ASSERT_TRUE(scene.add_instance(placed(one)));
+  ASSERT_TRUE(scene.add_dynamic(placed(two)));
   upload(scene);
   // Triangles: 1 + 1 for the two of `one`, 2 + 2 for `two` (its third triangle undrawn).
   // Reserved: `one`'s bucket 8 for 2 uses, `two`'s two buckets 8 each for 1.

@@ -43,9 +43,9 @@ TEST_F(StoreTest, BucketsReserveHalfTheirUseAgainAndAtLeastEight) {
   const MeshId once = add(scene, triangles(2, 1), two);
   const MeshId ten = add(scene, triangles(2, 1), two);
   const MeshId unused = add(scene, triangles(2, 1), two);
-  scene.add_instance(placed(once));
+  ASSERT_TRUE(scene.add_instance(placed(once)));
   for (int i = 0; i < 10; ++i) {
-    scene.add_instance(placed(ten));
+    ASSERT_TRUE(scene.add_instance(placed(ten)));
   }
   upload(scene);
   EXPECT_EQ(scene.reserved()[once], 8u);
@@ -63,11 +63,11 @@ TEST_F(StoreTest, BucketsReserveHalfTheirUseAgainAndAtLeastEight) {
   // Use within the reservation lays nothing out again; past it, it does.
   const std::uint64_t generation = scene.layout_generation();
   for (int i = 0; i < 7; ++i) {
-    scene.add_instance(placed(once));
+    ASSERT_TRUE(scene.add_instance(placed(once)));
   }
   upload(scene);
   EXPECT_EQ(scene.layout_generation(), generation);
-  scene.add_instance(placed(once));
+  ASSERT_TRUE(scene.add_instance(placed(once)));
   upload(scene);
   EXPECT_EQ(scene.layout_generation(), generation + 1);
   EXPECT_EQ(scene.reserved()[once], 13u);
@@ -86,7 +86,7 @@ TEST_F(StoreTest, AShortVisibleListFallsBackToExactCounts) {
     const auto one = solids(1);
     for (int i = 0; i < 1000; ++i) {
       const MeshId id = add(scene, triangles(1), one);
-      scene.add_instance(placed(id));
+      ASSERT_TRUE(scene.add_instance(placed(id)));
     }
     upload(scene);
     const std::uint32_t each = visible < 24384 ? 1 : 8;
@@ -106,7 +106,7 @@ TEST_F(StoreTest, AVisibleListTooShortEvenAtExactCountsFailsTheUpload) {
   Scene scene = make(counts);
   const MeshId mesh = add(scene, triangles(1), solids(1));
   for (int i = 0; i < 7; ++i) {
-    scene.add_instance(placed(mesh));
+    ASSERT_TRUE(scene.add_instance(placed(mesh)));
   }
   const auto refused = scene.upload(queue());
   ASSERT_FALSE(refused.has_value());
@@ -135,10 +135,10 @@ TEST_F(StoreTest, TheLayoutsTablesGoUpAsTheirFormatsSay) {
   scene.link_level(near_rock, far_rock, 40);
   scene.raise_degrade_mode(impostor, IMPOSTOR);
   scene.free_mesh(gone);
-  scene.add_instance(placed(near_rock));
-  scene.add_instance(placed(near_rock, {5, 0, 0}));
-  scene.add_instance(placed(ground));
-  scene.add_dynamic(placed(impostor));
+  ASSERT_TRUE(scene.add_instance(placed(near_rock)));
+  ASSERT_TRUE(scene.add_instance(placed(near_rock, {5, 0, 0})));
+  ASSERT_TRUE(scene.add_instance(placed(ground)));
+  ASSERT_TRUE(scene.add_dynamic(placed(impostor)));
   WriteLog log;
   scene.set_write_log(&log);
   upload(scene);
@@ -216,7 +216,7 @@ TEST_F(StoreTest, AGroundSetChangeRebuildsTheGroundDraws) {
   const MeshId ground = *scene.add_mesh(queue(), triangles(2, 1), MeshDraws::ground(3));
   const MeshId rock = add(scene, triangles(1), solids(1));
   const std::uint32_t a = *scene.add_instance(placed(ground));
-  scene.add_instance(placed(rock));
+  ASSERT_TRUE(scene.add_instance(placed(rock)));
   const std::uint32_t c = *scene.add_dynamic(placed(ground));
   const std::uint32_t b = *scene.add_instance(placed(ground));
   upload(scene);
@@ -255,7 +255,7 @@ TEST_F(StoreTest, RaisingAReservedMeshsDegradeModeLaysItOutAgain) {
   Scene scene = make();
   const MeshId used = add(scene, triangles(1), solids(1));
   const MeshId unused = add(scene, triangles(1), solids(1));
-  scene.add_instance(placed(used));
+  ASSERT_TRUE(scene.add_instance(placed(used)));
   upload(scene);
   scene.raise_degrade_mode(unused, 3);
   EXPECT_FALSE(scene.relayout_pending());
@@ -287,8 +287,8 @@ TEST_F(StoreTest, ALayoutOverTheBucketTableKeepsTheLastOneAndTriesAgainEachUploa
   const auto two = solids(2);
   const MeshId a = add(scene, triangles(2, 1), two);
   const MeshId b = add(scene, triangles(2, 1), two);
-  scene.add_instance(placed(a));
-  scene.add_instance(placed(b));
+  ASSERT_TRUE(scene.add_instance(placed(a)));
+  ASSERT_TRUE(scene.add_instance(placed(b)));
   upload(scene);
   const std::vector<Bucket> kept(scene.buckets().begin(), scene.buckets().end());
   ASSERT_EQ(kept.size(), 4u);
@@ -342,12 +342,12 @@ TEST_F(StoreTest, AReusedIdGetsNoBucketsOfTheMeshThatHadItWhileTheLayoutDoesNotF
 
   // A's id goes to a mesh of three parts, which with another mesh's part does not fit.
   const MeshId c = add(scene, triangles(1), solids(1));
-  scene.add_instance(placed(c));
+  ASSERT_TRUE(scene.add_instance(placed(c)));
   scene.remove_instance(a_instance);
   scene.free_mesh(a);
   const MeshId e = add(scene, triangles(3, 1), solids(3, 9));
   ASSERT_EQ(e, a);
-  scene.add_instance(placed(e));
+  ASSERT_TRUE(scene.add_instance(placed(e)));
   const auto refused = scene.upload(queue());
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), EngineError::full("bucket", 4));
@@ -365,8 +365,8 @@ TEST_F(StoreTest, ClearingTheWorldKeepsMeshesAndLaysOutNoBuckets) {
   Scene scene = make();
   const MeshId mesh = add(scene, triangles(2, 1), solids(2));
   scene.pin(mesh);
-  scene.add_instance(placed(mesh));
-  scene.add_dynamic(placed(mesh));
+  ASSERT_TRUE(scene.add_instance(placed(mesh)));
+  ASSERT_TRUE(scene.add_dynamic(placed(mesh)));
   const glm::vec4 volume[] = {{1, 1, 1, 1}};
   ASSERT_TRUE(scene.add_cut_volume(queue(), volume).has_value());
   ASSERT_TRUE(scene.add_cut_list(queue(), std::vector<std::uint32_t>{1, 2}).has_value());

@@ -38,9 +38,9 @@ TEST_F(StoreTest, SeeThroughPartsAreListedFarthestFirstAndTiesInIndexOrder) {
   const std::uint32_t near_b = *scene.add_instance(placed(mesh, {10, 0, 0}));
   const std::uint32_t middle = *scene.add_dynamic(placed(mesh, {0, 0, 20}));
   // Behind the view, and a solid mesh: neither is listed.
-  scene.add_instance(placed(mesh, {0, 0, -50}));
+  ASSERT_TRUE(scene.add_instance(placed(mesh, {0, 0, -50})));
   const std::optional<DrawMaterial> stone[] = {DrawMaterial{1, PipelineKind::OneSided}};
-  scene.add_instance(placed(add(scene, triangles(1), stone), {0, 40, 0}));
+  ASSERT_TRUE(scene.add_instance(placed(add(scene, triangles(1), stone), {0, 40, 0})));
   upload(scene);
   // Everything below z = -40 is behind a plane.
   const glm::vec4 planes[] = {{0, 0, 1, 40}};
@@ -70,7 +70,7 @@ TEST_F(StoreTest, TheSeeThroughListStopsAfterTheInstanceThatFillsIt) {
   }
   const MeshId mesh = add(scene, data, parts);
   for (int i = 0; i < 200; ++i) {
-    scene.add_instance(placed(mesh, {0, 1000.0f - static_cast<float>(i), 0}));
+    ASSERT_TRUE(scene.add_instance(placed(mesh, {0, 1000.0f - static_cast<float>(i), 0})));
   }
   const auto listed = scene.sorted_translucent(kEverywhere);
   ASSERT_EQ(listed.size(), 16384u);

@@ -46,7 +46,7 @@ TEST_F(StoreTest, DirtyStaticSlotsGoUpInRunsBridgingGapsOfUpToEightSlots) {
     std::vector<std::optional<Instance>> model;
     for (std::uint32_t i = 0; i < 31; ++i) {
       model.push_back(placed(0, {static_cast<float>(i), 0, 0}, i));
-      scene.add_instance(*model.back());
+      ASSERT_TRUE(scene.add_instance(*model.back()));
     }
     // A slot emptied before the first upload goes up empty.
     scene.remove_instance(20);
@@ -78,7 +78,7 @@ TEST_F(StoreTest, NewStaticSlotsGoUpInOneWriteFromTheUploadedCount) {
   scene.set_write_log(&log);
   for (std::uint32_t i = 0; i < 5; ++i) {
     model.push_back(placed(1, {0, static_cast<float>(i), 0}, i));
-    scene.add_instance(*model.back());
+    ASSERT_TRUE(scene.add_instance(*model.back()));
   }
   upload(scene);
   ASSERT_EQ(log.size(), 1u);
@@ -89,7 +89,7 @@ TEST_F(StoreTest, NewStaticSlotsGoUpInOneWriteFromTheUploadedCount) {
   log.clear();
   for (std::uint32_t i = 5; i < 7; ++i) {
     model.push_back(placed(2, {1, static_cast<float>(i), 0}, i));
-    scene.add_instance(*model.back());
+    ASSERT_TRUE(scene.add_instance(*model.back()));
   }
   scene.remove_instance(5);
   ASSERT_EQ(scene.add_instance(*model[5]), 5u);
