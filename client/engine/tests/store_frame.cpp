@@ -15,6 +15,7 @@ namespace ostrel::engine {
 namespace {
 
 using testing::instance_record;
+using testing::mesh_row;
 using testing::placed;
 using testing::StoreTest;
 using testing::Words;
@@ -80,18 +81,6 @@ assets::GfxObj post() {
   return object;
 }
 
-Words row(const Scene& scene, MeshId id, std::uint32_t first_bucket, std::uint32_t count) {
-  const Mesh& mesh = scene.meshes()[id];
-  const Sphere chain = scene.chain_sphere(id);
-  return Words{}
-      .f32s({chain.centre.x, chain.centre.y, chain.centre.z, chain.radius})
-      .u32(first_bucket)
-      .u32(count | (mesh.degrade_mode << 24))
-      .u32(mesh.lod_next)
-      .f32(mesh.lod_switch)
-      .f32s({mesh.mean_edge, mesh.sphere.centre.x, mesh.sphere.centre.y, mesh.sphere.centre.z});
-}
-
 TEST_F(StoreTest, GameMeshesBecomeWhatTheCullAndTheDrawsRead) {
   Scene scene = make();
   const MeshData hut_data = build(hut());
@@ -139,9 +128,9 @@ TEST_F(StoreTest, GameMeshesBecomeWhatTheCullAndTheDrawsRead) {
   ASSERT_EQ(std::vector<Bucket>(scene.buckets().begin(), scene.buckets().end()), buckets);
   const SceneBuffers& b = scene.buffers();
   EXPECT_EQ(read(b.mesh_table, 0, 3 * 48), Words{}
-                                               .append(row(scene, near, 0, 4))
-                                               .append(row(scene, far, 4, 1))
-                                               .append(row(scene, pole, 5, 1))
+                                               .append(mesh_row(scene, near, 0, 4))
+                                               .append(mesh_row(scene, far, 4, 1))
+                                               .append(mesh_row(scene, pole, 5, 1))
                                                .bytes);
   EXPECT_EQ(read(b.mesh_buckets, 0, 6 * 4),
             Words{}.u32(0).u32(3).u32(4).u32(5).u32(1).u32(2).bytes);
@@ -182,23 +171,23 @@ TEST_F(StoreTest, GameMeshesBecomeWhatTheCullAndTheDrawsRead) {
   // Frame 2: one post moves; only its record is written.
   WriteLog log;
   scene.set_write_log(&log);
+  // The moving post's record alone, as the test holds it.
+  const auto the_post = [&] {
+    return WriteLog{{"instance pool", (base + 1) * 112ull, instance_record(dynamics[1]).bytes}};
+  };
   Transform moved{1.0f};
   moved[3] = {6, 3, 0};
   scene.set_transform(base + 1, moved);
   upload(scene);
   dynamics[1].transform = moved;
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0],
-            (WriteNote{"instance pool", (base + 1) * 112ull, instance_record(dynamics[1]).bytes}));
+  EXPECT_EQ(log, the_post());
   scene.settle();
 
   // Frame 3: it stands still; its record goes up once more, settled.
   log.clear();
   upload(scene);
   dynamics[1].previous = moved;
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0],
-            (WriteNote{"instance pool", (base + 1) * 112ull, instance_record(dynamics[1]).bytes}));
+  EXPECT_EQ(log, the_post());
   scene.settle();
 
   // Frame 4: nothing changed, nothing written.

@@ -13,6 +13,7 @@
 namespace ostrel::engine {
 namespace {
 
+using testing::mesh_row;
 using testing::placed;
 using testing::StoreTest;
 using testing::triangles;
@@ -21,20 +22,6 @@ using testing::Words;
 std::vector<std::optional<DrawMaterial>> solids(std::size_t parts, std::uint32_t material = 1) {
   return std::vector<std::optional<DrawMaterial>>(parts,
                                                   DrawMaterial{material, PipelineKind::OneSided});
-}
-
-// The mesh table row as the table lays it out.
-Words mesh_row(const Scene& scene, MeshId id, std::uint32_t first_bucket,
-               std::uint32_t bucket_count) {
-  const Mesh& mesh = scene.meshes()[id];
-  const Sphere chain = scene.chain_sphere(id);
-  return Words{}
-      .f32s({chain.centre.x, chain.centre.y, chain.centre.z, chain.radius})
-      .u32(first_bucket)
-      .u32(bucket_count | (mesh.degrade_mode << 24))
-      .u32(mesh.lod_next)
-      .f32(mesh.lod_switch)
-      .f32s({mesh.mean_edge, mesh.sphere.centre.x, mesh.sphere.centre.y, mesh.sphere.centre.z});
 }
 
 TEST_F(StoreTest, BucketsReserveHalfTheirUseAgainAndAtLeastEight) {

@@ -72,6 +72,20 @@ inline Words draw_args(std::uint32_t index_count, std::uint32_t first_index,
   return Words{}.u32(index_count).u32(0).u32(first_index).i32(0).u32(first_instance);
 }
 
+// The mesh table row as the table lays it out.
+inline Words mesh_row(const Scene& scene, MeshId id, std::uint32_t first_bucket,
+                      std::uint32_t bucket_count) {
+  const Mesh& mesh = scene.meshes()[id];
+  const Sphere chain = scene.chain_sphere(id);
+  return Words{}
+      .f32s({chain.centre.x, chain.centre.y, chain.centre.z, chain.radius})
+      .u32(first_bucket)
+      .u32(bucket_count | (mesh.degrade_mode << 24))
+      .u32(mesh.lod_next)
+      .f32(mesh.lod_switch)
+      .f32s({mesh.mean_edge, mesh.sphere.centre.x, mesh.sphere.centre.y, mesh.sphere.centre.z});
+}
+
 inline PoolCounts small_counts() {
   PoolCounts counts;
   counts.vertices = 4096;
