@@ -292,32 +292,29 @@ std::uint32_t index_of(std::uint64_t start) {
 
 }  // namespace
 
-std::expected<std::uint32_t, EngineError> Scene::add_cut_volume(
-    gpu::Queue& queue, std::span<const glm::vec4> volumes) {
-  const std::uint64_t start = OSTREL_TRY(cut_volumes_.take(volumes.size()));
-  if (!volumes.empty()) {
-    std::memcpy(writes_.add(cut_volumes_.buffer, start * 16, volumes.size_bytes()), volumes.data(),
-                volumes.size_bytes());
+std::expected<std::uint32_t, EngineError> Scene::place_in(Pool& pool, gpu::Queue& queue,
+                                                          std::span<const std::byte> bytes,
+                                                          std::uint64_t count) {
+  const std::uint64_t start = OSTREL_TRY(pool.take(count));
+  if (count > 0) {
+    std::memcpy(writes_.add(pool.buffer, start * (bytes.size() / count), bytes.size()),
+                bytes.data(), bytes.size());
     if (auto sent = send(queue); !sent) {
-      cut_volumes_.allocator.free(start, volumes.size());
+      pool.allocator.free(start, count);
       return std::unexpected(sent.error());
     }
   }
   return index_of(start);
 }
 
+std::expected<std::uint32_t, EngineError> Scene::add_cut_volume(
+    gpu::Queue& queue, std::span<const glm::vec4> volumes) {
+  return place_in(cut_volumes_, queue, std::as_bytes(volumes), volumes.size());
+}
+
 std::expected<std::uint32_t, EngineError> Scene::add_cut_list(gpu::Queue& queue,
                                                               std::span<const std::uint32_t> list) {
-  const std::uint64_t start = OSTREL_TRY(cut_lists_.take(list.size()));
-  if (!list.empty()) {
-    std::memcpy(writes_.add(cut_lists_.buffer, start * 4, list.size_bytes()), list.data(),
-                list.size_bytes());
-    if (auto sent = send(queue); !sent) {
-      cut_lists_.allocator.free(start, list.size());
-      return std::unexpected(sent.error());
-    }
-  }
-  return index_of(start);
+  return place_in(cut_lists_, queue, std::as_bytes(list), list.size());
 }
 
 std::expected<void, EngineError> Scene::write_cell_rects(gpu::Queue& queue,

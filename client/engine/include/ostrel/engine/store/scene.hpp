@@ -292,6 +292,11 @@ class Scene {
   std::expected<void, EngineError> relayout();
   void write_mesh_table(std::span<const LaidOut> rows);
   std::expected<void, EngineError> send(gpu::Queue& queue);
+  // `count` elements of `bytes` placed in the pool and written in one write: the first
+  // element's index, or the pool's full error; nothing stays taken when the write fails.
+  std::expected<std::uint32_t, EngineError> place_in(Pool& pool, gpu::Queue& queue,
+                                                     std::span<const std::byte> bytes,
+                                                     std::uint64_t count);
 
   // The six pools.
   Pool vertex_pool_;
