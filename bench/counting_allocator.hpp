@@ -24,9 +24,18 @@ void* operator new(std::size_t size) {
   }
   throw std::bad_alloc();
 }
+// The library's temporary buffers (stable sorts) ask for the nothrow form and give it back with
+// plain delete: both must be this allocator's.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }

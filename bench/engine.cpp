@@ -3,17 +3,27 @@
 // same timestamps straight on the GPU layer's encoder in the same run. Goal: within 1.2 times,
 // and the recorder allocating nothing of its own in a frame without a skipped pass (its
 // allocations per frame no more than the straight recording's, which are the GPU layer's).
+//
+// The scene store's upload of 10,000 dirty static slots and 30,000 moving dynamic instances
+// next to a plain copy of the same bytes into a mapped buffer; goal: within 3 times. A
+// relayout of 65,536 used meshes next to a stable sort of as many (kind, mesh) pairs; goal:
+// within 5 times.
 
 #include "counting_allocator.hpp"
 
 #include <ostrel/engine/render/gpu.hpp>
 #include <ostrel/engine/render/graph.hpp>
+#include <ostrel/engine/store/scene.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +37,14 @@ T must(std::expected<T, E> value, const char* what) {
     std::exit(1);
   }
   return *std::move(value);
+}
+
+template <class E>
+void must(std::expected<void, E> value, const char* what) {
+  if (!value) {
+    std::fprintf(stderr, "engine benchmark: %s failed\n", what);
+    std::exit(1);
+  }
 }
 
 struct Bench {
@@ -143,6 +161,170 @@ void BM_RecordFrameStraightOnTheEncoder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(b.decl.passes.size()));
 }
 BENCHMARK(BM_RecordFrameStraightOnTheEncoder)->Unit(benchmark::kMicrosecond);
+
+// --- the scene store ----------------------------------------------------------------------
+
+constexpr std::uint32_t kStatics = 20000;
+constexpr std::uint32_t kDirtyStatics = 10000;
+constexpr std::uint32_t kDynamics = 30000;
+constexpr std::uint32_t kLaidOutMeshes = 65536;
+
+// Lets the GPU take the queue's writes, so that its staging room comes free again.
+void drain(engine::Gpu& gpu) {
+  must(gpu.queue.submit(std::span<const gpu::CommandBuffer>{}), "a submission");
+  must(gpu.device.poll(gpu::PollType::Wait), "a wait");
+}
+
+struct UploadBench {
+  engine::Scene scene;
+  // Every other static slot, and every dynamic one.
+  std::vector<std::uint32_t> moving;
+  std::uint64_t bytes = 0;
+  bool flip = false;
+
+  UploadBench() : scene(must(engine::Scene::create(bench().gpu, counts()), "the upload's scene")) {
+    engine::Instance instance;
+    for (std::uint32_t i = 0; i < kStatics; ++i) {
+      instance.transform[3] = {static_cast<float>(i), 0, 0};
+      must(scene.add_instance(instance), "a static instance");
+    }
+    for (std::uint32_t j = 0; j < kDynamics; ++j) {
+      instance.transform[3] = {0, static_cast<float>(j), 0};
+      must(scene.add_dynamic(instance), "a dynamic instance");
+    }
+    for (std::uint32_t i = 0; i < kDirtyStatics; ++i) {
+      moving.push_back(2 * i);
+    }
+    for (std::uint32_t j = 0; j < kDynamics; ++j) {
+      moving.push_back(scene.dynamic_base() + j);
+    }
+    must(scene.upload(bench().gpu.queue), "the first upload");
+    drain(bench().gpu);
+    // What one frame of the benchmark writes.
+    engine::WriteLog log;
+    scene.set_write_log(&log);
+    move();
+    must(scene.upload(bench().gpu.queue), "a measured upload");
+    scene.set_write_log(nullptr);
+    for (const engine::WriteNote& note : log) {
+      bytes += note.bytes.size();
+    }
+    drain(bench().gpu);
+  }
+
+  static engine::PoolCounts counts() {
+    engine::PoolCounts counts;
+    counts.instances = kStatics + kDynamics;
+    counts.dynamic_instances = kDynamics;
+    counts.visible_entries = 16384;
+    counts.mesh_entries = 1;
+    return counts;
+  }
+
+  void move() {
+    flip = !flip;
+    engine::Transform transform{1.0f};
+    for (const std::uint32_t index : moving) {
+      transform[3] = {flip ? 1.0f : 2.0f, static_cast<float>(index), 0};
+      scene.set_transform(index, transform);
+    }
+  }
+};
+
+void BM_SceneUpload(benchmark::State& state) {
+  static UploadBench b;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.move();
+    state.ResumeTiming();
+    must(b.scene.upload(bench().gpu.queue), "an upload");
+    state.PauseTiming();
+    drain(bench().gpu);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(b.bytes));
+}
+BENCHMARK(BM_SceneUpload)->Unit(benchmark::kMillisecond);
+
+void BM_SceneUploadReferenceCopy(benchmark::State& state) {
+  static UploadBench b;
+  static gpu::Buffer mapped = must(
+      bench().gpu.device.create_buffer(
+          {"mapped copy", b.bytes, gpu::BufferUsage::MapWrite | gpu::BufferUsage::CopySrc, true}),
+      "the mapped buffer");
+  static const std::vector<std::byte> source(b.bytes, std::byte{0x5A});
+  const std::span<std::byte> target = must(mapped.mapped_range(0, b.bytes), "the mapped range");
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), source.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(b.bytes));
+}
+BENCHMARK(BM_SceneUploadReferenceCopy)->Unit(benchmark::kMillisecond);
+
+engine::PipelineKind kind_of(std::uint32_t id) {
+  // A spread of every kind, as a world's meshes have them.
+  return static_cast<engine::PipelineKind>((id * 2654435761u >> 16) % 8);
+}
+
+struct LayoutBench {
+  engine::Scene scene;
+
+  LayoutBench() : scene(must(engine::Scene::create(bench().gpu, counts()), "the layout's scene")) {
+    engine::MeshData data;
+    data.submeshes.push_back({std::nullopt, 0, 3, 0, engine::Sides::One});
+    engine::Instance instance;
+    for (std::uint32_t id = 0; id < kLaidOutMeshes; ++id) {
+      const std::optional<engine::DrawMaterial> material[] = {
+          engine::DrawMaterial{id % 65536, kind_of(id)}};
+      instance.mesh =
+          must(scene.add_mesh(bench().gpu.queue, data, engine::MeshDraws::per_submesh(material)),
+               "a mesh");
+      must(scene.add_instance(instance), "an instance");
+    }
+    must(scene.upload(bench().gpu.queue), "the first upload");
+    drain(bench().gpu);
+  }
+
+  static engine::PoolCounts counts() {
+    engine::PoolCounts counts;
+    counts.instances = kLaidOutMeshes;
+    counts.visible_entries = 16384 + 8 * std::uint64_t{kLaidOutMeshes};
+    counts.buckets = kLaidOutMeshes;
+    counts.mesh_entries = kLaidOutMeshes;
+    return counts;
+  }
+};
+
+void BM_SceneRelayout(benchmark::State& state) {
+  static LayoutBench b;
+  for (auto _ : state) {
+    b.scene.want_relayout();
+    must(b.scene.upload(bench().gpu.queue), "a relayout");
+    state.PauseTiming();
+    drain(bench().gpu);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kLaidOutMeshes);
+}
+BENCHMARK(BM_SceneRelayout)->Unit(benchmark::kMillisecond);
+
+void BM_SceneRelayoutReferenceSort(benchmark::State& state) {
+  std::vector<std::pair<std::uint8_t, std::uint32_t>> pairs;
+  for (std::uint32_t id = 0; id < kLaidOutMeshes; ++id) {
+    pairs.emplace_back(static_cast<std::uint8_t>(kind_of(id)), id);
+  }
+  std::vector<std::pair<std::uint8_t, std::uint32_t>> sorted;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sorted = pairs;
+    state.ResumeTiming();
+    std::stable_sort(sorted.begin(), sorted.end());
+    benchmark::DoNotOptimize(sorted.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kLaidOutMeshes);
+}
+BENCHMARK(BM_SceneRelayoutReferenceSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,9 +20,15 @@ namespace {
 namespace log = primitives::log;
 
 // The loader's own notes (the layers it added from the environment) come through the same
-// messenger; they are not findings.
+// messenger; they are not findings. Nor are the layer's performance notes, as in the GPU
+// layer's own tests: the GPU layer keeps every image in the general layout, which the layer
+// notes on each copy into a texture.
 bool finding(const log::Capture::Line& line) {
-  return line.level == log::Level::Error || !line.text.starts_with("Loader Message");
+  if (line.level == log::Level::Error) {
+    return true;
+  }
+  return !line.text.starts_with("Loader Message") &&
+         line.text.find("Validation Performance Warning") == std::string::npos;
 }
 
 TempFolder& folder() {

@@ -86,6 +86,15 @@ std::expected<T, EngineError> device_result(std::string_view what,
   return *std::move(result);
 }
 
+// A step with nothing to give back (a queue write).
+inline std::expected<void, EngineError> device_result(std::string_view what,
+                                                      std::expected<void, gpu::GpuError> result) {
+  if (!result) {
+    return std::unexpected(device_error(what, result.error()));
+  }
+  return {};
+}
+
 // The same for an object whose failure the GPU layer words with the object's own label
 // ("compute pipeline \"hiz\": ..."): its detail as it is.
 template <class T>

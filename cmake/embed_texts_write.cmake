@@ -1,0 +1,17 @@
+# Run by ostrel_embed_texts: writes OUTPUT, a C++ source holding each file of INPUTS (joined
+# by "|") as a raw string literal in NAMESPACE.
+string(REPLACE "|" ";" inputs "${INPUTS}")
+set(text "// Written by the build from the text files beside the sources; do not edit.\n\n")
+string(APPEND text "#include <string_view>\n\nnamespace ${NAMESPACE} {\n\n")
+foreach(file IN LISTS inputs)
+  get_filename_component(stem ${file} NAME_WE)
+  file(READ ${file} content)
+  string(FIND "${content}" ")ostrel_text\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the text's closing delimiter")
+  endif()
+  string(APPEND text "extern const std::string_view ${stem};\n")
+  string(APPEND text "const std::string_view ${stem} = R\"ostrel_text(${content})ostrel_text\";\n\n")
+endforeach()
+string(APPEND text "}  // namespace ${NAMESPACE}\n")
+file(WRITE ${OUTPUT} "${text}")
