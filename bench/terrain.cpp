@@ -8,8 +8,8 @@
 //
 // Both must fit the 1 to 2 ms a frame gives the streaming. The allocations counters count
 // every operator new inside the measured loops, divided by the iterations: the mesh's five
-// lists and the scenery list (with its growth) for the first; the work grid, the facets, the
-// rounded grids, the pin flags, the two distance grids and the two outputs for the second.
+// lists and the scenery list (with its growth) for the first; the two outputs for the second,
+// whose working memory a workspace made before the loop keeps.
 
 #include "../core/terrain/tests/golden_world.hpp"
 
@@ -172,9 +172,12 @@ void BM_BlockField(benchmark::State& state) {
                         192.0F * static_cast<float>(b.by) + 130,
                         1};
   const Knobs knobs;
+  // A streaming worker's working memory, grown by the first block.
+  BlockFieldWork work;
+  benchmark::DoNotOptimize(block_field(ground, b.bx, b.by, {&house, 1}, knobs, work));
   const std::uint64_t before = allocations.load();
   for (auto _ : state) {
-    const BlockField field = block_field(ground, b.bx, b.by, {&house, 1}, knobs);
+    const BlockField field = block_field(ground, b.bx, b.by, {&house, 1}, knobs, work);
     benchmark::DoNotOptimize(field.offsets.data());
   }
   report(state, before);

@@ -95,14 +95,12 @@ def check(tables):
 def render(tables):
     game, client = tables["game"], tables["client"]
     every = game + client
-    by_name = sorted(range(len(every)), key=lambda i: every[i][1].encode("ascii"))
     lines = opening(
         "// Written by tools/gen_action_names.py from tools/action_names.txt; do not edit.",
         [
             "#include <array>",
             "#include <cstdint>",
             "#include <ostrel/client-contract/action_names.hpp>",
-            "#include \"action_rows.hpp\"",
             "#include <span>",
         ],
         "ostrel::client_contract",
@@ -113,14 +111,6 @@ def render(tables):
     ]
     for action_id, name in every:
         lines.append(f'    {{0x{action_id:X}, "{name}"}},')
-    lines += [
-        "}};",
-        "",
-        "// Row numbers in ascending byte order of their names, for the lookup by name.",
-        f"constexpr std::array<std::uint16_t, {len(every)}> kByName{{{{",
-    ]
-    for start in range(0, len(by_name), 12):
-        lines.append("    " + ", ".join(str(i) for i in by_name[start : start + 12]) + ",")
     lines += [
         "}};",
         "// clang-format on",
@@ -134,8 +124,6 @@ def render(tables):
         "std::span<const ActionName> client_actions() {",
         f"  return std::span<const ActionName>(kRows).subspan({len(game)});",
         "}",
-        "",
-        "std::span<const std::uint16_t> action_rows_by_name() { return kByName; }",
         "",
         "}  // namespace ostrel::client_contract",
         "",

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <optional>
 
 namespace ostrel::gpu {
 
@@ -34,6 +36,16 @@ BindGroupState::~BindGroupState() {
     return;
   }
   std::lock_guard lock(layout->pool_mutex);
+  // Destruction already waits for the submissions that used the group.
+  if (layout->spare_sets.size() < layout->sets_per_pool) {
+    auto& spare = layout->spare_sets.emplace_back();
+    spare.pool = pool;
+    spare.set = set;
+    if (layout->large) {
+      spare.refs = std::move(refs);
+    }
+    return;
+  }
   vkFreeDescriptorSets(layout->core->device, pool, 1, &set);
 }
 
@@ -179,7 +191,8 @@ std::expected<BindGroupLayout, GpuError> Device::create_bind_group_layout(
     state->pool_sizes.push_back({type, count});
     total += count;
   }
-  state->sets_per_pool = total >= kLargeSet ? kLargeSetsPerPool : kSmallSetsPerPool;
+  state->large = total >= kLargeSet;
+  state->sets_per_pool = state->large ? kLargeSetsPerPool : kSmallSetsPerPool;
   OSTREL_TRY_VOID(
       core.check("vkCreateDescriptorSetLayout",
                  vkCreateDescriptorSetLayout(core.device, &create, nullptr, &state->layout)));
@@ -190,11 +203,18 @@ std::expected<BindGroupLayout, GpuError> Device::create_bind_group_layout(
 
 namespace {
 
-// A set from the layout's pools, making a new pool when every one is full.
-std::expected<std::pair<VkDescriptorPool, VkDescriptorSet>, GpuError> allocate_set(
-    detail::BindGroupLayoutState& layout) {
+using SpareSet = detail::BindGroupLayoutState::SpareSet;
+
+// A set from the layout's pools (a spare one first, with the references it kept), making a new
+// pool when every one is full.
+std::expected<SpareSet, GpuError> allocate_set(detail::BindGroupLayoutState& layout) {
   detail::Core& core = *layout.core;
   std::lock_guard lock(layout.pool_mutex);
+  if (!layout.spare_sets.empty()) {
+    SpareSet spare = std::move(layout.spare_sets.back());
+    layout.spare_sets.pop_back();
+    return spare;
+  }
   VkDescriptorSetAllocateInfo allocate{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
   allocate.descriptorSetCount = 1;
   allocate.pSetLayouts = &layout.layout;
@@ -203,7 +223,7 @@ std::expected<std::pair<VkDescriptorPool, VkDescriptorSet>, GpuError> allocate_s
     VkDescriptorSet set = VK_NULL_HANDLE;
     const VkResult result = vkAllocateDescriptorSets(core.device, &allocate, &set);
     if (result == VK_SUCCESS) {
-      return std::pair{*pool, set};
+      return SpareSet{*pool, set, {}};
     }
     if (result != VK_ERROR_OUT_OF_POOL_MEMORY && result != VK_ERROR_FRAGMENTED_POOL) {
       return core.fail(core.vulkan_error("vkAllocateDescriptorSets", result));
@@ -231,7 +251,7 @@ std::expected<std::pair<VkDescriptorPool, VkDescriptorSet>, GpuError> allocate_s
   VkDescriptorSet set = VK_NULL_HANDLE;
   OSTREL_TRY_VOID(core.check("vkAllocateDescriptorSets",
                              vkAllocateDescriptorSets(core.device, &allocate, &set)));
-  return std::pair{pool, set};
+  return SpareSet{pool, set, {}};
 }
 
 bool sample_type_fits(TextureSampleType wanted, TextureFormat format) {
@@ -287,7 +307,10 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(
   structures.reserve(descriptor.entries.size());
   structure_handles.reserve(descriptor.entries.size());
   std::vector<VkWriteDescriptorSet> writes;
-  state->refs.reserve(image_count + 1);
+  // The sampled views in binding order, then every other resource: the group's references.
+  std::vector<const std::shared_ptr<detail::TextureViewState>*> sampled;
+  sampled.reserve(image_count);
+  std::vector<detail::Ref> others;
 
   const auto where = [&](const BindGroupLayoutEntry& entry) {
     return fmt::format("binding {} of bind group \"{}\"", entry.binding, label);
@@ -346,7 +369,7 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(
       }
       buffers.push_back({buffer->buffer, binding->offset, size});
       write.pBufferInfo = &buffers.back();
-      state->refs.push_back(buffer);
+      others.push_back(buffer);
     } else if (const auto* sampler_layout = std::get_if<SamplerBindingLayout>(&slot->type)) {
       const auto* sampler = std::get_if<Sampler>(&entry.resource);
       if (sampler == nullptr || !*sampler) {
@@ -360,7 +383,7 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(
       }
       images.push_back({sampler_state->sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
       write.pImageInfo = &images.back();
-      state->refs.push_back(sampler_state);
+      others.push_back(sampler_state);
     } else if (const auto* texture_layout = std::get_if<TextureBindingLayout>(&slot->type)) {
       std::span<const TextureView> views;
       const auto* single = std::get_if<TextureView>(&entry.resource);
@@ -395,6 +418,10 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(
         run_start = images.size();
         run_element = next_element;
       };
+      // Views of one texture and of one format follow one another in an array: each texture's
+      // usage and each format's sample type is checked when it first comes.
+      const detail::TextureState* checked_texture = nullptr;
+      std::optional<TextureFormat> checked_format;
       for (std::uint32_t element = 0; element < views.size(); ++element) {
         const auto& view = Access::state(views[element]);
         if (!view) {
@@ -402,17 +429,25 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(
           continue;
         }
         const detail::TextureState& texture = *view->texture;
-        if (!any(texture.usage, TextureUsage::TextureBinding)) {
-          return core.invalid(fmt::format("{} samples texture \"{}\" without texture-binding usage",
-                                          where(*slot), texture.label));
+        if (&texture != checked_texture) {
+          if (!any(texture.usage, TextureUsage::TextureBinding)) {
+            return core.invalid(
+                fmt::format("{} samples texture \"{}\" without texture-binding usage", where(*slot),
+                            texture.label));
+          }
+          checked_texture = &texture;
         }
         if (view->dimension != texture_layout->view_dimension ||
-            !sample_type_fits(texture_layout->sample_type, view->format)) {
+            (view->format != checked_format &&
+             !sample_type_fits(texture_layout->sample_type, view->format))) {
           return core.invalid(fmt::format("{}: view \"{}\" ({}) does not fit the binding",
                                           where(*slot), view->label, format_name(view->format)));
         }
-        images.push_back({VK_NULL_HANDLE, view->view, VK_IMAGE_LAYOUT_GENERAL});
-        state->refs.push_back(view);
+        checked_format = view->format;
+        VkDescriptorImageInfo& info = images.emplace_back();
+        info.imageView = view->view;
+        info.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
+        sampled.push_back(&view);
       }
       close_run(0);
       continue;
@@ -435,7 +470,7 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(
       }
       images.push_back({VK_NULL_HANDLE, view->view, VK_IMAGE_LAYOUT_GENERAL});
       write.pImageInfo = &images.back();
-      state->refs.push_back(view);
+      others.push_back(view);
     } else {
       const auto* tlas = std::get_if<Tlas>(&entry.resource);
       if (tlas == nullptr || !*tlas) {
@@ -450,14 +485,32 @@ std::expected<BindGroup, GpuError> Device::create_bind_group(
       info.pAccelerationStructures = &structure_handles.back();
       structures.push_back(info);
       write.pNext = &structures.back();
-      state->refs.push_back(structure);
+      others.push_back(structure);
     }
     writes.push_back(write);
   }
 
-  const auto [pool, set] = OSTREL_TRY(allocate_set(*layout));
-  state->pool = pool;
+  SpareSet allocated = OSTREL_TRY(allocate_set(*layout));
+  const VkDescriptorSet set = allocated.set;
+  state->pool = allocated.pool;
   state->set = set;
+  // A spare set's references are taken over where they name the same views, so that remaking
+  // the texture array counts only the views that changed up and down.
+  std::vector<detail::Ref>& refs = state->refs;
+  refs = std::move(allocated.refs);
+  if (refs.size() > sampled.size()) {
+    refs.erase(refs.begin() + static_cast<std::ptrdiff_t>(sampled.size()), refs.end());
+  }
+  refs.reserve(sampled.size() + others.size());
+  for (std::size_t k = 0; k < sampled.size(); ++k) {
+    const auto& view = *sampled[k];
+    if (k == refs.size()) {
+      refs.push_back(view);
+    } else if (refs[k].get() != static_cast<const void*>(view.get())) {
+      refs[k] = view;
+    }
+  }
+  std::move(others.begin(), others.end(), std::back_inserter(refs));
   for (auto& write : writes) {
     write.dstSet = set;
   }

@@ -18,6 +18,24 @@ namespace {
 constexpr std::uint64_t kStagingChunk = 4u << 20;
 }  // namespace
 
+void image_barrier(const Core& core, VkCommandBuffer buffer, const LayoutChange& change) {
+  VkImageMemoryBarrier2KHR barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2_KHR};
+  barrier.srcStageMask = change.src_stages;
+  barrier.srcAccessMask = change.src_access;
+  barrier.dstStageMask = change.dst_stages;
+  barrier.dstAccessMask = change.dst_access;
+  barrier.oldLayout = change.from;
+  barrier.newLayout = change.to;
+  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.image = change.image;
+  barrier.subresourceRange = change.range;
+  VkDependencyInfoKHR dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO_KHR};
+  dependency.imageMemoryBarrierCount = 1;
+  dependency.pImageMemoryBarriers = &barrier;
+  core.fn.pipeline_barrier2(buffer, &dependency);
+}
+
 QueueState::~QueueState() {
   std::vector<InFlight> done;
   {

@@ -347,23 +347,18 @@ std::expected<Texture, GpuError> Device::create_texture(const TextureDescriptor&
   detail::QueueState& queue = *state_->queue;
   std::lock_guard lock(queue.mutex);
   const VkCommandBuffer commands = OSTREL_TRY(queue.pending_buffer());
-  VkImageMemoryBarrier2KHR barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2_KHR};
-  barrier.srcStageMask = VK_PIPELINE_STAGE_2_NONE_KHR;
-  barrier.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR;
-  barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT_KHR | VK_ACCESS_2_MEMORY_WRITE_BIT_KHR;
-  barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  barrier.newLayout = VK_IMAGE_LAYOUT_GENERAL;
-  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.image = state->image;
-  barrier.subresourceRange = {detail::aspect_of(descriptor.format), 0, VK_REMAINING_MIP_LEVELS, 0,
-                              VK_REMAINING_ARRAY_LAYERS};
-  VkDependencyInfoKHR dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO_KHR};
-  dependency.imageMemoryBarrierCount = 1;
-  dependency.pImageMemoryBarriers = &barrier;
-  core.fn.pipeline_barrier2(commands, &dependency);
+  const VkImageSubresourceRange range{detail::aspect_of(descriptor.format), 0,
+                                      VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
+  detail::image_barrier(
+      core, commands,
+      {.image = state->image,
+       .range = range,
+       .from = VK_IMAGE_LAYOUT_UNDEFINED,
+       .to = VK_IMAGE_LAYOUT_GENERAL,
+       .src_stages = VK_PIPELINE_STAGE_2_NONE_KHR,
+       .dst_stages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR,
+       .dst_access = VK_ACCESS_2_MEMORY_READ_BIT_KHR | VK_ACCESS_2_MEMORY_WRITE_BIT_KHR});
   // WebGPU's textures start zeroed too (block-compressed ones are always written whole).
-  const VkImageSubresourceRange range = barrier.subresourceRange;
   if (info.depth) {
     const VkClearDepthStencilValue zero{0.0f, 0};
     vkCmdClearDepthStencilImage(commands, state->image, VK_IMAGE_LAYOUT_GENERAL, &zero, 1, &range);

@@ -180,15 +180,17 @@ struct TextureState {
 };
 
 struct TextureViewState {
+  // What binding a view reads comes first, within one cache line: a texture array's bind group
+  // reads it for thousands of views at once.
   std::shared_ptr<TextureState> texture;
   VkImageView view = VK_NULL_HANDLE;
-  std::string label;
   TextureFormat format = TextureFormat::Rgba8Unorm;
   TextureViewDimension dimension = TextureViewDimension::D2;
   std::uint32_t base_mip = 0;
   std::uint32_t mip_count = 1;
   std::uint32_t base_layer = 0;
   std::uint32_t layer_count = 1;
+  std::string label;
   ~TextureViewState();
 };
 
@@ -211,7 +213,21 @@ struct BindGroupLayoutState {
   // least three for the texture array, which is remade while older ones are in flight).
   std::mutex pool_mutex;
   std::vector<VkDescriptorPool> pools;
+  // Sets of groups that are gone, kept for the next group instead of being freed: a large
+  // set's memory is made again (and cleared) by every allocation. Every binding of a new group
+  // is written again; an array's elements it leaves unbound may still name older views, which
+  // a partially bound array never reads.
+  struct SpareSet {
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    // A large set's references, kept with it: the layout's next group mostly binds the same
+    // views again and then takes them over without counting each one up and down. A small
+    // set keeps none, so that nothing it bound outlives its group.
+    std::vector<Ref> refs;
+  };
+  std::vector<SpareSet> spare_sets;
   std::uint32_t sets_per_pool = 1;
+  bool large = false;                            // a set of kLargeSet descriptors or more
   std::vector<VkDescriptorPoolSize> pool_sizes;  // for one set
   ~BindGroupLayoutState();
 
@@ -357,6 +373,22 @@ struct EncoderState {
 // Records a global memory barrier: everything before it is finished and visible to
 // everything after it.
 void global_barrier(const Core& core, VkCommandBuffer buffer);
+
+// One image's move from one layout to another, with the work it waits for and the work that
+// waits for it.
+struct LayoutChange {
+  VkImage image = VK_NULL_HANDLE;
+  VkImageSubresourceRange range{};
+  VkImageLayout from = VK_IMAGE_LAYOUT_UNDEFINED;
+  VkImageLayout to = VK_IMAGE_LAYOUT_GENERAL;
+  VkPipelineStageFlags2KHR src_stages = VK_PIPELINE_STAGE_2_NONE_KHR;
+  VkAccessFlags2KHR src_access = 0;
+  VkPipelineStageFlags2KHR dst_stages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR;
+  VkAccessFlags2KHR dst_access = 0;
+};
+
+// Records the layout change as an image barrier of its own.
+void image_barrier(const Core& core, VkCommandBuffer buffer, const LayoutChange& change);
 
 struct StagingChunk {
   VkBuffer buffer = VK_NULL_HANDLE;

@@ -250,21 +250,17 @@ std::expected<SurfaceTexture, GpuError> Surface::acquire(std::uint64_t timeout_n
     detail::QueueState& queue = *state_->queue;
     std::lock_guard queue_lock(queue.mutex);
     const VkCommandBuffer commands = OSTREL_TRY(queue.pending_buffer());
-    VkImageMemoryBarrier2KHR barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2_KHR};
-    barrier.srcStageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT_KHR;
-    barrier.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR;
-    barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT_KHR | VK_ACCESS_2_MEMORY_WRITE_BIT_KHR;
-    barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    barrier.newLayout = VK_IMAGE_LAYOUT_GENERAL;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = state_->images[index]->image;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    VkDependencyInfoKHR dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO_KHR};
-    dependency.imageMemoryBarrierCount = 1;
-    dependency.pImageMemoryBarriers = &barrier;
-    core.fn.pipeline_barrier2(commands, &dependency);
-    queue.acquired.push_back({semaphore, barrier.image});
+    const VkImage image = state_->images[index]->image;
+    detail::image_barrier(
+        core, commands,
+        {.image = image,
+         .range = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1},
+         .from = VK_IMAGE_LAYOUT_UNDEFINED,
+         .to = VK_IMAGE_LAYOUT_GENERAL,
+         .src_stages = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT_KHR,
+         .dst_stages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR,
+         .dst_access = VK_ACCESS_2_MEMORY_READ_BIT_KHR | VK_ACCESS_2_MEMORY_WRITE_BIT_KHR});
+    queue.acquired.push_back({semaphore, image});
   }
   return SurfaceTexture{
       result == VK_SUBOPTIMAL_KHR ? SurfaceStatus::Suboptimal : SurfaceStatus::Optimal,
@@ -284,21 +280,15 @@ std::expected<void, GpuError> Surface::present() const {
   // The image goes from the general layout to the one the presentation engine reads, in a
   // submission of its own that signals the present's semaphore.
   const VkCommandBuffer commands = OSTREL_TRY(queue.pending_buffer());
-  VkImageMemoryBarrier2KHR barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2_KHR};
-  barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR;
-  barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT_KHR;
   // The transition chains into the semaphore the present waits for.
-  barrier.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR;
-  barrier.oldLayout = VK_IMAGE_LAYOUT_GENERAL;
-  barrier.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.image = state_->images[index]->image;
-  barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  VkDependencyInfoKHR dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO_KHR};
-  dependency.imageMemoryBarrierCount = 1;
-  dependency.pImageMemoryBarriers = &barrier;
-  core.fn.pipeline_barrier2(commands, &dependency);
+  detail::image_barrier(core, commands,
+                        {.image = state_->images[index]->image,
+                         .range = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1},
+                         .from = VK_IMAGE_LAYOUT_GENERAL,
+                         .to = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                         .src_stages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR,
+                         .src_access = VK_ACCESS_2_MEMORY_WRITE_BIT_KHR,
+                         .dst_stages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT_KHR});
   const VkSemaphore ready = state_->present_semaphores[index];
   OSTREL_TRY_VOID(queue.submit_locked({}, {ready}));
   VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};

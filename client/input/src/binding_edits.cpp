@@ -22,6 +22,7 @@ std::vector<ControlChord> InputManager::find_keys_for_action(ActionId action,
 
 void InputManager::bind_action(const ControlChord& chord, ActionId action, InputMapId map) {
   maps.master.create_input_map(map).add_mapping(chord, action);
+  bindings_changed();
 }
 
 bool InputManager::unbind_by_key(const ControlChord& chord, InputMapId map) {
@@ -30,6 +31,7 @@ bool InputManager::unbind_by_key(const ControlChord& chord, InputMapId map) {
     return false;
   }
   section->unbind_by_key(chord);
+  bindings_changed();
   return true;
 }
 
@@ -39,6 +41,7 @@ bool InputManager::unbind_all_by_action(ActionId action, InputMapId map) {
     return false;
   }
   std::erase_if(section->bindings, [&](const Binding& b) { return b.action == action; });
+  bindings_changed();
   return true;
 }
 
@@ -101,6 +104,7 @@ bool InputManager::set_binding(InputMapId map, ActionId action, std::optional<st
   if (chord.control == control::kUnset || chord.activation == 0) {
     return false;
   }
+  bindings_changed();
   // A key taken for this action does not stay bound in a map that conflicts with this one.
   if (const std::vector<InputMapId>* conflicting = maps.action_map.conflicts_of(map)) {
     for (InputMapId other : *conflicting) {

@@ -111,6 +111,20 @@ std::optional<FoundBinding> fire::walk_input_maps(std::span<const InputMapEntry>
                                                   const MasterInputMap& master, ControlCode control,
                                                   std::uint32_t meta_mode, std::uint32_t flags,
                                                   bool keyboard) {
+  return walk_input_maps(entries, master, BindingIndex(master), control, meta_mode, flags,
+                         keyboard);
+}
+
+std::optional<FoundBinding> fire::walk_input_maps(std::span<const InputMapEntry> entries,
+                                                  const MasterInputMap& master,
+                                                  const BindingIndex& index, ControlCode control,
+                                                  std::uint32_t meta_mode, std::uint32_t flags,
+                                                  bool keyboard) {
+  // A control no binding has finds nothing, whatever the maps.
+  const std::optional<BindingIndex::ControlBindings> of_control = index.control_bindings(control);
+  if (!of_control) {
+    return std::nullopt;
+  }
   std::optional<FoundBinding> best;
   for (const InputMapEntry& entry : entries) {
     if (entry.input_map == input_map::kEatKeyboardInput) {
@@ -122,12 +136,16 @@ std::optional<FoundBinding> fire::walk_input_maps(std::span<const InputMapEntry>
     if (entry.input_map == input_map::kIgnoreRemainingMaps) {
       break;
     }
-    const InputMap* input_map = master.section(entry.input_map);
-    if (input_map == nullptr) {
+    const std::optional<fire::BindingIndex::InMap> in_map =
+        index.bindings_in(*of_control, entry.input_map);
+    if (!in_map) {
       continue;
     }
+    const InputMap& input_map = master.input_maps[in_map->map_position];
+    // Only this control's bindings, in list order: every other one fails the first test.
     const Binding* map_best = nullptr;
-    for (const Binding& b : input_map->bindings) {
+    for (const std::uint32_t place : in_map->bindings) {
+      const Binding& b = input_map.bindings[place];
       if (b.chord.control != control || (b.chord.meta_mode & ~meta_mode) != 0 ||
           (b.chord.activation & flags) == 0 ||
           (entry.single_action != 0 && b.action != entry.action)) {
@@ -151,6 +169,14 @@ std::optional<FoundBinding> fire::walk_input_maps(std::span<const InputMapEntry>
     }
   }
   return best;
+}
+
+const fire::BindingIndex& InputManager::binding_index() {
+  if (!index_current_ || !index_.built_from(maps.master)) {
+    index_ = fire::BindingIndex(maps.master);
+    index_current_ = true;
+  }
+  return index_;
 }
 
 InputResult<InputManager> InputManager::on_startup(std::span<const std::uint8_t> action_map_record,
@@ -177,6 +203,7 @@ InputResult<void> InputManager::init_keymap(std::optional<std::string_view> save
   maps.master.input_maps.clear();
   maps.master.merge(layered);
   maps.defaults.emplace(std::move(a), std::move(b));
+  bindings_changed();
   return {};
 }
 
@@ -317,8 +344,8 @@ bool InputManager::fire_input_event(ControlCode control, std::uint32_t /*kind*/,
     taken = true;
   } else {
     const bool keyboard = maps.master.device_of(control) == DeviceType::Keyboard;
-    found =
-        fire::walk_input_maps(registered, maps.master, control, event_meta, event_flags, keyboard);
+    found = fire::walk_input_maps(registered, maps.master, binding_index(), control, event_meta,
+                                  event_flags, keyboard);
     if (flags.exact_modifiers && keyboard && found) {
       std::uint32_t mask = 0;
       for (const MetaKey& key : maps.master.meta_keys) {

@@ -4,11 +4,11 @@
 #include "tables.hpp"
 
 #include <ostrel/client-contract/ascii.hpp>
+#include <ostrel/primitives/name_index.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/primitives/thread.hpp>
 
 #include <array>
-#include <unordered_map>
 
 namespace ostrel::input {
 
@@ -138,19 +138,19 @@ std::optional<std::pair<DeviceType, std::uint16_t>> ControlNames::semantic_by_na
   // Every binding of a key-map text names its control: one lookup in an index of the four
   // tables, whose first row of a name wins as a search in table order would find it.
   static const auto kIndex = [] {
-    std::unordered_map<std::string_view, std::pair<DeviceType, std::uint16_t>> index;
+    primitives::NameIndex<std::pair<DeviceType, std::uint16_t>> index;
     for (DeviceType device : kSearchOrder) {
       for (const auto& row : tables::control_names(device)) {
-        index.try_emplace(row.name, device, row.code);
+        index.add(row.name, {device, row.code});
       }
     }
     return index;
   }();
-  const auto found = kIndex.find(name);
-  if (found == kIndex.end()) {
+  const auto* found = kIndex.find(name);
+  if (found == nullptr) {
     return std::nullopt;
   }
-  return found->second;
+  return *found;
 }
 
 ActionId row_action(const PageRow& row) {

@@ -53,6 +53,25 @@ TEST(KeymapText, TheWriterLaysAMapOutAsTheFilesDo) {
   EXPECT_EQ(read->to_keymap_text(), text);
 }
 
+TEST(KeymapText, TheFileFormOfAMetaModeNumbersMetaKeysFromBitZero) {
+  // Meta key k is file bit k - 1, every bit on its own and in any combination.
+  std::uint32_t all = 0;
+  for (std::uint32_t k = 1; k <= 32; ++k) {
+    EXPECT_EQ(meta_mode_file_form(meta_flag(k)), std::uint32_t{1} << (k - 1)) << k;
+    all |= meta_flag(k);
+  }
+  EXPECT_EQ(meta_mode_file_form(all), 0xFFFFFFFFU);
+  EXPECT_EQ(meta_mode_file_form(0), 0U);
+  std::uint32_t state = 99;
+  for (int i = 0; i < 200; ++i) {
+    state = state * 1103515245U + 12345U;
+    const std::uint32_t a = state;
+    const std::uint32_t b = state * 2654435761U;
+    EXPECT_EQ(meta_mode_file_form(a | b), meta_mode_file_form(a) | meta_mode_file_form(b));
+    EXPECT_EQ(meta_mode_file_form(meta_mode_file_form(a)), a);
+  }
+}
+
 TEST(KeymapText, BindingsWriteTheirMetaModeReversedAndNamedActivationsOnly) {
   struct Case {
     std::uint32_t meta_mode;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <tuple>
+
 namespace ostrel::input {
 namespace {
 
@@ -252,6 +256,140 @@ TEST(WalkInputMaps, MarkersEndTheWalkAndTheBestBindingWins) {
   EXPECT_EQ(walk({stop, e12}, button(0), 0, false), 0U);
   const InputMapEntry single{1, 1101, 11, 0, 1};
   EXPECT_EQ(walk({single}, key(0x1E), test::kShift, true), 1101U);
+}
+
+// The walk as a scan of every binding of every switched-on map: the index must find what it
+// finds.
+std::optional<FoundBinding> scan_every_binding(const std::vector<InputMapEntry>& entries,
+                                               const MasterInputMap& master, ControlCode control,
+                                               std::uint32_t meta, std::uint32_t flags,
+                                               bool keyboard) {
+  const auto bits = [](std::uint32_t v) { return std::popcount(v); };
+  std::optional<FoundBinding> best;
+  for (const InputMapEntry& entry : entries) {
+    if (entry.input_map == input_map::kEatKeyboardInput) {
+      if (keyboard) {
+        break;
+      }
+      continue;
+    }
+    if (entry.input_map == input_map::kIgnoreRemainingMaps) {
+      break;
+    }
+    const InputMap* section = master.section(entry.input_map);
+    if (section == nullptr) {
+      continue;
+    }
+    const Binding* map_best = nullptr;
+    for (const Binding& b : section->bindings) {
+      if (b.chord.control == control && (b.chord.meta_mode & ~meta) == 0 &&
+          (b.chord.activation & flags) != 0 &&
+          (entry.single_action == 0 || b.action == entry.action) &&
+          (map_best == nullptr || b.chord.activation > map_best->chord.activation ||
+           (b.chord.activation == map_best->chord.activation &&
+            bits(b.chord.meta_mode) > bits(map_best->chord.meta_mode)))) {
+        map_best = &b;
+      }
+    }
+    if (map_best != nullptr &&
+        (!best || map_best->chord.activation > best->activation ||
+         (map_best->chord.activation == best->activation &&
+          bits(map_best->chord.meta_mode & meta) > bits(best->meta_mode & meta)))) {
+      best = FoundBinding{
+          map_best->action,           entry.input_map, control, map_best->chord.meta_mode,
+          map_best->chord.activation, entry.handler};
+    }
+  }
+  return best;
+}
+
+TEST(WalkInputMaps, TheIndexFindsWhatAScanOfEveryBindingFinds) {
+  // Few controls, meta bits and activations so that bindings compete; maps repeated by id
+  // (only the first counts), single-action entries and both markers among the entries.
+  std::uint32_t state = 7;
+  const auto draw = [&](std::uint32_t n) {
+    state = state * 1103515245U + 12345U;
+    return (state >> 8) % n;
+  };
+  const std::array<std::uint32_t, 4> activations{activation::kDown, activation::kClick,
+                                                 activation::kDblClickDown, activation::kTap};
+  for (int round = 0; round < 40; ++round) {
+    MasterInputMap master;
+    master.devices = {{DeviceType::Keyboard, kGuidSysKeyboard}, {DeviceType::Mouse, kGuidSysMouse}};
+    for (std::uint32_t m = 0; m < 8; ++m) {
+      InputMap input_map{10 + draw(6), {}};
+      for (std::uint32_t b = draw(30); b > 0; --b) {
+        input_map.bindings.push_back(
+            Binding{ControlChord{control::make(static_cast<std::uint16_t>(1 + draw(6)), 0, draw(2)),
+                                 draw(4) == 0 ? 0 : meta_flag(1 + draw(3)), activations[draw(4)]},
+                    1000 + draw(20)});
+      }
+      master.input_maps.push_back(std::move(input_map));
+    }
+    std::vector<InputMapEntry> entries;
+    for (std::uint32_t e = 0; e < 10; ++e) {
+      const std::uint32_t kind = draw(12);
+      const InputMapId id = kind == 0   ? input_map::kEatKeyboardInput
+                            : kind == 1 ? input_map::kIgnoreRemainingMaps
+                                        : 10 + draw(7);
+      const bool single = draw(5) == 0;
+      entries.push_back(InputMapEntry{single ? 1U : 0U, single ? 1000 + draw(20) : 0, id, 0, e});
+    }
+    const fire::BindingIndex index(master);
+    for (std::uint16_t code = 0; code <= 7; ++code) {
+      for (std::uint8_t device = 0; device < 2; ++device) {
+        for (std::uint32_t meta : {0U, meta_flag(1), meta_flag(1) | meta_flag(2) | meta_flag(3)}) {
+          for (std::uint32_t flags :
+               {activation::kDown | activation::kFromDevice, activation::kClick | activation::kTap,
+                activation::kDown | activation::kDblClickDown}) {
+            const ControlCode c = control::make(code, 0, device);
+            const bool keyboard = device == 0;
+            const auto expected = scan_every_binding(entries, master, c, meta, flags, keyboard);
+            const auto found =
+                fire::walk_input_maps(entries, master, index, c, meta, flags, keyboard);
+            ASSERT_EQ(found.has_value(), expected.has_value()) << round << " " << c;
+            if (found) {
+              EXPECT_EQ(std::tuple(found->action, found->input_map, found->meta_mode,
+                                   found->activation, found->handler),
+                        std::tuple(expected->action, expected->input_map, expected->meta_mode,
+                                   expected->activation, expected->handler))
+                  << round << " " << c;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FireInputEvent, EventsFollowTheKeyMapAsItChanges) {
+  Fixture f({{key(0x1E), 0, activation::kDown, kPulse}});
+  const auto action_of = [&](ControlCode c, std::uint32_t time) {
+    const auto events = f.fire(c, kPress, time);
+    f.fire(c, kRelease, time + 1);
+    f.manager.take_events();
+    return events.empty() ? ActionId{0} : events.front().action;
+  };
+  EXPECT_EQ(action_of(key(0x1E), 0), kPulse);
+  EXPECT_EQ(action_of(key(0x1F), 1000), 0U);
+
+  // The manager's own edit, a new binding list on the map and an edit in place announced.
+  f.manager.bind_action({key(0x1F), 0, activation::kDown}, kPulse, kMap);
+  EXPECT_EQ(action_of(key(0x1F), 2000), kPulse);
+  f.manager.unbind_by_key({key(0x1E), 0, activation::kDown}, kMap);
+  EXPECT_EQ(action_of(key(0x1E), 3000), 0U);
+  f.manager.maps.master.section(kMap)->bindings.push_back(
+      Binding{{key(0x20), 0, activation::kDown}, kPulse});
+  EXPECT_EQ(action_of(key(0x20), 4000), kPulse);
+  f.manager.maps.master.section(kMap)->bindings.back().chord.control = key(0x21);
+  f.manager.bindings_changed();
+  EXPECT_EQ(action_of(key(0x20), 5000), 0U);
+  EXPECT_EQ(action_of(key(0x21), 6000), kPulse);
+  MasterInputMap replaced = f.manager.maps.master;
+  replaced.section(kMap)->bindings = {Binding{{key(0x22), 0, activation::kDown}, kPulse}};
+  f.manager.maps.master = std::move(replaced);
+  EXPECT_EQ(action_of(key(0x21), 7000), 0U);
+  EXPECT_EQ(action_of(key(0x22), 8000), kPulse);
 }
 
 TEST(Repeats, ARepeatActionFiresByTheGamesIntervalAfterHalfASecond) {

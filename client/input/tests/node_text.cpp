@@ -45,6 +45,50 @@ TEST(NodeReader, SeparatorsBracketsAndCommentsShapeTheTree) {
   }
 }
 
+TEST(NodeReader, EveryByteSplitsOrJoinsLongWordsWhereverItStands) {
+  // Long words and runs of spaces, so that the reader's bulk steps meet every byte value at
+  // every place of their blocks, checked against the byte sets the format names.
+  const std::string_view separators("\t\n\v\f\r ,", 7);
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    for (std::size_t before = 1; before <= 34; before += 3) {
+      const std::string head(before, 'w');
+      const std::string tail(40 - before, 'v');
+      const std::string input = head + byte + tail;
+      const auto root = read_file_nodes(input);
+      const std::string where = std::to_string(value) + " after " + std::to_string(before);
+      if (separators.find(byte) != std::string_view::npos) {
+        ASSERT_TRUE(root) << where;
+        EXPECT_EQ(*root, root_of({text(head), text(tail)})) << where;
+      } else if (byte == '#') {
+        ASSERT_TRUE(root) << where;
+        EXPECT_EQ(*root, root_of({text(head)})) << where;
+      } else if (byte == '[' || byte == '(' || byte == '{') {
+        ASSERT_FALSE(root) << where;
+        EXPECT_TRUE(root.error().message().starts_with("a list is never closed")) << where;
+      } else if (byte == ']' || byte == ')' || byte == '}') {
+        ASSERT_FALSE(root) << where;
+        EXPECT_EQ(root.error().message(), std::string("unexpected '") + byte + "'") << where;
+      } else {
+        // The quotation mark inside a word, control bytes and lone bytes beyond ASCII (no
+        // white space) belong to the word.
+        ASSERT_TRUE(root) << where;
+        EXPECT_EQ(*root, root_of({text(input)})) << where;
+      }
+    }
+  }
+  for (std::size_t spaces = 1; spaces <= 40; ++spaces) {
+    const std::string input = "x" + std::string(spaces, ' ') + "[" + std::string(spaces, '\n') +
+                              "y" + std::string(spaces, '\t') + "]";
+    EXPECT_EQ(read(input), root_of({text("x", {text("y")})})) << spaces;
+  }
+  // A character of white space beyond ASCII in the middle of a long word splits it too.
+  EXPECT_EQ(read(std::string(20, 'p') + "\xE3\x80\x80" + std::string(20, 'q')),
+            root_of({text(std::string(20, 'p')), text(std::string(20, 'q'))}));
+  EXPECT_EQ(read(std::string(20, 'p') + "\xC3\xA9" + std::string(20, 'q')),
+            root_of({text(std::string(20, 'p') + "\xC3\xA9" + std::string(20, 'q'))}));
+}
+
 TEST(NodeReader, WordsReadAsHexNumbersOrText) {
   struct Case {
     std::string_view input;

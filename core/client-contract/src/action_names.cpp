@@ -2,16 +2,11 @@
 #include <ostrel/client-contract/action_names.hpp>
 #include <ostrel/client-contract/ascii.hpp>
 
-#include "action_rows.hpp"
+#include <ostrel/primitives/name_index.hpp>
 
 namespace ostrel::client_contract {
 
 namespace {
-
-const ActionName& row(std::uint16_t index) {
-  const auto game = game_actions();
-  return index < game.size() ? game[index] : client_actions()[index - game.size()];
-}
 
 std::optional<std::string_view> name_in(std::span<const ActionName> table, ActionId id) {
   const auto found = std::ranges::lower_bound(table, id, {}, &ActionName::id);
@@ -24,13 +19,19 @@ std::optional<std::string_view> name_in(std::span<const ActionName> table, Actio
 }  // namespace
 
 std::optional<ActionId> action_for_enum_name(std::string_view name) {
-  // No name is repeated across the two tables, so one search of the name-ordered rows
-  // answers what a scan of the game table and then the client table would.
-  const auto rows = action_rows_by_name();
-  const auto found =
-      std::ranges::lower_bound(rows, name, {}, [](std::uint16_t index) { return row(index).name; });
-  if (found != rows.end() && row(*found).name == name) {
-    return row(*found).id;
+  // Key-map texts look an action up per binding: an index of both tables, the game's rows
+  // first, answers what a scan of the game table and then the client table would.
+  static const auto kIndex = [] {
+    primitives::NameIndex<ActionId> index;
+    for (const auto table : {game_actions(), client_actions()}) {
+      for (const ActionName& row : table) {
+        index.add(row.name, row.id);
+      }
+    }
+    return index;
+  }();
+  if (const ActionId* found = kIndex.find(name)) {
+    return *found;
   }
   return parse_unsigned_decimal(name);
 }

@@ -19,7 +19,8 @@ struct Pattern {
   std::uint8_t count = 0;
 };
 
-Pattern pattern_of(std::uint32_t t0, std::uint32_t t1, std::uint32_t t2, std::uint32_t t3) {
+constexpr Pattern pattern_of(std::uint32_t t0, std::uint32_t t1, std::uint32_t t2,
+                             std::uint32_t t3) {
   auto make = [](std::uint32_t base, std::initializer_list<Wanted> overlays) {
     Pattern p;
     p.base = base;
@@ -72,8 +73,60 @@ Pattern pattern_of(std::uint32_t t0, std::uint32_t t1, std::uint32_t t2, std::ui
   return make(t0, {{t1, 2}, {t2, 4}, {t3, 8}});
 }
 
+// Which corners hold the same type: bit 0 for corners 0 and 1, then 0 and 2, 0 and 3, 1 and
+// 2, 1 and 3, 2 and 3.
+constexpr std::uint32_t equal_corners(const std::array<std::uint32_t, 4>& t) {
+  return (t[0] == t[1] ? 1U : 0U) | (t[0] == t[2] ? 2U : 0U) | (t[0] == t[3] ? 4U : 0U) |
+         (t[1] == t[2] ? 8U : 0U) | (t[1] == t[3] ? 16U : 0U) | (t[2] == t[3] ? 32U : 0U);
+}
+
+// A pattern with the corner whose type each part takes in place of the type.
+struct PatternShape {
+  std::uint8_t base = 0;
+  std::uint8_t count = 0;
+  std::array<std::uint8_t, 3> corners{};
+  std::array<std::uint8_t, 3> codes{};
+};
+
+// The pattern depends only on which corners share a type: the shape of every sharing, made by
+// pattern_of from corner types that share just so.
+constexpr std::array<PatternShape, 64> kPatternShapes = [] {
+  std::array<PatternShape, 64> shapes{};
+  for (std::uint32_t labels = 0; labels < 256; ++labels) {
+    const std::array<std::uint32_t, 4> t{labels & 3, (labels >> 2) & 3, (labels >> 4) & 3,
+                                         (labels >> 6) & 3};
+    const Pattern pattern = pattern_of(t[0], t[1], t[2], t[3]);
+    auto corner_of = [&t](std::uint32_t type) {
+      std::uint8_t corner = 0;
+      while (t[corner] != type) {
+        ++corner;
+      }
+      return corner;
+    };
+    PatternShape& shape = shapes[equal_corners(t)];
+    shape.base = corner_of(pattern.base);
+    shape.count = pattern.count;
+    for (std::uint8_t k = 0; k < pattern.count; ++k) {
+      shape.corners[k] = corner_of(pattern.overlays[k].type);
+      shape.codes[k] = static_cast<std::uint8_t>(pattern.overlays[k].code);
+    }
+  }
+  return shapes;
+}();
+
+Pattern pattern_of(const std::array<std::uint32_t, 4>& t) {
+  const PatternShape& shape = kPatternShapes[equal_corners(t)];
+  Pattern pattern;
+  pattern.base = t[shape.base];
+  pattern.count = shape.count;
+  for (std::uint8_t k = 0; k < shape.count; ++k) {
+    pattern.overlays[k] = Wanted{t[shape.corners[k]], shape.codes[k]};
+  }
+  return pattern;
+}
+
 // How many one-step rotations (0 to 3) turn `code` into `wanted`, or none.
-std::optional<std::uint8_t> rotations_to(std::uint32_t code, std::uint32_t wanted) {
+constexpr std::optional<std::uint8_t> rotations_by_steps(std::uint32_t code, std::uint32_t wanted) {
   for (std::uint8_t r = 0; r < 4; ++r) {
     if (code == wanted) {
       return r;
@@ -83,18 +136,38 @@ std::optional<std::uint8_t> rotations_to(std::uint32_t code, std::uint32_t wante
   return std::nullopt;
 }
 
-// The number of corners a code covers.
-int corners_in(std::uint32_t code) {
-  int count = 0;
-  for (std::uint32_t bit = 1; bit <= 8; bit <<= 1) {
-    count += (code & bit) != 0 ? 1 : 0;
+// The rotations between every two 4-bit codes, 4 for none.
+constexpr std::array<std::array<std::uint8_t, 16>, 16> kRotations = [] {
+  std::array<std::array<std::uint8_t, 16>, 16> table{};
+  for (std::uint32_t code = 0; code < 16; ++code) {
+    for (std::uint32_t wanted = 0; wanted < 16; ++wanted) {
+      table[code][wanted] = rotations_by_steps(code, wanted).value_or(4);
+    }
   }
-  return count;
+  return table;
+}();
+
+std::optional<std::uint8_t> rotations_to(std::uint32_t code, std::uint32_t wanted) {
+  if (code < 16 && wanted < 16) {
+    const std::uint8_t r = kRotations[code][wanted];
+    return r < 4 ? std::optional<std::uint8_t>(r) : std::nullopt;
+  }
+  return rotations_by_steps(code, wanted);
 }
 
-bool describes(const assets::TexMerge& tex_merge, std::uint32_t type) {
-  return std::any_of(tex_merge.terrain_desc.begin(), tex_merge.terrain_desc.end(),
-                     [type](const assets::TerrainDesc& d) { return d.terrain_type == type; });
+// The number of corners a code covers.
+int corners_in(std::uint32_t code) {
+  constexpr std::array<std::uint8_t, 16> kCorners{0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  return kCorners[code & 15U];
+}
+
+// The terrain types (all below 64) a merge record's descriptions name, as bits.
+std::uint64_t described_types(const assets::TexMerge& tex_merge) {
+  std::uint64_t types = 0;
+  for (const assets::TerrainDesc& d : tex_merge.terrain_desc) {
+    types |= d.terrain_type < 64 ? std::uint64_t{1} << d.terrain_type : 0;
+  }
+  return types;
 }
 
 // The road's overlay for one road code: the first alpha map from the picked one on (wrapping)
@@ -102,24 +175,23 @@ bool describes(const assets::TexMerge& tex_merge, std::uint32_t type) {
 void add_road(GroundPlan& plan, const assets::TexMerge& tex_merge, std::uint32_t road_type,
               std::size_t start, std::uint32_t code) {
   const auto& maps = tex_merge.road_maps;
+  std::size_t at = start % maps.size();
   for (std::size_t offset = 0; offset < maps.size(); ++offset) {
-    const assets::CodeTexture& entry = maps[(start + offset) % maps.size()];
+    const assets::CodeTexture& entry = maps[at];
     if (const auto rotation = rotations_to(entry.code, code)) {
       plan.add(GroundOverlay{1, road_type, entry.tex_gid.value, *rotation});
       return;
     }
+    at = at + 1 == maps.size() ? 0 : at + 1;
   }
 }
 
 }  // namespace
 
-RoadCodes get_road_code(MergeKey key) {
-  std::uint32_t mask = 0;
-  for (std::uint32_t corner = 0; corner < 4; ++corner) {
-    if (key_road(key, corner) != 0) {
-      mask |= 1U << corner;
-    }
-  }
+namespace {
+
+// The road codes of the mask of road corners (corner k as bit k).
+constexpr RoadCodes road_codes_of(std::uint32_t mask) {
   switch (mask) {
     case 0:
       return {};
@@ -136,6 +208,24 @@ RoadCodes get_road_code(MergeKey key) {
     default:
       return {.first = mask};
   }
+}
+
+constexpr std::array<RoadCodes, 16> kRoadCodes = [] {
+  std::array<RoadCodes, 16> table{};
+  for (std::uint32_t mask = 0; mask < 16; ++mask) {
+    table[mask] = road_codes_of(mask);
+  }
+  return table;
+}();
+
+}  // namespace
+
+RoadCodes get_road_code(MergeKey key) {
+  std::uint32_t mask = 0;
+  for (std::uint32_t corner = 0; corner < 4; ++corner) {
+    mask |= (key_road(key, corner) != 0 ? 1U : 0U) << corner;
+  }
+  return kRoadCodes[mask];
 }
 
 const assets::TerrainDesc* get_terrain_tex(const assets::TexMerge& tex_merge, std::uint32_t type) {
@@ -155,7 +245,9 @@ float pick_fraction(MergeKey key) {
 }
 
 std::size_t pick_index(float fraction, std::size_t n) {
-  const float scaled = std::floor(fraction * static_cast<float>(n));
+  // ⌊scaled⌋ lies in [0, n) exactly when scaled does (n as a float is a whole number), and
+  // there it is scaled cut to a whole number.
+  const float scaled = fraction * static_cast<float>(n);
   if (!(scaled >= 0.0F && scaled < static_cast<float>(n))) {
     return 0;
   }
@@ -165,44 +257,56 @@ std::size_t pick_index(float fraction, std::size_t n) {
 GroundPlan ground_plan(const assets::TexMerge& tex_merge, MergeKey key) {
   GroundPlan plan;
   const Pattern pattern =
-      pattern_of(key_type(key, 0), key_type(key, 1), key_type(key, 2), key_type(key, 3));
+      pattern_of({key_type(key, 0), key_type(key, 1), key_type(key, 2), key_type(key, 3)});
   const RoadCodes roads = get_road_code(key);
-  const bool described = !tex_merge.terrain_desc.empty();
+  const auto& descs = tex_merge.terrain_desc;
+  const bool described = !descs.empty();
+  // get_terrain_tex's type: the type itself where a description names it, else the first
+  // description's. Every type a key asks for is below 64.
+  const std::uint64_t named = described_types(tex_merge);
+  auto described_type = [&](std::uint32_t type) {
+    return ((named >> type) & 1U) != 0 ? type : descs.front().terrain_type;
+  };
   if (roads.all_road) {
     if (described) {
-      plan.base = get_terrain_tex(tex_merge, kRoadType)->terrain_type;
+      plan.base = described_type(kRoadType);
     }
     return plan;
   }
   if (described) {
-    plan.base = get_terrain_tex(tex_merge, pattern.base)->terrain_type;
+    plan.base = described_type(pattern.base);
   }
 
+  // Every overlay of one kind picks the same entry of its list.
   const float fraction = pick_fraction(key);
+  const auto& corner_maps = tex_merge.corner_terrain_maps;
+  const auto& side_maps = tex_merge.side_terrain_maps;
+  const assets::CodeTexture* corner_pick =
+      corner_maps.empty() ? nullptr : &corner_maps[pick_index(fraction, corner_maps.size())];
+  const assets::CodeTexture* side_pick =
+      side_maps.empty() ? nullptr : &side_maps[pick_index(fraction, side_maps.size())];
   for (std::uint8_t k = 0; k < pattern.count; ++k) {
     const Wanted& wanted = pattern.overlays[k];
-    const int corners = corners_in(wanted.code);
-    const auto& maps = corners == 1 ? tex_merge.corner_terrain_maps : tex_merge.side_terrain_maps;
-    if (maps.empty()) {
+    const assets::CodeTexture* entry = corners_in(wanted.code) == 1 ? corner_pick : side_pick;
+    if (entry == nullptr) {
       continue;
     }
-    const assets::CodeTexture& entry = maps[pick_index(fraction, maps.size())];
-    const auto rotation = rotations_to(entry.code, wanted.code);
+    const auto rotation = rotations_to(entry->code, wanted.code);
     if (!rotation) {
       continue;
     }
-    GroundOverlay overlay{0, wanted.type, entry.tex_gid.value, *rotation};
+    GroundOverlay overlay{0, wanted.type, entry->tex_gid.value, *rotation};
     if (described) {
       overlay.has_terrain = 1;
-      if (!describes(tex_merge, wanted.type)) {
-        overlay.terrain_type = tex_merge.terrain_desc.front().terrain_type;
+      if (((named >> wanted.type) & 1U) == 0) {
+        overlay.terrain_type = descs.front().terrain_type;
       }
     }
     plan.add(overlay);
   }
 
   if (described && roads.first != 0 && !tex_merge.road_maps.empty()) {
-    const std::uint32_t road_type = get_terrain_tex(tex_merge, kRoadType)->terrain_type;
+    const std::uint32_t road_type = described_type(kRoadType);
     const std::size_t start = pick_index(fraction, tex_merge.road_maps.size());
     add_road(plan, tex_merge, road_type, start, roads.first);
     if (roads.second != 0) {

@@ -50,23 +50,37 @@ bool sw_to_ne_cut(std::uint32_t x, std::uint32_t y) {
   return static_cast<std::int32_t>(v) < 0;
 }
 
-RotationKeys cell_rotation_keys(const std::array<std::uint16_t, 4>& corners, MergeKey kind) {
+namespace {
+
+// cell_rotation_keys, inlined into the mesh's loop over its cells: each corner's type and road
+// fields are placed once for each of the four slots they take in turn.
+inline RotationKeys rotation_keys_of(const std::array<std::uint16_t, 4>& corners, MergeKey kind) {
+  std::array<std::uint32_t, 4> types{};
+  std::array<std::uint32_t, 4> roads{};
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    types[k] = terrain_type_of(corners[k]);
+    roads[k] = road_of(corners[k]);
+  }
   RotationKeys out;
   for (std::uint32_t r = 0; r < 4; ++r) {
     MergeKey key = kind;
     for (std::uint32_t k = 0; k < 4; ++k) {
-      const std::uint16_t word = corners[(r + k) % 4];
-      key |= terrain_type_of(word) << (15 - 5 * k);
-      key |= road_of(word) << (26 - 2 * k);
+      const std::uint32_t corner = (r + k) & 3U;
+      key |= types[corner] << (15 - 5 * k);
+      key |= roads[corner] << (26 - 2 * k);
     }
     out.keys[r] = key;
   }
-  const std::uint32_t type = terrain_type_of(corners[0]);
-  const bool uniform = std::all_of(corners.begin(), corners.end(), [type](std::uint16_t w) {
-    return terrain_type_of(w) == type && road_of(w) == 0;
-  });
+  const bool uniform = types[1] == types[0] && types[2] == types[0] && types[3] == types[0] &&
+                       (roads[0] | roads[1] | roads[2] | roads[3]) == 0;
   out.uniform = uniform ? kUniformCell : 0;
   return out;
+}
+
+}  // namespace
+
+RotationKeys cell_rotation_keys(const std::array<std::uint16_t, 4>& corners, MergeKey kind) {
+  return rotation_keys_of(corners, kind);
 }
 
 std::uint32_t cells_for_stride(std::uint8_t stride) {
@@ -123,6 +137,75 @@ Plane make_plane_in(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
   return Plane{Vec3{static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)},
                static_cast<float>(d)};
 }
+
+namespace {
+
+// Two doubles worked on at once, each lane through the same operations as make_plane_in's.
+using Lanes = double __attribute__((vector_size(16)));
+
+// The planes of polygons 2k and 2k + 1 for every k, two at a time, exactly as make_plane_in
+// makes each: the two chains of divisions and roots overlap.
+void plane_pairs(LandblockMesh& mesh) {
+  const std::vector<Vec3>& v = mesh.vertices;
+  for (std::size_t k = 0; k + 1 < mesh.polygons.size(); k += 2) {
+    LandPolygon& first = mesh.polygons[k];
+    LandPolygon& second = mesh.polygons[k + 1];
+    auto corner = [&](std::size_t n, auto coordinate) {
+      return Lanes{static_cast<double>(coordinate(v[first.vertices[n]])),
+                   static_cast<double>(coordinate(v[second.vertices[n]]))};
+    };
+    const auto x = [](const Vec3& p) { return p.x; };
+    const auto y = [](const Vec3& p) { return p.y; };
+    const auto z = [](const Vec3& p) { return p.z; };
+    const Lanes p0x = corner(0, x);
+    const Lanes p0y = corner(0, y);
+    const Lanes p0z = corner(0, z);
+    const Lanes p1x = corner(1, x);
+    const Lanes p1y = corner(1, y);
+    const Lanes p1z = corner(1, z);
+    const Lanes p2x = corner(2, x);
+    const Lanes p2y = corner(2, y);
+    const Lanes p2z = corner(2, z);
+    const Lanes ax = p1x - p0x;
+    const Lanes ay = p1y - p0y;
+    const Lanes az = p1z - p0z;
+    const Lanes bx = p2x - p0x;
+    const Lanes by = p2y - p0y;
+    const Lanes bz = p2z - p0z;
+    Lanes nx = ay * bz - az * by;
+    Lanes ny = az * bx - ax * bz;
+    Lanes nz = ax * by - ay * bx;
+    const Lanes squared = (nx * nx + ny * ny) + nz * nz;
+#if defined(__SSE2__)
+    // Both roots in one instruction, each correctly rounded as std::sqrt's.
+    const Lanes length = __builtin_ia32_sqrtpd(squared);
+#else
+    const Lanes length{std::sqrt(squared[0]), std::sqrt(squared[1])};
+#endif
+    const auto flat = length == Lanes{0.0, 0.0};
+    const Lanes zero{0.0, 0.0};
+    const Lanes one{1.0, 1.0};
+    nx = flat ? zero : nx / length;
+    ny = flat ? zero : ny / length;
+    nz = flat ? one : nz / length;
+    const Lanes along0 = (nx * p0x + ny * p0y) + nz * p0z;
+    const Lanes along1 = (nx * p1x + ny * p1y) + nz * p1z;
+    const Lanes along2 = (nx * p2x + ny * p2y) + nz * p2z;
+    const Lanes d = -((along0 + along1) + along2) / Lanes{3.0, 3.0};
+    first.plane =
+        Plane{Vec3{static_cast<float>(nx[0]), static_cast<float>(ny[0]), static_cast<float>(nz[0])},
+              static_cast<float>(d[0])};
+    second.plane =
+        Plane{Vec3{static_cast<float>(nx[1]), static_cast<float>(ny[1]), static_cast<float>(nz[1])},
+              static_cast<float>(d[1])};
+  }
+  if (mesh.polygons.size() % 2 != 0) {
+    LandPolygon& last = mesh.polygons.back();
+    last.plane = make_plane_in(v[last.vertices[0]], v[last.vertices[1]], v[last.vertices[2]]);
+  }
+}
+
+}  // namespace
 
 void adj_planes(LandblockMesh& mesh) {
   for (LandPolygon& polygon : mesh.polygons) {
@@ -291,7 +374,7 @@ LandblockMesh generate_landblock_with_table(const assets::CellLandblock& landblo
           landblock.terrain[corner_index((i + 1) * scale, (j + 1) * scale)],
           landblock.terrain[corner_index(i * scale, (j + 1) * scale)],
       };
-      const RotationKeys keys = cell_rotation_keys(corners, kind);
+      const RotationKeys keys = rotation_keys_of(corners, kind);
       CellTexture texture{keys.keys[0], 0};
       if (pal_shift) {
         const PaletteSelection chosen = select(*pal_shift, keys.keys, record_x * kCellsPerBlock + i,
@@ -303,24 +386,23 @@ LandblockMesh generate_landblock_with_table(const assets::CellLandblock& landblo
       // Corners 0 SW, 1 SE, 2 NE, 3 NW.
       const std::array<std::uint32_t, 4> at{i * side + j, (i + 1) * side + j,
                                             (i + 1) * side + j + 1, i * side + j + 1};
+      // Each polygon is made in its place in the list.
       auto polygon = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        LandPolygon p;
+        LandPolygon& p = mesh.polygons.emplace_back();
         p.vertices = {at[a], at[b], at[c]};
-        p.plane = make_plane_in(mesh.vertices[at[a]], mesh.vertices[at[b]], mesh.vertices[at[c]]);
         p.cell = static_cast<std::uint16_t>(i * n + j);
         auto corner_number = [&](std::uint32_t k) {
           return static_cast<std::uint8_t>((k + 4 - texture.rotation) % 4);
         };
         p.texture_corners = {corner_number(a), corner_number(b), corner_number(c)};
         p.uniform = keys.uniform;
-        return p;
       };
       if (cut) {
-        mesh.polygons.push_back(polygon(0, 1, 2));
-        mesh.polygons.push_back(polygon(0, 2, 3));
+        polygon(0, 1, 2);
+        polygon(0, 2, 3);
       } else {
-        mesh.polygons.push_back(polygon(0, 1, 3));
-        mesh.polygons.push_back(polygon(2, 3, 1));
+        polygon(0, 1, 3);
+        polygon(2, 3, 1);
       }
     }
   }
@@ -342,6 +424,8 @@ LandblockMesh generate_landblock_with_table(const assets::CellLandblock& landblo
   mesh.z_max = highest + kBoundAbove;
   mesh.z_min = lowest - kBoundBelow;
 
+  // The planes, once every polygon is in its place.
+  plane_pairs(mesh);
   trans_adjust(mesh, landblock, table);
   return mesh;
 }

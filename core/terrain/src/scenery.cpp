@@ -21,6 +21,8 @@ constexpr std::uint32_t kScaleSalt = 32593;
 
 // Below this a normal is taken as level, and a facet as too steep to stand on.
 constexpr float kLevel = 0.0002F;
+// The placements a block with scenery usually has: the list starts with room for them.
+constexpr std::size_t kExpectedPlacements = 32;
 
 // A hash as a fraction of 2³², rounded to single precision.
 float fraction(std::uint32_t h) {
@@ -29,6 +31,12 @@ float fraction(std::uint32_t h) {
 
 std::uint32_t cell_coordinate(float v) {
   return static_cast<std::uint32_t>(std::clamp(detail::floor_or_zero(v / kCellLength), 0, 7));
+}
+
+// cell_coordinate of a coordinate in [0, 192): there the quotient is not negative, so that
+// cutting it to a whole number is its floor.
+std::uint32_t cell_in_block(float v) {
+  return std::min(static_cast<std::uint32_t>(v / kCellLength), 7U);
 }
 
 std::size_t scene_choice(std::uint32_t x, std::uint32_t y, std::size_t n) {
@@ -91,6 +99,45 @@ bool fits(const Vec3& centre, float radius) {
 
 bool sphere_fits(const Sphere& sphere, const Frame& frame) {
   return fits(primitives::localtoglobal(frame, sphere.center), sphere.radius);
+}
+
+// Whether the sphere cannot fit at the origin however the frame turns it: a turned centre
+// stays within its distance from the origin (with room to spare for the rounding and for a
+// rotation a little off unit length), and some side of the block, checked as `fits` checks
+// it, lies farther than that from the unturned spot.
+bool never_fits(const Sphere& sphere, const Vec3& origin) {
+  const Vec3& c = sphere.center;
+  const double squared = static_cast<double>(c.x) * c.x + static_cast<double>(c.y) * c.y +
+                         static_cast<double>(c.z) * c.z;
+  const double r = sphere.radius;
+  const double far = kBlockLength - sphere.radius;
+  const double beyond =
+      std::max(std::max(r - origin.x, r - origin.y), std::max(origin.x - far, origin.y - far));
+  const double room = beyond - 0.01;
+  return room > 0.0 && room * room > 1.0201 * squared;
+}
+
+// Whether within_block fails for the frame's origin under any rotation near unit length,
+// which is what a turned frame gets: the turn's own rotation, or the frame's first one when
+// the turn cannot be stored.
+bool never_within_block(const WithinBlockShape& shape, const Frame& frame) {
+  const primitives::Quat& q = frame.rotation;
+  const double length = static_cast<double>(q.w) * q.w + static_cast<double>(q.x) * q.x +
+                        static_cast<double>(q.y) * q.y + static_cast<double>(q.z) * q.z;
+  if (!(std::fabs(length - 1.0) <= 0.001)) {
+    return false;
+  }
+  if (shape.bounding_first) {
+    return never_fits(shape.bounding, frame.origin);
+  }
+  if (!shape.spheres.empty()) {
+    return std::any_of(shape.spheres.begin(), shape.spheres.end(),
+                       [&](const Sphere& sphere) { return never_fits(sphere, frame.origin); });
+  }
+  if (shape.has_bounding) {
+    return never_fits(shape.bounding, frame.origin);
+  }
+  return false;
 }
 
 // The scale between the object's bounds, drawn on a geometric scale; none when the draw
@@ -270,14 +317,15 @@ std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblo
         if (!(x >= 0.0F && x < kBlockLength && y >= 0.0F && y < kBlockLength)) {
           continue;
         }
-        const std::uint32_t cx = cell_coordinate(x);
-        const std::uint32_t cy = cell_coordinate(y);
+        const std::uint32_t cx = cell_in_block(x);
+        const std::uint32_t cy = cell_in_block(y);
         const float lx = x - kCellLength * static_cast<float>(cx);
         const float ly = y - kCellLength * static_cast<float>(cy);
         if (!clear_of_road(corner_roads(landblock, cx, cy), lx, ly)) {
           continue;
         }
-        const std::uint16_t cell = outside_cell_index(x, y);
+        // outside_cell_index(x, y), from the cell already found.
+        const auto cell = static_cast<std::uint16_t>(8 * cx + cy + 1);
         if (lookups.building(cell)) {
           continue;
         }
@@ -294,6 +342,13 @@ std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblo
             n.z;
         Frame frame = desc.base_loc;
         frame.origin = Vec3{x, y, static_cast<float>(z)};
+        // The shape is looked up before the heading is worked out, so that an object with no
+        // shape, or one that cannot fit whatever its heading, costs no trigonometry.
+        const std::shared_ptr<const WithinBlockShape> shape = lookups.shape(desc.obj_id);
+        const bool turned = desc.align != 0 || desc.max_rot > 0.0F;
+        if (!shape || (turned && never_within_block(*shape, frame))) {
+          continue;
+        }
         if (desc.align != 0) {
           const float h = std::sqrt(n.x * n.x + n.y * n.y);
           float heading = 0.0F;
@@ -304,13 +359,16 @@ std::vector<PlacedScenery> generate_scenery(const assets::CellLandblock& landblo
         } else if (desc.max_rot > 0.0F) {
           primitives::set_heading(frame, draws.rand(kHeadingSalt, k) * desc.max_rot);
         }
-        const std::shared_ptr<const WithinBlockShape> shape = lookups.shape(desc.obj_id);
-        if (!shape || !within_block(*shape, frame)) {
+        if (!within_block(*shape, frame)) {
           continue;
         }
         const auto scale = scale_of(desc, draws.rand(kScaleSalt, k));
         if (!scale) {
           continue;
+        }
+        if (placed.empty()) {
+          // Room for a block's usual scenery at once, rather than growing to it.
+          placed.reserve(kExpectedPlacements);
         }
         placed.push_back(PlacedScenery{i * kCornersPerSide + j, desc.obj_id, frame, *scale,
                                        (block_x << 24) | ((block_y & 0xFFU) << 16) | cell});

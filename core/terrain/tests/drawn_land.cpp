@@ -394,6 +394,80 @@ TEST(BlockField, NoFadeGivesFullWeightOffThePins) {
   EXPECT_EQ(at(field.weights, 150, 150), 1.0F);
 }
 
+// Footprints well inside the block, so that every point they pin is one of the block's: the
+// pinned points are those of weight 0, and every other point's weight is the fade of its
+// distance to the nearest of them.
+TEST(BlockField, EveryWeightIsTheFadeOfTheNearestPinnedPoint) {
+  const FunctionGround ground = hills();
+  const std::vector<Footprint> footprints{
+      Footprint{10.0F, 6.0F, 1.0F, 0.0F, kOrigin + 96.0F, kOrigin + 96.0F, 1.0F},
+      Footprint{4.0F, 2.5F, 0.6F, 0.8F, kOrigin + 60.0F, kOrigin + 140.0F, 0.5F},
+      Footprint{1.0F, 1.0F, 0.0F, 1.0F, kOrigin + 150.0F, kOrigin + 45.5F, 0.0F},
+      Footprint{3.0F, 8.0F, 0.8F, -0.6F, kOrigin + 132.0F, kOrigin + 128.0F, 2.0F}};
+  for (const float pin_fade : {12.0F, 5.5F, 24.0F}) {
+    const BlockField field =
+        block_field(ground, kBlock, kBlock, footprints, knobs_with({{Knob::pin_fade, pin_fade}}));
+    std::vector<std::pair<int, int>> pinned;
+    for (std::uint32_t y = 0; y < kFieldSide; ++y) {
+      for (std::uint32_t x = 0; x < kFieldSide; ++x) {
+        if (at(field.weights, x, y) == 0.0F) {
+          pinned.emplace_back(x, y);
+        }
+      }
+    }
+    ASSERT_GT(pinned.size(), 300U);
+    for (std::uint32_t y = 0; y < kFieldSide; ++y) {
+      for (std::uint32_t x = 0; x < kFieldSide; ++x) {
+        double nearest = 1e18;
+        for (const auto& [px, py] : pinned) {
+          const double dx = px - static_cast<double>(x);
+          const double dy = py - static_cast<double>(y);
+          nearest = std::min(nearest, dx * dx + dy * dy);
+        }
+        const double t = std::min(std::sqrt(nearest) / pin_fade, 1.0);
+        const double expected = t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
+        ASSERT_NEAR(at(field.weights, x, y), expected, 1e-6)
+            << "fade " << pin_fade << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+// One workspace for blocks of different grounds, places and knobs (and so of work grids of
+// different sizes) gives each block what a call of its own gives.
+TEST(BlockField, AWorkspaceKeptFromBlockToBlockChangesNoResult) {
+  const FunctionGround plain = hills();
+  const FunctionGround roads = hills(word(2, 3));
+  const FunctionGround shore([](std::uint32_t vx, std::uint32_t vy) {
+    return std::optional<GroundVertex>(
+        GroundVertex{hill(vx, vy) * 3.0F, vx >= 84 ? word(0, 17) : word(vy % 4 == 0 ? 1 : 0, 3)});
+  });
+  const Footprint building = middle_building();
+  const struct {
+    const GroundSource* ground;
+    std::uint32_t block;
+    Knobs knobs;
+    bool footprint;
+  } blocks[] = {
+      {&shore, 10, knobs_with({{Knob::pin_fade, 24.0F}, {Knob::round_width, 12.0F}}), true},
+      {&plain, kBlock, knobs_with({{Knob::round_width, 1.5F}}), false},
+      {&roads, 0, Knobs{}, true},
+      {&shore, 10, knobs_with({{Knob::pin_fade, 3.0F}, {Knob::round_cap, 4.0F}}), false},
+      {&plain, kBlock, knobs_with({{Knob::pin_fade, 0.0F}}), true},
+      {&roads, 10, knobs_with({{Knob::pin_fade, 24.0F}, {Knob::pin_road_keep, 0.0F}}), false},
+      {&shore, 10, Knobs{}, true},
+  };
+  BlockFieldWork work;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& b : blocks) {
+      const std::span<const Footprint> footprints(&building, b.footprint ? 1 : 0);
+      const BlockField reused = block_field(*b.ground, b.block, b.block, footprints, b.knobs, work);
+      const BlockField fresh = block_field(*b.ground, b.block, b.block, footprints, b.knobs);
+      EXPECT_EQ(reused, fresh) << "block " << (&b - blocks) << " of round " << round;
+    }
+  }
+}
+
 TEST(SquaredDistances, AgreeWithTheNearestPinFoundByHand) {
   std::uint32_t seed = 12345;
   auto next = [&seed] {

@@ -207,6 +207,54 @@ TEST(Scenery, AScaleThatWouldNotBeFiniteAndPositiveLeavesTheObjectOut) {
   EXPECT_TRUE(varied);
 }
 
+// Spheres off the object's centre near the block's west edge: an object is placed exactly
+// where its shape fits at the frame it ends with, turned or not, whatever its first rotation.
+TEST(Scenery, AnObjectIsPlacedWhereItsShapeFitsAtItsFinalFrame) {
+  struct Case {
+    primitives::Quat rotation;
+    bool aligned;
+    Sphere sphere;
+  };
+  const Case cases[] = {
+      // Not turned, a first rotation of length 2 that throws the sphere 7 units east.
+      {primitives::Quat{0.0F, 0.0F, 0.0F, 2.0F}, false, Sphere{Vec3{-1.0F, 0.0F, 0.0F}, 3.0F}},
+      // Turned to face up the level ground's slope, which is heading 0.
+      {primitives::Quat{}, true, Sphere{Vec3{1.0F, 0.0F, 0.0F}, 3.0F}},
+      {primitives::Quat{}, true, Sphere{Vec3{5.0F, 0.5F, 0.0F}, 3.0F}},
+      {primitives::Quat{}, true, Sphere{Vec3{0.5F, 0.0F, 6.0F}, 3.0F}},
+      {primitives::Quat{}, true, Sphere{Vec3{-4.0F, 0.0F, 0.0F}, 3.0F}},
+  };
+  for (const Case& c : cases) {
+    World world;
+    world.objects[0].base_loc.rotation = c.rotation;
+    world.objects[0].align = c.aligned ? 1 : 0;
+    auto shape = std::make_shared<WithinBlockShape>();
+    shape->spheres = {c.sphere};
+    world.shape = shape;
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      for (std::uint32_t j = 0; j < 8; ++j) {
+        Frame frame = world.objects[0].base_loc;
+        frame.origin = Vec3{24.0F * static_cast<float>(i), 24.0F * static_cast<float>(j), 10.0F};
+        if (c.aligned) {
+          primitives::set_heading(frame, 0.0F);
+        }
+        if (within_block(*shape, frame)) {
+          expected.push_back(i * 9 + j);
+        }
+      }
+    }
+    std::vector<std::uint32_t> corners;
+    for (const PlacedScenery& p : world.place()) {
+      corners.push_back(p.corner);
+    }
+    EXPECT_EQ(corners, expected) << "sphere at " << c.sphere.center.x << ", " << c.sphere.center.y;
+    // Some corners of the west column hold the object and some do not: the edge matters.
+    EXPECT_LT(expected.size(), 64U);
+    EXPECT_GT(expected.size(), 0U);
+  }
+}
+
 TEST(OutsideCellIndex, ClampsAndCountsBadValuesAsZero) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {

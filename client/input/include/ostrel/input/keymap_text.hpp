@@ -28,13 +28,14 @@ inline constexpr Guid kGuidVirtual{};
 // A binding's meta mode as the file writes it: the 32 bits reversed, so meta key k is file
 // bit k - 1.
 constexpr std::uint32_t meta_mode_file_form(std::uint32_t meta_mode) {
-  std::uint32_t out = 0;
-  for (int bit = 0; bit < 32; ++bit) {
-    if ((meta_mode >> bit) & 1U) {
-      out |= std::uint32_t{1} << (31 - bit);
-    }
-  }
-  return out;
+  // Halves, quarters, bytes, nibbles, pairs and single bits swapped in turn.
+  std::uint32_t v = meta_mode;
+  v = v >> 16 | v << 16;
+  v = (v >> 8 & 0x00FF00FFU) | (v & 0x00FF00FFU) << 8;
+  v = (v >> 4 & 0x0F0F0F0FU) | (v & 0x0F0F0F0FU) << 4;
+  v = (v >> 2 & 0x33333333U) | (v & 0x33333333U) << 2;
+  v = (v >> 1 & 0x55555555U) | (v & 0x55555555U) << 1;
+  return v;
 }
 
 // The device index, the control's name on its device (or "0x" and four hexadecimal digits

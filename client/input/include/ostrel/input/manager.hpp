@@ -141,11 +141,70 @@ struct FoundBinding {
 };
 
 namespace fire {
+
+// A key map's bindings by control, so that an event looks only at the bindings of its own
+// control, in the order of their lists. It holds positions in the key map it was built from
+// and is rebuilt whenever that map changes.
+class BindingIndex {
+ public:
+  BindingIndex() = default;
+  explicit BindingIndex(const MasterInputMap& master);
+
+  // Whether the map has the input maps and binding lists this index was built from (the same
+  // ids and lists, at the same places and of the same sizes). A map replaced or grown fails
+  // the test; an edit in place of a binding's control does not.
+  bool built_from(const MasterInputMap& master) const;
+
+  // The bindings of one control, found once per event.
+  struct ControlBindings {
+    std::size_t first_run = 0;
+    std::size_t end_run = 0;
+  };
+  std::optional<ControlBindings> control_bindings(ControlCode control) const;
+
+  // The control's bindings in the input map `section` would find for the id: that map's
+  // place in the key map's list and the places of the bindings in its list, in list order.
+  struct InMap {
+    std::size_t map_position = 0;
+    std::span<const std::uint32_t> bindings;
+  };
+  std::optional<InMap> bindings_in(const ControlBindings& control, InputMapId id) const;
+
+ private:
+  struct Run {
+    InputMapId id = 0;
+    std::uint32_t map_position = 0;
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+  };
+  struct Shape {
+    InputMapId id = 0;
+    const Binding* bindings = nullptr;
+    std::size_t size = 0;
+    friend bool operator==(const Shape&, const Shape&) = default;
+  };
+
+  // Every control that some binding has, in order, and where its runs begin; one more entry
+  // than controls closes the last.
+  std::vector<ControlCode> controls_;
+  std::vector<std::uint32_t> control_runs_;
+  // A control's bindings in one input map: a range of `places_`, by map id within a control.
+  std::vector<Run> runs_;
+  std::vector<std::uint32_t> places_;
+  std::vector<Shape> shape_;
+};
+
 // The best binding of the switched-on maps (in their order) for the event.
 std::optional<FoundBinding> walk_input_maps(std::span<const InputMapEntry> entries,
                                             const MasterInputMap& master, ControlCode control,
                                             std::uint32_t meta_mode, std::uint32_t flags,
                                             bool keyboard);
+// The same walk through an index of the map.
+std::optional<FoundBinding> walk_input_maps(std::span<const InputMapEntry> entries,
+                                            const MasterInputMap& master, const BindingIndex& index,
+                                            ControlCode control, std::uint32_t meta_mode,
+                                            std::uint32_t flags, bool keyboard);
+
 }  // namespace fire
 
 // One binding a new key would clash with.
@@ -303,13 +362,23 @@ class InputManager {
   std::vector<InputEvent> take_events() { return std::exchange(out.events, {}); }
   std::vector<char32_t> take_typed() { return std::exchange(out.typed, {}); }
 
+  // Events find their bindings through an index of `maps.master`. The manager's own edits
+  // keep it current, and so does replacing the map or changing the length of a binding list;
+  // code that changes a binding's control in place calls this.
+  void bindings_changed() { index_current_ = false; }
+
  private:
+  const fire::BindingIndex& binding_index();
+
   RecentControlState* recent_of(ControlCode control);
   ButtonHistoryEntry* history_of(ControlCode control);
   void push_event(InputEvent event);
   void character(std::uint64_t wparam, const LeadByteTest& lead_byte);
   void mouse_button(std::uint16_t code, bool down, std::uint32_t time);
   void wheel(std::uint64_t wparam, std::uint32_t time);
+
+  fire::BindingIndex index_;
+  bool index_current_ = false;
 };
 
 }  // namespace ostrel::input

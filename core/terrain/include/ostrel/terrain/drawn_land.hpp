@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -127,10 +128,37 @@ struct BlockField {
   friend bool operator==(const BlockField&, const BlockField&) = default;
 };
 
+class BlockFieldWork;
+
 // The drawn shape of block (bx, by). Every knob is read clamped into its range, a NaN as the
 // range's low end, so that the work grid stays as large as the ranges allow.
 BlockField block_field(const GroundSource& source, std::uint32_t block_x, std::uint32_t block_y,
                        std::span<const Footprint> footprints, const Knobs& knobs);
+// The same, its working memory taken from `work` and left there for the next block: a
+// streaming worker keeps one and allocates nothing beyond the result's lists once it has
+// grown.
+BlockField block_field(const GroundSource& source, std::uint32_t block_x, std::uint32_t block_y,
+                       std::span<const Footprint> footprints, const Knobs& knobs,
+                       BlockFieldWork& work);
+
+// The working memory of block_field, reused from one block to the next. It holds nothing a
+// result depends on; one is used by one call at a time.
+class BlockFieldWork {
+ public:
+  BlockFieldWork();
+  ~BlockFieldWork();
+  BlockFieldWork(BlockFieldWork&&) noexcept;
+  BlockFieldWork& operator=(BlockFieldWork&&) noexcept;
+  BlockFieldWork(const BlockFieldWork&) = delete;
+  BlockFieldWork& operator=(const BlockFieldWork&) = delete;
+
+ private:
+  friend BlockField block_field(const GroundSource& source, std::uint32_t block_x,
+                                std::uint32_t block_y, std::span<const Footprint> footprints,
+                                const Knobs& knobs, BlockFieldWork& work);
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers_;
+};
 
 // The game's faceted height at a global point.
 float retail_height(const GroundSource& source, float x, float y);
