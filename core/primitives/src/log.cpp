@@ -311,8 +311,8 @@ Span::~Span() {
     if (entry.entered) {
       entry.busy += now - entry.entered_at;
     }
-    close = SpanClose{entry.level, entry.target, entry.name, field_text(entry), entry.busy,
-                      (now - entry.opened) - entry.busy};
+    close = SpanClose{entry.level,       entry.target, entry.name,
+                      field_text(entry), entry.busy,   (now - entry.opened) - entry.busy};
     // The close line is written inside the span that closes.
     entry.entered = true;
   }

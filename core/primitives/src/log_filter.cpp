@@ -48,13 +48,12 @@ std::expected<std::optional<Level>, std::string> read_level(std::string_view tex
   if (equals_lower(text, "off")) {
     return std::optional<Level>();
   }
-  return std::unexpected(quoted(text) +
-                         " is not a level (error, warn, info, debug, trace or off)");
+  return std::unexpected(quoted(text) + " is not a level (error, warn, info, debug, trace or off)");
 }
 
 bool target_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == ':';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == ':';
 }
 
 // The directive's target is the whole target, or a prefix of it ending at "::".
@@ -109,10 +108,9 @@ std::expected<TargetFilter, std::string> TargetFilter::parse(std::string_view te
     }
     text.remove_prefix(comma + 1);
   }
-  std::stable_sort(filter.directives_.begin(), filter.directives_.end(),
-                   [](const Directive& a, const Directive& b) {
-                     return a.target.size() > b.target.size();
-                   });
+  std::stable_sort(
+      filter.directives_.begin(), filter.directives_.end(),
+      [](const Directive& a, const Directive& b) { return a.target.size() > b.target.size(); });
   return filter;
 }
 

@@ -36,11 +36,11 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <tuple>
-#include <type_traits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
