@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,8 +15,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace ostrel::desktop::crashlog {
 namespace {
@@ -60,68 +56,32 @@ std::vector<std::string> kinds_of(const std::vector<Record>& records) {
   return kinds;
 }
 
-// The child program's run: its process id and how it ended.
-struct ChildRun {
-  pid_t pid = 0;
-  int status = 0;
+// The child program's run, and the crash log it would leave.
+struct ChildRun : desktoptest::Finished {
   fs::path crash_log;
-  std::string stderr_text;
 };
 
 // Starts the crash child with the settings folder overridden (and a home of its own), and
 // waits for it.
 ChildRun run_child(const TempFolder& temp, const std::vector<std::string>& args) {
-  std::vector<std::string> env_texts = {
-      "OSTREL_SETTINGS_DIR=" + (temp / "settings").string(),
-      "HOME=" + temp.path().string(),
-  };
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) {
-      env_texts.push_back(std::string(name) + "=" + value);
-    }
-  }
-  std::vector<std::string> argv_texts = {OSTREL_CRASH_CHILD};
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& text : argv_texts) {
-    argv.push_back(text.data());
-  }
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& text : env_texts) {
-    envp.push_back(text.data());
-  }
-  envp.push_back(nullptr);
-
-  const fs::path err = temp / "child-stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ChildRun run;
-  const int started = ::posix_spawn(&run.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) {
-    ADD_FAILURE() << "the crash child did not start: " << started;
+  const auto finished = desktoptest::run_program(
+      OSTREL_CRASH_CHILD, args,
+      {"OSTREL_SETTINGS_DIR=" + (temp / "settings").string(), "HOME=" + temp.path().string()},
+      temp / "child-stderr.txt");
+  if (!finished) {
+    ADD_FAILURE() << "the crash child did not start";
     return run;
   }
-  ::waitpid(run.pid, &run.status, 0);
+  static_cast<desktoptest::Finished&>(run) = *finished;
   run.crash_log = temp / "settings/crash-logs" / ("ostrel-" + std::to_string(run.pid) + ".log");
-  run.stderr_text = read_bytes(err);
   return run;
-}
-
-bool exited_with(const ChildRun& run, int code) {
-  return WIFEXITED(run.status) && WEXITSTATUS(run.status) == code;
-}
-
-bool killed_by(const ChildRun& run, int signal) {
-  return WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal;
 }
 
 TEST(CrashLog, ACleanRunLeavesNoFile) {
   TempFolder temp;
   const ChildRun run = run_child(temp, {"clean"});
-  ASSERT_TRUE(exited_with(run, 0)) << run.stderr_text;
+  ASSERT_TRUE(run.exited_with(0)) << run.stderr_text;
   EXPECT_TRUE(fs::is_directory(temp / "settings/crash-logs"));
   EXPECT_FALSE(fs::exists(run.crash_log));
 }
@@ -129,7 +89,7 @@ TEST(CrashLog, ACleanRunLeavesNoFile) {
 TEST(CrashLog, AWorkersFailureFollowedByANormalEndKeepsPanicThenExit) {
   TempFolder temp;
   const ChildRun run = run_child(temp, {"worker"});
-  ASSERT_TRUE(exited_with(run, 0)) << run.stderr_text;
+  ASSERT_TRUE(run.exited_with(0)) << run.stderr_text;
   const auto records = records_of(read_bytes(run.crash_log));
   ASSERT_EQ(kinds_of(records), (std::vector<std::string>{"START", "PANIC", "EXIT"}));
   for (const Record& record : records) {
@@ -146,7 +106,7 @@ TEST(CrashLog, AWorkersFailureFollowedByANormalEndKeepsPanicThenExit) {
 TEST(CrashLog, TheCrashTestFailsAtOnceWithABacktraceAndShowsNoCredential) {
   TempFolder temp;
   const ChildRun run = run_child(temp, {"keep", "--crash-test", "-a", "someone", "-v", "secret"});
-  EXPECT_TRUE(killed_by(run, SIGABRT)) << run.status << " " << run.stderr_text;
+  EXPECT_TRUE(run.killed_by(SIGABRT)) << run.status << " " << run.stderr_text;
   const std::string text = read_bytes(run.crash_log);
   const auto records = records_of(text);
   ASSERT_EQ(kinds_of(records), (std::vector<std::string>{"START", "PANIC"})) << text;
@@ -189,7 +149,7 @@ TEST(CrashLog, AFatalFailureLeavesStartThenOnePanicNamingWhereItHappened) {
     SCOPED_TRACE(c.way);
     TempFolder temp;
     const ChildRun run = run_child(temp, {c.way});
-    EXPECT_TRUE(killed_by(run, c.signal)) << run.status << " " << run.stderr_text;
+    EXPECT_TRUE(run.killed_by(c.signal)) << run.status << " " << run.stderr_text;
     const std::string text = read_bytes(run.crash_log);
     const auto records = records_of(text);
     ASSERT_EQ(kinds_of(records), (std::vector<std::string>{"START", "PANIC"})) << text;
@@ -265,7 +225,7 @@ TEST(CrashLog, AStartKeepsTheTwentyNewestCrashLogsAndNothingElseIsTouched) {
   fs::create_symlink(folder / "ostrel-1.log", folder / "ostrel-link.log");
 
   const ChildRun run = run_child(temp, {"keep"});
-  ASSERT_TRUE(exited_with(run, 1)) << run.stderr_text;
+  ASSERT_TRUE(run.exited_with(1)) << run.stderr_text;
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder)) {
     left.push_back(entry.path().filename().string());
@@ -296,7 +256,7 @@ TEST(CrashLog, EqualTimesKeepTheGreaterPath) {
 TEST(CrashLog, ARepeatedProcessIdKeepsTheEarlierFile) {
   TempFolder temp;
   const ChildRun run = run_child(temp, {"earlier"});
-  ASSERT_TRUE(exited_with(run, 0)) << run.stderr_text;
+  ASSERT_TRUE(run.exited_with(0)) << run.stderr_text;
   EXPECT_FALSE(fs::exists(run.crash_log));
   const fs::path aside =
       temp / "settings/crash-logs" / ("ostrel-" + std::to_string(run.pid) + "-1000000000.log");

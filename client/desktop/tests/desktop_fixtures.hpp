@@ -3,6 +3,7 @@
 // What the desktop's tests share: an environment of the test's own (never the real home),
 // a pipe that stands for standard error, and the restoring of the process-wide logging.
 
+#include "child_process.hpp"
 #include "temp_folder.hpp"
 
 #include <ostrel/desktop/folders.hpp>
