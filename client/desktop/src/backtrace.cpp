@@ -1,4 +1,6 @@
 #include "backtrace.hpp"
+#include "fixed_text.hpp"
+#include "write_all.hpp"
 
 #include <cxxabi.h>
 #include <atomic>
@@ -20,38 +22,7 @@ void ignore_error(void*, const char*, int) {}
 
 // A frame line: "  <n>: 0x<pc> <function> at <file>:<line>", built in a fixed buffer so that
 // the signal path needs no allocation.
-class FrameLine {
- public:
-  void text(std::string_view part) {
-    const std::size_t room = sizeof(bytes_) - size_;
-    const std::size_t take = part.size() < room ? part.size() : room;
-    std::memcpy(bytes_ + size_, part.data(), take);
-    size_ += take;
-  }
-  void decimal(std::uint64_t value) {
-    char digits[20];
-    std::size_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    while (count > 0) {
-      text(std::string_view(&digits[--count], 1));
-    }
-  }
-  void hex(std::uint64_t value) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    text("0x");
-    for (int shift = 60; shift >= 0; shift -= 4) {
-      text(std::string_view(&kDigits[(value >> shift) & 0xF], 1));
-    }
-  }
-  std::string_view view() const { return {bytes_, size_}; }
-
- private:
-  char bytes_[1024];
-  std::size_t size_ = 0;
-};
+using FrameLine = FixedText<1024>;
 
 struct Frames {
   int fd = -1;                 // the signal path writes here
@@ -63,63 +34,52 @@ void name_from_symbols(void* data, uintptr_t, const char* symbol, uintptr_t, uin
   *static_cast<const char**>(data) = symbol;
 }
 
+// The signal path writes each frame as it comes; the ordinary path collects them, with the
+// names demangled (which allocates).
+void emit(Frames& frames, std::string_view text) {
+  if (frames.out != nullptr) {
+    frames.out->append(text);
+  } else {
+    write_all(frames.fd, text);
+  }
+}
+
 int on_frame(void* data, uintptr_t pc, const char* file, int line, const char* function) {
   auto& frames = *static_cast<Frames*>(data);
   backtrace_state* current = state.load();
   if (function == nullptr && current != nullptr) {
     backtrace_syminfo(current, pc, name_from_symbols, ignore_error, &function);
   }
-  FrameLine text;
-  text.text("  ");
-  text.decimal(frames.index++);
-  text.text(": ");
-  text.hex(pc);
-  text.text(" ");
-  if (frames.out != nullptr) {
+  std::unique_ptr<char, decltype(&std::free)> demangled(nullptr, &std::free);
+  if (frames.out != nullptr && function != nullptr) {
     int status = -1;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        function != nullptr ? abi::__cxa_demangle(function, nullptr, nullptr, &status) : nullptr,
-        &std::free);
-    frames.out->append(text.view());
-    frames.out->append(status == 0 && demangled ? demangled.get()
-                                                : (function != nullptr ? function : "?"));
-    if (file != nullptr) {
-      frames.out->append(" at ");
-      frames.out->append(file);
-      frames.out->append(":");
-      frames.out->append(std::to_string(line));
-    }
-    frames.out->push_back('\n');
-    return 0;
+    demangled.reset(abi::__cxa_demangle(function, nullptr, nullptr, &status));
   }
-  text.text(function != nullptr ? function : "?");
+  FrameLine text;
+  text.add("  ");
+  text.add_decimal(frames.index++);
+  text.add(": ");
+  text.add_hex(pc, 16);
+  text.add(" ");
+  text.add(demangled ? demangled.get() : (function != nullptr ? function : "?"));
   if (file != nullptr) {
-    text.text(" at ");
-    text.text(file);
-    text.text(":");
-    text.decimal(static_cast<std::uint64_t>(line < 0 ? 0 : line));
+    text.add(" at ");
+    text.add(file);
+    text.add(":");
+    text.add_decimal(static_cast<std::uint64_t>(line < 0 ? 0 : line));
   }
-  text.text("\n");
-  const std::string_view bytes = text.view();
-  (void)!::write(frames.fd, bytes.data(), bytes.size());
+  text.add("\n");
+  emit(frames, text.view());
   return 0;
 }
 
 void on_error(void* data, const char* message, int) {
-  auto& frames = *static_cast<Frames*>(data);
-  if (frames.out != nullptr) {
-    frames.out->append("  (backtrace: ");
-    frames.out->append(message);
-    frames.out->append(")\n");
-    return;
-  }
   FrameLine text;
-  text.text("  (backtrace: ");
-  text.text(message);
-  text.text(")\n");
-  (void)!::write(frames.fd, text.view().data(), text.view().size());
+  text.add("  (backtrace: ");
+  text.add(message);
+  text.add(")\n");
+  emit(*static_cast<Frames*>(data), text.view());
 }
-
 }  // namespace
 
 void prepare_backtraces() {

@@ -1,8 +1,11 @@
 #include <ostrel/desktop/crashlog.hpp>
 
 #include "backtrace.hpp"
+#include "fixed_text.hpp"
+#include "write_all.hpp"
 
 #include <ostrel/client-config/command_line.hpp>
+#include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/desktop/log_targets.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/primitives/thread.hpp>
@@ -61,43 +64,7 @@ std::atomic<bool> abort_recorded{false};
 std::terminate_handler previous_terminate = nullptr;
 alignas(16) char signal_stack[kSignalStackBytes];
 
-// A fixed buffer that signal handlers fill.
-class Text {
- public:
-  void add(std::string_view part) {
-    const std::size_t take = std::min(part.size(), sizeof(bytes_) - size_);
-    std::memcpy(bytes_ + size_, part.data(), take);
-    size_ += take;
-  }
-  void add_decimal(std::uint64_t value, int min_digits = 1) {
-    char digits[20];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0 || count < min_digits);
-    while (count > 0) {
-      add(std::string_view(&digits[--count], 1));
-    }
-  }
-  void add_hex(std::uintptr_t value) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    add("0x");
-    bool started = false;
-    for (int shift = static_cast<int>(sizeof(value) * 8) - 4; shift >= 0; shift -= 4) {
-      const auto digit = (value >> shift) & 0xF;
-      if (digit != 0 || started || shift == 0) {
-        add(std::string_view(&kDigits[digit], 1));
-        started = true;
-      }
-    }
-  }
-  std::string_view view() const { return {bytes_, size_}; }
-
- private:
-  char bytes_[512];
-  std::size_t size_ = 0;
-};
+using Text = detail::FixedText<512>;
 
 struct timespec now_realtime() {
   struct timespec now{};
@@ -130,18 +97,7 @@ Text header(std::string_view kind) {
   return text;
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+using detail::write_all;
 
 int open_for_append(const char* file) {
   return ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -187,16 +143,6 @@ void set_earlier_file_aside(const fs::path& file) {
   }
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
-
 bool credential_switch(std::string_view argument) {
   namespace cc = client_config;
   if (!cc::is_switch(argument)) {
@@ -205,7 +151,7 @@ bool credential_switch(std::string_view argument) {
   const std::string_view name = cc::strip_one(cc::strip_one(argument));
   const cc::OptionRow* row = cc::find(cc::kClassicSwitches, name);
   if (row == nullptr) {
-    row = cc::find(cc::kClassicSwitches, lower_ascii(name));
+    row = cc::find(cc::kClassicSwitches, client_contract::ascii_lower(name));
   }
   return row != nullptr && std::find(kCredentialSwitches.begin(), kCredentialSwitches.end(),
                                      row->name) != kCredentialSwitches.end();

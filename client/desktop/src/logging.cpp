@@ -1,5 +1,7 @@
 #include <ostrel/desktop/logging.hpp>
 
+#include "write_all.hpp"
+
 #include <ostrel/desktop/log_targets.hpp>
 #include <ostrel/diagnostics/log_ring.hpp>
 #include <ostrel/primitives/log_filter.hpp>
@@ -9,10 +11,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -29,23 +34,13 @@ namespace {
 
 using log_targets::kLogging;
 
-// Writes the whole of it; an error leaves the rest unwritten.
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+using detail::write_all;
 
 // The text with every byte that does not start a valid UTF-8 character replaced by U+FFFD.
 std::string valid_text(std::string text) {
-  if (primitives::utf8::is_valid(text)) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || primitives::utf8::is_valid(text)) {
     return text;
   }
   std::string out;
@@ -116,10 +111,11 @@ class Fanout {
     stamped += stamped_tail;
     diagnostics::RECENT.push(stamped);
     body += '\n';
-    channel_->send({LineKind::Stderr, std::move(body)});
     if (file_) {
       stamped += '\n';
-      channel_->send({LineKind::File, std::move(stamped)});
+      channel_->send({LineKind::Stderr, std::move(body)}, {LineKind::File, std::move(stamped)});
+    } else {
+      channel_->send({LineKind::Stderr, std::move(body)});
     }
   }
 
@@ -128,23 +124,41 @@ class Fanout {
   std::function<std::chrono::system_clock::time_point()> now_;
 };
 
-// The log thread's loop.
+// Consecutive lines for one output go out in one write, up to this many bytes.
+constexpr std::size_t kWriteBatchBytes = 64 << 10;
+
+// The log thread's loop: it takes every waiting line at once and writes them in order.
 void write_lines(Channel& channel, int standard_error, int file) {
   // A standard error whose reader has gone fails the write instead of ending the process.
   sigset_t pipe_signal;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-  while (true) {
-    const Line line = channel.receive();
-    if (line.kind == LineKind::Stop) {
-      break;
+  std::deque<Line> lines;
+  std::string batch;
+  int batch_fd = -1;
+  const auto flush = [&] {
+    if (batch_fd >= 0) {
+      write_all(batch_fd, batch);
     }
-    if (line.kind == LineKind::Stderr) {
-      write_all(standard_error, line.bytes);
-    } else if (file >= 0) {
-      write_all(file, line.bytes);
+    batch.clear();
+  };
+  bool stopped = false;
+  while (!stopped) {
+    channel.receive_all(lines);
+    for (const Line& line : lines) {
+      if (line.kind == LineKind::Stop) {
+        stopped = true;
+        break;
+      }
+      const int fd = line.kind == LineKind::Stderr ? standard_error : file;
+      if (fd != batch_fd || batch.size() + line.bytes.size() > kWriteBatchBytes) {
+        flush();
+        batch_fd = fd;
+      }
+      batch += line.bytes;
     }
+    flush();
     if (const std::uint64_t dropped = channel.take_dropped_when_empty(); dropped > 0) {
       log::warn(kLogging, "{} log line(s) dropped while the log output was blocked", dropped);
     }
@@ -160,31 +174,53 @@ void write_lines(Channel& channel, int standard_error, int file) {
 
 Channel::Channel(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 
-void Channel::send(Line line) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (closed_) {
-      return;
-    }
-    if (line.kind != LineKind::Stop) {
-      if (bytes_ + line.bytes.size() > max_bytes_) {
-        ++dropped_;
-        return;
-      }
-      bytes_ += line.bytes.size();
-    }
-    lines_.push_back(std::move(line));
+bool Channel::push(Line& line, bool& was_empty) {
+  if (closed_) {
+    return false;
   }
-  ready_.notify_one();
+  if (line.kind != LineKind::Stop) {
+    if (bytes_ + line.bytes.size() > max_bytes_) {
+      ++dropped_;
+      return false;
+    }
+    bytes_ += line.bytes.size();
+  }
+  was_empty = was_empty || lines_.empty();
+  lines_.push_back(std::move(line));
+  return true;
 }
 
-Line Channel::receive() {
+// The receiver waits only on an empty channel: waking it for every line would cost a system
+// call per line while it is busy writing.
+void Channel::send(Line line) {
+  bool was_empty = false;
+  {
+    const std::lock_guard lock(mutex_);
+    push(line, was_empty);
+  }
+  if (was_empty) {
+    ready_.notify_one();
+  }
+}
+
+void Channel::send(Line first, Line second) {
+  bool was_empty = false;
+  {
+    const std::lock_guard lock(mutex_);
+    push(first, was_empty);
+    push(second, was_empty);
+  }
+  if (was_empty) {
+    ready_.notify_one();
+  }
+}
+
+void Channel::receive_all(std::deque<Line>& lines) {
+  lines.clear();
   std::unique_lock lock(mutex_);
   ready_.wait(lock, [this] { return !lines_.empty(); });
-  Line line = std::move(lines_.front());
-  lines_.pop_front();
-  bytes_ -= line.bytes.size();
-  return line;
+  lines.swap(lines_);
+  bytes_ = 0;
 }
 
 std::uint64_t Channel::take_dropped_when_empty() {
@@ -271,14 +307,25 @@ std::string time_stamp(std::chrono::system_clock::time_point when) {
     fraction += 1'000'000;
     --seconds;
   }
-  const std::time_t whole = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  if (::gmtime_r(&whole, &parts) == nullptr) {
-    return fmt::format("{}.{:06}Z", seconds, fraction);
+  // Lines come many to a second: the date and time are worked out once a second a thread.
+  thread_local std::int64_t cached_second = std::numeric_limits<std::int64_t>::min();
+  thread_local std::string cached_text;
+  if (seconds != cached_second) {
+    const std::time_t whole = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    if (::gmtime_r(&whole, &parts) == nullptr) {
+      return fmt::format("{}.{:06}Z", seconds, fraction);
+    }
+    cached_text =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.", parts.tm_year + 1900, parts.tm_mon + 1,
+                    parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    cached_second = seconds;
   }
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", parts.tm_year + 1900,
-                     parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                     fraction);
+  std::string out;
+  out.reserve(cached_text.size() + 7);
+  out += cached_text;
+  fmt::format_to(std::back_inserter(out), "{:06}Z", fraction);
+  return out;
 }
 
 std::string span_time(std::chrono::nanoseconds time) {

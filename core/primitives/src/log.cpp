@@ -54,6 +54,8 @@ struct Facility {
   std::shared_ptr<const Installation> installation;
   std::shared_ptr<const Captures> captures;
   std::atomic<int> verbosest{kDefaultVerbosest};
+  // Whether the installed pipeline writes anything when a span closes.
+  std::atomic<bool> span_output{false};
 };
 
 Facility& facility() {
@@ -91,6 +93,8 @@ Snapshot replace_installed(Facility& state, Snapshot next) {
   }
   std::swap(state.installation, next.installation);
   std::swap(state.captures, next.captures);
+  state.span_output.store(state.installation && state.installation->span_closed,
+                          std::memory_order_release);
   if (after < before) {
     state.verbosest.store(after, std::memory_order_release);
   }
@@ -316,10 +320,12 @@ Span::~Span() {
     // The close line is written inside the span that closes.
     entry.entered = true;
   }
-  const auto current = snapshot();
-  if (current.installation && current.installation->span_closed &&
-      sink_takes(current.installation.get(), close.level, close.target)) {
-    current.installation->span_closed(close);
+  if (facility().span_output.load(std::memory_order_acquire)) {
+    const auto current = snapshot();
+    if (current.installation && current.installation->span_closed &&
+        sink_takes(current.installation.get(), close.level, close.target)) {
+      current.installation->span_closed(close);
+    }
   }
   stack.entries[index_].closed = true;
   while (stack.depth > 0 && stack.entries[stack.depth - 1].closed) {

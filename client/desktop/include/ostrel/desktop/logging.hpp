@@ -54,8 +54,11 @@ class Channel {
   // dropped and counted) or the channel is closed (the line is lost). A stop mark is never
   // dropped for want of room.
   void send(Line line);
-  // Waits for the next line.
-  Line receive();
+  // The same for two lines, in this order, under one lock.
+  void send(Line first, Line second);
+  // Waits until lines are waiting, and moves all of them, oldest first, into `lines` (which
+  // is emptied first, keeping its storage).
+  void receive_all(std::deque<Line>& lines);
   // When nothing is waiting: the number of lines dropped since the last call (which starts
   // the count again); otherwise 0.
   std::uint64_t take_dropped_when_empty();
@@ -63,6 +66,9 @@ class Channel {
   void close();
 
  private:
+  // Under the lock: queues one line or counts it dropped; whether the channel was empty.
+  bool push(Line& line, bool& was_empty);
+
   const std::size_t max_bytes_;
   std::mutex mutex_;
   std::condition_variable ready_;
