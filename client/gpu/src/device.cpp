@@ -105,6 +105,9 @@ std::expected<Device, GpuError> Adapter::request_device(const DeviceDescriptor& 
   v12.storageBuffer8BitAccess = offered12.storageBuffer8BitAccess;
   v12.timelineSemaphore = offered12.timelineSemaphore;
   v12.vulkanMemoryModel = offered12.vulkanMemoryModel;
+  // The barriers of workgroup memory that the shader compiler writes use the device scope,
+  // which a device with the memory model takes only with this.
+  v12.vulkanMemoryModelDeviceScope = offered12.vulkanMemoryModelDeviceScope;
   if (any(descriptor.required_features, Feature::TextureBindingArray)) {
     v12.descriptorIndexing = VK_TRUE;
     v12.runtimeDescriptorArray = offered12.runtimeDescriptorArray;

@@ -66,6 +66,20 @@ std::expected<ComputePipeline, GpuError> pipeline(const Device& device, const Ke
   return device.create_compute_pipeline(descriptor);
 }
 
+// Runs the pipelines one after another, one workgroup each, over the kernels' values.
+void run(const Device& device, const Kernels& k, std::initializer_list<ComputePipeline> pipelines) {
+  CommandEncoder encoder = device.create_command_encoder("kernels");
+  {
+    ComputePassEncoder pass = encoder.begin_compute_pass({"kernels"});
+    for (const ComputePipeline& each : pipelines) {
+      pass.set_pipeline(each);
+      pass.set_bind_group(0, k.group);
+      pass.dispatch_workgroups(1);
+    }
+  }
+  testing::submit_and_wait(device, encoder);
+}
+
 TEST_F(WgslModules, ARefusedTextIsAValidationErrorNamingItsPlace) {
   device().push_error_scope(ErrorFilter::Validation);
   const auto module = device().create_shader_module(
@@ -87,19 +101,40 @@ TEST_F(WgslModules, EachEntryPointRunsWithTheOverridesOfItsPipeline) {
   auto shifted = pipeline(device(), k, "shifted", {{"scale", 2.5}, {"1", 3.0}});
   ASSERT_TRUE(scaled.has_value()) << scaled.error().message();
   ASSERT_TRUE(shifted.has_value()) << shifted.error().message();
-  CommandEncoder encoder = device().create_command_encoder("two kernels");
-  {
-    ComputePassEncoder pass = encoder.begin_compute_pass({"two kernels"});
-    pass.set_pipeline(*scaled);
-    pass.set_bind_group(0, k.group);
-    pass.dispatch_workgroups(1);
-    pass.set_pipeline(*shifted);
-    pass.set_bind_group(0, k.group);
-    pass.dispatch_workgroups(1);
-  }
-  testing::submit_and_wait(device(), encoder);
+  run(device(), k, {*scaled, *shifted});
   // 6 * 2.5 = 15, then 15 << 3.
   EXPECT_EQ(testing::read_values<std::uint32_t>(device(), k.values, 1)[0], 120u);
+  EXPECT_EQ(testing::validation_messages(), messages);
+}
+
+constexpr std::string_view kSharedSum = R"(var<workgroup> partial: array<u32, 64>;
+@group(0) @binding(0) var<storage, read_write> values: array<u32>;
+
+@compute @workgroup_size(64)
+fn summed(@builtin(local_invocation_index) index: u32) {
+  partial[index] = index + 1u;
+  workgroupBarrier();
+  if (index == 0u) {
+    var sum: u32 = 0u;
+    for (var i: u32 = 0u; i < 64u; i++) {
+      sum += partial[i];
+    }
+    values[0] = sum;
+  }
+}
+)";
+
+// Workgroup memory and its barriers take the device scope of Vulkan's memory model.
+TEST_F(WgslModules, AKernelSharesWorkgroupMemoryAcrossABarrier) {
+  const std::size_t messages = testing::validation_messages();
+  Kernels k = kernels(device());
+  auto module = device().create_shader_module({"shared sum", kSharedSum, {}});
+  ASSERT_TRUE(module.has_value()) << module.error().message();
+  k.module = *module;
+  auto summed = pipeline(device(), k, "summed", {});
+  ASSERT_TRUE(summed.has_value()) << summed.error().message();
+  run(device(), k, {*summed});
+  EXPECT_EQ(testing::read_values<std::uint32_t>(device(), k.values, 1)[0], 64u * 65u / 2u);
   EXPECT_EQ(testing::validation_messages(), messages);
 }
 

@@ -13,7 +13,7 @@ template <class Record, class Wrap>
 SessionEvent decode(const primitives::IncomingMessage& message, Wrap wrap) {
   protocol::Result<Record> record = protocol::read_body<Record>(message.body);
   if (!record) {
-    return event::Dropped{DropReason::malformed(record.error()), message.opcode, message.queue};
+    return event::Dropped{SessionError::malformed(record.error()), message.opcode, message.queue};
   }
   return event::Ddd{wrap(std::move(*record))};
 }
@@ -55,7 +55,7 @@ DddDispatch dispatch(std::uint8_t& phase, const primitives::IncomingMessage& mes
                                    [](DddBulkOffer m) { return ddd::BulkOffer{std::move(m)}; }),
               false};
     default:
-      return {dropped(DropReason::Kind::NoHandler, message.opcode, message.queue), false};
+      return {dropped(SessionError::Kind::NoHandler, message.opcode, message.queue), false};
   }
 }
 
@@ -69,7 +69,7 @@ SessionEvent dispatch(primitives::IncomingMessage message) {
   if (message.opcode == kQuentarChat) {
     return event::QuentarChat{std::move(message.body)};
   }
-  return dropped(DropReason::Kind::LoginQueueIgnoresEverythingButQuentarChat, message.opcode,
+  return dropped(SessionError::Kind::LoginQueueIgnoresEverythingButQuentarChat, message.opcode,
                  message.queue);
 }
 

@@ -11,16 +11,34 @@ using primitives::hex;
 using primitives::RecordForm;
 using primitives::write_wrapped;
 
-std::string SendError::message() const {
-  return kind == Kind::Encoding ? encoding.message() : std::string("not sent");
-}
-
-void write_form(std::string& out, const SendError& error) {
-  if (error.kind == SendError::Kind::Encoding) {
-    write_wrapped(out, "Encoding", error.encoding);
-  } else {
-    out += "NotSent";
+std::string SessionError::message() const {
+  using K = Kind;
+  switch (kind) {
+    case K::Encoding:
+    case K::Malformed:
+      if (codec) {
+        return codec->message();
+      }
+      return kind == K::Encoding ? "the message could not be encoded"
+                                 : "the message could not be decoded";
+    case K::NotSent:
+      return "not sent";
+    case K::LoginQueueIgnoresEverythingButQuentarChat:
+      return "the login queue takes nothing but the chat-room service's messages";
+    case K::NoHandler:
+      return "nothing here handles the message";
+    case K::ShortBuffer:
+      return "the message is too short to hold its header";
+    case K::StaleOrderedStamp:
+      return "the event's stamp is older than the ones already delivered";
+    case K::PlayerAlreadyCreated:
+      return "the player was already created";
+    case K::HeldEventEvicted:
+      return "a held event was pushed out by newer ones";
+    case K::ParkedMessageEvicted:
+      return "a parked object message was pushed out by newer ones";
   }
+  return "the session refused the message";
 }
 
 void write_form(std::string& out, const OutboundMessage& message) {
@@ -32,9 +50,22 @@ void write_form(std::string& out, const OutboundMessage& message) {
       .end();
 }
 
-void write_form(std::string& out, const DropReason& reason) {
-  using K = DropReason::Kind;
-  switch (reason.kind) {
+void write_form(std::string& out, const SessionError& error) {
+  using K = SessionError::Kind;
+  switch (error.kind) {
+    case K::Encoding:
+    case K::Malformed: {
+      const std::string_view name = error.kind == K::Encoding ? "Encoding" : "Malformed";
+      if (error.codec) {
+        write_wrapped(out, name, *error.codec);
+      } else {
+        out += name;
+      }
+      return;
+    }
+    case K::NotSent:
+      out += "NotSent";
+      return;
     case K::LoginQueueIgnoresEverythingButQuentarChat:
       out += "LoginQueueIgnoresEverythingButQuentarChat";
       return;
@@ -43,13 +74,6 @@ void write_form(std::string& out, const DropReason& reason) {
       return;
     case K::ShortBuffer:
       out += "ShortBuffer";
-      return;
-    case K::Malformed:
-      if (reason.error) {
-        write_wrapped(out, "Malformed", *reason.error);
-      } else {
-        out += "Malformed";
-      }
       return;
     case K::StaleOrderedStamp:
       out += "StaleOrderedStamp";

@@ -54,7 +54,7 @@ void SessionCore::receive(ServerTime now) {
         queues_.world_objects.push_back(std::move(*message));
         break;
       default:
-        events_.push_back(dropped(DropReason::Kind::NoHandler, message->opcode, message->queue));
+        events_.push_back(dropped(SessionError::Kind::NoHandler, message->opcode, message->queue));
         break;
     }
   }
@@ -159,7 +159,7 @@ std::vector<SessionEvent> SessionCore::take_events() {
 
 void SessionCore::deliver_world_object_blob(ByteView blob) {
   if (blob.size() < 4) {
-    events_.push_back(dropped(DropReason::Kind::ShortBuffer, 0, NetQueue::WorldObjects));
+    events_.push_back(dropped(SessionError::Kind::ShortBuffer, 0, NetQueue::WorldObjects));
     return;
   }
   IncomingMessage message;
@@ -223,7 +223,7 @@ void SessionCore::object_deleted(ObjectId object) {
 
 void SessionCore::deliver_ui_blob(ByteView blob) {
   if (blob.size() < 4) {
-    events_.push_back(dropped(DropReason::Kind::ShortBuffer, 0, NetQueue::UiQueue));
+    events_.push_back(dropped(SessionError::Kind::ShortBuffer, 0, NetQueue::UiQueue));
     return;
   }
   const std::uint32_t opcode = primitives::le::u32(blob, 0);
@@ -235,7 +235,7 @@ void SessionCore::deliver_ui_blob(ByteView blob) {
     Result<R> record = read_body<R>(body);
     if (!record) {
       events_.push_back(
-          event::Dropped{DropReason::malformed(record.error()), opcode, NetQueue::UiQueue});
+          event::Dropped{SessionError::malformed(record.error()), opcode, NetQueue::UiQueue});
       return std::nullopt;
     }
     return std::move(*record);
@@ -452,15 +452,16 @@ std::vector<Bytes> SessionCore::take_captured() {
   return std::exchange(*captured_, {});
 }
 
-std::expected<OutboundMessage, SendError> SessionCore::send_built(Result<OutboundMessage> built) {
+std::expected<OutboundMessage, SessionError> SessionCore::send_built(
+    Result<OutboundMessage> built) {
   if (!built) {
-    return std::unexpected(SendError::from(built.error()));
+    return std::unexpected(SessionError::encoding(built.error()));
   }
   if (!transmit(built->queue, built->game_action, built->blob)) {
     if (built->sequence && *built->sequence == action_sequence_) {
       --action_sequence_;
     }
-    return std::unexpected(SendError::not_sent());
+    return std::unexpected(SessionError::not_sent());
   }
   return std::move(*built);
 }
@@ -486,12 +487,12 @@ bool SessionCore::send_bulk_decline(const DddBulkDecline& record) {
   return send_built(outbound::build_unlisted(record, NetQueue::ClientCache)).has_value();
 }
 
-std::expected<void, SendError> SessionCore::send_quentar_chat(const SendToRoomById& record) {
+std::expected<void, SessionError> SessionCore::send_quentar_chat(const SendToRoomById& record) {
   OSTREL_TRY_VOID(send_built(outbound::build(action_sequence_, record)));
   return {};
 }
 
-std::expected<void, SendError> SessionCore::create_character(CharGenResult result) {
+std::expected<void, SessionError> SessionCore::create_character(CharGenResult result) {
   creating_character_ = true;
   auto sent = send_built(
       outbound::build(action_sequence_, CharacterSendCharGenResult{account_, std::move(result)}));

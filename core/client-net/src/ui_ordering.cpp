@@ -129,7 +129,7 @@ void UiOrdering::recount() {
 void UiOrdering::enforce_limits(StampWindow& window, std::vector<SessionEvent>& events) {
   auto report = [&events](const HeldEntry& entry) {
     events.push_back(
-        dropped(DropReason::Kind::HeldEventEvicted, held_type(entry), NetQueue::UiQueue));
+        dropped(SessionError::Kind::HeldEventEvicted, held_type(entry), NetQueue::UiQueue));
   };
   auto oldest_in = [](std::deque<HeldEntry>& pending) {
     return std::min_element(
@@ -181,7 +181,7 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
   Bytes blob = rebuild(message);
   auto split = protocol::split_ui_blob(blob);
   if (!split) {
-    out.events.push_back(dropped(DropReason::Kind::ShortBuffer, message.opcode, message.queue));
+    out.events.push_back(dropped(SessionError::Kind::ShortBuffer, message.opcode, message.queue));
     return out;
   }
   if (!split->header) {
@@ -209,7 +209,7 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
       out.hint = object;
       break;
     case StampWindow::Outcome::Stale:
-      out.events.push_back(dropped(DropReason::Kind::StaleOrderedStamp, type, message.queue));
+      out.events.push_back(dropped(SessionError::Kind::StaleOrderedStamp, type, message.queue));
       break;
     case StampWindow::Outcome::Pending:
       enforce_limits(window, out.events);

@@ -52,7 +52,7 @@ void ParkedBlobs::evict_front(ParkedObject& entry) {
     opcode |= std::uint32_t{blob[i]} << (8 * i);
   }
   evicted_.push_back(
-      dropped(DropReason::Kind::ParkedMessageEvicted, opcode, NetQueue::WorldObjects));
+      dropped(SessionError::Kind::ParkedMessageEvicted, opcode, NetQueue::WorldObjects));
   entry.blobs.pop_front();
   --parked_total_;
 }
@@ -245,7 +245,7 @@ std::optional<SessionEvent> dispatch(const InstanceTable& table, ParkedBlobs& pa
   const std::uint32_t opcode = message.opcode;
   const protocol::OpcodeInfo* info = protocol::opcode_info(opcode);
   if (info == nullptr || info->recv_queue != NetQueue::WorldObjects) {
-    return dropped(DropReason::Kind::NoHandler, opcode, message.queue);
+    return dropped(SessionError::Kind::NoHandler, opcode, message.queue);
   }
   auto deliver = [&message]() -> SessionEvent {
     return event::WorldObjectMessage{message.opcode, std::move(message.body)};
@@ -254,12 +254,12 @@ std::optional<SessionEvent> dispatch(const InstanceTable& table, ParkedBlobs& pa
     return deliver();
   }
   if (message.body.size() < 4) {
-    return dropped(DropReason::Kind::ShortBuffer, opcode, message.queue);
+    return dropped(SessionError::Kind::ShortBuffer, opcode, message.queue);
   }
   const ObjectId object{first_word(message.body)};
   if (opcode == op::CreatePlayer) {
     if (player_created) {
-      return dropped(DropReason::Kind::PlayerAlreadyCreated, op::CreatePlayer, message.queue);
+      return dropped(SessionError::Kind::PlayerAlreadyCreated, op::CreatePlayer, message.queue);
     }
     return event::PlayerCreated{object};
   }
@@ -267,15 +267,15 @@ std::optional<SessionEvent> dispatch(const InstanceTable& table, ParkedBlobs& pa
     protocol::Reader reader(message.body, protocol::kBareHeaderLen);
     // The object id comes first; the description follows it.
     if (!reader.u32()) {
-      return dropped(DropReason::Kind::ShortBuffer, opcode, message.queue);
+      return dropped(SessionError::Kind::ShortBuffer, opcode, message.queue);
     }
     auto objdesc = protocol::ObjDesc::read(reader);
     if (!objdesc) {
-      return dropped(DropReason::Kind::ShortBuffer, opcode, message.queue);
+      return dropped(SessionError::Kind::ShortBuffer, opcode, message.queue);
     }
     auto physics = protocol::PhysicsDesc::read(reader);
     if (!physics) {
-      return dropped(DropReason::Kind::ShortBuffer, opcode, message.queue);
+      return dropped(SessionError::Kind::ShortBuffer, opcode, message.queue);
     }
     if (physics->parent && physics->parent->first.value != 0 &&
         !table.contains(physics->parent->first)) {

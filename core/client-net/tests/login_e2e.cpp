@@ -90,7 +90,6 @@ void sign_in(Client& client, testing::ScriptedServer& server) {
   ASSERT_NO_FATAL_FAILURE(server.accept_login(7, 3));
   client.frame(0.05, true);
   ASSERT_EQ(client.net.connection_state(7), transport::ConnState::Connecting);
-  server.take_messages(0.05);
   server.end->section(transport::flag::TimeSync, Bytes(8, 0));
   server.flush(0.1);
   client.frame(0.1, true);

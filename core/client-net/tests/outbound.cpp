@@ -97,7 +97,7 @@ TEST(OutboundSenders, ARefusedGameActionIsNotSentAndItsNumberIsReused) {
   session.transport().refuse = true;
   auto refused = session.send_action(protocol::CombatCancelAttack{});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), SendError::not_sent());
+  EXPECT_EQ(refused.error(), SessionError::not_sent());
   EXPECT_EQ(session.action_sequence(), 0u);
   session.transport().refuse = false;
   auto sent = session.send_action(protocol::CombatCancelAttack{});
@@ -251,7 +251,7 @@ TEST(SessionRequests, QuentarChatTravelsOnLogonAndReportsARefusal) {
   session.transport().refuse = true;
   auto refused = session.send_quentar_chat(hello);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), SendError::not_sent());
+  EXPECT_EQ(refused.error(), SessionError::not_sent());
 
   session.transport().refuse = false;
   ASSERT_TRUE(session.send_quentar_chat(hello));

@@ -35,7 +35,7 @@ TEST(SessionQueues, MessagesOnQueuesWithoutAHandlerAreDroppedOnceDuringReceive) 
 
 TEST(SessionQueues, LogonQueueTakesOnlyTheChatRoomStream) {
   EXPECT_EQ(logon::dispatch(incoming(0xF653, {}, NetQueue::Logon)),
-            dropped(DropReason::Kind::LoginQueueIgnoresEverythingButQuentarChat, 0xF653,
+            dropped(SessionError::Kind::LoginQueueIgnoresEverythingButQuentarChat, 0xF653,
                     NetQueue::Logon));
 }
 
@@ -44,7 +44,7 @@ TEST(SessionQueues, AShortUiBlobIsAShortBuffer) {
   session.deliver_ui_blob(Bytes{1, 2, 3});
   EXPECT_EQ(
       session.take_events(),
-      (std::vector<SessionEvent>{dropped(DropReason::Kind::ShortBuffer, 0, NetQueue::UiQueue)}));
+      (std::vector<SessionEvent>{dropped(SessionError::Kind::ShortBuffer, 0, NetQueue::UiQueue)}));
 }
 
 TEST(SessionQueues, WorldInfoIsKeptAndAMalformedOneChangesNothing) {
@@ -56,7 +56,7 @@ TEST(SessionQueues, WorldInfoIsKeptAndAMalformedOneChangesNothing) {
   const auto events = session.take_events();
   ASSERT_EQ(events.size(), 2u);
   const auto& drop = std::get<event::Dropped>(events[1]);
-  EXPECT_EQ(drop.reason.kind, DropReason::Kind::Malformed);
+  EXPECT_EQ(drop.reason.kind, SessionError::Kind::Malformed);
 }
 
 // --- Data download -------------------------------------------------------------------
@@ -93,9 +93,9 @@ TEST(DataDownload, OtherCodesAndPendingPatchTimes) {
   EXPECT_EQ(database::dispatch(phase, cache(0xF7EB, words({1, 2, 3}))).event,
             SessionEvent(event::Ddd{ddd::PatchtimePending{}}));
   EXPECT_EQ(database::dispatch(phase, cache(0xF7E3, words({1}))).event,
-            dropped(DropReason::Kind::NoHandler, 0xF7E3, NetQueue::ClientCache));
+            dropped(SessionError::Kind::NoHandler, 0xF7E3, NetQueue::ClientCache));
   const auto malformed = database::dispatch(phase, cache(0xF7E4, Bytes{1}));
-  EXPECT_EQ(std::get<event::Dropped>(malformed.event).reason.kind, DropReason::Kind::Malformed);
+  EXPECT_EQ(std::get<event::Dropped>(malformed.event).reason.kind, SessionError::Kind::Malformed);
   EXPECT_EQ(phase, 0u);
 }
 

@@ -75,7 +75,7 @@ TEST(UiOrdering, RepeatedAndOlderStampsAreDroppedAsStaleWithTheEventType) {
   const auto drops = testing::events_of<event::Dropped>(session.take_events());
   ASSERT_EQ(drops.size(), 2u);
   for (const auto& d : drops) {
-    EXPECT_EQ(d.reason, DropReason::of(DropReason::Kind::StaleOrderedStamp));
+    EXPECT_EQ(d.reason, SessionError::of(SessionError::Kind::StaleOrderedStamp));
     EXPECT_EQ(d.opcode, kType);
     EXPECT_EQ(d.queue, NetQueue::UiQueue);
   }
@@ -191,7 +191,7 @@ TEST(UiOrdering, HeldEventsAreBoundedPerWindowAndEachEvictionReported) {
     drops.insert(drops.end(), routed.events.begin(), routed.events.end());
   }
   ASSERT_EQ(drops.size(), 2u);
-  EXPECT_EQ(drops[0], dropped(DropReason::Kind::HeldEventEvicted, kType, NetQueue::UiQueue));
+  EXPECT_EQ(drops[0], dropped(SessionError::Kind::HeldEventEvicted, kType, NetQueue::UiQueue));
   ASSERT_EQ(ordering.windows().at(kThing).pending.size(), 4u);
   // The first two to arrive were pushed out.
   EXPECT_EQ(ordering.windows().at(kThing).pending.front().stamp, 3u);

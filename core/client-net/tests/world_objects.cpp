@@ -99,7 +99,7 @@ TEST(WorldObjects, OnlyTheFirstPlayerCreationIsTaken) {
   EXPECT_EQ(run(table, parked, world(0xF746, words({0x50000001}))),
             SessionEvent(event::PlayerCreated{ObjectId{0x50000001}}));
   EXPECT_EQ(run(table, parked, world(0xF746, words({0x50000001})), true),
-            dropped(DropReason::Kind::PlayerAlreadyCreated, 0xF746, NetQueue::WorldObjects));
+            dropped(SessionError::Kind::PlayerAlreadyCreated, 0xF746, NetQueue::WorldObjects));
 }
 
 TEST(WorldObjects, MessagesWithoutAStampWaitForTheirObject) {
@@ -153,7 +153,7 @@ TEST(WorldObjects, ParkingIsBoundedAndEveryEvictionReported) {
   auto evicted = parked.take_evicted();
   ASSERT_EQ(evicted.size(), 2u);
   EXPECT_EQ(evicted[0],
-            dropped(DropReason::Kind::ParkedMessageEvicted, 0xF750, NetQueue::WorldObjects));
+            dropped(SessionError::Kind::ParkedMessageEvicted, 0xF750, NetQueue::WorldObjects));
   auto kept = parked.release(kThing);
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept.front(), words({0xF750, kThing.value, 2}));
@@ -178,8 +178,8 @@ TEST(WorldObjectsSession, EvictionsReachTheRuntimeAsDropEvents) {
   while (session.process_next_world_object(ServerTime{0})) {
   }
   EXPECT_EQ(session.take_events(),
-            (std::vector<SessionEvent>{
-                dropped(DropReason::Kind::ParkedMessageEvicted, 0xF750, NetQueue::WorldObjects)}));
+            (std::vector<SessionEvent>{dropped(SessionError::Kind::ParkedMessageEvicted, 0xF750,
+                                               NetQueue::WorldObjects)}));
 }
 
 TEST(WorldObjectsSession, ACreationNamingAMissingParentComesBackWhenTheParentIsCreated) {
@@ -206,8 +206,9 @@ TEST(WorldObjectsSession, ACreationNamingAMissingParentComesBackWhenTheParentIsC
 TEST(WorldObjectsSession, ShortBlobFedBackIsAShortBuffer) {
   TestSession session(testing::FakeTransport{});
   session.deliver_world_object_blob(Bytes{1, 2});
-  EXPECT_EQ(session.take_events(), (std::vector<SessionEvent>{dropped(DropReason::Kind::ShortBuffer,
-                                                                      0, NetQueue::WorldObjects)}));
+  EXPECT_EQ(session.take_events(),
+            (std::vector<SessionEvent>{
+                dropped(SessionError::Kind::ShortBuffer, 0, NetQueue::WorldObjects)}));
 }
 
 TEST(WorldObjectsSession, TheWorldPhaseAsksForDescriptionsOfWaitingObjects) {

@@ -29,6 +29,7 @@ std::string StartupError::display() const {
     case Kind::StartFailed:
       return client_config::corestrings::display_string(127);
     case Kind::Network:
+      return network_error.message();
     case Kind::Config:
       return detail;
   }
@@ -36,6 +37,10 @@ std::string StartupError::display() const {
 }
 
 void write_form(std::string& out, const StartupError& error) {
+  if (error.kind == StartupError::Kind::Network) {
+    primitives::write_wrapped(out, kind_name(error.kind), error.network_error);
+    return;
+  }
   primitives::write_wrapped(out, kind_name(error.kind), error.detail);
 }
 

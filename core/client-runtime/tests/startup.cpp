@@ -25,7 +25,12 @@ TEST(StartupError, Displays) {
   EXPECT_EQ(start.display(), display_string(127));
   EXPECT_EQ(StartupError::config("Server port must be between 1 and 65535").display(),
             "Server port must be between 1 and 65535");
-  EXPECT_EQ(StartupError::network("connection refused").display(), "connection refused");
+  // The network failure shows the link's own sentence.
+  const auto network =
+      StartupError::network(client_link::ClientNetworkError::invalid_address("nowhere:9000"));
+  EXPECT_EQ(network.display(), "Invalid server address: nowhere:9000");
+  EXPECT_EQ(network.display(), network.network_error.message());
+  EXPECT_EQ(primitives::to_form(network), "Network(InvalidAddress(\"nowhere:9000\"))");
   EXPECT_EQ(primitives::to_form(start), "StartFailed(\"no device\")");
 }
 

@@ -47,6 +47,15 @@ std::string SocketAddress::to_string() const {
   return out;
 }
 
+std::optional<SocketAddress> port_above(const SocketAddress& address) {
+  if (address.port == 0xFFFF) {
+    return std::nullopt;
+  }
+  SocketAddress above = address;
+  above.port = static_cast<std::uint16_t>(address.port + 1);
+  return above;
+}
+
 void write_form(std::string& out, const SocketAddress& address) {
   primitives::write_wrapped(out, "SocketAddress", address.to_string());
 }

@@ -1,5 +1,7 @@
 #include <ostrel/transport/error.hpp>
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include <ostrel/primitives/record_form.hpp>
@@ -9,227 +11,262 @@ namespace ostrel::transport {
 using primitives::hex;
 using primitives::RecordForm;
 
-std::string_view name(WireErrorKind kind) {
+std::string_view name(NetErrorKind kind) {
   switch (kind) {
-    case WireErrorKind::DatagramTooShort:
+    case NetErrorKind::DatagramTooShort:
       return "DatagramTooShort";
-    case WireErrorKind::DatalenRejected:
+    case NetErrorKind::DatalenRejected:
       return "DatalenRejected";
-    case WireErrorKind::DatalenMismatch:
+    case NetErrorKind::DatalenMismatch:
       return "DatalenMismatch";
-    case WireErrorKind::RecipientTooLarge:
+    case NetErrorKind::RecipientTooLarge:
       return "RecipientTooLarge";
-    case WireErrorKind::UndefinedBits:
+    case NetErrorKind::UndefinedBits:
       return "UndefinedBits";
-    case WireErrorKind::SectionTooShort:
+    case NetErrorKind::SectionTooShort:
       return "SectionTooShort";
-    case WireErrorKind::TooManySequenceIds:
+    case NetErrorKind::TooManySequenceIds:
       return "TooManySequenceIds";
-    case WireErrorKind::FragmentSize:
+    case NetErrorKind::FragmentSize:
       return "FragmentSize";
-    case WireErrorKind::FragmentTruncated:
+    case NetErrorKind::FragmentTruncated:
       return "FragmentTruncated";
-    case WireErrorKind::LeftoverBytes:
+    case NetErrorKind::LeftoverBytes:
       return "LeftoverBytes";
-    case WireErrorKind::EncryptionMismatch:
+    case NetErrorKind::EncryptionMismatch:
       return "EncryptionMismatch";
-    case WireErrorKind::ZeroSequence:
+    case NetErrorKind::ZeroSequence:
       return "ZeroSequence";
-    case WireErrorKind::ExclusiveViolated:
+    case NetErrorKind::ExclusiveViolated:
       return "ExclusiveViolated";
-    case WireErrorKind::TooManySections:
+    case NetErrorKind::TooManySections:
       return "TooManySections";
-    case WireErrorKind::StringOverrun:
+    case NetErrorKind::StringOverrun:
       return "StringOverrun";
-    case WireErrorKind::PayloadTooLong:
+    case NetErrorKind::PayloadTooLong:
       return "PayloadTooLong";
+    case NetErrorKind::Socket:
+      return "Socket";
+    case NetErrorKind::BadHost:
+      return "BadHost";
+    case NetErrorKind::BadInterface:
+      return "BadInterface";
   }
   return "?";
 }
 
 namespace {
-WireError make(WireErrorKind kind) {
-  WireError error;
+NetError make(NetErrorKind kind) {
+  NetError error;
   error.kind = kind;
   return error;
 }
 }  // namespace
 
-WireError WireError::datagram_too_short(std::uint64_t length) {
-  auto e = make(WireErrorKind::DatagramTooShort);
+NetError NetError::datagram_too_short(std::uint64_t length) {
+  auto e = make(NetErrorKind::DatagramTooShort);
   e.value = length;
   return e;
 }
-WireError WireError::datalen_rejected(std::uint16_t datalen) {
-  auto e = make(WireErrorKind::DatalenRejected);
+NetError NetError::datalen_rejected(std::uint16_t datalen) {
+  auto e = make(NetErrorKind::DatalenRejected);
   e.value = datalen;
   return e;
 }
-WireError WireError::datalen_mismatch(std::uint16_t datalen, std::uint64_t following) {
-  auto e = make(WireErrorKind::DatalenMismatch);
+NetError NetError::datalen_mismatch(std::uint16_t datalen, std::uint64_t following) {
+  auto e = make(NetErrorKind::DatalenMismatch);
   e.value = datalen;
   e.other = following;
   return e;
 }
-WireError WireError::recipient_too_large(std::uint16_t recipient) {
-  auto e = make(WireErrorKind::RecipientTooLarge);
+NetError NetError::recipient_too_large(std::uint16_t recipient) {
+  auto e = make(NetErrorKind::RecipientTooLarge);
   e.value = recipient;
   return e;
 }
-WireError WireError::undefined_bits(std::uint32_t bits) {
-  auto e = make(WireErrorKind::UndefinedBits);
+NetError NetError::undefined_bits(std::uint32_t bits) {
+  auto e = make(NetErrorKind::UndefinedBits);
   e.bit = bits;
   return e;
 }
-WireError WireError::section_too_short(std::uint32_t bit, std::uint64_t needed,
-                                       std::uint64_t left) {
-  auto e = make(WireErrorKind::SectionTooShort);
+NetError NetError::section_too_short(std::uint32_t bit, std::uint64_t needed, std::uint64_t left) {
+  auto e = make(NetErrorKind::SectionTooShort);
   e.bit = bit;
   e.value = needed;
   e.other = left;
   return e;
 }
-WireError WireError::too_many_sequence_ids(std::uint32_t bit, std::uint64_t count) {
-  auto e = make(WireErrorKind::TooManySequenceIds);
+NetError NetError::too_many_sequence_ids(std::uint32_t bit, std::uint64_t count) {
+  auto e = make(NetErrorKind::TooManySequenceIds);
   e.bit = bit;
   e.value = count;
   return e;
 }
-WireError WireError::fragment_size(std::uint64_t size) {
-  auto e = make(WireErrorKind::FragmentSize);
+NetError NetError::fragment_size(std::uint64_t size) {
+  auto e = make(NetErrorKind::FragmentSize);
   e.value = size;
   return e;
 }
-WireError WireError::fragment_truncated(std::uint64_t size, std::uint64_t left) {
-  auto e = make(WireErrorKind::FragmentTruncated);
+NetError NetError::fragment_truncated(std::uint64_t size, std::uint64_t left) {
+  auto e = make(NetErrorKind::FragmentTruncated);
   e.value = size;
   e.other = left;
   return e;
 }
-WireError WireError::leftover_bytes(std::uint64_t count) {
-  auto e = make(WireErrorKind::LeftoverBytes);
+NetError NetError::leftover_bytes(std::uint64_t count) {
+  auto e = make(NetErrorKind::LeftoverBytes);
   e.value = count;
   return e;
 }
-WireError WireError::encryption_mismatch(bool encrypted, bool needs) {
-  auto e = make(WireErrorKind::EncryptionMismatch);
+NetError NetError::encryption_mismatch(bool encrypted, bool needs) {
+  auto e = make(NetErrorKind::EncryptionMismatch);
   e.encrypted = encrypted;
   e.needs = needs;
   return e;
 }
-WireError WireError::zero_sequence() {
-  return make(WireErrorKind::ZeroSequence);
+NetError NetError::zero_sequence() {
+  return make(NetErrorKind::ZeroSequence);
 }
-WireError WireError::exclusive_violated(std::uint32_t bit) {
-  auto e = make(WireErrorKind::ExclusiveViolated);
+NetError NetError::exclusive_violated(std::uint32_t bit) {
+  auto e = make(NetErrorKind::ExclusiveViolated);
   e.bit = bit;
   return e;
 }
-WireError WireError::too_many_sections() {
-  return make(WireErrorKind::TooManySections);
+NetError NetError::too_many_sections() {
+  return make(NetErrorKind::TooManySections);
 }
-WireError WireError::string_overrun() {
-  return make(WireErrorKind::StringOverrun);
+NetError NetError::string_overrun() {
+  return make(NetErrorKind::StringOverrun);
 }
-WireError WireError::payload_too_long(std::uint64_t length) {
-  auto e = make(WireErrorKind::PayloadTooLong);
+NetError NetError::payload_too_long(std::uint64_t length) {
+  auto e = make(NetErrorKind::PayloadTooLong);
   e.value = length;
   return e;
 }
+NetError NetError::socket(int os_code, std::string text) {
+  auto e = make(NetErrorKind::Socket);
+  e.os_code = os_code;
+  e.text = std::move(text);
+  return e;
+}
+NetError NetError::bad_host(std::string_view spec, std::string_view reason) {
+  auto e = make(NetErrorKind::BadHost);
+  e.text.assign(spec);
+  e.reason.assign(reason);
+  return e;
+}
+NetError NetError::bad_interface(std::string_view spec, std::string_view reason) {
+  auto e = bad_host(spec, reason);
+  e.kind = NetErrorKind::BadInterface;
+  return e;
+}
 
-std::string WireError::message() const {
+std::string NetError::message() const {
   switch (kind) {
-    case WireErrorKind::DatagramTooShort:
+    case NetErrorKind::DatagramTooShort:
       return fmt::format("datagram is {} bytes, shorter than the 20-byte ProtoHeader", value);
-    case WireErrorKind::DatalenRejected:
+    case NetErrorKind::DatalenRejected:
       return fmt::format("datalen_ = {} is at or above the 0xFFE1 rejection threshold", value);
-    case WireErrorKind::DatalenMismatch:
+    case NetErrorKind::DatalenMismatch:
       return fmt::format("datalen_ = {} but {} bytes follow the header", value, other);
-    case WireErrorKind::RecipientTooLarge:
+    case NetErrorKind::RecipientTooLarge:
       return fmt::format("recipient id {} does not fit the 256-entry receiver table", value);
-    case WireErrorKind::UndefinedBits:
+    case NetErrorKind::UndefinedBits:
       return fmt::format("header_ carries undefined bit(s) 0x{:08X} at or above 0x100", bit);
-    case WireErrorKind::SectionTooShort:
+    case NetErrorKind::SectionTooShort:
       return fmt::format("optional header 0x{:08X} needs {} bytes, {} remain", bit, value, other);
-    case WireErrorKind::TooManySequenceIds:
+    case NetErrorKind::TooManySequenceIds:
       return fmt::format("optional header 0x{:08X} declares {} sequence ids, the cap is 114", bit,
                          value);
-    case WireErrorKind::FragmentSize:
+    case NetErrorKind::FragmentSize:
       return fmt::format("fragment declares size {}, outside 16..=464", value);
-    case WireErrorKind::FragmentTruncated:
+    case NetErrorKind::FragmentTruncated:
       return fmt::format("fragment declares size {} but {} bytes remain", value, other);
-    case WireErrorKind::LeftoverBytes:
+    case NetErrorKind::LeftoverBytes:
       return fmt::format("{} unconsumed byte(s) after parsing; the client requires an exact fit",
                          value);
-    case WireErrorKind::EncryptionMismatch:
+    case NetErrorKind::EncryptionMismatch:
       return fmt::format(
           "EncryptedChecksum ({}) disagrees with needs-encryption ({}): a packet is encrypted "
           "iff it carries fragments or a non-disposable optional header",
           encrypted, needs);
-    case WireErrorKind::ZeroSequence:
+    case NetErrorKind::ZeroSequence:
       return "encrypted packet has sequence number 0";
-    case WireErrorKind::ExclusiveViolated:
+    case NetErrorKind::ExclusiveViolated:
       return fmt::format(
           "optional header 0x{:08X} is exclusive but the packet carries other sections", bit);
-    case WireErrorKind::TooManySections:
+    case NetErrorKind::TooManySections:
       return "more than 32 optional headers, or more than 29 fragments, in one packet";
-    case WireErrorKind::StringOverrun:
+    case NetErrorKind::StringOverrun:
       return "a PString runs past the end of its section";
-    case WireErrorKind::PayloadTooLong:
+    case NetErrorKind::PayloadTooLong:
       return fmt::format("payload of {} bytes does not fit the 16-bit datalen_ field", value);
+    case NetErrorKind::Socket:
+      return fmt::format("socket: {}", text);
+    case NetErrorKind::BadHost:
+      return fmt::format("bad host specification {}: {}", primitives::to_form(text), reason);
+    case NetErrorKind::BadInterface:
+      return fmt::format("bad interface specification {}: {}", primitives::to_form(text), reason);
   }
-  return "unknown wire error";
+  return "unknown transport error";
 }
 
-void write_form(std::string& out, WireErrorKind kind) {
+void write_form(std::string& out, NetErrorKind kind) {
   out += name(kind);
 }
 
-void write_form(std::string& out, const WireError& error) {
+void write_form(std::string& out, const NetError& error) {
   RecordForm form(out, name(error.kind));
   switch (error.kind) {
-    case WireErrorKind::DatagramTooShort:
-    case WireErrorKind::PayloadTooLong:
+    case NetErrorKind::DatagramTooShort:
+    case NetErrorKind::PayloadTooLong:
       form.field("length", error.value);
       break;
-    case WireErrorKind::DatalenRejected:
+    case NetErrorKind::DatalenRejected:
       form.field("datalen", error.value);
       break;
-    case WireErrorKind::DatalenMismatch:
+    case NetErrorKind::DatalenMismatch:
       form.field("datalen", error.value).field("following", error.other);
       break;
-    case WireErrorKind::RecipientTooLarge:
+    case NetErrorKind::RecipientTooLarge:
       form.field("recipient", error.value);
       break;
-    case WireErrorKind::UndefinedBits:
+    case NetErrorKind::UndefinedBits:
       form.raw_field("bits", hex(error.bit, 8));
       break;
-    case WireErrorKind::SectionTooShort:
+    case NetErrorKind::SectionTooShort:
       form.raw_field("bit", hex(error.bit, 8))
           .field("needed", error.value)
           .field("left", error.other);
       break;
-    case WireErrorKind::TooManySequenceIds:
+    case NetErrorKind::TooManySequenceIds:
       form.raw_field("bit", hex(error.bit, 8)).field("count", error.value);
       break;
-    case WireErrorKind::FragmentSize:
+    case NetErrorKind::FragmentSize:
       form.field("size", error.value);
       break;
-    case WireErrorKind::FragmentTruncated:
+    case NetErrorKind::FragmentTruncated:
       form.field("size", error.value).field("left", error.other);
       break;
-    case WireErrorKind::LeftoverBytes:
+    case NetErrorKind::LeftoverBytes:
       form.field("count", error.value);
       break;
-    case WireErrorKind::EncryptionMismatch:
+    case NetErrorKind::EncryptionMismatch:
       form.field("encrypted", error.encrypted).field("needs_encryption", error.needs);
       break;
-    case WireErrorKind::ExclusiveViolated:
+    case NetErrorKind::ExclusiveViolated:
       form.raw_field("bit", hex(error.bit, 8));
       break;
-    case WireErrorKind::ZeroSequence:
-    case WireErrorKind::TooManySections:
-    case WireErrorKind::StringOverrun:
+    case NetErrorKind::Socket:
+      form.field("code", error.os_code).field("text", error.text);
+      break;
+    case NetErrorKind::BadHost:
+    case NetErrorKind::BadInterface:
+      form.field("spec", error.text).field("reason", error.reason);
+      break;
+    case NetErrorKind::ZeroSequence:
+    case NetErrorKind::TooManySections:
+    case NetErrorKind::StringOverrun:
       break;
   }
   form.end();

@@ -25,16 +25,16 @@ std::array<std::uint8_t, kFragmentHeaderSize> FragmentHeader::to_bytes() const {
   return b;
 }
 
-std::expected<Fragment::Read, WireError> Fragment::from_bytes(std::span<const std::uint8_t> b) {
+std::expected<Fragment::Read, NetError> Fragment::from_bytes(std::span<const std::uint8_t> b) {
   if (b.size() < kFragmentHeaderSize) {
-    return std::unexpected(WireError::fragment_truncated(kFragmentHeaderSize, b.size()));
+    return std::unexpected(NetError::fragment_truncated(kFragmentHeaderSize, b.size()));
   }
   const auto header = FragmentHeader::from_bytes(b.first<kFragmentHeaderSize>());
   if (header.size < kFragmentHeaderSize || header.size > kFragmentHeaderSize + kMaxFragmentData) {
-    return std::unexpected(WireError::fragment_size(header.size));
+    return std::unexpected(NetError::fragment_size(header.size));
   }
   if (b.size() < header.size) {
-    return std::unexpected(WireError::fragment_truncated(header.size, b.size()));
+    return std::unexpected(NetError::fragment_truncated(header.size, b.size()));
   }
   Read read;
   read.fragment.header = header;

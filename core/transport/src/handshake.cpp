@@ -23,10 +23,10 @@ std::array<std::uint8_t, 4> le32(std::uint64_t v) {
   return out;
 }
 
-std::expected<void, WireError> need(std::uint32_t bit, std::span<const std::uint8_t> b,
-                                    std::size_t size) {
+std::expected<void, NetError> need(std::uint32_t bit, std::span<const std::uint8_t> b,
+                                   std::size_t size) {
   if (b.size() < size) {
-    return std::unexpected(WireError::section_too_short(bit, size, b.size()));
+    return std::unexpected(NetError::section_too_short(bit, size, b.size()));
   }
   return {};
 }
@@ -86,7 +86,7 @@ ConnectionAuthenticator ConnectionAuthenticator::account_password(std::string_vi
   return auth;
 }
 
-std::expected<SecretBytes, WireError> ConnectionAuthenticator::pack() const {
+std::expected<SecretBytes, NetError> ConnectionAuthenticator::pack() const {
   const Bytes account_bytes = pstring_pack(as_bytes(account));
   Bytes second;
   if ((flags & kSecondName) != 0) {
@@ -94,7 +94,7 @@ std::expected<SecretBytes, WireError> ConnectionAuthenticator::pack() const {
   }
   for (std::size_t len : {first_blob.size(), second_blob.size()}) {
     if (len > 0xFFFFFFFFu) {
-      return std::unexpected(WireError::payload_too_long(len));
+      return std::unexpected(NetError::payload_too_long(len));
     }
   }
   const std::size_t total =
@@ -124,18 +124,18 @@ void write_form(std::string& out, const ConnectionAuthenticator& a) {
       .end();
 }
 
-std::expected<SecretBytes, WireError> build_login_request_as(std::string_view version,
-                                                             const ConnectionAuthenticator& auth) {
+std::expected<SecretBytes, NetError> build_login_request_as(std::string_view version,
+                                                            const ConnectionAuthenticator& auth) {
   auto packed = OSTREL_TRY(auth.pack());
   if (packed.size() > kMaxAuthenticatorSize) {
-    return std::unexpected(WireError::payload_too_long(packed.size()));
+    return std::unexpected(NetError::payload_too_long(packed.size()));
   }
   const Bytes version_bytes = pstring_pack(as_bytes(version));
   const std::size_t total = version_bytes.size() + 4 + packed.size();
   // The section is the whole payload of its datagram, whose length field the receiver
   // accepts only up to 0xFFE0.
   if (total > 0xFFE0) {
-    return std::unexpected(WireError::payload_too_long(total));
+    return std::unexpected(NetError::payload_too_long(total));
   }
   SecretBytes out(total);
   out.append(version_bytes);
@@ -144,7 +144,7 @@ std::expected<SecretBytes, WireError> build_login_request_as(std::string_view ve
   return out;
 }
 
-std::expected<SecretBytes, WireError> build_login_request(const ConnectionAuthenticator& auth) {
+std::expected<SecretBytes, NetError> build_login_request(const ConnectionAuthenticator& auth) {
   return build_login_request_as(kClientVersion, auth);
 }
 
@@ -160,8 +160,8 @@ SecretBytes login_datagram(const SecretBytes& section) {
   return out;
 }
 
-std::expected<Bytes, WireError> control_datagram(std::uint32_t bit, Bytes body,
-                                                 std::uint16_t recipient, std::uint16_t iteration) {
+std::expected<Bytes, NetError> control_datagram(std::uint32_t bit, Bytes body,
+                                                std::uint16_t recipient, std::uint16_t iteration) {
   OutPacket packet;
   packet.header.recipient_ = recipient;
   packet.header.iteration_ = iteration;
@@ -169,7 +169,7 @@ std::expected<Bytes, WireError> control_datagram(std::uint32_t bit, Bytes body,
   return packet.serialize(false, 0);
 }
 
-std::expected<ConnectRequest, WireError> ConnectRequest::from_bytes(
+std::expected<ConnectRequest, NetError> ConnectRequest::from_bytes(
     std::span<const std::uint8_t> b) {
   OSTREL_TRY_VOID(need(flag::ConnectRequest, b, 32));
   return ConnectRequest{primitives::le::u64(b, 8), primitives::le::u32(b, 16),
@@ -185,7 +185,7 @@ Bytes ConnectRequest::to_bytes() const {
   return out;
 }
 
-std::expected<ServerSwitch, WireError> ServerSwitch::from_bytes(std::span<const std::uint8_t> b) {
+std::expected<ServerSwitch, NetError> ServerSwitch::from_bytes(std::span<const std::uint8_t> b) {
   OSTREL_TRY_VOID(need(flag::ServerSwitch, b, 8));
   return ServerSwitch{primitives::le::u32(b, 0), primitives::le::u32(b, 4)};
 }
@@ -197,7 +197,7 @@ Bytes ServerSwitch::to_bytes() const {
   return out;
 }
 
-std::expected<Referral, WireError> Referral::from_bytes(std::span<const std::uint8_t> b) {
+std::expected<Referral, NetError> Referral::from_bytes(std::span<const std::uint8_t> b) {
   OSTREL_TRY_VOID(need(flag::Referral, b, 32));
   Referral r;
   r.cookie = primitives::le::u64(b, 0);

@@ -30,15 +30,15 @@ std::array<std::uint8_t, kHeaderSize> ProtoHeader::to_bytes() const {
   return b;
 }
 
-std::expected<void, WireError> ProtoHeader::verify(const ProtoHeader& header) {
+std::expected<void, NetError> ProtoHeader::verify(const ProtoHeader& header) {
   if (header.datalen_ >= 0xFFE1) {
-    return std::unexpected(WireError::datalen_rejected(header.datalen_));
+    return std::unexpected(NetError::datalen_rejected(header.datalen_));
   }
   if (header.recipient_ >= 256) {
-    return std::unexpected(WireError::recipient_too_large(header.recipient_));
+    return std::unexpected(NetError::recipient_too_large(header.recipient_));
   }
   if ((header.header_ & flag::kUndefined) != 0) {
-    return std::unexpected(WireError::undefined_bits(header.header_ & flag::kUndefined));
+    return std::unexpected(NetError::undefined_bits(header.header_ & flag::kUndefined));
   }
   return {};
 }

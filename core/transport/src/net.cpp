@@ -153,10 +153,10 @@ FeedResult Net::feed(std::span<const std::uint8_t> datagram, std::optional<Socke
                      LocalTime now) {
   std::optional<FeedResult> check_code;
   Connection* conn = nullptr;
-  auto check = [&](const ProtoHeader& h) -> std::expected<void, WireError> {
-    auto fail = [&](FeedResult code) -> std::expected<void, WireError> {
+  auto check = [&](const ProtoHeader& h) -> std::expected<void, NetError> {
+    auto fail = [&](FeedResult code) -> std::expected<void, NetError> {
       check_code = code;
-      return std::unexpected(WireError::datalen_rejected(h.datalen_));
+      return std::unexpected(NetError::datalen_rejected(h.datalen_));
     };
     if (h.recipient_ >= 256) {
       return fail(FeedResult::RecipientTooLarge);
@@ -206,7 +206,7 @@ FeedResult Net::feed(std::span<const std::uint8_t> datagram, std::optional<Socke
     if (parsed->expected_checksum(0) != parsed->header.checksum_) {
       return FeedResult::ChecksumMismatch;
     }
-    restart_connection(*parsed, from.value_or(conn->address), now);
+    take_connect_request(*parsed, from.value_or(conn->address), now);
     return FeedResult::Accepted;
   }
   auto accepted = conn->receiver.accept(*parsed);
@@ -265,14 +265,25 @@ void Net::take_connect_request(const ParsedPacket& packet, const SocketAddress& 
     log::debug(kTarget, "ignored a connect request: {}", request.error().message());
     return;
   }
+  accept_connect_request(packet, *request, from, now);
+}
+
+bool Net::accept_connect_request(const ParsedPacket& packet, const ConnectRequest& request,
+                                 const SocketAddress& from, LocalTime now) {
   const std::uint16_t recipient = packet.header.recipient_;
   // Only a server the client asked to sign in to may open a connection: the one the login
-  // request went to, or the target of a referral being followed. Anyone else could
-  // otherwise take over the session by sending the first connect request.
+  // request went to, the target of a referral being followed, or the server of the very
+  // connection it restarts. Anyone else could otherwise take over the session by sending
+  // the first connect request.
   bool wanted = false;
+  bool restart = false;
   if (pending_login_ && pending_login_->same_host(from)) {
     wanted = true;
     pending_login_.reset();
+  } else if (const Connection* conn = connection(recipient);
+             conn != nullptr && conn->address.same_host(from)) {
+    wanted = true;
+    restart = true;
   } else {
     wanted = std::any_of(referrals_.begin(), referrals_.end(), [&](const ReferralEntry& e) {
       return e.recipient == recipient && e.to.same_host(from);
@@ -282,33 +293,26 @@ void Net::take_connect_request(const ParsedPacket& packet, const SocketAddress& 
     ++connect_requests_ignored_;
     log::debug(kTarget, "ignored a connect request from {} that no login asked for",
                from.to_string());
-    return;
+    return false;
   }
-  add_connection_at(recipient, static_cast<std::uint16_t>(request->client_id),
-                    packet.header.iteration_, request->incoming_seed, request->outgoing_seed, from,
+  add_connection_at(recipient, static_cast<std::uint16_t>(request.client_id),
+                    packet.header.iteration_, request.incoming_seed, request.outgoing_seed, from,
                     now);
-  set_referral_cookie(recipient, request->cookie);
-  connections_.at(recipient).flow.enqueue_optional_header(flag::ConnectResponse,
-                                                          cookie_body(request->cookie));
-  log::info(kTarget, "connection {} opened to {} as client {}", recipient, from.to_string(),
-            request->client_id & 0xFFFF);
-}
-
-void Net::restart_connection(const ParsedPacket& packet, const SocketAddress& from, LocalTime now) {
-  auto request = ConnectRequest::from_bytes(*packet.section(flag::ConnectRequest));
-  if (!request) {
-    log::debug(kTarget, "ignored a connect request: {}", request.error().message());
-    return;
+  set_referral_cookie(recipient, request.cookie);
+  Connection& conn = connections_.at(recipient);
+  conn.receiver.last_receive_time = now;
+  const std::uint32_t length = std::uint32_t{packet.header.datalen_} + kHeaderSize;
+  if (auto report = conn.receiver.account_datagram(packet.header.interval_, length)) {
+    conn.flow.enqueue_optional_header(flag::Flow, flow_body(*report));
   }
-  const std::uint16_t recipient = packet.header.recipient_;
-  add_connection_at(recipient, static_cast<std::uint16_t>(request->client_id),
-                    packet.header.iteration_, request->incoming_seed, request->outgoing_seed, from,
-                    now);
-  set_referral_cookie(recipient, request->cookie);
-  connections_.at(recipient).flow.enqueue_optional_header(flag::ConnectResponse,
-                                                          cookie_body(request->cookie));
-  log::info(kTarget, "connection {} restarted by the server at iteration {}", recipient,
-            packet.header.iteration_);
+  if (restart) {
+    log::info(kTarget, "connection {} restarted by the server at iteration {}", recipient,
+              packet.header.iteration_);
+  } else {
+    log::info(kTarget, "connection {} opened to {} as client {}", recipient, from.to_string(),
+              request.client_id & 0xFFFF);
+  }
+  return true;
 }
 
 void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedPacket& packet,
@@ -319,14 +323,6 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
         last_server_error_ = code;
         log::info(kTarget, "connection {} reports {}", recipient, name(*code));
       }
-    }
-  }
-  if (const Bytes* s = packet.section(flag::ConnectRequest);
-      s != nullptr && conn.state == ConnState::Connecting) {
-    // The server repeats its request while our response is lost; answer each one.
-    if (auto request = ConnectRequest::from_bytes(*s);
-        request && request->cookie == conn.receiver.referral_cookie) {
-      conn.flow.enqueue_optional_header(flag::ConnectResponse, cookie_body(request->cookie));
     }
   }
   if (const Bytes* s = packet.section(flag::TimeSync); s != nullptr && s->size() >= 8) {
@@ -449,16 +445,15 @@ void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
 
   if (events.command) {
     // The command channel listens one port above the server; a server on the last port
-    // has none, and wrapping to port 0 would send the packet somewhere else entirely.
-    if (conn.address.port == 0xFFFF) {
+    // has none.
+    const std::optional<SocketAddress> to = port_above(conn.address);
+    if (!to) {
       return;
     }
     Bytes body;
     primitives::le::append_u64(body, 1);
     if (auto d = control_datagram(flag::CICMDCommand, std::move(body))) {
-      SocketAddress to = conn.address;
-      to.port = static_cast<std::uint16_t>(to.port + 1);
-      outgoing_.emplace_back(std::move(*d), to);
+      outgoing_.emplace_back(std::move(*d), *to);
     }
   }
 }
@@ -556,7 +551,7 @@ std::expected<void, NetError> Net::sign_in(const SocketAddress& server,
   }
   auto section = build_login_request_as(config_.client_version, authenticator);
   if (!section) {
-    return std::unexpected(NetError::from_wire(section.error()));
+    return std::unexpected(section.error());
   }
   SecretBytes datagram = login_datagram(*section);
   outgoing_.emplace_back(Bytes(datagram.view().begin(), datagram.view().end()), server, true);

@@ -40,24 +40,24 @@ constexpr std::array<SectionInfo, 20> kSections{{
     fixed(flag::Flow, "Flow", 6, false, false),
 }};
 
-std::expected<std::size_t, WireError> need(std::uint32_t bit, std::uint64_t needed,
-                                           std::size_t left) {
+std::expected<std::size_t, NetError> need(std::uint32_t bit, std::uint64_t needed,
+                                          std::size_t left) {
   if (left < needed) {
-    return std::unexpected(WireError::section_too_short(bit, needed, left));
+    return std::unexpected(NetError::section_too_short(bit, needed, left));
   }
   return static_cast<std::size_t>(needed);
 }
 
-std::expected<std::size_t, WireError> login_request_len(std::span<const std::uint8_t> b) {
+std::expected<std::size_t, NetError> login_request_len(std::span<const std::uint8_t> b) {
   const std::uint32_t bit = flag::LoginRequest;
   if (b.size() < 2) {
-    return std::unexpected(WireError::string_overrun());
+    return std::unexpected(NetError::string_overrun());
   }
   std::uint64_t length = primitives::le::u16(b, 0);
   std::uint64_t prefix = 2;
   if (length == 0xFFFF) {
     if (b.size() < 6) {
-      return std::unexpected(WireError::string_overrun());
+      return std::unexpected(NetError::string_overrun());
     }
     length = primitives::le::u32(b, 2);
     prefix = 6;
@@ -65,14 +65,14 @@ std::expected<std::size_t, WireError> login_request_len(std::span<const std::uin
   const std::uint64_t unpadded = prefix + length;
   const std::uint64_t string_len = (unpadded + 3) / 4 * 4;
   if (string_len > b.size()) {
-    return std::unexpected(WireError::string_overrun());
+    return std::unexpected(NetError::string_overrun());
   }
   if (b.size() - string_len < 4) {
-    return std::unexpected(WireError::section_too_short(bit, string_len + 4, b.size()));
+    return std::unexpected(NetError::section_too_short(bit, string_len + 4, b.size()));
   }
   const std::uint32_t blob_len = primitives::le::u32(b, static_cast<std::size_t>(string_len));
   if (blob_len >= 0xFFE1) {
-    return std::unexpected(WireError::section_too_short(bit, blob_len, b.size()));
+    return std::unexpected(NetError::section_too_short(bit, blob_len, b.size()));
   }
   return need(bit, string_len + 4 + blob_len, b.size());
 }
@@ -90,29 +90,29 @@ const SectionInfo* section_info(std::uint32_t bit) {
   return &kSections[static_cast<std::size_t>(number - 8)];
 }
 
-std::expected<std::size_t, WireError> section_len(std::uint32_t bit,
-                                                  std::span<const std::uint8_t> b) {
+std::expected<std::size_t, NetError> section_len(std::uint32_t bit,
+                                                 std::span<const std::uint8_t> b) {
   const SectionInfo* info = section_info(bit);
   if (info == nullptr) {
-    return std::unexpected(WireError::undefined_bits(bit));
+    return std::unexpected(NetError::undefined_bits(bit));
   }
   switch (info->kind) {
     case SectionSize::Fixed:
       return need(bit, info->size, b.size());
     case SectionSize::SequenceIds: {
       if (b.size() < 4) {
-        return std::unexpected(WireError::section_too_short(bit, 4, b.size()));
+        return std::unexpected(NetError::section_too_short(bit, 4, b.size()));
       }
       const std::uint32_t count = primitives::le::u32(b, 0);
       if (count > kMaxSequenceIds) {
-        return std::unexpected(WireError::too_many_sequence_ids(bit, count));
+        return std::unexpected(NetError::too_many_sequence_ids(bit, count));
       }
       return need(bit, 4 + 4 * static_cast<std::uint64_t>(count), b.size());
     }
     case SectionSize::LoginRequest:
       return login_request_len(b);
   }
-  return std::unexpected(WireError::undefined_bits(bit));
+  return std::unexpected(NetError::undefined_bits(bit));
 }
 
 std::vector<std::uint32_t> seq_ids(std::span<const std::uint8_t> section) {

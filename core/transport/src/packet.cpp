@@ -14,11 +14,11 @@ std::uint32_t ParsedPacket::expected_checksum(std::uint32_t key) const {
                           header.has(flag::EncryptedChecksum) ? key : 0u);
 }
 
-std::expected<ParsedPacket, WireError> ParsedPacket::parse_after_check(
+std::expected<ParsedPacket, NetError> ParsedPacket::parse_after_check(
     const ProtoHeader& header, std::span<const std::uint8_t> datagram) {
   const std::size_t following = datagram.size() - kHeaderSize;
   if (header.datalen_ != following) {
-    return std::unexpected(WireError::datalen_mismatch(header.datalen_, following));
+    return std::unexpected(NetError::datalen_mismatch(header.datalen_, following));
   }
   ParsedPacket packet;
   packet.header = header;
@@ -58,26 +58,26 @@ std::expected<ParsedPacket, WireError> ParsedPacket::parse_after_check(
   }
 
   if (!rest.empty()) {
-    return std::unexpected(WireError::leftover_bytes(rest.size()));
+    return std::unexpected(NetError::leftover_bytes(rest.size()));
   }
   if (exclusive_bit != 0 && (packet.sections.size() > 1 || !packet.fragments.empty())) {
-    return std::unexpected(WireError::exclusive_violated(exclusive_bit));
+    return std::unexpected(NetError::exclusive_violated(exclusive_bit));
   }
   const bool encrypted = header.has(flag::EncryptedChecksum);
   if (encrypted != needs_encryption) {
-    return std::unexpected(WireError::encryption_mismatch(encrypted, needs_encryption));
+    return std::unexpected(NetError::encryption_mismatch(encrypted, needs_encryption));
   }
   if (encrypted && header.seq_ == 0) {
-    return std::unexpected(WireError::zero_sequence());
+    return std::unexpected(NetError::zero_sequence());
   }
   packet.header_hash = header.hash();
   packet.payload_hash = payload_hash;
   return packet;
 }
 
-std::expected<void, WireError> OutPacket::add_optional_header(std::uint32_t bit, Bytes bytes) {
+std::expected<void, NetError> OutPacket::add_optional_header(std::uint32_t bit, Bytes bytes) {
   if (sections.size() >= kMaxSections && !sections.contains(bit)) {
-    return std::unexpected(WireError::too_many_sections());
+    return std::unexpected(NetError::too_many_sections());
   }
   const SectionInfo* info = section_info(bit);
   if (info == nullptr || !info->disposable) {
@@ -122,16 +122,16 @@ std::size_t OutPacket::payload_len() const {
   return len;
 }
 
-std::expected<Bytes, WireError> OutPacket::serialize(bool encrypt, std::uint32_t key_word) {
+std::expected<Bytes, NetError> OutPacket::serialize(bool encrypt, std::uint32_t key_word) {
   if (encrypt != needs_encryption) {
-    return std::unexpected(WireError::encryption_mismatch(encrypt, needs_encryption));
+    return std::unexpected(NetError::encryption_mismatch(encrypt, needs_encryption));
   }
   if (encrypt && header.seq_ == 0) {
-    return std::unexpected(WireError::zero_sequence());
+    return std::unexpected(NetError::zero_sequence());
   }
   const std::size_t payload = payload_len();
   if (payload > 0xFFFF) {
-    return std::unexpected(WireError::payload_too_long(payload));
+    return std::unexpected(NetError::payload_too_long(payload));
   }
 
   std::uint32_t flags = header.header_ & flag::Retransmission;

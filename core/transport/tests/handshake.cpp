@@ -110,11 +110,11 @@ TEST(LoginRequest, OverlongAuthenticatorIsAnErrorNotALengthOfZero) {
       // datagram: that is refused too.
       EXPECT_EQ(packed->size(), 0xFFE0u);
       ASSERT_FALSE(section);
-      EXPECT_EQ(section.error().kind, WireErrorKind::PayloadTooLong);
+      EXPECT_EQ(section.error().kind, NetErrorKind::PayloadTooLong);
     } else {
       EXPECT_GE(packed->size(), 0xFFE1u);
       ASSERT_FALSE(section);
-      EXPECT_EQ(section.error().kind, WireErrorKind::PayloadTooLong);
+      EXPECT_EQ(section.error().kind, NetErrorKind::PayloadTooLong);
       EXPECT_EQ(section.error().value, packed->size());
     }
   }
@@ -174,7 +174,7 @@ TEST(ConnectRequest, ReadsItsFieldsAndRefusesShortSections) {
   body.pop_back();
   auto short_one = ConnectRequest::from_bytes(body);
   ASSERT_FALSE(short_one);
-  EXPECT_EQ(short_one.error(), WireError::section_too_short(0x00040000, 32, 31));
+  EXPECT_EQ(short_one.error(), NetError::section_too_short(0x00040000, 32, 31));
 }
 
 TEST(Referral, PortIsBigEndianAndAddressInNetworkOrder) {
@@ -192,9 +192,9 @@ TEST(Referral, PortIsBigEndianAndAddressInNetworkOrder) {
   EXPECT_EQ(*r, (Referral{0xC00C1E, 7304, 0x7F000001, 9}));
   EXPECT_EQ(Referral::from_bytes(r->to_bytes()), r);
   EXPECT_EQ(Referral::from_bytes(std::span(body).first(31)).error(),
-            WireError::section_too_short(0x00000800, 32, 31));
+            NetError::section_too_short(0x00000800, 32, 31));
   EXPECT_EQ(ServerSwitch::from_bytes(Bytes(7, 0)).error(),
-            WireError::section_too_short(0x00000100, 8, 7));
+            NetError::section_too_short(0x00000100, 8, 7));
   EXPECT_EQ(ServerSwitch::from_bytes(Bytes{5, 0, 0, 0, 1, 0, 0, 0}), (ServerSwitch{5, 1}));
 }
 

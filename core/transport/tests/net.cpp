@@ -213,7 +213,7 @@ TEST(NetSignIn, ConnectRequestFromAnotherHostOrWithoutLoginIsIgnored) {
   EXPECT_EQ(net.connection_state(8), ConnState::None);
 }
 
-TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
+TEST_F(Signed, ConnectionTakesTheRequestsIdsAndLeavesTheAnswerToTheLink) {
   EXPECT_EQ(net.logon_recipient(), kServerId);
   EXPECT_EQ(net.world_recipient(), kServerId);
   const ReceiverData* r = net.receiver_mut(kServerId);
@@ -223,25 +223,42 @@ TEST_F(Signed, ConnectionTakesTheRequestsIdsAndAnswersWithTheCookie) {
   EXPECT_EQ(r->referral_cookie, kRequest.cookie);
   EXPECT_EQ(net.connection(kServerId)->address.port, 9001);
 
-  // A repeated request (our response was lost) is answered again; the state stays 4.
+  // A repeated request changes nothing, and the packet layer answers neither request: the
+  // connect acknowledgement, to the port above the server's, is the link's to send.
   ASSERT_EQ(code_of(net.feed(testing::connect_request_datagram(kServerId, kIteration, kRequest),
                              kServer, at(0.2))),
             255);
   EXPECT_EQ(net.connection_state(kServerId), ConnState::Connecting);
   net.tick(at(0.2));
-  auto out = net.take_outgoing();
-  auto packets = parse_all(out);
-  ASSERT_EQ(count_with(packets, flag::ConnectResponse), 1u);
-  for (const auto& p : packets) {
-    if (p.header.has(flag::ConnectResponse)) {
-      EXPECT_EQ(p.header.recipient_, kClientId);
-      EXPECT_EQ(p.header.iteration_, kIteration);
-      EXPECT_EQ(p.header.seq_, 0u);
-      EXPECT_EQ(*p.section(flag::ConnectResponse), cookie_body(kRequest.cookie));
-    }
-  }
+  EXPECT_EQ(count_with(parse_all(net.take_outgoing()), flag::ConnectResponse), 0u);
   connect();
   EXPECT_EQ(net.server_time(), 1000.0);
+}
+
+TEST(NetSignIn, AcceptingAConnectRequestCountsItsDatagramAndSendsNothing) {
+  Net net;
+  ASSERT_TRUE(net.sign_in(kServer, ConnectionAuthenticator::account_only("a")));
+  net.take_outgoing();
+  const Bytes datagram = testing::connect_request_datagram(kServerId, kIteration, kRequest);
+  auto packet = ParsedPacket::parse(datagram);
+  ASSERT_TRUE(packet);
+  const SocketAddress stranger = SocketAddress::v4(0x0A000006, 9000);
+  EXPECT_FALSE(net.accept_connect_request(*packet, kRequest, stranger, at(1.0)));
+  EXPECT_EQ(net.connect_requests_ignored(), 1u);
+  EXPECT_TRUE(net.login_pending());
+
+  ASSERT_TRUE(net.accept_connect_request(*packet, kRequest, kServer, at(1.5)));
+  EXPECT_FALSE(net.login_pending());
+  const Connection* conn = net.connection(kServerId);
+  ASSERT_NE(conn, nullptr);
+  EXPECT_EQ(conn->state, ConnState::Connecting);
+  EXPECT_EQ(conn->receiver.last_receive_time, at(1.5));
+  EXPECT_EQ(conn->receiver.referral_cookie, kRequest.cookie);
+  net.tick(at(1.5));
+  EXPECT_TRUE(net.take_outgoing().empty());
+  // The same server may start its connection afresh; no other host may take it over.
+  EXPECT_FALSE(net.accept_connect_request(*packet, kRequest, stranger, at(2.0)));
+  EXPECT_TRUE(net.accept_connect_request(*packet, kRequest, kServer, at(2.0)));
 }
 
 TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
@@ -255,7 +272,7 @@ TEST_F(Signed, NewerIterationConnectRequestRestartsTheConnection) {
   EXPECT_EQ(net.receiver_mut(kServerId)->referral_cookie, 0x99u);
   EXPECT_EQ(net.world_recipient(), kServerId);
   net.tick(at(1.0));
-  EXPECT_EQ(count_with(parse_all(net.take_outgoing()), flag::ConnectResponse), 1u);
+  EXPECT_EQ(count_with(parse_all(net.take_outgoing()), flag::ConnectResponse), 0u);
   // The restarted server's keyed packets are read with the new streams.
   testing::ServerEnd restarted(kServerId, kClientId, kIteration + 1, again);
   restarted.send(4, Bytes{0x58, 0xF6, 0, 0});
@@ -698,6 +715,22 @@ TEST_F(Signed, CommandPacketOnePortAboveEvery220Intervals) {
   testing::le64(one, 1);
   expected.section(one);
   EXPECT_EQ(commands[0].bytes, expected.bytes());
+}
+
+TEST(SocketAddress, PortAboveKeepsTheHostAndStopsAtTheLastPort) {
+  const struct {
+    std::uint16_t port;
+    std::optional<std::uint16_t> above;
+  } cases[] = {{9000, 9001}, {0, 1}, {0xFFFE, 0xFFFF}, {0xFFFF, std::nullopt}};
+  for (const auto& c : cases) {
+    const SocketAddress address = SocketAddress::v4(0x0A000005, c.port);
+    const std::optional<SocketAddress> above = port_above(address);
+    ASSERT_EQ(above.has_value(), c.above.has_value()) << c.port;
+    if (above) {
+      EXPECT_TRUE(above->same_host(address));
+      EXPECT_EQ(above->port, *c.above);
+    }
+  }
 }
 
 }  // namespace

@@ -177,9 +177,6 @@ void sign_in(Client& client, Server& server) {
   server.send_connect_request(login[0].from);
   client.frame(0.05, true);
   ASSERT_EQ(client.net.connection_state(server.id), ConnState::Connecting);
-  auto response = server.receive(1, 0.05);
-  ASSERT_EQ(response.size(), 1u);
-  ASSERT_TRUE(response[0].header.has(flag::ConnectResponse));
   server.end->section(flag::TimeSync, Bytes(8, 0));
   server.flush(0.1, client.socket.local_address());
   client.frame(0.1, true);
@@ -212,16 +209,12 @@ TEST(Session, SignsInExchangesKeyedMessagesAndDisconnectsCleanly) {
   expected.section(section);
   EXPECT_EQ(login[0].bytes, expected.bytes());
 
-  // The handshake: connect request with its seeds, response with the cookie.
+  // The handshake: the connect request with its seeds opens the connection. The packet
+  // layer sends no answer of its own: the acknowledgement is the network link's.
   server.send_connect_request(login[0].from);
   client.frame(0.05, true);
   ASSERT_EQ(client.net.connection_state(7), ConnState::Connecting);
-  auto response = server.receive(1, 0.05);
-  ASSERT_EQ(response.size(), 1u);
-  EXPECT_EQ(response[0].header.header_, flag::ConnectResponse);
-  EXPECT_EQ(response[0].header.recipient_, 0x42);
-  EXPECT_EQ(response[0].header.iteration_, 3);
-  EXPECT_EQ(*response[0].section(flag::ConnectResponse), cookie_body(kFirst.cookie));
+  EXPECT_EQ(client.net.receiver_mut(7)->referral_cookie, kFirst.cookie);
 
   // Keyed traffic from the server: a three-fragment message and a small one.
   const Bytes character_list = message(0xF658, 1000, 3);
@@ -327,9 +320,7 @@ TEST(Session, ReferralServerSwitchAndNetworkErrorDisconnect) {
   ASSERT_EQ(client.net.connection_state(9), ConnState::Connecting);
   EXPECT_TRUE(client.net.referrals().empty());
   EXPECT_EQ(client.net.world_recipient(), 7);
-  auto response = second.receive(1, now);
-  ASSERT_EQ(response.size(), 1u);
-  EXPECT_EQ(*response[0].section(flag::ConnectResponse), cookie_body(second_request.cookie));
+  EXPECT_EQ(client.net.receiver_mut(9)->referral_cookie, second_request.cookie);
 
   // It takes over the world queues with a server switch.
   second.end->section(flag::ServerSwitch, ServerSwitch{1, 0}.to_bytes());

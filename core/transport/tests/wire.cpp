@@ -20,7 +20,7 @@ using testing::Frag;
 using testing::id_list;
 using testing::u32_body;
 
-std::expected<ParsedPacket, WireError> parse(const Bytes& b) {
+std::expected<ParsedPacket, NetError> parse(const Bytes& b) {
   return ParsedPacket::parse(b);
 }
 
@@ -37,7 +37,7 @@ TEST(ParsedPacket, EmptyHeaderOnlyDatagramParses) {
 struct Rejection {
   std::string name;
   Bytes datagram;
-  WireError error;
+  NetError error;
   std::string text;
 };
 
@@ -48,38 +48,38 @@ Bytes with_datalen(Datagram d, int datalen) {
 
 std::vector<Rejection> rejections() {
   std::vector<Rejection> r;
-  r.push_back({"too short", Bytes(19, 0), WireError::datagram_too_short(19),
+  r.push_back({"too short", Bytes(19, 0), NetError::datagram_too_short(19),
                "datagram is 19 bytes, shorter than the 20-byte ProtoHeader"});
   {
     // The threshold is checked before the length comparison: this one does not match.
     Datagram d;
-    r.push_back({"datalen threshold", with_datalen(d, 0xFFE1), WireError::datalen_rejected(0xFFE1),
+    r.push_back({"datalen threshold", with_datalen(d, 0xFFE1), NetError::datalen_rejected(0xFFE1),
                  "datalen_ = 65505 is at or above the 0xFFE1 rejection threshold"});
   }
   {
     Datagram d;
     d.recipient = 256;
     d.flags = 0x10000000;  // undefined, but the recipient test comes first
-    r.push_back({"recipient", d.bytes(), WireError::recipient_too_large(256),
+    r.push_back({"recipient", d.bytes(), NetError::recipient_too_large(256),
                  "recipient id 256 does not fit the 256-entry receiver table"});
   }
   {
     Datagram d;
     d.flags = 0x10800004;
-    r.push_back({"undefined bits", d.bytes(), WireError::undefined_bits(0x10800000),
+    r.push_back({"undefined bits", d.bytes(), NetError::undefined_bits(0x10800000),
                  "header_ carries undefined bit(s) 0x10800000 at or above 0x100"});
   }
   {
     Datagram d;
     d.raw({1, 2, 3});
-    r.push_back({"datalen mismatch", with_datalen(d, 4), WireError::datalen_mismatch(4, 3),
+    r.push_back({"datalen mismatch", with_datalen(d, 4), NetError::datalen_mismatch(4, 3),
                  "datalen_ = 4 but 3 bytes follow the header"});
   }
   {
     Datagram d;
     d.flags = 0x4000;
     d.raw({1, 2});
-    r.push_back({"short ack", d.bytes(), WireError::section_too_short(0x4000, 4, 2),
+    r.push_back({"short ack", d.bytes(), NetError::section_too_short(0x4000, 4, 2),
                  "optional header 0x00004000 needs 4 bytes, 2 remain"});
   }
   {
@@ -88,7 +88,7 @@ std::vector<Rejection> rejections() {
     Bytes body = u32_body(115);
     body.resize(4 + 4 * 115);
     d.section(body);
-    r.push_back({"115 resend ids", d.bytes(), WireError::too_many_sequence_ids(0x1000, 115),
+    r.push_back({"115 resend ids", d.bytes(), NetError::too_many_sequence_ids(0x1000, 115),
                  "optional header 0x00001000 declares 115 sequence ids, the cap is 114"});
   }
   {
@@ -96,14 +96,14 @@ std::vector<Rejection> rejections() {
     d.flags = 0x2000;
     d.section(id_list({1, 2, 3}));
     d.payload.resize(d.payload.size() - 1);
-    r.push_back({"short reject list", d.bytes(), WireError::section_too_short(0x2000, 16, 15),
+    r.push_back({"short reject list", d.bytes(), NetError::section_too_short(0x2000, 16, 15),
                  "optional header 0x00002000 needs 16 bytes, 15 remain"});
   }
   {
     Datagram d;
     d.flags = 0x4000;
     d.section(u32_body(9)).raw({0xAA});
-    r.push_back({"bytes after sections", d.bytes(), WireError::leftover_bytes(1),
+    r.push_back({"bytes after sections", d.bytes(), NetError::leftover_bytes(1),
                  "1 unconsumed byte(s) after parsing; the client requires an exact fit"});
   }
   {
@@ -111,7 +111,7 @@ std::vector<Rejection> rejections() {
     d.seq = 1;
     d.flags = 0x6;
     d.fragment(Frag{.data = filled(10)}).raw(Bytes(16, 0));
-    r.push_back({"16 trailing bytes", d.bytes(), WireError::leftover_bytes(16),
+    r.push_back({"16 trailing bytes", d.bytes(), NetError::leftover_bytes(16),
                  "16 unconsumed byte(s) after parsing; the client requires an exact fit"});
   }
   {
@@ -119,7 +119,7 @@ std::vector<Rejection> rejections() {
     d.seq = 1;
     d.flags = 0x6;
     d.fragment(Frag{.data = {}, .size_override = 15}).raw({0});
-    r.push_back({"fragment size 15", d.bytes(), WireError::fragment_size(15),
+    r.push_back({"fragment size 15", d.bytes(), NetError::fragment_size(15),
                  "fragment declares size 15, outside 16..=464"});
   }
   {
@@ -127,7 +127,7 @@ std::vector<Rejection> rejections() {
     d.seq = 1;
     d.flags = 0x6;
     d.fragment(Frag{.data = filled(449)});
-    r.push_back({"fragment size 465", d.bytes(), WireError::fragment_size(465),
+    r.push_back({"fragment size 465", d.bytes(), NetError::fragment_size(465),
                  "fragment declares size 465, outside 16..=464"});
   }
   {
@@ -135,14 +135,14 @@ std::vector<Rejection> rejections() {
     d.seq = 1;
     d.flags = 0x6;
     d.fragment(Frag{.data = filled(40), .size_override = 16 + 41});
-    r.push_back({"fragment truncated", d.bytes(), WireError::fragment_truncated(57, 56),
+    r.push_back({"fragment truncated", d.bytes(), NetError::fragment_truncated(57, 56),
                  "fragment declares size 57 but 56 bytes remain"});
   }
   {
     Datagram d;
     d.flags = 0x00044000;  // ConnectRequest beside AckSequence
     d.section(u32_body(3)).section(filled(32));
-    r.push_back({"exclusive", d.bytes(), WireError::exclusive_violated(0x00040000),
+    r.push_back({"exclusive", d.bytes(), NetError::exclusive_violated(0x00040000),
                  "optional header 0x00040000 is exclusive but the packet carries other sections"});
   }
   {
@@ -150,7 +150,7 @@ std::vector<Rejection> rejections() {
     d.seq = 5;
     d.flags = 0x4002;  // AckSequence alone is disposable: no encryption allowed
     d.section(u32_body(3));
-    r.push_back({"ack encrypted", d.bytes(), WireError::encryption_mismatch(true, false),
+    r.push_back({"ack encrypted", d.bytes(), NetError::encryption_mismatch(true, false),
                  "EncryptedChecksum (true) disagrees with needs-encryption (false): a packet is "
                  "encrypted iff it carries fragments or a non-disposable optional header"});
   }
@@ -159,7 +159,7 @@ std::vector<Rejection> rejections() {
     d.seq = 5;
     d.flags = 0x01000000;  // TimeSync must be encrypted
     d.section(filled(8));
-    r.push_back({"time sync plain", d.bytes(), WireError::encryption_mismatch(false, true),
+    r.push_back({"time sync plain", d.bytes(), NetError::encryption_mismatch(false, true),
                  "EncryptedChecksum (false) disagrees with needs-encryption (true): a packet is "
                  "encrypted iff it carries fragments or a non-disposable optional header"});
   }
@@ -167,14 +167,14 @@ std::vector<Rejection> rejections() {
     Datagram d;
     d.flags = 0x01000002;
     d.section(filled(8));
-    r.push_back({"zero sequence", d.bytes(), WireError::zero_sequence(),
+    r.push_back({"zero sequence", d.bytes(), NetError::zero_sequence(),
                  "encrypted packet has sequence number 0"});
   }
   {
     Datagram d;
     d.seq = 1;
     d.flags = 0x4;  // BlobFragments with no fragment still needs encryption
-    r.push_back({"empty blob fragments", d.bytes(), WireError::encryption_mismatch(false, true),
+    r.push_back({"empty blob fragments", d.bytes(), NetError::encryption_mismatch(false, true),
                  "EncryptedChecksum (false) disagrees with needs-encryption (true): a packet is "
                  "encrypted iff it carries fragments or a non-disposable optional header"});
   }
@@ -190,12 +190,28 @@ TEST(ParsedPacket, EveryRejectionByNameAndText) {
   }
 }
 
-TEST(WireError, DiagnosticForm) {
-  EXPECT_EQ(primitives::to_form(WireError::section_too_short(0x4000, 4, 2)),
+TEST(NetError, OneTypeForTheWireTheSocketAndTheAddresses) {
+  EXPECT_TRUE(NetError::datalen_mismatch(4, 3).malformed());
+  EXPECT_TRUE(NetError::payload_too_long(70000).malformed());
+  const NetError in_use = NetError::socket(98, "Address already in use");
+  const NetError host = NetError::bad_host(":7000", "no host name");
+  const NetError nic = NetError::bad_interface("eth9", "no such interface");
+  for (const NetError& e : {in_use, host, nic}) {
+    EXPECT_FALSE(e.malformed()) << primitives::to_form(e);
+  }
+  EXPECT_EQ(in_use.message(), "socket: Address already in use");
+  EXPECT_EQ(nic.message(), "bad interface specification \"eth9\": no such interface");
+  EXPECT_EQ(primitives::to_form(in_use), "Socket { code: 98, text: \"Address already in use\" }");
+  EXPECT_EQ(primitives::to_form(host), "BadHost { spec: \":7000\", reason: \"no host name\" }");
+  EXPECT_EQ(primitives::to_form(nic.kind), "BadInterface");
+}
+
+TEST(NetError, DiagnosticForm) {
+  EXPECT_EQ(primitives::to_form(NetError::section_too_short(0x4000, 4, 2)),
             "SectionTooShort { bit: 0x00004000, needed: 4, left: 2 }");
-  EXPECT_EQ(primitives::to_form(WireError::encryption_mismatch(true, false)),
+  EXPECT_EQ(primitives::to_form(NetError::encryption_mismatch(true, false)),
             "EncryptionMismatch { encrypted: true, needs_encryption: false }");
-  EXPECT_EQ(primitives::to_form(WireError::zero_sequence()), "ZeroSequence");
+  EXPECT_EQ(primitives::to_form(NetError::zero_sequence()), "ZeroSequence");
 }
 
 TEST(ParsedPacket, LoginRequestSectionLengths) {
@@ -211,14 +227,14 @@ TEST(ParsedPacket, LoginRequestSectionLengths) {
   ASSERT_TRUE(ok) << ok.error().message();
   EXPECT_EQ(*ok->section(0x00010000), good);
 
-  EXPECT_EQ(login({4}).error(), WireError::string_overrun());
-  EXPECT_EQ(login({0xFF, 0xFF, 1, 0, 0}).error(), WireError::string_overrun());
-  EXPECT_EQ(login({9, 0, 'a', 'b'}).error(), WireError::string_overrun());
-  EXPECT_EQ(login({2, 0, 'a', 'b', 1, 0}).error(), WireError::section_too_short(0x00010000, 8, 6));
+  EXPECT_EQ(login({4}).error(), NetError::string_overrun());
+  EXPECT_EQ(login({0xFF, 0xFF, 1, 0, 0}).error(), NetError::string_overrun());
+  EXPECT_EQ(login({9, 0, 'a', 'b'}).error(), NetError::string_overrun());
+  EXPECT_EQ(login({2, 0, 'a', 'b', 1, 0}).error(), NetError::section_too_short(0x00010000, 8, 6));
   EXPECT_EQ(login({2, 0, 'a', 'b', 0xE1, 0xFF, 0, 0}).error(),
-            WireError::section_too_short(0x00010000, 0xFFE1, 8));
+            NetError::section_too_short(0x00010000, 0xFFE1, 8));
   EXPECT_EQ(login({2, 0, 'a', 'b', 5, 0, 0, 0, 1}).error(),
-            WireError::section_too_short(0x00010000, 13, 9));
+            NetError::section_too_short(0x00010000, 13, 9));
 }
 
 TEST(ParsedPacket, AcceptedEdgeCases) {
@@ -233,7 +249,7 @@ TEST(ParsedPacket, AcceptedEdgeCases) {
     // 0xFFE0 passes the header check; the bytes are then leftovers of a plain packet.
     Datagram d;
     d.raw(Bytes(0xFFE0, 0));
-    EXPECT_EQ(parse(d.bytes()).error(), WireError::leftover_bytes(0xFFE0));
+    EXPECT_EQ(parse(d.bytes()).error(), NetError::leftover_bytes(0xFFE0));
   }
   {
     Datagram d;
@@ -292,7 +308,7 @@ TEST(ParsedPacket, SectionsAndFragmentsWithTheirHashes) {
 }
 
 TEST(Fragment, FromBytesReportsWhatItOccupies) {
-  EXPECT_EQ(Fragment::from_bytes(Bytes(15)).error(), WireError::fragment_truncated(16, 15));
+  EXPECT_EQ(Fragment::from_bytes(Bytes(15)).error(), NetError::fragment_truncated(16, 15));
   Frag f{.id = 0x0102030405060708, .count = 3, .index = 2, .queue = 10, .data = filled(20)};
   Bytes bytes = f.header_bytes();
   const Bytes data = filled(20);
@@ -321,9 +337,9 @@ TEST(SeqIds, TakesOnlyTheIdsPresentAndAtMost114) {
 }
 
 TEST(SectionLen, UndefinedOrCombinedBitsAreRefused) {
-  EXPECT_EQ(section_len(0x00800000, Bytes(64)).error(), WireError::undefined_bits(0x00800000));
-  EXPECT_EQ(section_len(0x00004100, Bytes(64)).error(), WireError::undefined_bits(0x00004100));
-  EXPECT_EQ(section_len(0x10, Bytes(64)).error(), WireError::undefined_bits(0x10));
+  EXPECT_EQ(section_len(0x00800000, Bytes(64)).error(), NetError::undefined_bits(0x00800000));
+  EXPECT_EQ(section_len(0x00004100, Bytes(64)).error(), NetError::undefined_bits(0x00004100));
+  EXPECT_EQ(section_len(0x10, Bytes(64)).error(), NetError::undefined_bits(0x10));
   EXPECT_EQ(*section_len(0x08000000, Bytes(64)), 6u);
 }
 
@@ -378,8 +394,8 @@ TEST(OutPacket, EncryptedPacketWithFragmentRoundTrips) {
 TEST(OutPacket, FailedSerialisationLeavesThePacketUnchanged) {
   OutPacket p;
   ASSERT_TRUE(p.add_optional_header(0x01000000, filled(8)));  // needs encryption
-  EXPECT_EQ(p.serialize(false, 0).error(), WireError::encryption_mismatch(false, true));
-  EXPECT_EQ(p.serialize(true, 1).error(), WireError::zero_sequence());
+  EXPECT_EQ(p.serialize(false, 0).error(), NetError::encryption_mismatch(false, true));
+  EXPECT_EQ(p.serialize(true, 1).error(), NetError::zero_sequence());
   EXPECT_FALSE(p.serialized);
   EXPECT_EQ(p.header, ProtoHeader{});
 
@@ -394,7 +410,7 @@ TEST(OutPacket, FailedSerialisationLeavesThePacketUnchanged) {
   ASSERT_GT(big.payload_len(), 0xFFFFu);
   auto refused = big.serialize(true, 1);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), WireError::payload_too_long(147 * 464));
+  EXPECT_EQ(refused.error(), NetError::payload_too_long(147 * 464));
   EXPECT_EQ(refused.error().message(),
             "payload of 68208 bytes does not fit the 16-bit datalen_ field");
   EXPECT_FALSE(big.serialized);
@@ -409,7 +425,7 @@ TEST(OutPacket, ThirtyThirdSectionIsRefusedButReplacementWorks) {
     ASSERT_TRUE(p.add_optional_header(0x10000u + i, Bytes{static_cast<std::uint8_t>(i)}));
   }
   ASSERT_EQ(p.sections.size(), 32u);
-  EXPECT_EQ(p.add_optional_header(0x40, Bytes{1}).error(), WireError::too_many_sections());
+  EXPECT_EQ(p.add_optional_header(0x40, Bytes{1}).error(), NetError::too_many_sections());
   EXPECT_EQ(p.sections.size(), 32u);
   ASSERT_TRUE(p.add_optional_header(0x10000, Bytes{0xEE}));
   EXPECT_EQ(p.sections.at(0x10000), Bytes{0xEE});

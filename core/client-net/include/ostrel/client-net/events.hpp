@@ -4,7 +4,7 @@
 // change, refusal or unsent request, in the order they happened. Large payloads sit in
 // heap allocations of their own so that every event stays small.
 
-#include <ostrel/client-net/send_error.hpp>
+#include <ostrel/client-net/session_error.hpp>
 #include <ostrel/primitives/boxed.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/time.hpp>
@@ -27,34 +27,6 @@ using primitives::ObjectId;
 // Every time the session and its helpers take is the game time.
 using primitives::ServerTime;
 using protocol::Bytes;
-
-// Why a message was refused.
-struct DropReason {
-  enum class Kind : std::uint8_t {
-    LoginQueueIgnoresEverythingButQuentarChat,
-    NoHandler,
-    ShortBuffer,
-    Malformed,  // `error` holds the decode failure
-    StaleOrderedStamp,
-    PlayerAlreadyCreated,
-    // The bounds on what waits: a UI event held for a missing stamp or a missing object,
-    // or an object message parked for an object not yet created, was pushed out by newer
-    // ones once its window, its object or the whole store was full.
-    HeldEventEvicted,
-    ParkedMessageEvicted,
-  };
-
-  Kind kind = Kind::NoHandler;
-  std::optional<protocol::MessageError> error;
-
-  static DropReason malformed(const protocol::MessageError& e) { return {Kind::Malformed, e}; }
-  static DropReason of(Kind kind) { return {kind, std::nullopt}; }
-
-  bool operator==(const DropReason&) const = default;
-};
-
-// The variant name; "Malformed(TrailingBytes { left: 4 })" with the error.
-void write_form(std::string& out, const DropReason& reason);
 
 struct DisconnectReason {
   enum class Kind : std::uint8_t {
@@ -239,7 +211,7 @@ struct StateChanged {
   bool operator==(const StateChanged&) const = default;
 };
 struct Dropped {
-  DropReason reason;
+  SessionError reason;
   std::uint32_t opcode = 0;
   NetQueue queue;
   bool operator==(const Dropped&) const = default;
@@ -248,7 +220,7 @@ struct Dropped {
 // the runtime shows it, since nothing else will tell the player.
 struct NotSent {
   std::uint32_t opcode = 0;
-  SendError error;
+  SessionError error;
   bool operator==(const NotSent&) const = default;
 };
 }  // namespace event
@@ -271,8 +243,8 @@ inline void write_form(std::string& out, const SessionEvent& e) {
 }
 }  // namespace event
 
-inline SessionEvent dropped(DropReason::Kind kind, std::uint32_t opcode, NetQueue queue) {
-  return event::Dropped{DropReason::of(kind), opcode, queue};
+inline SessionEvent dropped(SessionError::Kind kind, std::uint32_t opcode, NetQueue queue) {
+  return event::Dropped{SessionError::of(kind), opcode, queue};
 }
 
 }  // namespace ostrel::client_net

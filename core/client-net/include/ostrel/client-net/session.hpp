@@ -14,7 +14,7 @@
 #include <ostrel/client-net/events.hpp>
 #include <ostrel/client-net/flow.hpp>
 #include <ostrel/client-net/outbound.hpp>
-#include <ostrel/client-net/send_error.hpp>
+#include <ostrel/client-net/session_error.hpp>
 #include <ostrel/client-net/ui_ordering.hpp>
 #include <ostrel/client-net/world_objects.hpp>
 #include <ostrel/primitives/ids.hpp>
@@ -144,7 +144,7 @@ class SessionCore {
   // A game action with the next sequence; the sequence it carries, or why it did not
   // leave. A refused blob gives its number back, so the next action reuses it.
   template <protocol::Message T>
-  std::expected<std::uint32_t, SendError> send_action(const T& record);
+  std::expected<std::uint32_t, SessionError> send_action(const T& record);
 
   // However the table says; whether it left. Failures are otherwise silent.
   template <protocol::Message T>
@@ -156,10 +156,10 @@ class SessionCore {
   // travels bare on ClientCache, where the offer it answers came from and where the other
   // client-to-server data-download messages go. Whether it left.
   bool send_bulk_decline(const protocol::DddBulkDecline& record);
-  std::expected<void, SendError> send_quentar_chat(const protocol::SendToRoomById& record);
+  std::expected<void, SessionError> send_quentar_chat(const protocol::SendToRoomById& record);
   // Marks the creation outstanding until the server answers; a request that did not leave
   // clears the mark again and says why.
-  std::expected<void, SendError> create_character(protocol::CharGenResult result);
+  std::expected<void, SessionError> create_character(protocol::CharGenResult result);
   // Whether a request left.
   bool delete_character(ObjectId character);
   bool restore_character(ObjectId character);
@@ -199,7 +199,7 @@ class SessionCore {
   friend struct SessionTestAccess;
 
   // Transmits a built message; a refused game action gives its sequence back.
-  std::expected<OutboundMessage, SendError> send_built(protocol::Result<OutboundMessage> built);
+  std::expected<OutboundMessage, SessionError> send_built(protocol::Result<OutboundMessage> built);
   // A flow message: sent, or reported as NotSent with its opcode. Whether it left.
   bool send_flow_message(protocol::Result<OutboundMessage> built, std::uint32_t opcode);
   void dispatch_world_object(IncomingMessage message);
@@ -234,19 +234,19 @@ class SessionCore {
 };
 
 template <protocol::Message T>
-std::expected<std::uint32_t, SendError> SessionCore::send_action(const T& record) {
+std::expected<std::uint32_t, SessionError> SessionCore::send_action(const T& record) {
   const std::uint32_t before = action_sequence_;
   protocol::Result<OutboundMessage> built = outbound::build(action_sequence_, record);
   if (!built) {
-    return std::unexpected(SendError::from(built.error()));
+    return std::unexpected(SessionError::encoding(built.error()));
   }
   if (!built->sequence) {
-    return std::unexpected(
-        SendError::from(protocol::MessageError::unencodable("send_action", kNotAGameAction)));
+    return std::unexpected(SessionError::encoding(
+        protocol::MessageError::unencodable("send_action", kNotAGameAction)));
   }
   if (!transmit(NetQueue::Weenie, true, built->blob)) {
     action_sequence_ = before;
-    return std::unexpected(SendError::not_sent());
+    return std::unexpected(SessionError::not_sent());
   }
   return *built->sequence;
 }

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
+
+#include <ostrel/client-link/error.hpp>
 
 namespace ostrel::client_runtime {
 
@@ -14,21 +15,25 @@ struct StartupError {
   enum class Kind : std::uint8_t { DataFiles = 0, StartFailed = 1, Network = 2, Config = 3 };
 
   Kind kind = Kind::Config;
-  // The opening error, the presentation's error, the network link's text, or the refused
-  // configuration value's sentence.
+  // The opening error, the presentation's error, or the refused configuration value's
+  // sentence.
   std::string detail;
+  // Network: why the network link could not be made.
+  client_link::ClientNetworkError network_error;
 
   static StartupError data_files(std::string detail) {
-    return {Kind::DataFiles, std::move(detail)};
+    return {Kind::DataFiles, std::move(detail), {}};
   }
   static StartupError start_failed(std::string detail) {
-    return {Kind::StartFailed, std::move(detail)};
+    return {Kind::StartFailed, std::move(detail), {}};
   }
-  static StartupError network(std::string detail) { return {Kind::Network, std::move(detail)}; }
-  static StartupError config(std::string detail) { return {Kind::Config, std::move(detail)}; }
+  static StartupError network(client_link::ClientNetworkError error) {
+    return {Kind::Network, {}, std::move(error)};
+  }
+  static StartupError config(std::string detail) { return {Kind::Config, std::move(detail), {}}; }
 
-  // DataFiles: core string 201; StartFailed: core string 127; Network and Config: the carried
-  // text.
+  // DataFiles: core string 201; StartFailed: core string 127; Network: the link's own text;
+  // Config: the carried text.
   std::string display() const;
   friend bool operator==(const StartupError&, const StartupError&) = default;
 };

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ostrel::transport {
@@ -32,6 +33,11 @@ struct SocketAddress {
 
   friend bool operator==(const SocketAddress&, const SocketAddress&) = default;
 };
+
+// The same host one port up, where a server listens for the client's command channel and
+// its connect acknowledgement. None for port 65535: wrapping to port 0 would send the
+// packet somewhere else entirely.
+std::optional<SocketAddress> port_above(const SocketAddress& address);
 
 void write_form(std::string& out, const SocketAddress& address);
 

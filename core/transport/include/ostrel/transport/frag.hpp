@@ -37,7 +37,7 @@ struct Fragment {
 
   struct Read;
   // One fragment from the start of `bytes`, with the number of bytes it occupies.
-  static std::expected<Read, WireError> from_bytes(std::span<const std::uint8_t> bytes);
+  static std::expected<Read, NetError> from_bytes(std::span<const std::uint8_t> bytes);
 
   friend bool operator==(const Fragment&, const Fragment&) = default;
 };

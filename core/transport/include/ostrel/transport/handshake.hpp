@@ -43,7 +43,7 @@ struct ConnectionAuthenticator {
   // type, flags, third word, the account (pstring), the second name when flags has 0x2, then
   // each blob as a u32 length and its bytes. A part too long for its u32 length is an error
   // rather than a length of 0.
-  std::expected<SecretBytes, WireError> pack() const;
+  std::expected<SecretBytes, NetError> pack() const;
 };
 
 // Never shows the password: the second blob prints as hidden.
@@ -52,18 +52,18 @@ void write_form(std::string& out, const ConnectionAuthenticator& authenticator);
 // The LoginRequest section body: the version as a pstring, then the packed authenticator
 // as a u32 length and its bytes. An authenticator of 0xFFE1 bytes or more, or a section
 // that would not fit a datagram, is refused.
-std::expected<SecretBytes, WireError> build_login_request_as(std::string_view version,
-                                                             const ConnectionAuthenticator& auth);
-std::expected<SecretBytes, WireError> build_login_request(const ConnectionAuthenticator& auth);
+std::expected<SecretBytes, NetError> build_login_request_as(std::string_view version,
+                                                            const ConnectionAuthenticator& auth);
+std::expected<SecretBytes, NetError> build_login_request(const ConnectionAuthenticator& auth);
 
 // A whole datagram holding only the login section: header all zero, unencrypted.
 SecretBytes login_datagram(const SecretBytes& section);
 
 // A datagram holding one exclusive section, unencrypted, with the given header fields and
 // everything else zero.
-std::expected<Bytes, WireError> control_datagram(std::uint32_t bit, Bytes body,
-                                                 std::uint16_t recipient = 0,
-                                                 std::uint16_t iteration = 0);
+std::expected<Bytes, NetError> control_datagram(std::uint32_t bit, Bytes body,
+                                                std::uint16_t recipient = 0,
+                                                std::uint16_t iteration = 0);
 
 struct ConnectRequest {
   std::uint64_t cookie = 0;
@@ -71,7 +71,7 @@ struct ConnectRequest {
   std::uint32_t incoming_seed = 0;  // server to client
   std::uint32_t outgoing_seed = 0;  // client to server
 
-  static std::expected<ConnectRequest, WireError> from_bytes(std::span<const std::uint8_t> b);
+  static std::expected<ConnectRequest, NetError> from_bytes(std::span<const std::uint8_t> b);
   // 32 bytes, the unread parts zero: what a server sends.
   Bytes to_bytes() const;
 
@@ -82,7 +82,7 @@ struct ServerSwitch {
   std::uint32_t sequence = 0;
   std::uint32_t type = 0;
 
-  static std::expected<ServerSwitch, WireError> from_bytes(std::span<const std::uint8_t> b);
+  static std::expected<ServerSwitch, NetError> from_bytes(std::span<const std::uint8_t> b);
   Bytes to_bytes() const;
 
   friend bool operator==(const ServerSwitch&, const ServerSwitch&) = default;
@@ -94,7 +94,7 @@ struct Referral {
   std::uint32_t address = 0;  // first octet most significant
   std::uint16_t recipient = 0;
 
-  static std::expected<Referral, WireError> from_bytes(std::span<const std::uint8_t> b);
+  static std::expected<Referral, NetError> from_bytes(std::span<const std::uint8_t> b);
   Bytes to_bytes() const;
 
   friend bool operator==(const Referral&, const Referral&) = default;

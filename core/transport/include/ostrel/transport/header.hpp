@@ -63,7 +63,7 @@ struct ProtoHeader {
 
   // The default header check: datalen_ below 0xFFE1, recipient_ below 256, no undefined
   // bits, in that order.
-  static std::expected<void, WireError> verify(const ProtoHeader& header);
+  static std::expected<void, NetError> verify(const ProtoHeader& header);
 
   // hash32 of the header bytes with checksum_ replaced by the placeholder.
   std::uint32_t hash() const;

@@ -18,11 +18,11 @@
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/transport.hpp>
 #include <ostrel/transport/address.hpp>
+#include <ostrel/transport/error.hpp>
 #include <ostrel/transport/flow.hpp>
 #include <ostrel/transport/handshake.hpp>
 #include <ostrel/transport/indicator.hpp>
 #include <ostrel/transport/link_status.hpp>
-#include <ostrel/transport/net_error.hpp>
 #include <ostrel/transport/queues.hpp>
 #include <ostrel/transport/receiver.hpp>
 #include <ostrel/transport/resequencer.hpp>
@@ -181,6 +181,15 @@ class Net {
                                         const ConnectionAuthenticator& authenticator);
   bool login_pending() const { return pending_login_.has_value(); }
   void cancel_sign_in() { pending_login_.reset(); }
+  // Opens the connection a server's ConnectRequest asks for, when the request comes from a
+  // server the client asked for: the host the login went to, the target of a referral for
+  // that recipient, or the host of the recipient's connection (which the server starts
+  // afresh). The connection takes the request's ids, seeds and cookie and counts the
+  // datagram as received. Whether it was taken; a request from anyone else is counted in
+  // `connect_requests_ignored`. The answer to the request, the connect acknowledgement,
+  // is the caller's to send: nothing is queued here.
+  bool accept_connect_request(const ParsedPacket& packet, const ConnectRequest& request,
+                              const SocketAddress& from, LocalTime now);
 
   // --- Connection management -------------------------------------------------------------
   void add_connection_at(std::uint16_t recipient, std::uint16_t client_id, std::uint16_t iteration,
@@ -215,6 +224,8 @@ class Net {
   std::uint64_t blob_sequence() const { return blob_sequence_; }
   std::uint16_t message_counter() const { return message_counter_; }
   const NetConfig& config() const { return config_; }
+  // The client version the next login requests announce.
+  void set_client_version(std::string version) { config_.client_version = std::move(version); }
   // The last error code a server sent in a NetError or NetErrorDisconnect section.
   std::optional<NetErrorCode> last_server_error() const { return last_server_error_; }
   // ConnectRequests dropped because no login was waiting for their sender.
@@ -228,8 +239,9 @@ class Net {
  private:
   FeedResult feed_unconnected(const ParsedPacket& packet, std::optional<SocketAddress> from,
                               LocalTime now);
+  // A ConnectRequest datagram the caller's feed reached: its body read and, when it reads,
+  // offered to accept_connect_request.
   void take_connect_request(const ParsedPacket& packet, const SocketAddress& from, LocalTime now);
-  void restart_connection(const ParsedPacket& packet, const SocketAddress& from, LocalTime now);
   void take_sections(Connection& conn, std::uint16_t recipient, const ParsedPacket& packet,
                      LocalTime now);
   void tick_connection(std::uint16_t recipient, Connection& conn, LocalTime now);

@@ -41,8 +41,8 @@ inline constexpr std::uint32_t kMaxSequenceIds = 114;
 const SectionInfo* section_info(std::uint32_t bit);
 
 // The length of the section of `bit` standing at the start of `bytes`.
-std::expected<std::size_t, WireError> section_len(std::uint32_t bit,
-                                                  std::span<const std::uint8_t> bytes);
+std::expected<std::size_t, NetError> section_len(std::uint32_t bit,
+                                                 std::span<const std::uint8_t> bytes);
 
 // The numbers of a sequence-id list: at most 114, and only as many as the bytes hold.
 std::vector<std::uint32_t> seq_ids(std::span<const std::uint8_t> section);

@@ -41,22 +41,22 @@ struct ParsedPacket {
   // Parses one datagram; `verify` is the header check (ProtoHeader::verify by default),
   // called with the header after the length check and before anything else.
   template <class Check>
-  static std::expected<ParsedPacket, WireError> parse_with(std::span<const std::uint8_t> datagram,
-                                                           Check&& verify) {
+  static std::expected<ParsedPacket, NetError> parse_with(std::span<const std::uint8_t> datagram,
+                                                          Check&& verify) {
     if (datagram.size() < kHeaderSize) {
-      return std::unexpected(WireError::datagram_too_short(datagram.size()));
+      return std::unexpected(NetError::datagram_too_short(datagram.size()));
     }
     const auto header = ProtoHeader::from_bytes(datagram.first<kHeaderSize>());
     OSTREL_TRY_VOID(verify(header));
     return parse_after_check(header, datagram);
   }
 
-  static std::expected<ParsedPacket, WireError> parse(std::span<const std::uint8_t> datagram) {
+  static std::expected<ParsedPacket, NetError> parse(std::span<const std::uint8_t> datagram) {
     return parse_with(datagram, ProtoHeader::verify);
   }
 
  private:
-  static std::expected<ParsedPacket, WireError> parse_after_check(
+  static std::expected<ParsedPacket, NetError> parse_after_check(
       const ProtoHeader& header, std::span<const std::uint8_t> datagram);
 };
 
@@ -73,7 +73,7 @@ struct OutPacket {
 
   // Adds or replaces the section under `bit`; a 33rd distinct section is refused and the
   // packet stays as it was.
-  std::expected<void, WireError> add_optional_header(std::uint32_t bit, Bytes bytes);
+  std::expected<void, NetError> add_optional_header(std::uint32_t bit, Bytes bytes);
   // Appends a fragment; fragments are reliable content, so the packet becomes encrypted.
   void add_fragment(Fragment fragment);
 
@@ -83,7 +83,7 @@ struct OutPacket {
   // The datagram bytes. Fails, leaving the packet unchanged, when the encryption choice
   // disagrees with the content, an encrypted packet has sequence 0, or the payload does not
   // fit the 16-bit length field.
-  std::expected<Bytes, WireError> serialize(bool encrypted, std::uint32_t key);
+  std::expected<Bytes, NetError> serialize(bool encrypted, std::uint32_t key);
 };
 
 void write_form(std::string& out, const ParsedPacket& packet);

@@ -19,7 +19,7 @@
 
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/transport/address.hpp>
-#include <ostrel/transport/net_error.hpp>
+#include <ostrel/transport/error.hpp>
 
 namespace ostrel::transport {
 
