@@ -333,14 +333,6 @@ Span::~Span() {
   }
 }
 
-Span& Span::operator=(Span&& other) noexcept {
-  if (this != &other) {
-    Span closing(std::move(*this));
-    index_ = std::exchange(other.index_, kInactive);
-  }
-  return *this;
-}
-
 void Span::exit() {
   if (!active()) {
     return;

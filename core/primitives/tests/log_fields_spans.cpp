@@ -188,28 +188,6 @@ TEST_F(LogSpans, SpansClosedOutOfOrderLeaveTheStackSound) {
                         }));
 }
 
-TEST_F(LogSpans, AMovedSpanClosesOnceUnderItsNewOwner) {
-  {
-    Span first(Level::Info, kHere, "first");
-    Span owner(std::move(first));
-    EXPECT_FALSE(first.active());  // NOLINT(bugprone-use-after-move): left inactive on purpose
-    ASSERT_TRUE(owner.active());
-    info(kHere, "in the first");
-    // Assigning closes the span held before and takes the other's place.
-    Span second(Level::Info, kHere, "second");
-    owner = std::move(second);
-    info(kHere, "in the second");
-  }
-  EXPECT_EQ(seen.lines, (std::vector<std::string>{
-                            "first: in the first",
-                            "second: in the second",
-                        }));
-  EXPECT_EQ(seen.closes, (std::vector<std::string>{
-                             "first:second: close first ",
-                             "second: close second ",
-                         }));
-}
-
 TEST(LogPipeline, ItsMostVerboseLevelRefusesLinesBeforeItsFilterIsAsked) {
   int asked = 0;
   std::vector<std::string> sunk;

@@ -301,8 +301,7 @@ void trace(Target target, const Fields<F...>& fields, fmt::format_string<Args...
 // steady depth allocates nothing once the stack has grown. The name must outlive the span
 // (a literal, or a static table's text). A span is opened and closed on one thread; spans
 // close in the reverse order they were opened, or the ones closed early stay out of sight
-// until those opened before them close. A span may be moved to another owner on the same
-// thread; the one moved from is left inactive.
+// until those opened before them close.
 class Span {
  public:
   Span(Level level, Target target, std::string_view name) { open(level, target, name); }
@@ -315,9 +314,6 @@ class Span {
   ~Span();
   Span(const Span&) = delete;
   Span& operator=(const Span&) = delete;
-  Span(Span&& other) noexcept : index_(std::exchange(other.index_, kInactive)) {}
-  // Closes this span, when it is active, and takes the other's place.
-  Span& operator=(Span&& other) noexcept;
 
   // Whether the filter took the span.
   bool active() const { return index_ != kInactive; }
