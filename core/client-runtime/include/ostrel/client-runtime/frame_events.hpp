@@ -55,7 +55,8 @@ using PhaseTimes = std::array<float, kFrameSteps>;
 // The phase times of one frame, one monotonic reading per phase boundary. When the log filter
 // lets them through, the frame opens the log span "frame" (at debug, with its number) and each
 // phase the span "step" (at trace, with the phase's span name) inside it; otherwise no span is
-// made at all. The record lives on the frame thread, where its spans were opened.
+// made at all. The record stays where `begin` made it, on the frame thread that opened its spans:
+// it is neither copied nor moved.
 class FrameSpans {
  public:
   // Starts frame `n` (the frames presented so far plus one): every phase at zero, none
