@@ -1,4 +1,5 @@
 #include <ostrel/client-runtime/frame_events.hpp>
+#include <ostrel/client-runtime/log_targets.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/primitives/thread.hpp>
 
@@ -88,6 +89,14 @@ void write_form(std::string& out, FrameStep step) {
 
 // FrameSpans
 
+FrameSpans::FrameSpans(std::uint64_t n, const client_platform::TimeSource& time)
+    : frame_(n), time_(&time) {
+  if (primitives::log::enabled(primitives::log::Level::Debug, log_targets::kFrame)) {
+    frame_span_.emplace(primitives::log::Level::Debug, log_targets::kFrame, "frame",
+                        primitives::log::fields(primitives::log::field("n", n)));
+  }
+}
+
 FrameSpans FrameSpans::begin(std::uint64_t n, const client_platform::TimeSource& time) {
   return FrameSpans(n, time);
 }
@@ -104,10 +113,15 @@ void FrameSpans::close_phase(nanoseconds now) {
 }
 
 void FrameSpans::step(FrameStep index) {
+  phase_span_.reset();
   const nanoseconds now = time_->monotonic();
   close_phase(now);
   phase_ = index;
   phase_started_ = now;
+  if (primitives::log::enabled(primitives::log::Level::Trace, log_targets::kFrame)) {
+    phase_span_.emplace(primitives::log::Level::Trace, log_targets::kFrame, "step",
+                        primitives::log::fields(primitives::log::field("name", span_name(index))));
+  }
 }
 
 PhaseTimes FrameSpans::times() {

@@ -1,4 +1,5 @@
 #include <ostrel/client-runtime/frame_events.hpp>
+#include <ostrel/primitives/log.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,54 @@ TEST(FrameSpans, SumsTheTimeOfEachPhase) {
   time.advance(1s);
   EXPECT_EQ(spans.times(), times);
   EXPECT_FALSE(spans.phase_running());
+}
+
+// Lines logged during a frame carry its spans when the filter admits them: "frame" from
+// debug on, "step" only at trace.
+TEST(FrameSpans, OpensTheFrameAndPhaseSpansTheFilterAdmits) {
+  namespace log = primitives::log;
+  const log::Target here{"ostrel::client_runtime::tests"};
+  const auto spans_and_lines = [&](log::Level most_verbose) {
+    std::vector<std::string> seen;
+    log::install(log::Pipeline{
+        [&seen](log::Level, std::string_view, std::string_view line) {
+          std::string spans;
+          log::for_each_open_span([&spans](const log::OpenSpan& span) {
+            spans += std::string(span.name) + "{" + std::string(span.fields) + "}:";
+          });
+          seen.push_back(spans + " " + std::string(line));
+        },
+        [most_verbose](log::Level level, std::string_view) { return level <= most_verbose; },
+        log::Level::Trace,
+        {}});
+    ManualTime time;
+    {
+      auto spans = FrameSpans::begin(7, time);
+      log::error(here, "at the start");
+      spans.step(FrameStep::UiQueue);
+      log::error(here, "in a phase");
+      spans.step(FrameStep::Pace);
+      log::error(here, "in the last phase");
+      static_cast<void>(spans.times());
+      log::error(here, "after the times");
+    }
+    log::error(here, "after the frame");
+    log::install({}, {});
+    return seen;
+  };
+  EXPECT_EQ(spans_and_lines(log::Level::Info),
+            (std::vector<std::string>{" at the start", " in a phase", " in the last phase",
+                                      " after the times", " after the frame"}));
+  EXPECT_EQ(spans_and_lines(log::Level::Debug),
+            (std::vector<std::string>{"frame{n=7}: at the start", "frame{n=7}: in a phase",
+                                      "frame{n=7}: in the last phase",
+                                      "frame{n=7}: after the times", " after the frame"}));
+  const std::string frame = "frame{n=7}:";
+  EXPECT_EQ(spans_and_lines(log::Level::Trace),
+            (std::vector<std::string>{
+                frame + " at the start", frame + "step{name=\"ui-queue\"}: in a phase",
+                frame + "step{name=\"pace-frame\"}: in the last phase",
+                frame + "step{name=\"pace-frame\"}: after the times", " after the frame"}));
 }
 
 TEST(FrameSpans, TimesBeforeAnyStepAreZeroAndNeverNegative) {

@@ -10,6 +10,7 @@
 // its storage into the next frame, and the history reuses the storage of the frame it drops.
 
 #include <ostrel/client-platform/clock.hpp>
+#include <ostrel/primitives/log.hpp>
 
 #include <array>
 #include <chrono>
@@ -51,8 +52,11 @@ void write_form(std::string& out, FrameStep step);
 
 using PhaseTimes = std::array<float, kFrameSteps>;
 
-// The phase times of one frame. The log facility has no spans yet, so the frame and its phases
-// open none; the seconds are kept all the same, one monotonic reading per phase boundary.
+// The phase times of one frame, one monotonic reading per phase boundary. When the log filter
+// lets them through, the frame opens the log span "frame" (at debug, with its number) and each
+// phase the span "step" (at trace, with the phase's span name) inside it; otherwise no span is
+// made at all. The record stays where `begin` made it, on the frame thread that opened its spans:
+// it is neither copied nor moved.
 class FrameSpans {
  public:
   // Starts frame `n` (the frames presented so far plus one): every phase at zero, none
@@ -63,6 +67,7 @@ class FrameSpans {
   // Ends the running phase, adding its time, and starts `index`.
   void step(FrameStep index);
   // Ends the running phase and gives the seconds of every phase; a second call adds nothing.
+  // The phase's span stays open until the record is dropped.
   PhaseTimes times();
 
   std::uint64_t frame() const { return frame_; }
@@ -71,9 +76,12 @@ class FrameSpans {
   const PhaseTimes& seconds() const { return seconds_; }
 
  private:
-  FrameSpans(std::uint64_t n, const client_platform::TimeSource& time) : frame_(n), time_(&time) {}
+  FrameSpans(std::uint64_t n, const client_platform::TimeSource& time);
   void close_phase(std::chrono::nanoseconds now);
 
+  // Declared first, so that the phase's span closes before the frame's.
+  std::optional<primitives::log::Span> frame_span_;
+  std::optional<primitives::log::Span> phase_span_;
   std::uint64_t frame_;
   const client_platform::TimeSource* time_;
   FrameStep phase_ = FrameStep::UiQueue;

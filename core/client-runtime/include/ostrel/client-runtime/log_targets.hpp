@@ -1,0 +1,14 @@
+#pragma once
+
+// The log targets of this component: every line it logs names one of these.
+
+#include <ostrel/primitives/log.hpp>
+
+namespace ostrel::client_runtime::log_targets {
+
+inline constexpr primitives::log::Target kApp{"ostrel::client_runtime::app"};
+inline constexpr primitives::log::Target kFrame{"ostrel::client_runtime::frame"};
+inline constexpr primitives::log::Target kDisplay{"ostrel::client_runtime::display"};
+inline constexpr primitives::log::Target kShutdown{"ostrel::client_runtime::shutdown"};
+
+}  // namespace ostrel::client_runtime::log_targets
