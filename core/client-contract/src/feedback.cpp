@@ -36,44 +36,6 @@ void write_form(std::string& out, const Feedback& feedback) {
       .end();
 }
 
-void disconnect::write_form(std::string& out, const DisconnectNotice& notice) {
-  std::visit(
-      [&out](const auto& n) {
-        using T = std::decay_t<decltype(n)>;
-        if constexpr (std::is_same_v<T, disconnect::CharacterError>) {
-          primitives::write_wrapped(out, "CharacterError", n.code);
-        } else if constexpr (std::is_same_v<T, disconnect::ServerDied>) {
-          out += "ServerDied";
-        } else if constexpr (std::is_same_v<T, disconnect::Booted>) {
-          primitives::write_wrapped(out, "Booted", n.reason);
-        } else if constexpr (std::is_same_v<T, disconnect::Banned>) {
-          primitives::RecordForm(out, "Banned")
-              .field("expiry", n.expiry)
-              .field("reason", n.reason)
-              .end();
-        } else if constexpr (std::is_same_v<T, disconnect::Net>) {
-          primitives::write_wrapped(out, "Net", n.failure);
-        } else {
-          primitives::write_wrapped(out, "OverlayRefused", n.reason);
-        }
-      },
-      notice);
-}
-
-void game_phase::write_form(std::string& out, const GamePhase& phase) {
-  static constexpr std::array<std::string_view, std::variant_size_v<GamePhase>> kNames{
-      "Connecting",    "Patching", "CharacterSelect", "CharacterCreation",
-      "EnteringWorld", "InWorld",  "LoggingOff",      "Disconnected"};
-  if (const auto* disconnected = std::get_if<game_phase::Disconnected>(&phase)) {
-    out += kNames[phase.index()];
-    out += '(';
-    disconnect::write_form(out, disconnected->notice);
-    out += ')';
-    return;
-  }
-  out += kNames[phase.index()];
-}
-
 bool HostQuestionSlot::offer(std::optional<HostQuestion> question) {
   // The same question again keeps the dialog as the player left it.
   const bool reset = !question || !current || current->id != question->id;

@@ -286,12 +286,6 @@ std::size_t init() {
   return added;
 }
 
-void clear() {
-  auto& store = this_thread_store();
-  store.registry.clear();
-  store.display_choices.clear();
-}
-
 }  // namespace store
 
 bool register_preference(std::string_view key, PrefValue value, PrefKind kind) {

@@ -2,6 +2,7 @@
 #include <ostrel/client-contract/pregame_view.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace ostrel::client_contract {
@@ -28,6 +29,42 @@ void write_form(std::string& out, const DddEvent& event) {
   std::string kind;
   write_form(kind, event.kind);
   primitives::RecordForm(out, "DddEvent").raw_field("kind", kind).field("value", event.value).end();
+}
+
+void disconnect::write_form(std::string& out, const DisconnectNotice& notice) {
+  std::visit(
+      [&out](const auto& n) {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, CharacterError>) {
+          primitives::write_wrapped(out, "CharacterError", n.code);
+        } else if constexpr (std::is_same_v<T, ServerDied>) {
+          out += "ServerDied";
+        } else if constexpr (std::is_same_v<T, Booted>) {
+          primitives::write_wrapped(out, "Booted", n.reason);
+        } else if constexpr (std::is_same_v<T, Banned>) {
+          primitives::RecordForm(out, "Banned")
+              .field("expiry", n.expiry)
+              .field("reason", n.reason)
+              .end();
+        } else if constexpr (std::is_same_v<T, Net>) {
+          primitives::write_wrapped(out, "Net", n.failure);
+        } else {
+          primitives::write_wrapped(out, "OverlayRefused", n.reason);
+        }
+      },
+      notice);
+}
+
+void game_phase::write_form(std::string& out, const GamePhase& phase) {
+  static constexpr std::array<std::string_view, std::variant_size_v<GamePhase>> kNames{
+      "Connecting",    "Patching", "CharacterSelect", "CharacterCreation",
+      "EnteringWorld", "InWorld",  "LoggingOff",      "Disconnected"};
+  out += kNames[phase.index()];
+  if (const auto* disconnected = std::get_if<Disconnected>(&phase)) {
+    out += '(';
+    disconnect::write_form(out, disconnected->notice);
+    out += ')';
+  }
 }
 
 void write_form(std::string& out, const ShellStartWords& words) {
@@ -67,12 +104,22 @@ void PregameView::receive_chargen_response(std::uint32_t code) {
   ++chargen_response_generation;
 }
 
-std::optional<GamePhase> PregameView::show_phase(GamePhase next) {
-  if (phase == next) {
+bool same_phase(const GamePhase& a, const GamePhase& b) {
+  if (a.index() != b.index()) {
+    return false;
+  }
+  const auto* left = std::get_if<game_phase::Disconnected>(&a);
+  const auto* right = std::get_if<game_phase::Disconnected>(&b);
+  return left == nullptr || left->notice == right->notice;
+}
+
+std::optional<GamePhase> ShownPhase::show(GamePhase next) {
+  if (same_phase(phase, next)) {
     return std::nullopt;
   }
   auto before = std::exchange(phase, std::move(next));
-  ++phase_changes;
+  // The screens only compare counts, so the counter may wrap.
+  ++changes;
   return before;
 }
 

@@ -37,18 +37,6 @@ TEST_F(OptionsStore, InitRegistersEveryPreferenceWithItsDefault) {
   }
 }
 
-TEST_F(OptionsStore, ClearingForgetsEveryKeyAndTheDisplayChoices) {
-  ASSERT_FALSE(display_choices("Display.Resolution").empty());
-  store::clear();
-  EXPECT_EQ(len(), 0u);
-  EXPECT_FALSE(inq_value("Render.FieldOfView").has_value());
-  EXPECT_TRUE(display_choices("Display.Resolution").empty());
-  // A key may then come back with another kind.
-  EXPECT_TRUE(register_preference("Camera.Stiffness", PrefValue::of_int(3), PrefKind::Int));
-  EXPECT_EQ(inq_value("Camera.Stiffness"), PrefValue::of_int(3));
-  EXPECT_EQ(len(), 1u);
-}
-
 TEST_F(OptionsStore, RegistrationKeepsTheFirstDefaultAndRefusesMisfits) {
   EXPECT_FALSE(
       register_preference("Render.FieldOfView", PrefValue::of_float(1.0f), PrefKind::Float));

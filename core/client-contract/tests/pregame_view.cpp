@@ -35,7 +35,7 @@ PregameView view_in_play() {
   view.world_name = "Kaldrun";
   view.character_screen_message = "welcome";
   view.entering_character = "Alpha";
-  view.show_phase(game_phase::InWorld{});
+  view.shown.show(game_phase::InWorld{});
   view.failure_text = "ID_ConnectionError_Generic";
   view.patch_events = {DddEvent{.kind = DddEventKind::PatchBegun, .value = 3}};
   view.list_ready = true;
@@ -63,8 +63,8 @@ TEST(PregameView, WithoutASessionNothingIsKnown) {
   }
   EXPECT_EQ(offered, 0u);
   EXPECT_EQ(view.world_era, kPregameEraEndOfRetail);
-  EXPECT_EQ(primitives::to_form(view.phase), "Connecting");
-  EXPECT_EQ(view.phase_changes, 0u);
+  EXPECT_EQ(primitives::to_form(view.shown.phase), "Connecting");
+  EXPECT_EQ(view.shown.changes, 0u);
   EXPECT_EQ(view.shell_start, ShellStartWords{});
 }
 
@@ -128,12 +128,12 @@ TEST(PregameView, EachCreationAnswerMovesItsGenerationOnEvenWithTheSameCode) {
 }
 
 TEST(PregameView, APhaseCountsAsAChangeOnlyWhenItDiffers) {
-  PregameView view;
-  const auto first = view.show_phase(game_phase::CharacterSelect{});
+  ShownPhase shown;
+  const auto first = shown.show(game_phase::CharacterSelect{});
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(primitives::to_form(*first), "Connecting");
-  EXPECT_FALSE(view.show_phase(game_phase::CharacterSelect{}).has_value());
-  EXPECT_EQ(view.phase_changes, 1u);
+  EXPECT_FALSE(shown.show(game_phase::CharacterSelect{}).has_value());
+  EXPECT_EQ(shown.changes, 1u);
 
   const game_phase::Disconnected net_a{.notice = disconnect::Net{.failure = "a"}};
   // Each step: the phase shown next and whether that counts as a change.
@@ -141,6 +141,7 @@ TEST(PregameView, APhaseCountsAsAChangeOnlyWhenItDiffers) {
       {net_a, true},
       {net_a, false},
       {game_phase::Disconnected{.notice = disconnect::Net{.failure = "b"}}, true},
+      {game_phase::Disconnected{.notice = disconnect::OverlayRefused{.reason = "b"}}, true},
       {game_phase::Disconnected{.notice = disconnect::Banned{.expiry = 60, .reason = "r"}}, true},
       {game_phase::Disconnected{.notice = disconnect::Banned{.expiry = 120, .reason = "r"}}, true},
       {game_phase::Disconnected{.notice = disconnect::Banned{.expiry = 120, .reason = "s"}}, true},
@@ -149,19 +150,25 @@ TEST(PregameView, APhaseCountsAsAChangeOnlyWhenItDiffers) {
       {game_phase::Disconnected{.notice = disconnect::CharacterError{.code = 8}}, false},
       {game_phase::CharacterCreation{}, true},
       {game_phase::CharacterCreation{}, false},
+      {game_phase::Disconnected{.notice = disconnect::ServerDied{}}, true},
   };
-  std::uint32_t expected_changes = view.phase_changes;
+  std::uint32_t expected_changes = shown.changes;
   for (const auto& [next, changes] : steps) {
-    const auto before = view.phase;
-    const auto answer = view.show_phase(next);
+    const auto before = primitives::to_form(shown.phase);
+    const auto answer = shown.show(next);
     EXPECT_EQ(answer.has_value(), changes) << primitives::to_form(next);
     if (changes) {
       ++expected_changes;
-      EXPECT_EQ(*answer, before);
+      EXPECT_EQ(primitives::to_form(*answer), before);
     }
-    EXPECT_EQ(view.phase, next);
-    EXPECT_EQ(view.phase_changes, expected_changes);
+    EXPECT_TRUE(same_phase(shown.phase, next)) << primitives::to_form(next);
+    EXPECT_EQ(shown.changes, expected_changes);
   }
+
+  // The counter only has to differ from the last, so it wraps rather than sticking.
+  shown.changes = std::numeric_limits<std::uint32_t>::max();
+  shown.show(game_phase::InWorld{});
+  EXPECT_EQ(shown.changes, 0u);
 }
 
 TEST(PregameView, ASessionsEndKeepsOnlyTheWorldRulesAndTheShellStartWords) {

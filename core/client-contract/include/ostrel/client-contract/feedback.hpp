@@ -81,27 +81,16 @@ using DisconnectNotice =
     std::variant<disconnect::CharacterError, disconnect::ServerDied, disconnect::Booted,
                  disconnect::Banned, disconnect::Net, disconnect::OverlayRefused>;
 
-namespace disconnect {
-// CharacterError(7), Booted(Some("...")), Banned { expiry: 60, reason: "..." }.
-void write_form(std::string& out, const DisconnectNotice& notice);
-}  // namespace disconnect
-
 namespace game_phase {
-#define OSTREL_GAME_PHASE_WITHOUT_FIELDS(name)                  \
-  struct name {                                                 \
-    friend bool operator==(const name&, const name&) = default; \
-  };
-OSTREL_GAME_PHASE_WITHOUT_FIELDS(Connecting)
-OSTREL_GAME_PHASE_WITHOUT_FIELDS(Patching)
-OSTREL_GAME_PHASE_WITHOUT_FIELDS(CharacterSelect)
-OSTREL_GAME_PHASE_WITHOUT_FIELDS(CharacterCreation)
-OSTREL_GAME_PHASE_WITHOUT_FIELDS(EnteringWorld)
-OSTREL_GAME_PHASE_WITHOUT_FIELDS(InWorld)
-OSTREL_GAME_PHASE_WITHOUT_FIELDS(LoggingOff)
-#undef OSTREL_GAME_PHASE_WITHOUT_FIELDS
+struct Connecting {};
+struct Patching {};
+struct CharacterSelect {};
+struct CharacterCreation {};
+struct EnteringWorld {};
+struct InWorld {};
+struct LoggingOff {};
 struct Disconnected {
   DisconnectNotice notice;
-  friend bool operator==(const Disconnected&, const Disconnected&) = default;
 };
 }  // namespace game_phase
 
@@ -109,11 +98,6 @@ using GamePhase =
     std::variant<game_phase::Connecting, game_phase::Patching, game_phase::CharacterSelect,
                  game_phase::CharacterCreation, game_phase::EnteringWorld, game_phase::InWorld,
                  game_phase::LoggingOff, game_phase::Disconnected>;
-
-namespace game_phase {
-// Connecting, Disconnected(ServerDied).
-void write_form(std::string& out, const GamePhase& phase);
-}  // namespace game_phase
 
 namespace character_action {
 struct LogOn {

@@ -79,9 +79,6 @@ namespace store {
 // Clears the registry and registers every preference; answers how many of the 27 UiPref
 // rows were newly registered.
 std::size_t init();
-// Empties the calling thread's store, as before it was started: every key is unknown and the
-// display choices are gone.
-void clear();
 }  // namespace store
 
 bool register_preference(std::string_view key, PrefValue value, PrefKind kind);

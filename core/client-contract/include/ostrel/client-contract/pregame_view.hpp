@@ -44,6 +44,34 @@ struct DddEvent {
 void write_form(std::string& out, DddEventKind kind);
 void write_form(std::string& out, const DddEvent& event);
 
+namespace disconnect {
+// CharacterError(7), Booted(Some("...")), Banned { expiry: 60, reason: "..." }.
+void write_form(std::string& out, const DisconnectNotice& notice);
+}  // namespace disconnect
+
+namespace game_phase {
+// Connecting, Disconnected(ServerDied).
+void write_form(std::string& out, const GamePhase& phase);
+}  // namespace game_phase
+
+// Two phases show the same when they are of one kind and, for Disconnected, carry equal
+// notices (kind, code, texts and expiry).
+bool same_phase(const GamePhase& a, const GamePhase& b);
+
+// The phase the pre-game screens show, with a count of its changes.
+struct ShownPhase {
+  GamePhase phase = game_phase::Connecting{};
+  std::uint32_t changes = 0;
+
+  // A phase that does not show the same as the shown one replaces it and counts a change;
+  // the answer is then the phase shown before. The same phase again answers none.
+  std::optional<GamePhase> show(GamePhase next);
+
+  friend bool operator==(const ShownPhase& a, const ShownPhase& b) {
+    return a.changes == b.changes && same_phase(a.phase, b.phase);
+  }
+};
+
 // The three words the shell start leaves in the view; a session's end keeps them.
 struct ShellStartWords {
   std::uint32_t started = 0;  // 1 once the shell has started
@@ -84,8 +112,7 @@ struct PregameView {
   std::optional<std::string> entering_character;
 
   // Written by the ui phase.
-  GamePhase phase = game_phase::Connecting{};
-  std::uint32_t phase_changes = 0;
+  ShownPhase shown;
   std::optional<std::string> failure_text;
   std::vector<DddEvent> patch_events;
   bool list_ready = false;
@@ -111,11 +138,6 @@ struct PregameView {
 
   // An answer to a finished character: its code, with the answer generation moved on.
   void receive_chargen_response(std::uint32_t code);
-
-  // Shows a phase. A phase of another kind, or Disconnected with another notice, replaces
-  // the shown one and counts a change; the answer is then the phase shown before. The same
-  // phase again answers none.
-  std::optional<GamePhase> show_phase(GamePhase next);
 
   // The view after a session ends: the defaults, keeping the world rules and the words of
   // the shell start.
