@@ -94,8 +94,7 @@ void copy_all(benchmark::State& state, const Stream& s) {
   count_packets(state, s);
 }
 
-void BM_ReceiveKeyedStream(benchmark::State& state) {
-  const Stream& s = stream();
+void receive_all(benchmark::State& state, const Stream& s) {
   std::size_t completed = 0;
   for (auto _ : state) {
     completed += receive(s, state);
@@ -105,6 +104,10 @@ void BM_ReceiveKeyedStream(benchmark::State& state) {
     state.SkipWithError("a message of the stream did not complete");
   }
   count_packets(state, s);
+}
+
+void BM_ReceiveKeyedStream(benchmark::State& state) {
+  receive_all(state, stream());
 }
 BENCHMARK(BM_ReceiveKeyedStream)->Unit(benchmark::kMicrosecond);
 
@@ -140,16 +143,7 @@ const Stream& megabyte_of(std::size_t fragments) {
 }
 
 void BM_ReceiveMegabyte(benchmark::State& state) {
-  const Stream& s = megabyte_of(static_cast<std::size_t>(state.range(0)));
-  std::size_t completed = 0;
-  for (auto _ : state) {
-    completed += receive(s, state);
-  }
-  benchmark::DoNotOptimize(completed);
-  if (completed != s.messages * state.iterations()) {
-    state.SkipWithError("a message of the stream did not complete");
-  }
-  count_packets(state, s);
+  receive_all(state, megabyte_of(static_cast<std::size_t>(state.range(0))));
 }
 
 void BM_MemcpyMegabyte(benchmark::State& state) {

@@ -82,8 +82,7 @@ std::expected<PacketView, NetError> PacketView::parse_after_check(
     // A packet holds at most 0xFFE0 payload bytes, so this bounds the fragment list.
     while (rest.size() > kFragmentHeaderSize) {
       auto read = OSTREL_TRY(FragmentView::from_bytes(rest));
-      const auto head = rest.first(kFragmentHeaderSize);
-      payload_hash += hash32(head) + hash32(read.fragment.data);
+      payload_hash += hash32_16(rest.first<kFragmentHeaderSize>()) + hash32(read.fragment.data);
       packet.fragments.push_back(read.fragment);
       rest = rest.subspan(read.consumed);
     }
