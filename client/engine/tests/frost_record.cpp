@@ -6,8 +6,6 @@
 
 #include <ostrel/engine/render/graph.hpp>
 
-#include "picture.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -250,19 +248,6 @@ std::vector<std::byte> noise(std::uint32_t width, std::uint32_t height) {
   return bytes;
 }
 
-std::string pinned_path(const std::string& name) {
-  return std::string(OSTREL_ENGINE_TEST_DATA) + "/" + name;
-}
-
-void check_pin(const gpu::testing::Image& image, const std::string& name) {
-  if (std::getenv("OSTREL_WRITE_PICTURES") != nullptr) {
-    ASSERT_TRUE(gpu::testing::write_png(pinned_path(name), image).has_value());
-  }
-  const auto pinned = gpu::testing::read_png(pinned_path(name), image.format);
-  ASSERT_TRUE(pinned.has_value()) << pinned.error();
-  EXPECT_TRUE(*pinned == image) << "the picture differs from " << pinned_path(name);
-}
-
 TEST_F(FrostRecord, AGroundOverTheWorldShowsItBlurredAsTheReferenceDoes) {
   struct Case {
     std::uint32_t height;
@@ -313,7 +298,7 @@ TEST_F(FrostRecord, AGroundOverTheWorldShowsItBlurredAsTheReferenceDoes) {
     }
     // The noise is smoothed, not gone: the reference itself is not flat.
     EXPECT_GT(spread, 0.01f);
-    check_pin(image, c.pin);
+    testing::check_pin(image, c.pin);
   }
 }
 
@@ -407,7 +392,7 @@ TEST_F(FrostRecord, AWindowOverAnotherShowsItBlurredAndFadedUnderItsGround) {
                                    testing::srgb_encode(expected[1]),
                                    testing::srgb_encode(expected[2]), 1.0f};
   EXPECT_TRUE(testing::near_rgba(got_encoded, want_encoded, 2.0f));
-  check_pin(ui_image, "frost_stacked_ui.png");
+  testing::check_pin(ui_image, "frost_stacked_ui.png");
 }
 
 }  // namespace

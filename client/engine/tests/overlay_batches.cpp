@@ -3,7 +3,7 @@
 // with their marks; and the small rules (sampler index, entries, clip to pixels, buffer sizes,
 // scissor clamping, the world marks' block).
 
-#include "engine_test.hpp"
+#include "ui_picture.hpp"
 
 #include <ostrel/engine/render/overlay.hpp>
 
@@ -31,19 +31,7 @@ std::vector<Vertex> quad(float x0, float y0, float x1, float y1, std::uint32_t c
   };
 }
 
-class OverlayBatches : public testing::EngineTest {
- protected:
-  void SetUp() override {
-    testing::EngineTest::SetUp();
-    auto made = Overlay::create(gpu());
-    ASSERT_TRUE(made.has_value()) << made.error().display();
-    overlay_.emplace(*std::move(made));
-  }
-  Overlay& o() { return *overlay_; }
-
- private:
-  std::optional<Overlay> overlay_;
-};
+using OverlayBatches = testing::OverlayTest;
 
 TEST_F(OverlayBatches, NoVerticesChangeNothingAndKeepTheFreshGround) {
   o().push(1, Blend::Image, {}, {});

@@ -7,8 +7,6 @@
 
 #include <ostrel/engine/log_targets.hpp>
 
-#include "picture.hpp"
-
 #include <ostrel/primitives/log.hpp>
 
 #include <fmt/format.h>
@@ -27,19 +25,6 @@ using testing::Rgba;
 
 constexpr std::uint32_t kWidth = 320;
 constexpr std::uint32_t kHeight = 180;
-
-std::string pinned_path(const std::string& name) {
-  return std::string(OSTREL_ENGINE_TEST_DATA) + "/" + name;
-}
-
-void check_pin(const gpu::testing::Image& image, const std::string& name) {
-  if (std::getenv("OSTREL_WRITE_PICTURES") != nullptr) {
-    ASSERT_TRUE(gpu::testing::write_png(pinned_path(name), image).has_value());
-  }
-  const auto pinned = gpu::testing::read_png(pinned_path(name), image.format);
-  ASSERT_TRUE(pinned.has_value()) << pinned.error();
-  EXPECT_TRUE(*pinned == image) << "the picture differs from " << pinned_path(name);
-}
 
 // One flat quad of the scripted frame.
 struct Quad {
@@ -86,32 +71,24 @@ Rgba fragment(const Quad& q) {
   return {};
 }
 
-// The fixed-function blends, each result stored in bytes.
-Rgba over(const Rgba& src, const Rgba& dst) {
+// The fixed-function blend, source × its factor + destination × its factor, stored in bytes.
+Rgba blend(const Rgba& src, float src_factor, const Rgba& dst, float dst_factor) {
   Rgba out{};
   for (std::size_t k = 0; k < 4; ++k) {
-    out[k] = testing::stored(src[k] + (1.0f - src[3]) * dst[k]);
+    out[k] = testing::stored(src[k] * src_factor + dst[k] * dst_factor);
   }
   return out;
+}
+// The interface's: over what is there. The world marks': under it.
+Rgba over(const Rgba& src, const Rgba& dst) {
+  return blend(src, 1.0f, dst, 1.0f - src[3]);
 }
 Rgba under(const Rgba& src, const Rgba& dst) {
-  Rgba out{};
-  for (std::size_t k = 0; k < 4; ++k) {
-    out[k] = testing::stored((1.0f - dst[3]) * src[k] + dst[k]);
-  }
-  return out;
+  return blend(src, 1.0f - dst[3], dst, 1.0f);
 }
 
-class OverlayPictures : public testing::EngineTest {
+class OverlayPictures : public testing::OverlayTest {
  protected:
-  void SetUp() override {
-    testing::EngineTest::SetUp();
-    auto made = Overlay::create(gpu());
-    ASSERT_TRUE(made.has_value()) << made.error().display();
-    overlay_.emplace(*std::move(made));
-  }
-  Overlay& o() { return *overlay_; }
-
   // Uploads each quad's picture (once per key) and pushes the quads in order.
   void push(const std::vector<Quad>& quads, overlay::Anchor anchor = overlay::Anchor::Plain) {
     for (const Quad& q : quads) {
@@ -127,8 +104,6 @@ class OverlayPictures : public testing::EngineTest {
   }
 
   gpu::testing::Image picture() { return gpu::testing::read_texture(gpu().device, o().picture()); }
-
-  std::optional<Overlay> overlay_;
 };
 
 // Every blend over transparent black and over one another; the last under a scissor.
@@ -183,7 +158,7 @@ TEST_F(OverlayPictures, EachBlendIsItsEquationOverTransparentBlack) {
           << "pixel (" << x << ", " << y << ")";
     }
   }
-  check_pin(image, "overlay_blends.png");
+  testing::check_pin(image, "overlay_blends.png");
 }
 
 TEST_F(OverlayPictures, AnEmptySizeMakesAOneByOnePicture) {
@@ -311,7 +286,7 @@ TEST_F(OverlayPictures, WorldMarksGoUnderTheInterfaceAndHideBehindTheWorld) {
   const Rgba a = fragment(marks[2]);
   const Rgba b = fragment(marks[3]);
   EXPECT_TRUE(testing::near_rgba(testing::texel(after, 60, 135), over(b, over(a, {})), 1.0f));
-  check_pin(after, "overlay_world_marks.png");
+  testing::check_pin(after, "overlay_world_marks.png");
 }
 
 gpu::Texture output_texture(const Gpu& gpu, gpu::TextureFormat format) {

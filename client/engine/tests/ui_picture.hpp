@@ -1,11 +1,13 @@
 #pragma once
 
 // What the interface picture tests share: textures the test fills, read back as floats, the
-// sRGB transfer and the blend equations worked on the processor, and quads in pixels.
+// sRGB transfer worked on the processor, quads in pixels, the committed pins and a fixture
+// with an overlay.
 
 #include "draw.hpp"
 #include "engine_test.hpp"
 #include "gpu_test.hpp"
+#include "picture.hpp"
 
 #include <ostrel/engine/render/frost.hpp>
 #include <ostrel/engine/render/gpu.hpp>
@@ -17,7 +19,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,5 +128,35 @@ inline ::testing::AssertionResult near_rgba(const Rgba& got, const Rgba& want, f
   }
   return ::testing::AssertionSuccess();
 }
+
+// The committed picture of that name beside the tests, a pin of what the device drew: written
+// anew with OSTREL_WRITE_PICTURES set, and compared bit for bit.
+inline std::string pinned_path(const std::string& name) {
+  return std::string(OSTREL_ENGINE_TEST_DATA) + "/" + name;
+}
+
+inline void check_pin(const gpu::testing::Image& image, const std::string& name) {
+  if (std::getenv("OSTREL_WRITE_PICTURES") != nullptr) {
+    ASSERT_TRUE(gpu::testing::write_png(pinned_path(name), image).has_value());
+  }
+  const auto pinned = gpu::testing::read_png(pinned_path(name), image.format);
+  ASSERT_TRUE(pinned.has_value()) << pinned.error();
+  EXPECT_TRUE(*pinned == image) << "the picture differs from " << pinned_path(name);
+}
+
+// A fixture with an overlay of its own on the shared device.
+class OverlayTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    auto made = Overlay::create(gpu());
+    ASSERT_TRUE(made.has_value()) << made.error().display();
+    overlay_.emplace(*std::move(made));
+  }
+  Overlay& o() { return *overlay_; }
+
+ private:
+  std::optional<Overlay> overlay_;
+};
 
 }  // namespace ostrel::engine::testing

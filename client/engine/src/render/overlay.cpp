@@ -290,22 +290,26 @@ void Overlay::push_as(overlay::Anchor anchor, std::uint64_t picture, Blend blend
   }
   const bool world = anchor == overlay::Anchor::World;
   std::vector<overlay::Drawn>& coverage = world ? world_coverage_ : plain_coverage_;
-  for (std::size_t at = 0; at < vertices.size(); at += 3) {
-    const std::size_t end = std::min(at + 3, vertices.size());
-    overlay::ClipRect bounds{vertices[at].x, vertices[at].y, vertices[at].x, vertices[at].y};
+  const overlay::Vertex* const v = vertices.data();
+  const std::size_t n = vertices.size();
+  for (std::size_t at = 0; at < n; at += 3) {
+    const std::size_t end = std::min(at + 3, n);
+    overlay::ClipRect bounds{v[at].x, v[at].y, v[at].x, v[at].y};
     for (std::size_t i = at + 1; i < end; ++i) {
-      bounds.min_x = std::min(bounds.min_x, vertices[i].x);
-      bounds.max_x = std::max(bounds.max_x, vertices[i].x);
-      bounds.min_y = std::min(bounds.min_y, vertices[i].y);
-      bounds.max_y = std::max(bounds.max_y, vertices[i].y);
+      bounds.min_x = std::min(bounds.min_x, v[i].x);
+      bounds.max_x = std::max(bounds.max_x, v[i].x);
+      bounds.min_y = std::min(bounds.min_y, v[i].y);
+      bounds.max_y = std::max(bounds.max_y, v[i].y);
     }
-    if (!coverage.empty() && coverage.back().kind == overlay::Drawn::Kind::Covered &&
-        coverage.back().group == group_) {
-      overlay::ClipRect& last = coverage.back().rect;
-      const overlay::ClipRect u = overlay::united(last, bounds);
-      if (overlay::area(u) <= overlay::kMerge * (overlay::area(last) + overlay::area(bounds))) {
-        last = u;
-        continue;
+    if (!coverage.empty()) {
+      overlay::Drawn& last = coverage.back();
+      if (last.kind == overlay::Drawn::Kind::Covered && last.group == group_) {
+        const overlay::ClipRect u = overlay::united(last.rect, bounds);
+        if (overlay::area(u) <=
+            overlay::kMerge * (overlay::area(last.rect) + overlay::area(bounds))) {
+          last.rect = u;
+          continue;
+        }
       }
     }
     coverage.push_back({overlay::Drawn::Kind::Covered, group_, bounds, 0});
@@ -315,9 +319,10 @@ void Overlay::push_as(overlay::Anchor anchor, std::uint64_t picture, Blend blend
   std::vector<overlay::GpuVertex>& list = world ? world_vertices_ : plain_vertices_;
   const std::uint32_t first = overlay::fitting(list.size());
   const std::uint32_t count = overlay::fitting(vertices.size());
-  list.reserve(list.size() + vertices.size());
-  for (const overlay::Vertex& v : vertices) {
-    list.push_back({v.x, v.y, v.z, v.colour, v.u, v.v});
+  list.resize(list.size() + n);
+  overlay::GpuVertex* out = list.data() + (list.size() - n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = {v[i].x, v[i].y, v[i].z, v[i].colour, v[i].u, v[i].v};
   }
 
   if (!batches_.empty() && !fresh) {
@@ -436,6 +441,10 @@ std::expected<void, EngineError> Overlay::make_groups(const Gpu& gpu) {
 
 void Overlay::draw_batches(gpu::RenderPassEncoder& pass, std::size_t first, std::size_t end,
                            std::uint32_t width, std::uint32_t height) const {
+  // What the pass was last given, so that runs of batches set only what changes.
+  std::optional<frost::Scissor> scissor_set;
+  std::optional<Blend> blend_set;
+  const gpu::BindGroup* group_set = nullptr;
   for (std::size_t i = first; i < end; ++i) {
     const overlay::Batch& batch = batches_[i];
     if (batch.world) {
@@ -449,9 +458,19 @@ void Overlay::draw_batches(gpu::RenderPassEncoder& pass, std::size_t first, std:
     if (scissor.width == 0 || scissor.height == 0) {
       continue;
     }
-    pass.set_scissor_rect(scissor.x, scissor.y, scissor.width, scissor.height);
-    pass.set_pipeline(pipeline_of(plain_pipelines_, batch.blend));
-    pass.set_bind_group(0, *group);
+    if (scissor_set != scissor) {
+      pass.set_scissor_rect(scissor.x, scissor.y, scissor.width, scissor.height);
+      scissor_set = scissor;
+    }
+    if (blend_set != batch.blend) {
+      pass.set_pipeline(pipeline_of(plain_pipelines_, batch.blend));
+      blend_set = batch.blend;
+      group_set = nullptr;
+    }
+    if (group_set != group) {
+      pass.set_bind_group(0, *group);
+      group_set = group;
+    }
     pass.draw(batch.count, 1, batch.first);
   }
 }
