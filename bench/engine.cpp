@@ -8,11 +8,15 @@
 // next to a plain copy of the same bytes into a mapped buffer; goal: within 3 times. A
 // relayout of 65,536 used meshes next to a stable sort of as many (kind, mesh) pairs; goal:
 // within 5 times.
+//
+// The material table's upload of 65,536 new material records (packed and sent in one write)
+// next to a plain copy of the same 5,242,880 bytes into a mapped buffer; goal: within 3 times.
 
 #include "counting_allocator.hpp"
 
 #include <ostrel/engine/render/gpu.hpp>
 #include <ostrel/engine/render/graph.hpp>
+#include <ostrel/engine/store/materials.hpp>
 #include <ostrel/engine/store/scene.hpp>
 
 #include <benchmark/benchmark.h>
@@ -327,5 +331,45 @@ void BM_SceneRelayoutReferenceSort(benchmark::State& state) {
 BENCHMARK(BM_SceneRelayoutReferenceSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void BM_MaterialUpload(benchmark::State& state) {
+  engine::MaterialRecord record;
+  record.base_color = {0.5f, 0.25f, 0.125f, 1.0f};
+  record.flags = engine::shader::M_HAS_BASE;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto table = must(engine::MaterialTable::create(bench().gpu), "the material table");
+    must(table.upload(bench().gpu), "the first upload");
+    for (std::uint32_t k = 0; k < engine::kMaterialSlots; ++k) {
+      record.tex_base = k;
+      must(table.add_material(record), "a material");
+    }
+    drain(bench().gpu);
+    state.ResumeTiming();
+    must(table.upload(bench().gpu), "the upload");
+    state.PauseTiming();
+    drain(bench().gpu);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(engine::kMaterialsBytes));
+}
+BENCHMARK(BM_MaterialUpload)->Unit(benchmark::kMillisecond);
+
+void BM_MaterialUploadReferenceCopy(benchmark::State& state) {
+  static gpu::Buffer mapped =
+      must(bench().gpu.device.create_buffer({"mapped copy", engine::kMaterialsBytes,
+                                             gpu::BufferUsage::MapWrite | gpu::BufferUsage::CopySrc,
+                                             true}),
+           "the mapped buffer");
+  static const std::vector<std::byte> source(engine::kMaterialsBytes, std::byte{0x5A});
+  const std::span<std::byte> target =
+      must(mapped.mapped_range(0, engine::kMaterialsBytes), "the mapped range");
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), source.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(engine::kMaterialsBytes));
+}
+BENCHMARK(BM_MaterialUploadReferenceCopy)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -33,9 +33,8 @@ inline std::vector<std::uint8_t> container(const Records& records, std::uint32_t
   dat::DiskFileInfo info;
   info.block_size = block_size;
   info.file_size = 1024 + 64 * block_size;
-  auto writer =
-      dat::DatWriter::create_in_as("test.dat", std::make_unique<dat::MemoryFile>(file), dat::MODERN,
-                                   info);
+  auto writer = dat::DatWriter::create_in_as("test.dat", std::make_unique<dat::MemoryFile>(file),
+                                             dat::MODERN, info);
   EXPECT_TRUE(writer.has_value()) << (writer ? "" : writer.error().message());
   if (writer) {
     for (const auto& [id, bytes] : records) {
@@ -67,7 +66,8 @@ class StoreFiles {
  private:
   static void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
   }
 
@@ -91,8 +91,7 @@ inline std::vector<std::uint8_t> surface_record(std::uint32_t type, std::uint32_
   return p.f32s({translucency, luminosity, 1.0f}).bytes;
 }
 
-inline std::vector<std::uint8_t> surface_texture_record(std::uint32_t self,
-                                                        std::uint32_t picture) {
+inline std::vector<std::uint8_t> surface_texture_record(std::uint32_t self, std::uint32_t picture) {
   Payload p;
   return p.u32(self).u32(0).u8(0).u32(1).u32(picture).bytes;
 }
@@ -104,7 +103,8 @@ inline std::vector<std::uint8_t> picture_record(std::uint32_t self, std::uint32_
                                                 const std::vector<std::uint8_t>& bytes,
                                                 std::uint32_t palette = 0) {
   Payload p;
-  p.u32(self).u32(0).u32(width).u32(height).u32(format).u32(static_cast<std::uint32_t>(bytes.size()));
+  p.u32(self).u32(0).u32(width).u32(height).u32(format).u32(
+      static_cast<std::uint32_t>(bytes.size()));
   p.bytes.insert(p.bytes.end(), bytes.begin(), bytes.end());
   if (format == 41 || format == 101) {
     p.u32(palette);

@@ -45,8 +45,8 @@ std::vector<assets::SwVertex> cube_corners() {
 }
 
 // Each face counter-clockwise seen from outside: +x, −x, +y, −y, +z, −z.
-const std::vector<std::vector<std::uint16_t>> kFaces = {
-    {1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+const std::vector<std::vector<std::uint16_t>> kFaces = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                                        {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
 
 std::size_t triangles_of(const MeshData& mesh, std::uint16_t surface_index) {
   std::size_t count = 0;
@@ -112,12 +112,12 @@ class CellMeshes : public ::testing::Test {
   void SetUp() override {
     cell.vertex_array.vertices = cube_corners();
     cell.polygons = {
-        polygon(kFaces[4], 0),         // 0 ceiling
-        polygon(kFaces[5], 0),         // 1 floor
-        polygon(kFaces[0], 1),         // 2 out-facing door
-        polygon(kFaces[1], 2),         // 3 −x wall, its order turned below to face in
+        polygon(kFaces[4], 0),            // 0 ceiling
+        polygon(kFaces[5], 0),            // 1 floor
+        polygon(kFaces[0], 1),            // 2 out-facing door
+        polygon(kFaces[1], 2),            // 3 −x wall, its order turned below to face in
         polygon(kFaces[2], 4, 0, false),  // 4 opening
-        polygon(kFaces[3], 3, 1),      // 5 two-sided portal picture
+        polygon(kFaces[3], 3, 1),         // 5 two-sided portal picture
     };
     std::reverse(cell.polygons[3].vertex_ids.begin(), cell.polygons[3].vertex_ids.end());
     cell.portals = {2, 3, 4, 5};
@@ -178,8 +178,8 @@ TEST_F(CellMeshes, ADoorThatCannotBeMovedIsDrawnInPlace) {
 // `half` around it (surface 0x08000002), skin vertices' shade words preset to `preset`.
 MeshData sleeve(float half, std::uint32_t preset, glm::vec3 centre = {0, 0, 0}) {
   MeshData mesh;
-  for (const glm::vec3 p : {glm::vec3{0.0f, 0.0f, 0.0f}, glm::vec3{0.01f, 0.0f, 0.0f},
-                            glm::vec3{0.0f, 0.01f, 0.0f}}) {
+  for (const glm::vec3 p :
+       {glm::vec3{0.0f, 0.0f, 0.0f}, glm::vec3{0.01f, 0.0f, 0.0f}, glm::vec3{0.0f, 0.01f, 0.0f}}) {
     mesh.vertices.push_back({p, {0, 0, 1}, {0, 0}, 0, preset});
   }
   mesh.indices = {0, 1, 2};

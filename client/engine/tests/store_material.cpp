@@ -54,11 +54,16 @@ struct CountingMaker {
 
 TEST(SurfaceKinds, TerrainNamesAreTestedInOrder) {
   const std::pair<std::string, SurfaceKind> cases[] = {
-      {"Seashore", SurfaceKind::Water},       {"Iceberg Lava", SurfaceKind::Ice},
-      {"Obsidian Plain", SurfaceKind::Stone}, {"LUSH grass", SurfaceKind::Foliage},
-      {"", SurfaceKind::Soil},                {"Volcano Rim", SurfaceKind::Molten},
-      {"Snowy Rock", SurfaceKind::Snow},      {"Dirt Road", SurfaceKind::Soil},
-      {"Dense Forest", SurfaceKind::Foliage}, {"Rocky Lava", SurfaceKind::Molten},
+      {"Seashore", SurfaceKind::Water},
+      {"Iceberg Lava", SurfaceKind::Ice},
+      {"Obsidian Plain", SurfaceKind::Stone},
+      {"LUSH grass", SurfaceKind::Foliage},
+      {"", SurfaceKind::Soil},
+      {"Volcano Rim", SurfaceKind::Molten},
+      {"Snowy Rock", SurfaceKind::Snow},
+      {"Dirt Road", SurfaceKind::Soil},
+      {"Dense Forest", SurfaceKind::Foliage},
+      {"Rocky Lava", SurfaceKind::Molten},
   };
   for (const auto& [name, kind] : cases) {
     EXPECT_EQ(surface_kind::of_terrain_name(name), kind) << name;
@@ -102,7 +107,10 @@ TEST(DescribeSurface, BlendingCutoutsAndIce) {
       {0x2 | 0x10000, false, {}, M_TRANSLUCENT | M_ADDITIVE, M_ALPHA | M_CUTOUT},
       {0x2 | 0x10, false, {}, M_TRANSLUCENT, M_ADDITIVE},
       // Glacier ice never blends, whatever its bits, and keeps writing depth.
-      {0x2 | 0x10 | 0x10000 | 0x200, true, {}, M_ICE,
+      {0x2 | 0x10 | 0x10000 | 0x200,
+       true,
+       {},
+       M_ICE,
        M_TRANSLUCENT | M_ADDITIVE | M_ALPHA | M_TINTED_ICE | M_SEE_THROUGH},
       // Ice in its picture's colour shows what lies behind it.
       {0x2 | 0x10, false, 0.4f, M_ICE | M_TINTED_ICE | M_SEE_THROUGH, M_TRANSLUCENT},
@@ -171,7 +179,8 @@ TEST(DescribeSurface, ProjectedMapsOnSurfacesWithoutAPicture) {
   EXPECT_NE(coloured.flags & M_PROJECTED, 0u);
   EXPECT_NEAR(coloured.base_color[0], linear(0x40), 1e-6);
   EXPECT_EQ(coloured.projected_size, 2.5f);
-  const MaterialRecord record = MaterialRecord::from(coloured, [](const TextureKey&) { return 4u; });
+  const MaterialRecord record =
+      MaterialRecord::from(coloured, [](const TextureKey&) { return 4u; });
   EXPECT_FLOAT_EQ(record.alpha_cutoff, 2.5f);
 
   assets::Surface bare;
@@ -238,8 +247,7 @@ TEST(MaterialRecords, MakerOrderAndLostMaps) {
   EXPECT_FALSE(d.clear.has_value());
   EXPECT_EQ(d.flags & M_HAS_CLEAR, 0u);
   d.flags |= M_FACE;
-  d.face_maps =
-      FaceMaps{texture_key::FaceMap{1}, texture_key::EdgeMap{1}, texture_key::FaceTile{}};
+  d.face_maps = FaceMaps{texture_key::FaceMap{1}, texture_key::EdgeMap{1}, texture_key::FaceTile{}};
 
   CountingMaker counting;
   counting.answers[0] = std::nullopt;  // the base picture fails
@@ -264,8 +272,7 @@ TEST(MaterialRecords, MakerOrderAndLostMaps) {
 TEST(MaterialRecords, FaceDetailNeedsAllThreeMapsInSixteenBitSlots) {
   MaterialDesc d = describe_surface(pictured(0x2, 0x05000031), false, {}, {}, {});
   d.flags |= M_FACE;
-  d.face_maps =
-      FaceMaps{texture_key::FaceMap{7}, texture_key::EdgeMap{7}, texture_key::FaceTile{}};
+  d.face_maps = FaceMaps{texture_key::FaceMap{7}, texture_key::EdgeMap{7}, texture_key::FaceTile{}};
   const auto maker = [](std::uint32_t edge) {
     return [edge](const TextureKey& key) -> std::optional<std::uint32_t> {
       if (std::holds_alternative<texture_key::FaceMap>(key)) {
@@ -425,9 +432,9 @@ TEST(TextureKeys, EqualityAndHashCoverTheVariantAndEveryField) {
 
 TEST(PackMapsValues, EmptyMapsOfferNothingAndCompareWhole) {
   const PackMaps empty = PackMaps::empty();
-  EXPECT_FALSE(empty.base || empty.normal || empty.height || empty.rough_metal ||
-               empty.occlusion || empty.metal || empty.clear || empty.projected_size ||
-               empty.kind || empty.matter.water_terrain);
+  EXPECT_FALSE(empty.base || empty.normal || empty.height || empty.rough_metal || empty.occlusion ||
+               empty.metal || empty.clear || empty.projected_size || empty.kind ||
+               empty.matter.water_terrain);
   EXPECT_FLOAT_EQ(empty.matter.refraction, 0.0f);
   const NoOverrides none;
   const assets::Surface surface = solid(0xFF000000);

@@ -59,9 +59,11 @@ class MaterialTables : public testing::EngineTest {
                           std::size_t count) {
     gpu::BindGroupLayoutDescriptor own{"load levels", {}};
     own.entries.push_back({0, gpu::ShaderStage::Compute,
-                           gpu::BufferBindingLayout{gpu::BufferBindingType::Storage}, std::nullopt});
+                           gpu::BufferBindingLayout{gpu::BufferBindingType::Storage},
+                           std::nullopt});
     own.entries.push_back({1, gpu::ShaderStage::Compute,
-                           gpu::BufferBindingLayout{gpu::BufferBindingType::Uniform}, std::nullopt});
+                           gpu::BufferBindingLayout{gpu::BufferBindingType::Uniform},
+                           std::nullopt});
     auto layout = gpu().device.create_bind_group_layout(own);
     EXPECT_TRUE(layout.has_value());
     auto pipeline_layout =
@@ -79,9 +81,9 @@ class MaterialTables : public testing::EngineTest {
     descriptor.entry_point = "load_levels";
     auto pipeline = gpu().compute_pipeline(descriptor);
     EXPECT_TRUE(pipeline.has_value()) << (pipeline ? "" : pipeline.error().display());
-    auto out = gpu().device.create_buffer({"loaded texels", count * 16,
-                                           gpu::BufferUsage::Storage | gpu::BufferUsage::CopySrc,
-                                           false});
+    auto out =
+        gpu().device.create_buffer({"loaded texels", count * 16,
+                                    gpu::BufferUsage::Storage | gpu::BufferUsage::CopySrc, false});
     const std::uint32_t pick[4] = {slot, levels, 0, 0};
     const gpu::Buffer pick_buffer = gpu::testing::upload_values<std::uint32_t>(
         gpu().device, gpu::BufferUsage::Uniform, pick, "pick");
@@ -128,7 +130,8 @@ TEST_F(MaterialTables, ANewTableHoldsTheWhitePictureAlone) {
   EXPECT_EQ(t.views().size(), 1u);
   EXPECT_EQ(t.material_count(), 0u);
   EXPECT_EQ(t.texture_bytes(), 4u);
-  EXPECT_EQ(t.pinned(), (std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>{{0}, {}}));
+  EXPECT_EQ(t.pinned(),
+            (std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>{{0}, {}}));
   EXPECT_FALSE(t.bind_group().has_value());
   EXPECT_EQ(t.materials_buffer().size(), 5242880u);
   EXPECT_EQ(t.companions_buffer().size(), 524288u);
@@ -376,14 +379,23 @@ TEST_F(MaterialTables, CompanionsOfAReusedSlotStartFresh) {
   t.companions()[1].more = {H_IN_ALPHA, 2, 0, 0};
   t.mark_companions_stale();
   ASSERT_TRUE(t.upload(gpu()).has_value());
-  EXPECT_EQ(testing::read_back(gpu(), t.companions_buffer(), 32, 32),
-            testing::Words{}.u32(4).u32(5).u32(6).u32(0x3F800000).u32(1).u32(2).u32(0).u32(0).bytes);
+  EXPECT_EQ(
+      testing::read_back(gpu(), t.companions_buffer(), 32, 32),
+      testing::Words{}.u32(4).u32(5).u32(6).u32(0x3F800000).u32(1).u32(2).u32(0).u32(0).bytes);
   t.free_texture(1);
   EXPECT_EQ(t.companions()[1], TextureCompanions{});
   ASSERT_TRUE(t.add_texture(gpu(), bgra(1, 1, 1)).has_value());
   ASSERT_TRUE(t.upload(gpu()).has_value());
-  EXPECT_EQ(testing::read_back(gpu(), t.companions_buffer(), 32, 32),
-            testing::Words{}.u32(NO_TEXTURE).u32(NO_TEXTURE).u32(NO_TEXTURE).u32(0).u32(0).u32(0).u32(0).u32(0).bytes);
+  EXPECT_EQ(testing::read_back(gpu(), t.companions_buffer(), 32, 32), testing::Words{}
+                                                                          .u32(NO_TEXTURE)
+                                                                          .u32(NO_TEXTURE)
+                                                                          .u32(NO_TEXTURE)
+                                                                          .u32(0)
+                                                                          .u32(0)
+                                                                          .u32(0)
+                                                                          .u32(0)
+                                                                          .u32(0)
+                                                                          .bytes);
 }
 
 }  // namespace

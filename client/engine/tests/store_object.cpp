@@ -18,11 +18,11 @@ using testing::Payload;
 
 constexpr std::uint32_t kA = 0x01000001;
 constexpr std::uint32_t kB = 0x01000002;
-constexpr std::uint32_t kGone = 0x01000003;      // its near level is nothing
-constexpr std::uint32_t kFlat = 0x01000004;      // every ideal distance 0
-constexpr std::uint32_t kHuge = 0x01000005;      // an ideal distance of 3.0e38
-constexpr std::uint32_t kRepeat = 0x01000006;    // the same mesh twice in a row
-constexpr std::uint32_t kBroken = 0x01000007;    // its table does not decode
+constexpr std::uint32_t kGone = 0x01000003;    // its near level is nothing
+constexpr std::uint32_t kFlat = 0x01000004;    // every ideal distance 0
+constexpr std::uint32_t kHuge = 0x01000005;    // an ideal distance of 3.0e38
+constexpr std::uint32_t kRepeat = 0x01000006;  // the same mesh twice in a row
+constexpr std::uint32_t kBroken = 0x01000007;  // its table does not decode
 constexpr std::uint32_t kTableA = 0x11000001;
 constexpr std::uint32_t kTableGone = 0x11000002;
 constexpr std::uint32_t kTableFlat = 0x11000003;
@@ -37,8 +37,8 @@ constexpr std::uint32_t kSetupBare = 0x02000003;
 std::vector<std::uint8_t> gfxobj(std::uint32_t id, std::optional<std::uint32_t> table) {
   Payload p;
   p.u32(id).u32(table ? 0x8 : 0x0).compressed(0);
-  p.u32(1).u32(0);      // vertex type, no vertices
-  p.f32s({0, 0, 0});    // sort centre
+  p.u32(1).u32(0);    // vertex type, no vertices
+  p.f32s({0, 0, 0});  // sort centre
   if (table) {
     p.u32(*table);
   }
@@ -64,10 +64,10 @@ struct FrameRow {
   float ox, oy, oz, w, x, y, z;
 };
 
-std::vector<std::uint8_t> setup(std::uint32_t id, const std::vector<std::uint32_t>& parts,
-                                const std::vector<std::array<float, 3>>& scales,
-                                const std::vector<std::pair<std::uint32_t, std::vector<FrameRow>>>&
-                                    placements) {
+std::vector<std::uint8_t> setup(
+    std::uint32_t id, const std::vector<std::uint32_t>& parts,
+    const std::vector<std::array<float, 3>>& scales,
+    const std::vector<std::pair<std::uint32_t, std::vector<FrameRow>>>& placements) {
   Payload p;
   p.u32(id).u32(scales.empty() ? 0 : 0x2).u32(static_cast<std::uint32_t>(parts.size()));
   for (const std::uint32_t part : parts) {
@@ -113,9 +113,8 @@ class ObjectParts : public ::testing::Test {
     const FrameRow shifted{1, 2, 3, 1, 0, 0, 0};
     const FrameRow turned{0, 0, 0, std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)};
     const FrameRow zero{4, 5, 6, 0, 0, 0, 0};
-    records[kSetup101] =
-        setup(kSetup101, {kA, kB, kGone}, {{1, 1, 1}, {2, 3, 4}, {1, 1, 1}},
-              {{0, {zero, zero, zero}}, {101, {shifted, turned, shifted}}});
+    records[kSetup101] = setup(kSetup101, {kA, kB, kGone}, {{1, 1, 1}, {2, 3, 4}, {1, 1, 1}},
+                               {{0, {zero, zero, zero}}, {101, {shifted, turned, shifted}}});
     records[kSetup0] = setup(kSetup0, {kB, kA}, {}, {{0, {zero, shifted}}, {7, {turned, turned}}});
     records[kSetupBare] = setup(kSetupBare, {kB}, {{2, 2, 2}}, {});
     store_ = files_.modern(records);

@@ -48,8 +48,8 @@ constexpr std::uint32_t kSwap120 = 0x04000005;
 std::vector<std::uint32_t> ramp(std::size_t count, std::uint32_t seed) {
   std::vector<std::uint32_t> colours(count);
   for (std::size_t k = 0; k < count; ++k) {
-    colours[k] = 0xFF000000u | ((seed * 0x010203u + static_cast<std::uint32_t>(k) * 0x00010307u) &
-                                0x00FFFFFFu);
+    colours[k] = 0xFF000000u |
+                 ((seed * 0x010203u + static_cast<std::uint32_t>(k) * 0x00010307u) & 0x00FFFFFFu);
   }
   return colours;
 }
@@ -302,8 +302,7 @@ TEST_F(TextureSources, ComposedPalettesLaySwapsInOrder) {
   ASSERT_TRUE(entries.has_value());
   for (std::size_t stored = 0; stored < 256; ++stored) {
     const bool replaced = stored >= 100 && stored < 120;
-    ASSERT_EQ(entries->colours[stored * 8], replaced ? short_swap[stored] : base[stored])
-        << stored;
+    ASSERT_EQ(entries->colours[stored * 8], replaced ? short_swap[stored] : base[stored]) << stored;
   }
   // Missing swap palettes are passed over; a missing base gives nothing.
   auto skipped = textures.compose({kBase256, {{0x04000099, 0, 4}}, false});
@@ -337,12 +336,12 @@ TEST(ColourGrades, ChannelsFollowTheFormulaWorkedByHand) {
     std::uint8_t at0, at128, at255;
   };
   const Case cases[] = {
-      {1024, 0, 0, 128, 255},     // the identity
-      {512, 0, 0, 64, 128},       // halved: 127.5 rounds up
-      {0, 512, 128, 128, 128},    // a flat half
-      {2048, 0, 0, 255, 255},     // doubled, held at 1
-      {2048, -1024, 0, 1, 255},   // 2v − 1: 128 gives 1/255
-      {-1024, 1024, 255, 127, 0}, // inverted
+      {1024, 0, 0, 128, 255},      // the identity
+      {512, 0, 0, 64, 128},        // halved: 127.5 rounds up
+      {0, 512, 128, 128, 128},     // a flat half
+      {2048, 0, 0, 255, 255},      // doubled, held at 1
+      {2048, -1024, 0, 1, 255},    // 2v − 1: 128 gives 1/255
+      {-1024, 1024, 255, 127, 0},  // inverted
   };
   for (const Case& c : cases) {
     EXPECT_EQ(grade_channel(0, c.scale, c.offset), c.at0) << c.scale << " " << c.offset;
@@ -355,17 +354,17 @@ TEST_F(TextureSources, PixelFunctionsChangeLevelZeroBeforeTheChain) {
   const TextureSource textures = source();
   const ColourGrade grade{0, 1024, 1024, 0, 0, 0};  // red full, green kept, blue none
   std::uint32_t seen_width = 0;
-  auto graded = textures.decode_with(kOnePixel, [&](std::span<std::uint8_t> bgra,
-                                                    std::uint32_t width, std::uint32_t) {
-    seen_width = width;
-    grade_pixels(grade, bgra);
-  });
+  auto graded = textures.decode_with(
+      kOnePixel, [&](std::span<std::uint8_t> bgra, std::uint32_t width, std::uint32_t) {
+        seen_width = width;
+        grade_pixels(grade, bgra);
+      });
   ASSERT_TRUE(graded.has_value());
   EXPECT_EQ(seen_width, 1u);
   EXPECT_EQ(graded->levels[0], (std::vector<std::uint8_t>{0x00, 0x66, 0xFF, 0xFF}));
   // A block picture is decompressed first and gets a BGRA chain.
-  auto blocks = textures.decode_with(kBc1_8x8, [](std::span<std::uint8_t>, std::uint32_t,
-                                                  std::uint32_t) {});
+  auto blocks =
+      textures.decode_with(kBc1_8x8, [](std::span<std::uint8_t>, std::uint32_t, std::uint32_t) {});
   ASSERT_TRUE(blocks.has_value());
   EXPECT_EQ(blocks->format, kPixelsBgra8);
   EXPECT_EQ(blocks->levels.size(), 4u);

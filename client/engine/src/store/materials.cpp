@@ -142,10 +142,10 @@ std::expected<MaterialTable, EngineError> MaterialTable::create(const Gpu& gpu) 
       OSTREL_TRY(device_result(gpu.device.create_sampler(sampler("repeat", A::Repeat, A::Repeat))));
   table.samplers_.clamp = OSTREL_TRY(
       device_result(gpu.device.create_sampler(sampler("clamp", A::ClampToEdge, A::ClampToEdge))));
-  table.samplers_.clamp_across = OSTREL_TRY(device_result(
-      gpu.device.create_sampler(sampler("clamp across", A::ClampToEdge, A::Repeat))));
-  table.samplers_.clamp_down = OSTREL_TRY(device_result(
-      gpu.device.create_sampler(sampler("clamp down", A::Repeat, A::ClampToEdge))));
+  table.samplers_.clamp_across = OSTREL_TRY(
+      device_result(gpu.device.create_sampler(sampler("clamp across", A::ClampToEdge, A::Repeat))));
+  table.samplers_.clamp_down = OSTREL_TRY(
+      device_result(gpu.device.create_sampler(sampler("clamp down", A::Repeat, A::ClampToEdge))));
 
   OSTREL_TRY(table.add_texture(gpu, TexturePixels::solid(kWhite)));
   table.pin_texture(0);
@@ -186,10 +186,10 @@ std::expected<std::uint32_t, EngineError> MaterialTable::add_texture(const Gpu& 
     const LevelLayout layout = level_layout(*row, pixels.width, pixels.height, level);
     const std::span<const std::uint8_t> bytes =
         std::span(pixels.levels[level]).first(static_cast<std::size_t>(layout.bytes()));
-    OSTREL_TRY_VOID(device_result(
-        "writing a picture level",
-        queue.write_texture({texture, level, {0, 0, 0}}, std::as_bytes(bytes),
-                            {0, layout.bytes_per_row, layout.rows}, layout.extent)));
+    OSTREL_TRY_VOID(
+        device_result("writing a picture level",
+                      queue.write_texture({texture, level, {0, 0, 0}}, std::as_bytes(bytes),
+                                          {0, layout.bytes_per_row, layout.rows}, layout.extent)));
     if (texture_log_ != nullptr) {
       texture_log_->push_back(
           {slot, level, layout.bytes_per_row, layout.rows, layout.extent, bytes.size()});
@@ -290,7 +290,8 @@ std::expected<void, EngineError> MaterialTable::upload(const Gpu& gpu) {
   for (const std::uint32_t slot : dirty_) {
     std::byte* out = writes_.add(materials_buffer_, std::uint64_t{slot} * kMaterialRecordBytes,
                                  kMaterialRecordBytes);
-    materials_[slot].write_at(std::span<std::byte, kMaterialRecordBytes>(out, kMaterialRecordBytes));
+    materials_[slot].write_at(
+        std::span<std::byte, kMaterialRecordBytes>(out, kMaterialRecordBytes));
   }
   dirty_.clear();
   // 2. New records in one write.

@@ -136,8 +136,8 @@ MeshData cell_mesh(const assets::CellStruct& cell, std::span<const primitives::D
     }
     const std::size_t n = std::min<std::size_t>(polygon.num_pts, polygon.vertex_ids.size());
     const std::span<const std::uint16_t> ids = std::span(polygon.vertex_ids).first(n);
-    const bool in_range = std::all_of(ids.begin(), ids.end(),
-                                      [&](std::uint16_t id) { return id < source.size(); });
+    const bool in_range =
+        std::all_of(ids.begin(), ids.end(), [&](std::uint16_t id) { return id < source.size(); });
     if (!in_range || n == 0) {
       drawn.emplace_back(false, p);
       continue;
@@ -196,8 +196,8 @@ bool shade_inside(MeshData& mesh, std::span<const std::uint32_t> skins, float re
     }
     const std::span<const std::uint32_t> indices =
         std::span(mesh.indices).subspan(submesh.first, submesh.count);
-    const bool is_skin = submesh.surface && std::find(skins.begin(), skins.end(),
-                                                      *submesh.surface) != skins.end();
+    const bool is_skin =
+        submesh.surface && std::find(skins.begin(), skins.end(), *submesh.surface) != skins.end();
     if (is_skin) {
       for (const std::uint32_t index : indices) {
         if (index < skin.size()) {

@@ -354,8 +354,8 @@ bool fingerprints_match(const Fingerprint& expected, const Fingerprint& own) {
   if (expected.kind == Fingerprint::Kind::Model) {
     return expected.hash == own.hash;
   }
-  const bool same_aspect = std::uint64_t{expected.width} * own.height ==
-                           std::uint64_t{own.width} * expected.height;
+  const bool same_aspect =
+      std::uint64_t{expected.width} * own.height == std::uint64_t{own.width} * expected.height;
   return same_aspect && std::popcount(expected.hash ^ own.hash) <= kMatchBits;
 }
 
@@ -461,9 +461,9 @@ MaterialRecord MaterialRecord::from(const MaterialDesc& d, const TextureMaker& m
 }
 
 void MaterialRecord::write_at(std::span<std::byte, kMaterialRecordBytes> out) const {
-  const Material record{base_color, emissive,   tex_base, tex_normal, tex_height,
-                        tex_rough_metal, tex_occlusion, tex_metal, flags, kind,
-                        roughness,  metal,      alpha_cutoff, views};
+  const Material record{base_color,      emissive,      tex_base,     tex_normal, tex_height,
+                        tex_rough_metal, tex_occlusion, tex_metal,    flags,      kind,
+                        roughness,       metal,         alpha_cutoff, views};
   write_record(record, out);
 }
 

@@ -87,9 +87,9 @@ TexturePixels TexturePixels::solid(std::uint32_t colour) {
   pixels.width = 1;
   pixels.height = 1;
   pixels.format = kPixelsBgra8;
-  pixels.levels.push_back({static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
-                           static_cast<std::uint8_t>(colour >> 16),
-                           static_cast<std::uint8_t>(colour >> 24)});
+  pixels.levels.push_back(
+      {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+       static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 24)});
   return pixels;
 }
 
@@ -397,9 +397,9 @@ std::optional<codecs::ExpandedPalette> TextureSource::compose(const PaletteSwap&
         continue;
       }
       // Both runs start at the same entry.
-      (void)palette->apply_subpalette(static_cast<std::uint16_t>(entry.offset),
-                                      static_cast<std::uint16_t>(entry.length),
-                                      std::span<const std::uint32_t>(source->colours).subspan(start));
+      (void)palette->apply_subpalette(
+          static_cast<std::uint16_t>(entry.offset), static_cast<std::uint16_t>(entry.length),
+          std::span<const std::uint32_t>(source->colours).subspan(start));
     }
     return palette;
   }

@@ -244,9 +244,6 @@ class Queue {
   // call and by none submitted before it. Offset and size are multiples of 4.
   std::expected<void, GpuError> write_buffer(const Buffer& buffer, std::uint64_t offset,
                                              std::span<const std::byte> data);
-  // Whole blocks of a compressed format, except that a write reaching the level's right or
-  // bottom edge may end in part of a block there (the extent is then the texels, the bytes
-  // whole blocks).
   std::expected<void, GpuError> write_texture(const TexelCopyTextureInfo& destination,
                                               std::span<const std::byte> data,
                                               const TexelCopyBufferLayout& layout,

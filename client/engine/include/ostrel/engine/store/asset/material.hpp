@@ -54,9 +54,9 @@ enum class SurfaceKind : std::uint8_t {
 namespace surface_kind {
 
 inline constexpr std::array<SurfaceKind, 11> ALL{
-    SurfaceKind::Plain,   SurfaceKind::Stone, SurfaceKind::Fibre, SurfaceKind::Metal,
-    SurfaceKind::Cloth,   SurfaceKind::Soil,  SurfaceKind::Foliage, SurfaceKind::Water,
-    SurfaceKind::Snow,    SurfaceKind::Molten, SurfaceKind::Ice};
+    SurfaceKind::Plain, SurfaceKind::Stone,  SurfaceKind::Fibre,   SurfaceKind::Metal,
+    SurfaceKind::Cloth, SurfaceKind::Soil,   SurfaceKind::Foliage, SurfaceKind::Water,
+    SurfaceKind::Snow,  SurfaceKind::Molten, SurfaceKind::Ice};
 
 float roughness(SurfaceKind kind);
 // 1 for metal, 0 for every other kind.

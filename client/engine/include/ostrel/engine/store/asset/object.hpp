@@ -54,8 +54,8 @@ std::optional<T> decode(const dat::RetailDatStore& store, std::uint32_t id) {
   if (!bytes) {
     return std::nullopt;
   }
-  auto record = T::decode_payload_in(store.era_of(primitives::DataId{id}), primitives::DataId{id},
-                                     *bytes);
+  auto record =
+      T::decode_payload_in(store.era_of(primitives::DataId{id}), primitives::DataId{id}, *bytes);
   if (!record) {
     return std::nullopt;
   }
