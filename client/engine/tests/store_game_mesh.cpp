@@ -1,7 +1,7 @@
 // The game's meshes: models and interior cells with their portals cut, and the inside shade of
 // worn models.
 
-#include <ostrel/engine/store/asset/mesh.hpp>
+#include <ostrel/engine/store/asset/game_mesh.hpp>
 
 #include <gtest/gtest.h>
 

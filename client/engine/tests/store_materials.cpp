@@ -278,6 +278,8 @@ TEST_F(MaterialTables, DamagedPicturesAreRefusedAndChangeNothing) {
   TexturePixels too_wide = bgra(limit + 1, 1, 0);
   TexturePixels unknown = bgra(1, 1, 0);
   unknown.format = 8;
+  TexturePixels empty = bgra(1, 1, 0);
+  empty.width = 0;
   TexturePixels short_blocks;
   short_blocks.width = 8;
   short_blocks.height = 8;
@@ -288,6 +290,7 @@ TEST_F(MaterialTables, DamagedPicturesAreRefusedAndChangeNothing) {
       {&too_many, "picture of 4 levels where its size allows 3"},
       {&too_wide, fmt::format("picture of {} × 1 texels is over the device's limit", limit + 1)},
       {&unknown, "picture format 8 is unknown"},
+      {&empty, "picture of 0 × 1 texels is empty"},
       {&short_blocks, "picture level 0 holds 63 bytes where 64 are needed"},
   };
   for (const auto& [pixels, text] : cases) {

@@ -79,7 +79,11 @@ std::uint32_t levels_allowed(std::uint32_t width, std::uint32_t height) {
 std::expected<void, EngineError> check_pixels(const Gpu& gpu, const TexturePixels& pixels,
                                               const FormatRow& row) {
   const std::uint32_t limit = gpu.limits.max_texture_dimension_2d;
-  if (pixels.width == 0 || pixels.height == 0 || pixels.width > limit || pixels.height > limit) {
+  if (pixels.width == 0 || pixels.height == 0) {
+    return std::unexpected(EngineError::device(
+        fmt::format("picture of {} × {} texels is empty", pixels.width, pixels.height)));
+  }
+  if (pixels.width > limit || pixels.height > limit) {
     return std::unexpected(EngineError::device(fmt::format(
         "picture of {} × {} texels is over the device's limit", pixels.width, pixels.height)));
   }

@@ -1,9 +1,11 @@
 // The game's meshes: models and interior cells through the builder, and the inside shade baked
 // into the skin of worn models.
 
-#include <ostrel/engine/store/asset/mesh.hpp>
+#include <ostrel/engine/store/asset/game_mesh.hpp>
 
 #include <ostrel/primitives/math.hpp>
+
+#include "newell.hpp"
 
 #include <glm/geometric.hpp>
 

@@ -3,6 +3,7 @@
 #include <ostrel/engine/store/vertex_words.hpp>
 
 #include "../bytes.hpp"
+#include "newell.hpp"
 
 #include <glm/geometric.hpp>
 

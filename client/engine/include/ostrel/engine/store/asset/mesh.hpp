@@ -9,7 +9,6 @@
 // themselves and call `MeshData::fit_bounds`.
 
 #include <ostrel/assets/common.hpp>
-#include <ostrel/assets/geometry.hpp>
 #include <ostrel/primitives/ids.hpp>
 
 #include <glm/vec2.hpp>
@@ -135,29 +134,5 @@ class Builder {
   // Reused from side to side.
   std::vector<std::uint32_t> corners_;
 };
-
-// The face normal of a polygon's corners by Newell's method (not normalised); every id must
-// lie within the vertices.
-glm::vec3 newell_normal(std::span<const assets::SwVertex> vertices,
-                        std::span<const std::uint16_t> ids);
-
-// --- the game's meshes ---------------------------------------------------------------------
-// Both kinds draw each polygon of three or more corners in list order: its front with
-// `pos_surface`, and with sides type 2 its back with `neg_surface`.
-
-// A model's mesh over its own surface list, without the polygons any node of its drawing BSP
-// lists as portals.
-MeshData gfxobj_mesh(const assets::GfxObj& mesh);
-
-// An interior cell's walls. Portal polygons without texture coordinates are openings and left
-// out; a one-sided textured portal (a door or window picture) that faces out of the cell is
-// drawn 0.01 units inside it, on vertices of its own; other portals are drawn in place.
-MeshData cell_mesh(const assets::CellStruct& cell, std::span<const primitives::DataId> surfaces);
-
-// How much of its sky the cover (every submesh not of a skin surface) hides from each skin
-// vertex within `reach` metres: 32 rays over the hemisphere of its normal, the count of those
-// that hit written as hits × 255 / 32 into the whole of `extra2`. A skin vertex without cover
-// near it is left as it was. True when any vertex got a shade above 0.
-bool shade_inside(MeshData& mesh, std::span<const std::uint32_t> skins, float reach);
 
 }  // namespace ostrel::engine
