@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,19 @@ class StoreFiles {
 
   TempFolder root_;
   int count_ = 0;
+};
+
+// Little-endian words appended one by one, for layouts written out in a test.
+struct RecordWords {
+  std::vector<std::byte> bytes;
+
+  RecordWords& u32(std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+      bytes.push_back(static_cast<std::byte>(value >> (8 * i)));
+    }
+    return *this;
+  }
+  RecordWords& f32(float value) { return u32(std::bit_cast<std::uint32_t>(value)); }
 };
 
 // --- records ------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 
 #include <ostrel/engine/store/asset/material.hpp>
 
-#include "store_test.hpp"
+#include <ostrel/engine/render/shader_records.hpp>
+
+#include "store_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +329,7 @@ TEST(MaterialRecords, EightyBytesInTheTablesOrder) {
   std::vector<std::byte> out;
   a.write(out);
   b.write(out);
-  testing::Words words;
+  testing::RecordWords words;
   for (const MaterialRecord* r : {&a, &b}) {
     for (const float v : r->base_color) {
       words.f32(v);

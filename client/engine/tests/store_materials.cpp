@@ -5,9 +5,11 @@
 #include <ostrel/engine/store/materials.hpp>
 
 #include <ostrel/engine/render/frame_work.hpp>
+#include <ostrel/engine/render/shader_records.hpp>
 
 #include "gpu_test.hpp"
-#include "store_test.hpp"
+#include "read_back.hpp"
+#include "store_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@ namespace {
 using namespace shader;
 
 // Every texel of the first `levels` levels of a slot, level by level, row by row.
-constexpr const char* kLoadLevels = R"(
+constexpr const char* kLoadLevels = R"(enable ostrel_binding_array;
 @group(0) @binding(0) var textures: binding_array<texture_2d<f32>, 16384>;
 @group(1) @binding(0) var<storage, read_write> texels: array<vec4<f32>>;
 @group(1) @binding(1) var<uniform> pick: vec4<u32>;
@@ -148,7 +150,7 @@ TEST_F(MaterialTables, ANewTableHoldsTheWhitePictureAlone) {
   EXPECT_EQ(texels[0], (Texel{1.0f, 1.0f, 1.0f, 1.0f}));
   // A fresh slot's companions: three missing pictures, then zeros.
   const auto companions = testing::read_back(gpu(), t.companions_buffer(), 0, 32);
-  EXPECT_EQ(companions, testing::Words{}
+  EXPECT_EQ(companions, testing::RecordWords{}
                             .u32(NO_TEXTURE)
                             .u32(NO_TEXTURE)
                             .u32(NO_TEXTURE)
@@ -382,14 +384,21 @@ TEST_F(MaterialTables, CompanionsOfAReusedSlotStartFresh) {
   t.companions()[1].more = {H_IN_ALPHA, 2, 0, 0};
   t.mark_companions_stale();
   ASSERT_TRUE(t.upload(gpu()).has_value());
-  EXPECT_EQ(
-      testing::read_back(gpu(), t.companions_buffer(), 32, 32),
-      testing::Words{}.u32(4).u32(5).u32(6).u32(0x3F800000).u32(1).u32(2).u32(0).u32(0).bytes);
+  EXPECT_EQ(testing::read_back(gpu(), t.companions_buffer(), 32, 32), testing::RecordWords{}
+                                                                          .u32(4)
+                                                                          .u32(5)
+                                                                          .u32(6)
+                                                                          .u32(0x3F800000)
+                                                                          .u32(1)
+                                                                          .u32(2)
+                                                                          .u32(0)
+                                                                          .u32(0)
+                                                                          .bytes);
   t.free_texture(1);
   EXPECT_EQ(t.companions()[1], TextureCompanions{});
   ASSERT_TRUE(t.add_texture(gpu(), bgra(1, 1, 1)).has_value());
   ASSERT_TRUE(t.upload(gpu()).has_value());
-  EXPECT_EQ(testing::read_back(gpu(), t.companions_buffer(), 32, 32), testing::Words{}
+  EXPECT_EQ(testing::read_back(gpu(), t.companions_buffer(), 32, 32), testing::RecordWords{}
                                                                           .u32(NO_TEXTURE)
                                                                           .u32(NO_TEXTURE)
                                                                           .u32(NO_TEXTURE)

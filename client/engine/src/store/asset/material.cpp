@@ -1,5 +1,7 @@
 #include <ostrel/engine/store/asset/material.hpp>
 
+#include <ostrel/engine/render/shader_records.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -38,6 +40,7 @@ constexpr int kMatchBits = 10;
 
 constexpr std::array<float, 11> kRoughness{0.8f, 0.75f, 0.7f,  0.35f, 0.95f, 0.95f,
                                            0.7f, 0.06f, 0.55f, 0.8f,  0.3f};
+static_assert(kNoTextureSlot == NO_TEXTURE);
 static_assert(kRoughness == KIND_ROUGHNESS, "the shaders read the same roughness table");
 
 std::size_t mix(std::size_t h, std::uint64_t value) {

@@ -50,7 +50,7 @@ inline constexpr std::uint32_t H_IN_SURFACE = 2;
 // metres per repeat (f32 bits); `more` = where the height is kept, the detail grain's slot,
 // its metres per repeat and its strength (f32 bits).
 struct TextureCompanions {
-  std::array<std::uint32_t, 4> maps{NO_TEXTURE, NO_TEXTURE, NO_TEXTURE, 0};
+  std::array<std::uint32_t, 4> maps{kNoTextureSlot, kNoTextureSlot, kNoTextureSlot, 0};
   std::array<std::uint32_t, 4> more{0, 0, 0, 0};
   friend bool operator==(const TextureCompanions&, const TextureCompanions&) = default;
 };

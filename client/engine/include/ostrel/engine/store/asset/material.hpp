@@ -9,7 +9,6 @@
 // loader asks for art-pack maps; `NoOverrides` offers none.
 
 #include <ostrel/engine/render/linear.hpp>
-#include <ostrel/engine/render/shader_records.hpp>
 #include <ostrel/engine/store/asset/texture.hpp>
 #include <ostrel/engine/store/pack_types.hpp>
 
@@ -29,12 +28,12 @@
 
 namespace ostrel::engine {
 
-using shader::NO_TEXTURE;
-
-// A bit of the value 134,217,728 set on every record of ice in its picture's colour, so that
+// A texture slot word with no picture (the shaders' `NO_TEXTURE`). The material bits are the
+// shaders' own, `M_CUTOUT` to `M_STREAM` in shader_records.hpp; the bit of the value
+// 134,217,728 (`M_SEE_THROUGH`) is set on every record of ice in its picture's colour, so that
 // such ice is drawn with what lies behind it (and without depth writes) while glacier ice,
 // which lacks the bit, keeps writing depth.
-using shader::M_SEE_THROUGH;
+inline constexpr std::uint32_t kNoTextureSlot = 0xFFFFFFFFu;
 
 // Surface kinds in the order every per-kind table of the shaders uses.
 enum class SurfaceKind : std::uint8_t {
@@ -230,12 +229,12 @@ inline constexpr std::size_t kMaterialRecordBytes = 80;
 struct MaterialRecord {
   Vec4 base_color{};
   Vec4 emissive{};
-  std::uint32_t tex_base = NO_TEXTURE;
-  std::uint32_t tex_normal = NO_TEXTURE;
-  std::uint32_t tex_height = NO_TEXTURE;
-  std::uint32_t tex_rough_metal = NO_TEXTURE;
-  std::uint32_t tex_occlusion = NO_TEXTURE;
-  std::uint32_t tex_metal = NO_TEXTURE;
+  std::uint32_t tex_base = kNoTextureSlot;
+  std::uint32_t tex_normal = kNoTextureSlot;
+  std::uint32_t tex_height = kNoTextureSlot;
+  std::uint32_t tex_rough_metal = kNoTextureSlot;
+  std::uint32_t tex_occlusion = kNoTextureSlot;
+  std::uint32_t tex_metal = kNoTextureSlot;
   std::uint32_t flags = 0;
   std::uint32_t kind = 0;
   float roughness = 0.0f;
