@@ -341,7 +341,7 @@ BENCHMARK(BM_SceneRelayoutReferenceSort)->Unit(benchmark::kMillisecond);
 void BM_MaterialUpload(benchmark::State& state) {
   engine::MaterialRecord record;
   record.base_color = {0.5f, 0.25f, 0.125f, 1.0f};
-  record.flags = engine::shader::M_HAS_BASE;
+  record.flags = 256;  // a base picture
   for (auto _ : state) {
     state.PauseTiming();
     auto table = must(engine::MaterialTable::create(bench().gpu), "the material table");
