@@ -10,7 +10,7 @@
 // within 5 times.
 //
 // The material table's upload of 65,536 new material records (packed and sent in one write)
-// next to a plain copy of the same 5,242,880 bytes into a mapped buffer; goal: within 3 times.
+// next to a plain copy of the same 5,242,880 bytes into a mapped buffer.
 //
 // The interface overlay: 20,000 triangles pushed in 400 batches and the frame finished (the
 // vertex upload, the bind groups, the rounds and the recording of its pass), the GPU
