@@ -9,6 +9,9 @@
 // relayout of 65,536 used meshes next to a stable sort of as many (kind, mesh) pairs; goal:
 // within 5 times.
 //
+// The material table's upload of 65,536 new material records (packed and sent in one write)
+// next to a plain copy of the same 5,242,880 bytes into a mapped buffer.
+//
 // The interface overlay: 20,000 triangles pushed in 400 batches and the frame finished (the
 // vertex upload, the bind groups, the rounds and the recording of its pass), the GPU
 // submission left out, next to copying the same vertex bytes into a mapped buffer; goal:
@@ -19,6 +22,7 @@
 #include <ostrel/engine/render/gpu.hpp>
 #include <ostrel/engine/render/graph.hpp>
 #include <ostrel/engine/render/overlay.hpp>
+#include <ostrel/engine/store/materials.hpp>
 #include <ostrel/engine/store/scene.hpp>
 
 #include <benchmark/benchmark.h>
@@ -333,6 +337,46 @@ void BM_SceneRelayoutReferenceSort(benchmark::State& state) {
 BENCHMARK(BM_SceneRelayoutReferenceSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void BM_MaterialUpload(benchmark::State& state) {
+  engine::MaterialRecord record;
+  record.base_color = {0.5f, 0.25f, 0.125f, 1.0f};
+  record.flags = 256;  // a base picture
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto table = must(engine::MaterialTable::create(bench().gpu), "the material table");
+    must(table.upload(bench().gpu), "the first upload");
+    for (std::uint32_t k = 0; k < engine::kMaterialSlots; ++k) {
+      record.tex_base = k;
+      must(table.add_material(record), "a material");
+    }
+    drain(bench().gpu);
+    state.ResumeTiming();
+    must(table.upload(bench().gpu), "the upload");
+    state.PauseTiming();
+    drain(bench().gpu);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(engine::kMaterialsBytes));
+}
+BENCHMARK(BM_MaterialUpload)->Unit(benchmark::kMillisecond);
+
+void BM_MaterialUploadReferenceCopy(benchmark::State& state) {
+  static gpu::Buffer mapped =
+      must(bench().gpu.device.create_buffer({"mapped copy", engine::kMaterialsBytes,
+                                             gpu::BufferUsage::MapWrite | gpu::BufferUsage::CopySrc,
+                                             true}),
+           "the mapped buffer");
+  static const std::vector<std::byte> source(engine::kMaterialsBytes, std::byte{0x5A});
+  const std::span<std::byte> target =
+      must(mapped.mapped_range(0, engine::kMaterialsBytes), "the mapped range");
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), source.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(engine::kMaterialsBytes));
+}
+BENCHMARK(BM_MaterialUploadReferenceCopy)->Unit(benchmark::kMillisecond);
 
 // --- the interface overlay ------------------------------------------------------------------
 

@@ -323,12 +323,22 @@ std::expected<void, GpuError> Queue::write_texture(const TexelCopyTextureInfo& d
                                     texture->label));
   }
   const FormatInfo& info = format_info(texture->format);
-  if (size.width % info.block_width != 0 || size.height % info.block_height != 0) {
+  const std::uint32_t shift = std::min(destination.mip_level, 31u);
+  const std::uint32_t mip_width = std::max(1u, texture->size.width >> shift);
+  const std::uint32_t mip_height = std::max(1u, texture->size.height >> shift);
+  // A write that reaches the level's right or bottom edge may end in part of a block there (a
+  // 5 x 3 level of 4 x 4 blocks), as Vulkan allows; anywhere else it is whole blocks.
+  const bool whole_across = size.width % info.block_width == 0 ||
+                            std::uint64_t{destination.origin.x} + size.width == mip_width;
+  const bool whole_down = size.height % info.block_height == 0 ||
+                          std::uint64_t{destination.origin.y} + size.height == mip_height;
+  if (!whole_across || !whole_down) {
     return core.invalid(
         fmt::format("a {}x{} write is not whole blocks of {}", size.width, size.height, info.name));
   }
-  const std::uint64_t row_bytes = std::uint64_t{size.width / info.block_width} * info.block_bytes;
-  const std::uint32_t rows = size.height / info.block_height;
+  const std::uint64_t row_bytes =
+      std::uint64_t{(size.width + info.block_width - 1) / info.block_width} * info.block_bytes;
+  const std::uint32_t rows = (size.height + info.block_height - 1) / info.block_height;
   const std::uint32_t layers = size.depth_or_array_layers;
   const std::uint64_t stride = layout.bytes_per_row == 0 ? row_bytes : layout.bytes_per_row;
   const std::uint64_t rows_per_image = layout.rows_per_image == 0 ? rows : layout.rows_per_image;
@@ -344,8 +354,6 @@ std::expected<void, GpuError> Queue::write_texture(const TexelCopyTextureInfo& d
     return core.invalid(
         fmt::format("the write needs {} bytes and was given {}", needed, data.size()));
   }
-  const std::uint32_t mip_width = std::max(1u, texture->size.width >> destination.mip_level);
-  const std::uint32_t mip_height = std::max(1u, texture->size.height >> destination.mip_level);
   if (destination.mip_level >= texture->mips || destination.origin.x + size.width > mip_width ||
       destination.origin.y + size.height > mip_height) {
     return core.invalid(

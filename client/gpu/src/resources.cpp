@@ -268,11 +268,9 @@ std::expected<Texture, GpuError> Device::create_texture(const TextureDescriptor&
         {GpuError::Kind::NotOffered,
          fmt::format("texture \"{}\" is {} without texture-compression-bc", label, info.name)});
   }
-  if (info.compressed &&
-      (size.width % info.block_width != 0 || size.height % info.block_height != 0)) {
-    return core.invalid(fmt::format("texture \"{}\" of {}x{} is not whole {} blocks", label,
-                                    size.width, size.height, info.name));
-  }
+  // A compressed texture may be of any size, as Vulkan allows: the game's pictures include
+  // block pictures of 5 x 3 texels, whose last blocks are partly outside the picture. Writes
+  // and copies still move whole blocks (a part block only at the level's edge).
   if (any(descriptor.usage, TextureUsage::RenderAttachment) && !info.renderable) {
     return core.invalid(
         fmt::format("texture \"{}\" of {} cannot be an attachment", label, info.name));

@@ -3,6 +3,7 @@
 #include <ostrel/engine/store/vertex_words.hpp>
 
 #include "../bytes.hpp"
+#include "newell.hpp"
 
 #include <glm/geometric.hpp>
 
@@ -128,6 +129,24 @@ void MeshData::fit_bounds() {
   sphere = {centre, std::sqrt(farthest)};
 }
 
+glm::vec3 newell_normal(std::span<const assets::SwVertex> vertices,
+                        std::span<const std::uint16_t> ids) {
+  const std::size_t n = ids.size();
+  const auto position = [&](std::size_t k) {
+    const primitives::Vec3& p = vertices[ids[k]].position;
+    return glm::vec3{p.x, p.y, p.z};
+  };
+  glm::vec3 newell{0.0f};
+  for (std::size_t k = 0; k < n; ++k) {
+    const glm::vec3 a = position(k);
+    const glm::vec3 b = position((k + 1) % n);
+    newell.x += (a.y - b.y) * (a.z + b.z);
+    newell.y += (a.z - b.z) * (a.x + b.x);
+    newell.z += (a.x - b.x) * (a.y + b.y);
+  }
+  return newell;
+}
+
 std::size_t Builder::CornerHash::operator()(const CornerKey& key) const {
   std::uint64_t h = key.vertex | (std::uint64_t{key.uv_index} << 16) |
                     (std::uint64_t{key.back} << 25) | (std::uint64_t{key.hold} << 26) |
@@ -163,14 +182,7 @@ void Builder::side(const assets::Polygon& polygon, std::uint16_t surface,
   };
 
   // 2. The face normal by Newell's method.
-  glm::vec3 newell{0.0f};
-  for (std::size_t k = 0; k < n; ++k) {
-    const glm::vec3 a = position(k);
-    const glm::vec3 b = position((k + 1) % n);
-    newell.x += (a.y - b.y) * (a.z + b.z);
-    newell.y += (a.z - b.z) * (a.x + b.x);
-    newell.z += (a.x - b.x) * (a.y + b.y);
-  }
+  const glm::vec3 newell = newell_normal(source_, std::span(polygon.vertex_ids).first(n));
   const float length = std::sqrt(newell.x * newell.x + newell.y * newell.y + newell.z * newell.z);
 
   // 3. Crease mode: only a polygon large enough for its vertex normals to mislead.
