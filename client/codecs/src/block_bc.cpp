@@ -78,28 +78,6 @@ std::uint64_t len(BlockFormat format, std::uint32_t width, std::uint32_t height)
   return saturating_multiply(blocks_across(width) * blocks_across(height), block_bytes(format));
 }
 
-std::string BlockCodecError::message() const {
-  if (kind == Kind::ShortPixels) {
-    return fmt::format("a picture of {}x{} needs {} bytes", width, height, needed);
-  }
-  return fmt::format("{} {}x{} needs {} bytes", name(format), width, height, needed);
-}
-
-void write_form(std::string& out, BlockCodecError::Kind kind) {
-  out += kind == BlockCodecError::Kind::ShortPixels ? "ShortPixels" : "ShortData";
-}
-
-void write_form(std::string& out, const BlockCodecError& error) {
-  primitives::RecordForm(out, "BlockCodecError")
-      .field("kind", error.kind)
-      .field("format", error.format)
-      .field("width", error.width)
-      .field("height", error.height)
-      .field("needed", error.needed)
-      .field("given", error.given)
-      .end();
-}
-
 namespace block_codec {
 
 namespace {
@@ -175,19 +153,20 @@ unsigned available_processors() {
   return count == 0 ? 1 : count;
 }
 
-std::expected<std::vector<std::uint8_t>, BlockCodecError> encode(
-    BlockFormat format, std::uint32_t width, std::uint32_t height,
-    std::span<const std::uint8_t> pixels) {
+std::expected<std::vector<std::uint8_t>, RenderError> encode(BlockFormat format,
+                                                             std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             std::span<const std::uint8_t> pixels) {
   return encode_with_processors(format, width, height, pixels, available_processors());
 }
 
-std::expected<std::vector<std::uint8_t>, BlockCodecError> encode_with_processors(
+std::expected<std::vector<std::uint8_t>, RenderError> encode_with_processors(
     BlockFormat format, std::uint32_t width, std::uint32_t height,
     std::span<const std::uint8_t> pixels, unsigned processors) {
   const std::uint64_t needed = pixel_bytes(width, height);
   if (pixels.size() < needed) {
-    return std::unexpected(BlockCodecError{BlockCodecError::Kind::ShortPixels, format, width,
-                                           height, needed, pixels.size()});
+    return std::unexpected(
+        RenderError{RenderError::ShortPixels{format, width, height, needed, pixels.size()}});
   }
   const Picture picture{format, std::max<std::uint32_t>(width, 1),
                         std::max<std::uint32_t>(height, 1), pixels,
@@ -207,13 +186,14 @@ std::expected<std::vector<std::uint8_t>, BlockCodecError> encode_with_processors
   return out;
 }
 
-std::expected<std::vector<std::uint8_t>, BlockCodecError> decode(
-    BlockFormat format, std::uint32_t width, std::uint32_t height,
-    std::span<const std::uint8_t> data) {
+std::expected<std::vector<std::uint8_t>, RenderError> decode(BlockFormat format,
+                                                             std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             std::span<const std::uint8_t> data) {
   const std::uint64_t needed = len(format, width, height);
   if (data.size() < needed) {
-    return std::unexpected(BlockCodecError{BlockCodecError::Kind::ShortData, format, width, height,
-                                           needed, data.size()});
+    return std::unexpected(
+        RenderError{RenderError::ShortBlocks{format, width, height, needed, data.size()}});
   }
   // The data holds at least one block of 8 bytes per 16 pixels, so the picture is at most
   // eight times the data and its size cannot overflow.

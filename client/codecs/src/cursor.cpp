@@ -1,7 +1,5 @@
 #include <ostrel/codecs/cursor.hpp>
 
-#include <ostrel/primitives/record_form.hpp>
-
 #include <algorithm>
 
 namespace ostrel::codecs {
@@ -22,22 +20,6 @@ std::vector<std::uint8_t> IconBits::rgba() const {
   return out;
 }
 
-void write_form(std::string& out, const CursorError& error) {
-  if (const auto* large = std::get_if<CursorError::TooLarge>(&error.value)) {
-    primitives::RecordForm(out, "TooLarge")
-        .field("width", large->width)
-        .field("height", large->height)
-        .end();
-    return;
-  }
-  const auto& few = std::get<CursorError::TooFewPixels>(error.value);
-  primitives::RecordForm(out, "TooFewPixels")
-      .field("width", few.width)
-      .field("height", few.height)
-      .field("have", few.have)
-      .end();
-}
-
 namespace cursor {
 
 namespace {
@@ -47,14 +29,15 @@ constexpr std::uint8_t kOpaqueFrom = 64;
 
 }  // namespace
 
-std::expected<IconBits, CursorError> build(std::uint32_t width, std::uint32_t height,
+std::expected<IconBits, RenderError> build(std::uint32_t width, std::uint32_t height,
                                            std::span<const Pixel> pixels, std::uint32_t hot_x,
                                            std::uint32_t hot_y) {
   if (width > IconBits::kSide || height > IconBits::kSide) {
-    return std::unexpected(CursorError{CursorError::TooLarge{width, height}});
+    return std::unexpected(RenderError{RenderError::CursorTooLarge{width, height}});
   }
   if (pixels.size() < std::size_t{width} * height) {
-    return std::unexpected(CursorError{CursorError::TooFewPixels{width, height, pixels.size()}});
+    return std::unexpected(
+        RenderError{RenderError::CursorTooFewPixels{width, height, pixels.size()}});
   }
   IconBits icon;
   icon.mask.fill(0xFF);

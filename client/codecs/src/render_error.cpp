@@ -1,5 +1,7 @@
 #include <ostrel/codecs/render_error.hpp>
 
+#include <ostrel/codecs/block_bc.hpp>
+
 #include <ostrel/primitives/record_form.hpp>
 
 #include <fmt/format.h>
@@ -12,6 +14,18 @@ template <class... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
 };
+
+// The form of a buffer shorter than a block picture's sides need.
+template <class Short>
+void short_form(std::string& out, std::string_view name, const Short& e) {
+  primitives::RecordForm(out, name)
+      .field("format", e.format)
+      .field("width", e.width)
+      .field("height", e.height)
+      .field("needed", e.needed)
+      .field("given", e.given)
+      .end();
+}
 
 }  // namespace
 
@@ -30,6 +44,20 @@ std::string RenderError::message() const {
           },
           [](const Jpeg& e) { return fmt::format("jpeg decode failed: {}", e.text); },
           [](const UnsupportedTexture& e) { return fmt::format("unsupported: {}", e.text); },
+          [](const ShortPixels& e) {
+            return fmt::format("a picture of {}x{} needs {} bytes", e.width, e.height, e.needed);
+          },
+          [](const ShortBlocks& e) {
+            return fmt::format("{} {}x{} needs {} bytes", name(e.format), e.width, e.height,
+                               e.needed);
+          },
+          [](const CursorTooLarge& e) {
+            return fmt::format("a cursor cannot be {}x{}: the largest is 32x32", e.width, e.height);
+          },
+          [](const CursorTooFewPixels& e) {
+            return fmt::format("a cursor of {}x{} needs {} pixels; {} given", e.width, e.height,
+                               std::uint64_t{e.width} * e.height, e.have);
+          },
       },
       value);
 }
@@ -60,6 +88,21 @@ void write_form(std::string& out, const RenderError& error) {
           [&](const RenderError::Jpeg& e) { primitives::write_wrapped(out, "Jpeg", e.text); },
           [&](const RenderError::UnsupportedTexture& e) {
             primitives::write_wrapped(out, "UnsupportedTexture", e.text);
+          },
+          [&](const RenderError::ShortPixels& e) { short_form(out, "ShortPixels", e); },
+          [&](const RenderError::ShortBlocks& e) { short_form(out, "ShortBlocks", e); },
+          [&](const RenderError::CursorTooLarge& e) {
+            RecordForm(out, "CursorTooLarge")
+                .field("width", e.width)
+                .field("height", e.height)
+                .end();
+          },
+          [&](const RenderError::CursorTooFewPixels& e) {
+            RecordForm(out, "CursorTooFewPixels")
+                .field("width", e.width)
+                .field("height", e.height)
+                .field("have", e.have)
+                .end();
           },
       },
       error.value);

@@ -139,14 +139,14 @@ TEST(BlockCodec, TooFewPixelsIsAnErrorNotAnEncoding) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "a picture of 2x2 needs 16 bytes");
   EXPECT_EQ(primitives::to_form(result.error()),
-            "BlockCodecError { kind: ShortPixels, format: Bc7, width: 2, height: 2, needed: 16, "
-            "given: 15 }");
+            "ShortPixels { format: Bc7, width: 2, height: 2, needed: 16, given: 15 }");
   // 0 x 0 is 1 x 1 and needs one pixel.
   EXPECT_FALSE(encode(BlockFormat::Bc4, 0, 0, std::vector<std::uint8_t>(3)).has_value());
   // The byte count does not wrap for the largest sides.
   const auto huge = encode(BlockFormat::Bc4, 0xFFFFFFFF, 0xFFFFFFFF, pixels);
   ASSERT_FALSE(huge.has_value());
-  EXPECT_EQ(huge.error().needed, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(std::get<RenderError::ShortPixels>(huge.error().value).needed,
+            std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(BlockCodec, TooLittleDataIsAnErrorNotACrash) {
@@ -154,13 +154,16 @@ TEST(BlockCodec, TooLittleDataIsAnErrorNotACrash) {
   const auto result = decode(BlockFormat::Bc7, 5, 3, data);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "Bc7 5x3 needs 32 bytes");
-  EXPECT_EQ(result.error().kind, BlockCodecError::Kind::ShortData);
-  EXPECT_EQ(result.error().given, 31U);
+  EXPECT_EQ(result.error(),
+            (RenderError{RenderError::ShortBlocks{BlockFormat::Bc7, 5, 3, 32, 31}}));
+  EXPECT_EQ(primitives::to_form(result.error()),
+            "ShortBlocks { format: Bc7, width: 5, height: 3, needed: 32, given: 31 }");
   EXPECT_EQ(decode(BlockFormat::Bc4, 4, 4, {}).error().message(), "Bc4 4x4 needs 8 bytes");
   // Hostile sides with a handful of bytes are refused before anything is allocated.
   const auto huge = decode(BlockFormat::Bc5, 0xFFFFFFFF, 0x10000, data);
   ASSERT_FALSE(huge.has_value());
-  EXPECT_EQ(huge.error().needed, std::uint64_t{1} << 30 << 14 << 4);
+  EXPECT_EQ(std::get<RenderError::ShortBlocks>(huge.error().value).needed,
+            std::uint64_t{1} << 30 << 14 << 4);
   EXPECT_FALSE(decode(BlockFormat::Bc7, 0xFFFFFFFF, 0xFFFFFFFF, data).has_value());
 }
 
@@ -180,7 +183,7 @@ TEST(BlockCodec, AnyBytesDecodeWhenLongEnoughAndAreRefusedOtherwise) {
     const auto pixels = decode(format, width, height, data);
     if (size < needed) {
       ASSERT_FALSE(pixels.has_value()) << trial;
-      EXPECT_EQ(pixels.error().needed, needed);
+      EXPECT_EQ(std::get<RenderError::ShortBlocks>(pixels.error().value).needed, needed);
     } else {
       ASSERT_TRUE(pixels.has_value()) << trial;
       EXPECT_EQ(pixels->size(), std::size_t{std::max(width, 1U)} * std::max(height, 1U) * 4);

@@ -15,14 +15,17 @@ TEST(Cursor, RefusesOversizedAndShortPictures) {
   const std::vector<Pixel> many(33 * 32, Pixel{1, 2, 3, 255});
   const auto wide = cursor::build(33, 1, many, 0, 0);
   ASSERT_FALSE(wide);
-  EXPECT_EQ(wide.error(), (CursorError{CursorError::TooLarge{33, 1}}));
+  EXPECT_EQ(wide.error(), (RenderError{RenderError::CursorTooLarge{33, 1}}));
+  EXPECT_EQ(wide.error().message(), "a cursor cannot be 33x1: the largest is 32x32");
   const auto tall = cursor::build(1, 33, many, 0, 0);
   ASSERT_FALSE(tall);
-  EXPECT_EQ(tall.error(), (CursorError{CursorError::TooLarge{1, 33}}));
+  EXPECT_EQ(tall.error(), (RenderError{RenderError::CursorTooLarge{1, 33}}));
   const auto few = cursor::build(32, 32, std::span(many).first(1023), 0, 0);
   ASSERT_FALSE(few);
-  EXPECT_EQ(few.error(), (CursorError{CursorError::TooFewPixels{32, 32, 1023}}));
-  EXPECT_EQ(primitives::to_form(few.error()), "TooFewPixels { width: 32, height: 32, have: 1023 }");
+  EXPECT_EQ(few.error(), (RenderError{RenderError::CursorTooFewPixels{32, 32, 1023}}));
+  EXPECT_EQ(primitives::to_form(few.error()),
+            "CursorTooFewPixels { width: 32, height: 32, have: 1023 }");
+  EXPECT_EQ(few.error().message(), "a cursor of 32x32 needs 1024 pixels; 1023 given");
 }
 
 TEST(Cursor, OnePixelLandsTopLeftAndTurnsBackIntoRgba) {

@@ -7,6 +7,7 @@
 
 #include <ostrel/codecs/d3dx_bc.hpp>
 #include <ostrel/primitives/le.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <algorithm>
 #include <array>
@@ -221,11 +222,11 @@ TEST(EncoderOptimisation, SameBlocksOnEveryThread) {
   {
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < results.size(); ++t) {
-      threads.emplace_back([&, t] {
+      threads.push_back(primitives::thread::start("encoder " + std::to_string(t), [&, t] {
         for (const auto& block : blocks) {
           results[t].push_back(encode_bc3(block));
         }
-      });
+      }));
     }
     for (std::thread& thread : threads) {
       thread.join();

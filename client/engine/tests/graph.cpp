@@ -119,7 +119,8 @@ TEST(GraphCheck, RefusesTheFirstFaultInItsOrder) {
     const auto checked = c.decl.validate();
     if (c.error) {
       ASSERT_FALSE(checked.has_value()) << c.what;
-      EXPECT_EQ(checked.error(), *c.error) << c.what << ": " << checked.error().display();
+      EXPECT_EQ(checked.error(), EngineError::graph(*c.error))
+          << c.what << ": " << checked.error().display();
     } else {
       EXPECT_TRUE(checked.has_value()) << c.what << ": " << checked.error().display();
     }

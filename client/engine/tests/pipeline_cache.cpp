@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::engine {
@@ -27,17 +29,19 @@ void put_u64(Bytes& bytes, std::size_t at, std::uint64_t value) {
   }
 }
 
-// A file as the format describes it, built here field by field.
+// A file as the format describes it, built here field by field. Sized once and filled by
+// copies: inserting the data after a resize makes g++ 12 at -O3 warn of a copy out of bounds.
 Bytes file_of(const Bytes& data) {
-  Bytes file = bytes_of("STRLPC01");
-  file.resize(24);
+  constexpr std::string_view kMagic = "STRLPC01";
+  Bytes file(24 + data.size(), 0);
+  std::copy(kMagic.begin(), kMagic.end(), file.begin());
   put_u64(file, 8, data.size());
   std::uint64_t digest = 0xcbf29ce484222325;
   for (const std::uint8_t byte : data) {
     digest = (digest ^ byte) * 0x100000001b3;
   }
   put_u64(file, 16, digest);
-  file.insert(file.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), file.begin() + 24);
   return file;
 }
 

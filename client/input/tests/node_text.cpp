@@ -78,8 +78,15 @@ TEST(NodeReader, EveryByteSplitsOrJoinsLongWordsWhereverItStands) {
     }
   }
   for (std::size_t spaces = 1; spaces <= 40; ++spaces) {
-    const std::string input = "x" + std::string(spaces, ' ') + "[" + std::string(spaces, '\n') +
-                              "y" + std::string(spaces, '\t') + "]";
+    // Appended in place: a literal followed by "+" makes g++ 12 at -O3 see an overlapping
+    // copy in the string's insert that cannot happen.
+    const std::string input = std::string("x")
+                                  .append(spaces, ' ')
+                                  .append("[")
+                                  .append(spaces, '\n')
+                                  .append("y")
+                                  .append(spaces, '\t')
+                                  .append("]");
     EXPECT_EQ(read(input), root_of({text("x", {text("y")})})) << spaces;
   }
   // A character of white space beyond ASCII in the middle of a long word splits it too.

@@ -37,7 +37,9 @@ std::string object(std::initializer_list<std::pair<std::string_view, std::string
     if (out.size() > 1) {
       out += ",";
     }
-    out += "\"" + std::string(key) + "\":" + std::string(value);
+    // Appended in place: a literal followed by "+" makes g++ 12 at -O3 see an overlapping
+    // copy in the string's insert that cannot happen.
+    out.append("\"").append(key).append("\":").append(value);
   }
   return out + "}";
 }

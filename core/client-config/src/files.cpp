@@ -218,8 +218,16 @@ FileResult<void> disk_write(const fs::path& path, std::span<const std::uint8_t> 
   int fd = -1;
   for (std::uint32_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const auto n = temporary_counter.fetch_add(1, std::memory_order_relaxed);
-    temporary = folder / ("." + name.string() + "." + std::to_string(::getpid()) + "-" +
-                          std::to_string(n) + ".tmp");
+    // Appended in place: a literal followed by "+" makes g++ 12 at -O3 see an overlapping
+    // copy in the string's insert that cannot happen.
+    std::string temporary_name = ".";
+    temporary_name.append(name.string())
+        .append(".")
+        .append(std::to_string(::getpid()))
+        .append("-")
+        .append(std::to_string(n))
+        .append(".tmp");
+    temporary = folder / temporary_name;
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       break;

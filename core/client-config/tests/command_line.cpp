@@ -60,7 +60,8 @@ TEST(CommandLine, TablesHoldEveryOptionOnce) {
     }
   }
   for (const auto& row : kClassicSwitches) {
-    ASSERT_TRUE(resolve("-" + std::string(row.name))) << row.name;
+    // Appended in place: "-" + a string makes g++ 12 at -O3 see an overlapping copy.
+    ASSERT_TRUE(resolve(std::string("-").append(row.name))) << row.name;
     Config config;
     const auto applied = evaluate(config, row.name, "");
     if (!applied) {

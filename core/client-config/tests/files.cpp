@@ -25,8 +25,16 @@ std::vector<std::uint8_t> bytes(std::string_view text) {
 }
 
 fs::path temporary_for(const fs::path& target, std::uint32_t n) {
-  return target.parent_path() / ("." + target.filename().string() + "." +
-                                 std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
+  // Appended in place: a literal followed by "+" makes g++ 12 at -O3 see an overlapping
+  // copy in the string's insert that cannot happen.
+  std::string name = ".";
+  name.append(target.filename().string())
+      .append(".")
+      .append(std::to_string(::getpid()))
+      .append("-")
+      .append(std::to_string(n))
+      .append(".tmp");
+  return target.parent_path() / name;
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {

@@ -4,6 +4,7 @@
 #include <ostrel/client-contract/ascii.hpp>
 #include <ostrel/client-contract/options_store.hpp>
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <gtest/gtest.h>
 
@@ -419,7 +420,7 @@ TEST_F(Saving, NothingBeforeTheStoreHasEntries) {
   // The options store is per thread: a thread that never filled its own has no entries.
   bool saved = true;
   std::size_t entries = 1;
-  std::thread other([&] {
+  std::thread other = primitives::thread::start("preferences", [&] {
     entries = cc::len();
     saved = save_user_preferences(prefs, nullptr);
   });

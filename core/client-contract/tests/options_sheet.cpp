@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostrel/client-contract/options_sheet.hpp>
+#include <ostrel/primitives/thread.hpp>
 #include <thread>
 
 namespace ostrel::client_contract {
@@ -47,7 +48,7 @@ TEST(OptionsSheet, RowsOnlyIfRegisteredFollowTheStore) {
   store::init();
   EXPECT_EQ(headings_for(*sheet(2))[0].rows.size(), 8u);
   // A store without the weather and chat-alert sounds.
-  std::thread other([] {
+  std::thread other = primitives::thread::start("options sheet", [] {
     register_preference("Sound.SoundStyle", PrefValue::of_int(1), PrefKind::Enum);
     const auto headings = headings_for(*sheet(2));
     EXPECT_EQ(headings[0].rows.size(), 6u);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <ostrel/client-contract/options_store.hpp>
+#include <ostrel/primitives/thread.hpp>
 #include <thread>
 
 namespace ostrel::client_contract {
@@ -225,7 +226,7 @@ TEST_F(OptionsStore, PerFrameQueries) {
 }
 
 TEST_F(OptionsStore, ToggleOnAnEmptyStoreAnswersTrueAndChangesNothing) {
-  std::thread other([] {
+  std::thread other = primitives::thread::start("options store", [] {
     EXPECT_EQ(performance::toggle(), PrefValue::of_bool(true));
     EXPECT_EQ(len(), 0u);
     EXPECT_TRUE(ui_effects::blur_on());

@@ -1,4 +1,5 @@
 #include <ostrel/dat/storage.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <fcntl.h>
 
@@ -71,15 +72,16 @@ TEST(Storage, FileReadsAreIndependentAcrossThreads) {
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      Bytes buffer(64);
-      for (std::size_t offset = t * 64; offset + 64 <= data.size(); offset += 256) {
-        if (!storage.read_exact_at(offset, buffer) ||
-            !std::equal(buffer.begin(), buffer.end(), data.begin() + offset)) {
-          ++mismatches;
-        }
-      }
-    });
+    threads.push_back(
+        ostrel::primitives::thread::start("storage reader " + std::to_string(t), [&, t] {
+          Bytes buffer(64);
+          for (std::size_t offset = t * 64; offset + 64 <= data.size(); offset += 256) {
+            if (!storage.read_exact_at(offset, buffer) ||
+                !std::equal(buffer.begin(), buffer.end(), data.begin() + offset)) {
+              ++mismatches;
+            }
+          }
+        }));
   }
   for (auto& thread : threads) {
     thread.join();

@@ -1,5 +1,6 @@
 #include <ostrel/dat/shared.hpp>
 #include <ostrel/dat/store.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <gtest/gtest.h>
 
@@ -244,22 +245,23 @@ TEST(Store, ThreadsReadWhileOneGrantsTheHighResolutionContainer) {
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 6; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) {
-        if (t == 0 && i == 50) {
-          if (!store.grant_highres().value_or(false)) {
-            ++wrong;
+    threads.push_back(
+        ostrel::primitives::thread::start("store reader " + std::to_string(t), [&, t] {
+          for (int i = 0; i < 200; ++i) {
+            if (t == 0 && i == 50) {
+              if (!store.grant_highres().value_or(false)) {
+                ++wrong;
+              }
+            }
+            const auto text = read_text(store, 0x06000001);
+            if (text != "client_portal.dat:100663297" && text != "client_highres.dat:100663297") {
+              ++wrong;
+            }
+            if (read_text(store, 0xA9B4FFFF) != "client_cell_1.dat:2847211519") {
+              ++wrong;
+            }
           }
-        }
-        const auto text = read_text(store, 0x06000001);
-        if (text != "client_portal.dat:100663297" && text != "client_highres.dat:100663297") {
-          ++wrong;
-        }
-        if (read_text(store, 0xA9B4FFFF) != "client_cell_1.dat:2847211519") {
-          ++wrong;
-        }
-      }
-    });
+        }));
   }
   for (auto& thread : threads) {
     thread.join();

@@ -1,4 +1,5 @@
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <gtest/gtest.h>
 
@@ -179,13 +180,13 @@ TEST(LogCaptureThreads, LinesFromManyThreadsAreAllRecordedInEachThreadsOrder) {
   std::atomic<bool> go{false};
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
-    writers.emplace_back([&, t] {
+    writers.push_back(primitives::thread::start("log writer " + std::to_string(t), [&, t] {
       while (!go.load()) {
       }
       for (int i = 0; i < kLines; ++i) {
         info(kHere, "{} {}", t, i);
       }
-    });
+    }));
   }
   go = true;
   for (auto& writer : writers) {
@@ -206,12 +207,12 @@ TEST(LogCaptureThreads, LinesFromManyThreadsAreAllRecordedInEachThreadsOrder) {
 TEST(LogCaptureThreads, CapturesMadeAndEndedWhileOthersLogAreSound) {
   constexpr int kRounds = 100;
   std::atomic<bool> done{false};
-  std::thread writer([&] {
+  std::thread writer = primitives::thread::start("background writer", [&] {
     while (!done.load()) {
       info(kElsewhere, "background");
     }
   });
-  std::thread installer([&] {
+  std::thread installer = primitives::thread::start("sink installer", [&] {
     for (int i = 0; i < kRounds; ++i) {
       install([](Level, std::string_view, std::string_view) {}, {});
       install({}, {});

@@ -3,6 +3,7 @@
 // reductions and rounding tests work hardest. Long: run with -DOSTREL_LONG_TESTS=ON.
 
 #include <ostrel/primitives/math.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -61,7 +62,7 @@ void in_parallel(Findings& findings, Body body) {
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
+    workers.push_back(primitives::thread::start("double sample " + std::to_string(t), [&, t] {
       Oracle oracle(Precision::F64);
       std::mt19937_64 g(77 + t);
       for (std::uint64_t i = t; i < kCount; i += threads) {
@@ -72,7 +73,7 @@ void in_parallel(Findings& findings, Body body) {
         }
       }
       mpfr_free_cache();
-    });
+    }));
   }
   for (std::thread& w : workers) {
     w.join();

@@ -5,6 +5,7 @@
 // pattern instead, for a quicker pass over the same range.
 
 #include <ostrel/primitives/math.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +58,7 @@ void sweep_unary(float (*f)(float), Oracle::Fn1 reference, const char* name) {
   const std::uint64_t step = stride() * threads;
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t, step] {
+    workers.push_back(primitives::thread::start("float sweep " + std::to_string(t), [&, t, step] {
       Oracle oracle(Precision::F32);
       // With an odd stride the visited patterns still meet every low-bit combination.
       for (std::uint64_t b = t * stride(); b <= 0xFFFFFFFFu; b += step) {
@@ -70,7 +71,7 @@ void sweep_unary(float (*f)(float), Oracle::Fn1 reference, const char* name) {
         }
       }
       mpfr_free_cache();
-    });
+    }));
   }
   for (std::thread& w : workers) {
     w.join();
@@ -113,7 +114,7 @@ void sample_binary(float (*f)(float, float), Oracle::Fn2 reference, const char* 
   constexpr std::uint64_t kPairs = std::uint64_t{1} << 27;
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
+    workers.push_back(primitives::thread::start("float sweep " + std::to_string(t), [&, t] {
       Oracle oracle(Precision::F32);
       std::mt19937_64 g(1000 + t);
       for (std::uint64_t i = t; i < kPairs; i += threads) {
@@ -142,7 +143,7 @@ void sample_binary(float (*f)(float, float), Oracle::Fn2 reference, const char* 
         }
       }
       mpfr_free_cache();
-    });
+    }));
   }
   for (std::thread& w : workers) {
     w.join();

@@ -2,6 +2,7 @@
 // range (hard regions included), and the special values and sign rules they must keep.
 
 #include <ostrel/primitives/math.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <bit>
 #include <cmath>
@@ -574,7 +575,7 @@ TEST(MathRounding, MultiplePrecisionFallbackIsPerThread) {
   std::vector<int> failures(4, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
+    threads.push_back(primitives::thread::start("rounding " + std::to_string(t), [&, t] {
       for (int round = 0; round < 5; ++round) {
         for (std::size_t i = 0; i < bases.size(); ++i) {
           if (!test::same_bits(math::pow(bases[i], 2.0), expected[i])) {
@@ -586,7 +587,7 @@ TEST(MathRounding, MultiplePrecisionFallbackIsPerThread) {
           }
         }
       }
-    });
+    }));
   }
   for (std::thread& th : threads) {
     th.join();

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/primitives/thread.hpp>
 #include <ostrel/transport/log_targets.hpp>
 #include <ostrel/transport/net.hpp>
 
@@ -351,7 +352,8 @@ std::expected<void, NetError> HostResolver::start(std::string_view spec,
   auto state = std::make_shared<State>();
   state->spec.assign(spec);
   state_ = state;
-  std::thread([state, host = std::move(host), port = static_cast<std::uint16_t>(port)] {
+  primitives::thread::start("host resolver", [state, host = std::move(host),
+                                              port = static_cast<std::uint16_t>(port)] {
     auto address = resolve_sin_addr(host, port);
     std::lock_guard lock(state->mutex);
     state->address = address;

@@ -45,17 +45,19 @@ class MapSender {
 
 }  // namespace
 
-std::expected<void, GraphError> GraphDecl::validate() const {
+std::expected<void, EngineError> GraphDecl::validate() const {
   std::vector<std::string_view> available(imports.begin(), imports.end());
   std::vector<std::string_view> names;
   for (const PassDecl& pass : passes) {
     if (contains(names, pass.name)) {
-      return std::unexpected(GraphError::duplicate_pass(std::string(pass.name)));
+      return std::unexpected(
+          EngineError::graph(GraphError::duplicate_pass(std::string(pass.name))));
     }
     names.push_back(pass.name);
     for (const std::string_view read : pass.reads) {
       if (!contains(available, read)) {
-        return std::unexpected(GraphError::unmet_read(std::string(pass.name), std::string(read)));
+        return std::unexpected(
+            EngineError::graph(GraphError::unmet_read(std::string(pass.name), std::string(read))));
       }
     }
     available.insert(available.end(), pass.writes.begin(), pass.writes.end());
@@ -66,7 +68,7 @@ std::expected<void, GraphError> GraphDecl::validate() const {
           std::any_of(passes.begin() + static_cast<std::ptrdiff_t>(i) + 1, passes.end(),
                       [&](const PassDecl& later) { return contains(later.reads, write); });
       if (!read_later && !contains(exports, write)) {
-        return std::unexpected(GraphError::unused_write(std::string(write)));
+        return std::unexpected(EngineError::graph(GraphError::unused_write(std::string(write))));
       }
     }
   }
@@ -105,7 +107,7 @@ struct FrameGraph::Timer {
 
 std::expected<FrameGraph, EngineError> FrameGraph::create(const Gpu& gpu, GraphDecl decl) {
   if (auto valid = decl.validate(); !valid) {
-    return std::unexpected(EngineError::graph(std::move(valid).error()));
+    return std::unexpected(std::move(valid).error());
   }
   const std::uint32_t count = timestamp_queries(decl.passes.size());
   if (!gpu.has(gpu::Feature::TimestampQuery) || count == 0) {

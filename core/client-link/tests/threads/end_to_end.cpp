@@ -195,10 +195,21 @@ TEST(LinkEndToEnd, SignsInReachesTheCharactersSendsEveryRequestTakesThePatchesAn
   EXPECT_EQ(got.size(), expected.size());
   // The packet layer fills each datagram with what fits, so a queue's messages may arrive
   // in another order than they were sent; each game action carries its own number.
+  // Byte by byte: g++ 12 at -O3 sees the vectors' own ordering as a memcmp of unbounded
+  // length and refuses to build it.
+  const auto byte_order = [](const transport::Bytes& a, const transport::Bytes& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      if (a[i] != b[i]) {
+        return a[i] < b[i];
+      }
+    }
+    return a.size() < b.size();
+  };
   for (auto [queue, messages] : expected) {
     auto& had = got[queue];
-    std::sort(had.begin(), had.end());
-    std::sort(messages.begin(), messages.end());
+    std::sort(had.begin(), had.end(), byte_order);
+    std::sort(messages.begin(), messages.end(), byte_order);
     EXPECT_EQ(had, messages) << "queue " << queue;
   }
   EXPECT_EQ(expected.at(testing::queue::kWeenie).size(), 147u);

@@ -1,5 +1,6 @@
 #include <ostrel/client-contract/options_store.hpp>
 #include <ostrel/client-runtime/stored_options.hpp>
+#include <ostrel/primitives/thread.hpp>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using cc::PrefValue;
 // The options store is kept per thread, so a new thread starts with an empty one: the only
 // way to store a value under a kind the store itself would not register.
 void on_a_fresh_store(const std::function<void()>& body) {
-  std::thread thread(body);
+  std::thread thread = primitives::thread::start("fresh options store", body);
   thread.join();
 }
 

@@ -5,6 +5,8 @@
 // padding); its compressed form is its 4x4 blocks in row order. A width or height of 0
 // counts as 1 everywhere.
 
+#include <ostrel/codecs/render_error.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -34,47 +36,30 @@ std::size_t block_bytes(BlockFormat format);
 // largest u64, which no real buffer matches.
 std::uint64_t len(BlockFormat format, std::uint32_t width, std::uint32_t height);
 
-// Why a picture could not be encoded or decoded: its buffer is shorter than its sides need.
-struct BlockCodecError {
-  enum class Kind : std::uint8_t {
-    ShortPixels,  // encode: fewer than width x height x 4 pixel bytes
-    ShortData,    // decode: fewer than `len` block bytes
-  };
-  Kind kind = Kind::ShortData;
-  BlockFormat format = BlockFormat::Bc4;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint64_t needed = 0;
-  std::uint64_t given = 0;
-
-  // "a picture of {w}x{h} needs {n} bytes" or "{format} {w}x{h} needs {n} bytes".
-  std::string message() const;
-  bool operator==(const BlockCodecError&) const = default;
-};
-void write_form(std::string& out, BlockCodecError::Kind kind);
-void write_form(std::string& out, const BlockCodecError& error);
-
 namespace block_codec {
 
 // The picture's blocks in `format`, exactly `len` bytes. Extra pixel bytes are ignored. A block
 // reaching past the right or bottom edge repeats the last column or row. Large pictures are
 // spread over scoped worker threads, one per available processor (at most 16, each with at
-// least 16 block rows); the result does not depend on the split.
-std::expected<std::vector<std::uint8_t>, BlockCodecError> encode(
-    BlockFormat format, std::uint32_t width, std::uint32_t height,
-    std::span<const std::uint8_t> pixels);
+// least 16 block rows); the result does not depend on the split. Too few pixel bytes is an
+// error (ShortPixels).
+std::expected<std::vector<std::uint8_t>, RenderError> encode(BlockFormat format,
+                                                             std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             std::span<const std::uint8_t> pixels);
 
 // As `encode`, with the processor count given instead of read from the machine.
-std::expected<std::vector<std::uint8_t>, BlockCodecError> encode_with_processors(
+std::expected<std::vector<std::uint8_t>, RenderError> encode_with_processors(
     BlockFormat format, std::uint32_t width, std::uint32_t height,
     std::span<const std::uint8_t> pixels, unsigned processors);
 
 // The picture as width x height x 4 RGBA bytes. Bc4 gives (red, 0, 0, 255), Bc5 (red,
 // green, 0, 255); Bc7 decodes modes 5 and 6 and gives transparent black for every other
-// mode. Extra block bytes are ignored; fewer than `len` is an error.
-std::expected<std::vector<std::uint8_t>, BlockCodecError> decode(
-    BlockFormat format, std::uint32_t width, std::uint32_t height,
-    std::span<const std::uint8_t> data);
+// mode. Extra block bytes are ignored; fewer than `len` is an error (ShortBlocks).
+std::expected<std::vector<std::uint8_t>, RenderError> decode(BlockFormat format,
+                                                             std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             std::span<const std::uint8_t> data);
 
 // The processor count the encoder splits its work by (1 when the machine does not say).
 unsigned available_processors();

@@ -3,12 +3,13 @@
 // Mouse cursors built from the game's pictures: a fixed 32 x 32 image with a one-bit
 // transparency mask and a hot spot, the shape platform cursor services take.
 
+#include <ostrel/codecs/render_error.hpp>
+
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace ostrel::codecs {
@@ -32,33 +33,15 @@ struct IconBits {
   friend bool operator==(const IconBits&, const IconBits&) = default;
 };
 
-// Why a picture cannot become a cursor. It has no display text; the caller decides what to
-// log.
-struct CursorError {
-  struct TooLarge {
-    std::uint32_t width;
-    std::uint32_t height;
-    friend bool operator==(const TooLarge&, const TooLarge&) = default;
-  };
-  struct TooFewPixels {
-    std::uint32_t width;
-    std::uint32_t height;
-    std::size_t have;
-    friend bool operator==(const TooFewPixels&, const TooFewPixels&) = default;
-  };
-  std::variant<TooLarge, TooFewPixels> value;
-  friend bool operator==(const CursorError&, const CursorError&) = default;
-};
-
-void write_form(std::string& out, const CursorError& error);
-
 namespace cursor {
 
 using Pixel = std::array<std::uint8_t, 4>;
 
 // The picture (width x height pixels of four bytes, alpha last) in the top-left corner of
 // a 32 x 32 cursor; alpha 64 or more is opaque, anything less transparent.
-std::expected<IconBits, CursorError> build(std::uint32_t width, std::uint32_t height,
+// A picture wider or taller than 32 is refused (CursorTooLarge), and so is one with fewer
+// than width x height pixels (CursorTooFewPixels).
+std::expected<IconBits, RenderError> build(std::uint32_t width, std::uint32_t height,
                                            std::span<const Pixel> pixels, std::uint32_t hot_x,
                                            std::uint32_t hot_y);
 

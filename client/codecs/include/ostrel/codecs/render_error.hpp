@@ -1,14 +1,17 @@
 #pragma once
 
-// The error of every picture codec: data-file pictures, JPEG, DXT and the block codecs.
+// The error of every picture codec: data-file pictures, JPEG, DXT, the block codecs and cursors.
 
 #include <ostrel/codecs/pixel_format.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
 
 namespace ostrel::codecs {
+
+enum class BlockFormat : std::uint8_t;  // block_bc.hpp
 
 struct RenderError {
   // "unsupported pixel format {format}"
@@ -43,7 +46,41 @@ struct RenderError {
     friend bool operator==(const UnsupportedTexture&, const UnsupportedTexture&) = default;
   };
 
-  std::variant<UnsupportedPixelFormat, ShortSource, BadDimensions, Jpeg, UnsupportedTexture> value;
+  // "a picture of {width}x{height} needs {needed} bytes": too few pixel bytes to encode
+  struct ShortPixels {
+    BlockFormat format;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint64_t needed;
+    std::uint64_t given;
+    friend bool operator==(const ShortPixels&, const ShortPixels&) = default;
+  };
+  // "{format} {width}x{height} needs {needed} bytes": too few block bytes to decode
+  struct ShortBlocks {
+    BlockFormat format;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint64_t needed;
+    std::uint64_t given;
+    friend bool operator==(const ShortBlocks&, const ShortBlocks&) = default;
+  };
+  // "a cursor cannot be {width}x{height}: the largest is 32x32"
+  struct CursorTooLarge {
+    std::uint32_t width;
+    std::uint32_t height;
+    friend bool operator==(const CursorTooLarge&, const CursorTooLarge&) = default;
+  };
+  // "a cursor of {width}x{height} needs {width * height} pixels; {have} given"
+  struct CursorTooFewPixels {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::size_t have;
+    friend bool operator==(const CursorTooFewPixels&, const CursorTooFewPixels&) = default;
+  };
+
+  std::variant<UnsupportedPixelFormat, ShortSource, BadDimensions, Jpeg, UnsupportedTexture,
+               ShortPixels, ShortBlocks, CursorTooLarge, CursorTooFewPixels>
+      value;
 
   static RenderError unsupported_pixel_format(PixelFormatId format) {
     return {UnsupportedPixelFormat{format}};

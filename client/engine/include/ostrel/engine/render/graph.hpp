@@ -55,7 +55,8 @@ struct GraphDecl {
   // The first failure, in this order: a repeated pass name; a read that no earlier pass
   // writes and nothing imports (a pass's own writes do not count); once every pass has passed
   // those, a write that no later pass reads and that is not exported, judged for each writer.
-  std::expected<void, GraphError> validate() const;
+  // The failure is the engine's error of kind Graph.
+  std::expected<void, EngineError> validate() const;
 };
 
 // The world frame: 56 passes, 16 compute and 40 render, with their reads and writes, ten
