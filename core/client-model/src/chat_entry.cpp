@@ -234,7 +234,10 @@ std::optional<NameSlot> name_slot(std::string_view line) {
       rest = rest.substr(0, comma);
     }
     NameSlot slot;
-    slot.head = std::string(1, command->command) + std::string(command->word) + " ";
+    // Appended in place: a string followed by "+" makes g++ 12 at -O3 see an overlapping copy
+    // in the string's insert that cannot happen.
+    slot.head.assign(1, command->command);
+    slot.head.append(command->word).append(" ");
     slot.partial = std::string(chat_text::trim_white(rest));
     slot.kind = kTellNameSlot;
     return slot;

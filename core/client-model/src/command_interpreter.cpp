@@ -107,6 +107,18 @@ const CommandEntry* CommandInterp::lookup(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+
+// The line a shorthand stands for, built apart from the line it replaces: assigning a literal
+// to the line and then appending makes g++ 12 at -O3 see an overlapping copy that cannot happen.
+std::string command_line(std::string_view head, std::string_view rest) {
+  std::string built(head);
+  built.append(rest);
+  return built;
+}
+
+}  // namespace
+
 ChatOutcome CommandInterp::on_chat_command(std::string_view text, std::uint32_t window_number,
                                            TalkFocus focus) {
   window = window_number;
@@ -120,12 +132,10 @@ ChatOutcome CommandInterp::on_chat_command(std::string_view text, std::uint32_t 
     case ':':
     case ';':
       // The old emote shorthands: ":waves" is "@emote waves".
-      line = "@emote ";
-      line.append(trimmed.substr(1));
+      line = command_line("@emote ", trimmed.substr(1));
       return do_command();
     case '/':
-      line = "@";
-      line.append(trimmed.substr(1));
+      line = command_line("@", trimmed.substr(1));
       return do_command();
     case '@':
       return do_command();

@@ -135,11 +135,11 @@ std::vector<FoundPlace> find_places(std::string_view text) {
   std::vector<FoundPlace> found;
   std::size_t at = 0;
   std::size_t index = 0;
-  std::optional<char32_t> previous;
+  // Whether the character before is one a place cannot follow (a letter, a digit or a point).
+  bool after_word = false;
   while (at < text.size()) {
     const auto here = primitives::utf8::decode_at(text, at);
-    const bool may_start = here.code && is_ascii_digit(*here.code) &&
-                           !(previous && (is_alphanumeric(*previous) || *previous == '.'));
+    const bool may_start = here.code && is_ascii_digit(*here.code) && !after_word;
     if (may_start) {
       const std::string_view from_here = text.substr(at);
       if (auto read = read_place(from_here)) {
@@ -152,14 +152,14 @@ std::vector<FoundPlace> find_places(std::string_view text) {
           found.push_back(FoundPlace{index, index + characters, read->place});
           // The scan goes on after the place. The character there is no digit (it is not
           // alphanumeric), so it cannot start a place whatever stood before it.
-          previous.reset();
+          after_word = false;
           at += length;
           index += characters;
           continue;
         }
       }
     }
-    previous = here.code;
+    after_word = here.code && (is_alphanumeric(*here.code) || *here.code == '.');
     at += here.length;
     ++index;
   }

@@ -353,8 +353,10 @@ const WeenieListEntry* WeenieList::get(std::uint32_t wcid) const {
 std::string WeenieListEntry::spawn_line(std::uint32_t count, bool in_pack) const {
   std::string line = (kind == 1 && in_pack) ? "@ci " : "@create ";
   line += std::to_string(wcid);
+  // Appended in place: a literal followed by "+" makes g++ 12 at -O3 see an overlapping copy
+  // in the string's insert that cannot happen.
   if (count >= 2)
-    line += " " + std::to_string(count);
+    line.append(" ").append(std::to_string(count));
   return line;
 }
 

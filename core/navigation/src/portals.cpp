@@ -143,7 +143,9 @@ std::string unescape(std::string_view text) {
 
 std::optional<std::optional<std::uint32_t>> read_opt_u32(std::string_view field) {
   if (field == "-") {
-    return std::optional<std::uint32_t>{};
+    // Made in place: g++ 12 at -O3 takes the copy of an empty inner value for a read of its
+    // unset number.
+    return std::optional<std::optional<std::uint32_t>>{std::in_place};
   }
   const auto value = detail::read_u32(field);
   if (!value) {
@@ -154,7 +156,9 @@ std::optional<std::optional<std::uint32_t>> read_opt_u32(std::string_view field)
 
 std::optional<std::optional<std::int32_t>> read_opt_i32(std::string_view field) {
   if (field == "-") {
-    return std::optional<std::int32_t>{};
+    // Made in place: g++ 12 at -O3 takes the copy of an empty inner value for a read of its
+    // unset number.
+    return std::optional<std::optional<std::int32_t>>{std::in_place};
   }
   const auto value = detail::read_i32(field);
   if (!value) {
