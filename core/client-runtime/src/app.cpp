@@ -187,7 +187,7 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
     std::unique_ptr<client_platform::Presentation> presentation, const PortMakers& ports) {
   // 1. The login size and its hold.
   const OpenedSize opened = opened_size(config.resolution, {config.size.width, config.size.height});
-  const bool connecting = config.connect && (!config.account.empty() || !config.host.empty());
+  const bool connecting = config.connect && (!config.account_key.empty() || !config.host.empty());
 
   // 2. The account and the host a connection at start needs.
   if (connecting) {

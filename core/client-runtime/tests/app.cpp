@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -95,6 +96,7 @@ TEST(BringUp, AConnectionAtStartNeedsAnAccountAndAHost) {
     client_config::Config config = test_config();
     config.connect = true;
     config.account = c.account;
+    config.account_key = c.account;
     config.host = c.host;
     auto app = headless_bring_up(config);
     if (c.refused) {
@@ -115,6 +117,7 @@ TEST(BringUp, ThePortIsCheckedOnlyWhenConnectingAtStart) {
       client_config::Config config = test_config();
       config.connect = connect;
       config.account = "tester";
+      config.account_key = "tester";
       config.host = "127.0.0.1";
       config.port = port;
       auto app = headless_bring_up(config);
@@ -132,6 +135,7 @@ TEST(BringUp, ThePortIsCheckedOnlyWhenConnectingAtStart) {
 TEST(BringUp, AConnectionAtStartMakesTheLinkAndNeedsAStartOfMode2) {
   client_config::Config config = test_config();
   config.account = "tester";
+  config.account_key = "tester";
   config.host = "127.0.0.1";
   config.port = 9;
   config.logon_version = "1999b";
@@ -162,6 +166,7 @@ TEST(BringUp, TheHeadlessClockIsLiveForRealTimeOrAConnectionWithoutSimulatedTime
     config.simulated_time = c.simulated_time;
     if (c.connects) {
       config.account = "tester";
+      config.account_key = "tester";
       config.host = "127.0.0.1";
       config.port = 9;
     }
@@ -231,7 +236,8 @@ TEST(BringUp, TheWindowRectangleOfAHostWithoutAWindowIsWorkedOutFromTheScreen) {
   EXPECT_EQ(worked_out_window_rect({800, 600}, small), (EdgeRect{996, 10, 1804, 638}));
   // A size beyond the signed range is clamped before the borders are added.
   const auto huge = worked_out_window_rect({std::numeric_limits<std::uint32_t>::max(), 600}, screen);
-  EXPECT_EQ(huge.right - huge.left, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(std::int64_t{huge.right} - huge.left,
+            std::int64_t{std::numeric_limits<std::int32_t>::max()} + 8);
 
   // Through bring-up: the host's frame measures pass into the screen metrics.
   Seams seams;
@@ -332,6 +338,8 @@ TEST(BringUp, AHandedInStoreIsSharedAndAdopted) {
 TEST(BringUp, ADataFolderWithoutDataFails) {
   const fs::path folder = fs::temp_directory_path() / ("ostrel-no-data-" + std::to_string(::getpid()));
   fs::create_directories(folder);
+  // The portal file is there by name, but holds nothing a container is made of.
+  std::ofstream(folder / "client_portal.dat").flush();
   client_config::Config config = test_config();
   config.dat_dir = folder;
   Seams seams;
@@ -379,6 +387,7 @@ TEST(BringUp, EveryLaterFailureReleasesWhatWasMadeAndClosesTheLink) {
     client_config::Config config = test_config();
     config.headless = false;
     config.account = "tester";
+    config.account_key = "tester";
     config.host = "127.0.0.1";
     config.port = 9;
     config.outport = port;

@@ -325,6 +325,7 @@ inline client_config::Config test_config() {
   config.prefs_path.clear();
   config.headless = true;
   config.account.clear();
+  config.account_key.clear();
   config.host.clear();
   return config;
 }

@@ -124,6 +124,7 @@ void link_frame(client_link::NetLink& link, double now) {
 std::unique_ptr<App> signed_in(Seams& seams, TestWorld& world) {
   client_config::Config config = test_config();
   config.account = "tester";
+  config.account_key = "tester";
   config.host = "127.0.0.1";
   config.port = world.address().port;
   auto app = seams.bring_up(config);
