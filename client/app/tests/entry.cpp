@@ -101,7 +101,8 @@ TEST(Entry, AHeadlessRunOf600FramesShutsDownInThirteenStepsAndExits0) {
   }
   EXPECT_EQ(err.find("Game Error"), std::string::npos) << err;
   // A run that ends normally leaves no crash log.
-  EXPECT_FALSE(fs::exists(temp / "settings/crash-logs" / ("ostrel-" + std::to_string(run->pid) + ".log")));
+  EXPECT_FALSE(
+      fs::exists(temp / "settings/crash-logs" / ("ostrel-" + std::to_string(run->pid) + ".log")));
 }
 
 TEST(Entry, ADataFolderThatHoldsNoDataEndsWithTheDataFilesSentence) {
@@ -112,8 +113,8 @@ TEST(Entry, ADataFolderThatHoldsNoDataEndsWithTheDataFilesSentence) {
   const auto run = run_ostrel(temp, {"--headless", "--dat-dir", (temp / "data").string()});
   ASSERT_TRUE(run.has_value());
   EXPECT_TRUE(run->exited_with(1)) << run->stderr_text;
-  EXPECT_NE(run->stderr_text.find("Game Error: " +
-                                  ostrel::client_config::corestrings::display_string(201) + "\n"),
+  EXPECT_NE(run->stderr_text.find(
+                "Game Error: " + ostrel::client_config::corestrings::display_string(201) + "\n"),
             std::string::npos)
       << run->stderr_text;
 }
@@ -123,8 +124,8 @@ TEST(Entry, AWindowedRunStopsAtBringUpWithoutAWindow) {
   const auto run = run_ostrel(temp, {});
   ASSERT_TRUE(run.has_value());
   EXPECT_TRUE(run->exited_with(1)) << run->stderr_text;
-  EXPECT_NE(run->stderr_text.find("Game Error: " +
-                                  ostrel::client_config::corestrings::display_string(127) + "\n"),
+  EXPECT_NE(run->stderr_text.find(
+                "Game Error: " + ostrel::client_config::corestrings::display_string(127) + "\n"),
             std::string::npos)
       << run->stderr_text;
   // The log says why.

@@ -49,8 +49,9 @@ float slow_frame_threshold(std::optional<float> hitch_ms, std::optional<std::str
     return kDefault;
   }
   std::string_view text = *variable;
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-                                         c == '\f' || c == '\v'; };
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!text.empty() && blank(text.front())) {
     text.remove_prefix(1);
   }
@@ -73,8 +74,8 @@ EdgeRect worked_out_window_rect(Size opened, const client_contract::MonitorMetri
   const auto clamp = [](std::uint32_t side) { return std::min<std::int64_t>(side, kMax); };
   // In 64 bits, so that no sum of a huge size and the borders overflows.
   const std::int64_t outer_width = clamp(opened.width) + 2 * std::int64_t{metrics.side_border};
-  const std::int64_t outer_height =
-      std::int64_t{metrics.caption} + clamp(opened.height) + 2 * std::int64_t{metrics.bottom_border};
+  const std::int64_t outer_height = std::int64_t{metrics.caption} + clamp(opened.height) +
+                                    2 * std::int64_t{metrics.bottom_border};
   std::int64_t left = metrics.monitor_x - outer_width / 2 + metrics.monitor_w / 2;
   std::int64_t top = metrics.monitor_y - outer_height / 2 + metrics.monitor_h / 2;
   if (metrics.use_work_area) {
@@ -100,9 +101,8 @@ EdgeRect worked_out_window_rect(Size opened, const client_contract::MonitorMetri
     }
   }
   const auto edge = [](std::int64_t value) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   };
   return {edge(left), edge(top), edge(left + outer_width), edge(top + outer_height)};
 }
@@ -235,9 +235,9 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
     made = std::move(*host.platform);
     host.platform.reset();
   } else if (config.headless) {
-    const auto choice = client_platform::choose_clock(
-        {.real_time = config.real_time, .simulated_time = config.simulated_time,
-         .connects = connecting});
+    const auto choice = client_platform::choose_clock({.real_time = config.real_time,
+                                                       .simulated_time = config.simulated_time,
+                                                       .connects = connecting});
     made = client_platform::Platform::headless_with(choice, opened.size.width, opened.size.height);
   } else if (host.open_platform) {
     auto opened_platform = host.open_platform(config);
@@ -251,12 +251,15 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   client_platform::WindowHost& window = *made.window;
 
   // 6. Window placement.
-  const Size placed = opened.size;
+  const Size placed =
+      restore_window_place(window, WindowPlace::of(config),
+                           opened.login_size_hold ? OpeningSize::Chosen : OpeningSize::Given,
+                           config.size.width, config.size.height);
 
   // 7. The window measures.
   const Size presented = window.client_size();
-  const client_platform::FrameMetrics frame_metrics = window.frame_metrics().value_or(
-      client_platform::FrameMetrics{});
+  const client_platform::FrameMetrics frame_metrics =
+      window.frame_metrics().value_or(client_platform::FrameMetrics{});
   std::optional<EdgeRect> window_rect;
   if (window.has_window()) {
     if (const auto rect = window.window_rect()) {
@@ -270,7 +273,8 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   // 8. The presentation, with the saved render preferences and the packs.
   if (!presentation) {
     if (!host.device_presentation) {
-      return std::unexpected(StartupError::start_failed("graphics engine: no renderer in this build"));
+      return std::unexpected(
+          StartupError::start_failed("graphics engine: no renderer in this build"));
     }
     auto device = host.device_presentation(window, presented.width, presented.height, config);
     if (!device) {
@@ -296,8 +300,8 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   // 13. The object-identity preparation joins here with the object-identity index.
 
   // 14. The slow-frame threshold.
-  const auto variable = host.variable ? host.variable("OSTREL_HITCH_MS")
-                                      : process_variable("OSTREL_HITCH_MS");
+  const auto variable =
+      host.variable ? host.variable("OSTREL_HITCH_MS") : process_variable("OSTREL_HITCH_MS");
   const float threshold = slow_frame_threshold(config.hitch_ms, variable);
 
   // 15. Assembly.
@@ -355,7 +359,9 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   return app;
 }
 
-App::~App() { release(); }
+App::~App() {
+  release();
+}
 
 void App::release() {
   // In the order the components were declared, which is not the order of the sub-records.
@@ -387,6 +393,7 @@ void App::release() {
   world.interaction.reset();
   world.dialogs.reset();
   world.audio.reset();
+  session.pregame = {};
   session.bulk_download.reset();
   session.ddd_patcher.reset();
   session.pending_logon_record.reset();
@@ -512,8 +519,8 @@ void App::change_presentation() {
   restart_rendering_system(presentation, granted.width, granted.height);
 }
 
-void App::restart_rendering_system(client_platform::Presentation& presentation,
-                                   std::uint32_t width, std::uint32_t height) {
+void App::restart_rendering_system(client_platform::Presentation& presentation, std::uint32_t width,
+                                   std::uint32_t height) {
   if (width == 0 || height == 0 || presentation.size() == Size{width, height}) {
     return;
   }

@@ -36,7 +36,9 @@ void sample_clock(FrameState& frame, const Platform& platform) {
 
 // Phase 3's check of the connection failure that ends a run without launcher screens; made
 // whether or not there is a link.
-bool connection_failed(const SessionRoad& session) { return session.connect_failure.has_value(); }
+bool connection_failed(const SessionRoad& session) {
+  return session.connect_failure.has_value();
+}
 
 // Phases 9 to 12; false when the renderer frame would not start or end.
 bool draw_frame(Platform& platform, FrameState& frame, const WorldSide& world,

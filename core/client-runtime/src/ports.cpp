@@ -17,7 +17,9 @@ void write_form(std::string& out, const StoreFiles& files) {
   out += fmt::format(", prefix: {:?} }}", files.prefix);
 }
 
-NullObjectStream::NullObjectStream() { client_platform::install(world_); }
+NullObjectStream::NullObjectStream() {
+  client_platform::install(world_);
+}
 
 namespace {
 
@@ -77,7 +79,9 @@ std::unique_ptr<DiagnosticsPort> PortMakers::make_diagnostics() const {
 
 // Recording forms
 
-ReleaseNote::~ReleaseNote() { note("release " + name_); }
+ReleaseNote::~ReleaseNote() {
+  note("release " + name_);
+}
 
 void ReleaseNote::note(const std::string& call) const {
   if (journal_) {
@@ -94,9 +98,13 @@ void RecordingAudio::set_focus(bool focused) {
   note_.note(fmt::format("audio.set_focus {}", focused));
 }
 
-void RecordingMovement::lose_keyboard_focus() { note_.note("movement.lose_keyboard_focus"); }
+void RecordingMovement::lose_keyboard_focus() {
+  note_.note("movement.lose_keyboard_focus");
+}
 
-void RecordingMovement::steer_held_again() { note_.note("movement.steer_held_again"); }
+void RecordingMovement::steer_held_again() {
+  note_.note("movement.steer_held_again");
+}
 
 RecordingTravel::RecordingTravel(PortJournal journal, StoreFiles files)
     : note_(std::move(journal), "travel"), files_(std::move(files)) {

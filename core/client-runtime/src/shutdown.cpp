@@ -15,11 +15,19 @@ using client_platform::shutdown::Outcome;
 
 namespace {
 
-constexpr std::array<std::string_view, kCleanupSteps> kStepNames{
-    "DetachUiPreferences", "SaveKeyMap",      "Disconnect",         "CommunicationSystem",
-    "CleanupNet",          "LanguageInfo",    "CleanupUi",          "CleanupPreferences",
-    "DeleteGlobals",       "CleanupDatabase", "SoundManager",       "ReleaseClient",
-    "WaitIdle"};
+constexpr std::array<std::string_view, kCleanupSteps> kStepNames{"DetachUiPreferences",
+                                                                 "SaveKeyMap",
+                                                                 "Disconnect",
+                                                                 "CommunicationSystem",
+                                                                 "CleanupNet",
+                                                                 "LanguageInfo",
+                                                                 "CleanupUi",
+                                                                 "CleanupPreferences",
+                                                                 "DeleteGlobals",
+                                                                 "CleanupDatabase",
+                                                                 "SoundManager",
+                                                                 "ReleaseClient",
+                                                                 "WaitIdle"};
 
 }  // namespace
 
@@ -28,7 +36,9 @@ std::string_view name(Step step) {
   return index < kStepNames.size() ? kStepNames[index] : "Unknown";
 }
 
-void write_form(std::string& out, Step step) { out += name(step); }
+void write_form(std::string& out, Step step) {
+  out += name(step);
+}
 
 void write_form(std::string& out, const CleanupLog& log) {
   out += "CleanupLog [";
@@ -67,7 +77,8 @@ CleanupLog App::shutdown(std::unique_ptr<App> app, client_platform::Shell& shell
     link.client.session().log_off();
     const client_link::LogOffCount count = link.log_off_server();
     if (count.written > 0 || count.built == 0) {
-      log::info(log_targets::kShutdown, "0x8000 Disconnect sent to {} connection(s)", count.written);
+      log::info(log_targets::kShutdown, "0x8000 Disconnect sent to {} connection(s)",
+                count.written);
       cleanup.push(Step::Disconnect, Outcome::Ran);
     } else {
       log::warn(log_targets::kShutdown,

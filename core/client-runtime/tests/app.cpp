@@ -37,7 +37,8 @@ std::expected<std::unique_ptr<App>, StartupError> headless_bring_up(
       return name == "OSTREL_HITCH_MS" ? hitch_variable : std::nullopt;
     };
   }
-  const Size size = config.size.width == 0 ? Size{800, 600} : Size{config.size.width, config.size.height};
+  const Size size =
+      config.size.width == 0 ? Size{800, 600} : Size{config.size.width, config.size.height};
   return App::bring_up_with_store(
       std::move(config), nullptr, std::move(host),
       std::make_unique<client_platform::NullPresentation>(size.width, size.height));
@@ -76,6 +77,26 @@ TEST(BringUp, TheLoginSizeIsHeldOnlyWhenTheWindowSizeIsTheResolution) {
     EXPECT_EQ((*app)->platform.presented_size, c.opened) << c.resolution;
     EXPECT_EQ(opened_size(c.resolution, {c.window.width, c.window.height}),
               (OpenedSize{c.opened, c.hold}));
+  }
+}
+
+TEST(BringUp, TheWindowIsPlacedWhereThePlayerLeftItAndSizedOnlyWithTheHold) {
+  struct Case {
+    std::uint32_t resolution;
+    Size placed;
+  };
+  // The kept size is 640 x 480; with the login size held it is chosen, and never below
+  // 800 x 600; without the hold the configured size stands.
+  for (const Case& c : {Case{packed(1024, 768), {800, 600}}, Case{packed(640, 480), {1024, 768}}}) {
+    Seams seams;
+    seams.window->player_sizes = true;
+    client_config::Config config = test_config();
+    config.resolution = c.resolution;
+    config.size = {1024, 768};
+    config.window_size = client_config::Size{640, 480};
+    auto app = seams.bring_up(config);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->platform.placed_window_size, c.placed) << c.resolution;
   }
 }
 
@@ -154,11 +175,8 @@ TEST(BringUp, TheHeadlessClockIsLiveForRealTimeOrAConnectionWithoutSimulatedTime
     bool live;
   };
   const std::vector<Case> cases{
-      {true, false, false, true},
-      {false, false, true, true},
-      {false, true, true, false},
-      {false, false, false, false},
-      {true, true, false, true},
+      {true, false, false, true},   {false, false, true, true}, {false, true, true, false},
+      {false, false, false, false}, {true, true, false, true},
   };
   for (const Case& c : cases) {
     client_config::Config config = test_config();
@@ -187,16 +205,11 @@ TEST(BringUp, TheSlowFrameThresholdTakesOnlyAFiniteNumberOfAtLeastZero) {
     float threshold;
   };
   const std::vector<Case> cases{
-      {std::nullopt, " 250 ", 250.0F},
-      {std::nullopt, "\t12.5\n", 12.5F},
-      {std::nullopt, "0", 0.0F},
-      {std::nullopt, "fast", 100.0F},
-      {std::nullopt, "-5", 100.0F},
-      {std::nullopt, "inf", 100.0F},
-      {std::nullopt, "nan", 100.0F},
-      {std::nullopt, "", 100.0F},
-      {std::nullopt, "250ms", 100.0F},
-      {std::nullopt, std::nullopt, 100.0F},
+      {std::nullopt, " 250 ", 250.0F}, {std::nullopt, "\t12.5\n", 12.5F},
+      {std::nullopt, "0", 0.0F},       {std::nullopt, "fast", 100.0F},
+      {std::nullopt, "-5", 100.0F},    {std::nullopt, "inf", 100.0F},
+      {std::nullopt, "nan", 100.0F},   {std::nullopt, "", 100.0F},
+      {std::nullopt, "250ms", 100.0F}, {std::nullopt, std::nullopt, 100.0F},
       {40.0F, " 250 ", 40.0F},
   };
   for (const Case& c : cases) {
@@ -235,7 +248,8 @@ TEST(BringUp, TheWindowRectangleOfAHostWithoutAWindowIsWorkedOutFromTheScreen) {
   small.work_h = 500;
   EXPECT_EQ(worked_out_window_rect({800, 600}, small), (EdgeRect{996, 10, 1804, 638}));
   // A size beyond the signed range is clamped before the borders are added.
-  const auto huge = worked_out_window_rect({std::numeric_limits<std::uint32_t>::max(), 600}, screen);
+  const auto huge =
+      worked_out_window_rect({std::numeric_limits<std::uint32_t>::max(), 600}, screen);
   EXPECT_EQ(std::int64_t{huge.right} - huge.left,
             std::int64_t{std::numeric_limits<std::int32_t>::max()} + 8);
 
@@ -268,7 +282,9 @@ TEST(BringUp, TheTravelStoreFilesLieBesideThePreferencesOrInTheNamedFolder) {
   };
   const std::vector<Case> cases{
       {"UserPreferences.ini", std::nullopt, {std::nullopt, "navigation-"}},
-      {"/home/p/Ostrel/UserPreferences.ini", std::nullopt, {fs::path("/home/p/Ostrel"), "navigation-"}},
+      {"/home/p/Ostrel/UserPreferences.ini",
+       std::nullopt,
+       {fs::path("/home/p/Ostrel"), "navigation-"}},
       {"/home/p/Ostrel/UserPreferences.ini", "/var/nav", {fs::path("/var/nav"), ""}},
   };
   for (const Case& c : cases) {
@@ -336,16 +352,17 @@ TEST(BringUp, AHandedInStoreIsSharedAndAdopted) {
 }
 
 TEST(BringUp, ADataFolderWithoutDataFails) {
-  const fs::path folder = fs::temp_directory_path() / ("ostrel-no-data-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("ostrel-no-data-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   // The portal file is there by name, but holds nothing a container is made of.
   std::ofstream(folder / "client_portal.dat").flush();
   client_config::Config config = test_config();
   config.dat_dir = folder;
   Seams seams;
-  auto app = App::bring_up_with_store(config, nullptr, seams.host(),
-                                      std::move(seams.presentation_owned),
-                                      recording_port_makers(seams.journal));
+  auto app =
+      App::bring_up_with_store(config, nullptr, seams.host(), std::move(seams.presentation_owned),
+                               recording_port_makers(seams.journal));
   fs::remove_all(folder);
   ASSERT_FALSE(app);
   EXPECT_EQ(app.error().kind, StartupError::Kind::DataFiles);
@@ -423,12 +440,14 @@ TEST(App, ReleasesItsComponentsInTheirDeclaredOrder) {
   seams.journal->clear();
   app.reset();
   const std::vector<std::string> expected{
-      "release clock",        "release pacer",       "release presentation",
-      "release world_presentation", "release world_state", "release window",
-      "release movement",     "release travel",      "release dialog",
-      "release object_stream", "release diagnostics", "release interaction",
-      "release dialogs",      "release audio",       "release hud",
-      "release teleport",
+      "release clock",        "release pacer",
+      "release presentation", "release world_presentation",
+      "release world_state",  "release window",
+      "release movement",     "release travel",
+      "release dialog",       "release object_stream",
+      "release diagnostics",  "release interaction",
+      "release dialogs",      "release audio",
+      "release hud",          "release teleport",
   };
   EXPECT_EQ(*seams.journal, expected);
 }

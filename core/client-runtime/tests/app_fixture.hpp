@@ -60,7 +60,9 @@ class FakeWindow final : public client_platform::NullWindow {
     filled.bottom_border = base.bottom_border;
     return filled;
   }
-  void set_decorations(bool on) override { note(journal_, fmt::format("window.set_decorations {}", on)); }
+  void set_decorations(bool on) override {
+    note(journal_, fmt::format("window.set_decorations {}", on));
+  }
   void set_topmost(bool on) override { note(journal_, fmt::format("window.set_topmost {}", on)); }
   void set_borderless_fullscreen(bool on) override {
     note(journal_, fmt::format("window.set_borderless_fullscreen {}", on));
@@ -132,10 +134,13 @@ class FakeWindow final : public client_platform::NullWindow {
 // Records every call; fails what it is told to fail.
 class RecordingPresentation final : public client_platform::Presentation {
  public:
-  RecordingPresentation(Size size, PortJournal journal) : size_(size), journal_(std::move(journal)) {}
+  RecordingPresentation(Size size, PortJournal journal)
+      : size_(size), journal_(std::move(journal)) {}
   ~RecordingPresentation() override { note(journal_, "release presentation"); }
 
-  PresentResult prepare_graphics_device() override { return call("prepare_graphics_device", false); }
+  PresentResult prepare_graphics_device() override {
+    return call("prepare_graphics_device", false);
+  }
   PresentResult start_frame() override { return call("start_frame", fail_start); }
   PresentResult set_game_viewport(std::optional<client_platform::ViewportRect> viewport) override {
     return call(viewport ? "set_game_viewport some" : "set_game_viewport none", false);
@@ -160,7 +165,9 @@ class RecordingPresentation final : public client_platform::Presentation {
   void set_presentation_sync(bool full_screen, bool sync) override {
     note(journal_, fmt::format("presentation.set_presentation_sync {} {}", full_screen, sync));
   }
-  PresentResult capture_png(const std::filesystem::path&) override { return call("capture_png", true); }
+  PresentResult capture_png(const std::filesystem::path&) override {
+    return call("capture_png", true);
+  }
   std::optional<client_contract::Adapter> graphics_adapter() const override { return std::nullopt; }
   std::optional<std::uint32_t> render_scale_in_use() const override { return std::nullopt; }
   std::vector<client_contract::UiRequest> apply_device_preference_requests(
@@ -211,7 +218,9 @@ class RecordingShell final : public client_platform::Shell {
       on_window_input(runtime);
     }
   }
-  void ui_frame(client_platform::ShellRuntime&, double) override { note(journal_, "shell.ui_frame"); }
+  void ui_frame(client_platform::ShellRuntime&, double) override {
+    note(journal_, "shell.ui_frame");
+  }
   void drive_world_script(std::vector<client_contract::ActionId>) override {}
   void update_cursor() override {}
   void sync_clipboard() override {}
@@ -361,9 +370,9 @@ struct Seams {
   }
 
   std::unique_ptr<App> bring_up(client_config::Config config = test_config()) {
-    auto app = App::bring_up_with_store(std::move(config), nullptr, host(),
-                                        std::move(presentation_owned),
-                                        recording_port_makers(journal));
+    auto app =
+        App::bring_up_with_store(std::move(config), nullptr, host(), std::move(presentation_owned),
+                                 recording_port_makers(journal));
     if (!app) {
       ADD_FAILURE() << "bring-up failed: " << app.error().display() << " " << app.error().detail;
       return nullptr;

@@ -24,8 +24,8 @@
 namespace ostrel::client_runtime {
 namespace {
 
-using client_platform::shutdown::Outcome;
 using client_link::testing::TestWorld;
+using client_platform::shutdown::Outcome;
 using testing::RecordingShell;
 using testing::Seams;
 using testing::test_config;
@@ -145,7 +145,8 @@ std::unique_ptr<App> signed_in(Seams& seams, TestWorld& world) {
   EXPECT_TRUE(world.flush(0.1));
   EXPECT_TRUE(readable(link));
   link_frame(link, 0.1);
-  EXPECT_EQ(link.client.status(), client_link::LinkStatus::of(client_link::LinkStatus::Kind::Connected));
+  EXPECT_EQ(link.client.status(),
+            client_link::LinkStatus::of(client_link::LinkStatus::Kind::Connected));
   world.take_connection_packets();
   return app;
 }
@@ -179,7 +180,8 @@ TEST(Shutdown, ASocketThatTakesNothingGivesTheBuiltButNotWrittenWarning) {
   Seams seams;
   auto app = signed_in(seams, world);
   ASSERT_TRUE(app);
-  auto blocked = std::make_unique<transport::MemorySocket>(app->session.link->socket->local_address());
+  auto blocked =
+      std::make_unique<transport::MemorySocket>(app->session.link->socket->local_address());
   blocked->blocked = true;
   app->session.link->socket = std::move(blocked);
   primitives::log::Capture capture;

@@ -147,11 +147,13 @@ TEST(PresentationChange, EnteringAndLeavingFullScreenRestoresTheSavedRectangle) 
   EXPECT_FALSE(app->platform.saved_window_rect.has_value());
   EXPECT_EQ(app->platform.window_rect->left, 100);
   EXPECT_EQ(app->platform.window_rect->top, 50);
-  const std::vector<std::string> left{
-      "presentation.set_presentation_sync false false", "window.set_borderless_fullscreen false",
-      "window.set_decorations true",                    "window.set_topmost false",
-      "window.request_inner_size 802x602",              "window.set_outer_position 100,50",
-      "presentation.resize 802x602"};
+  const std::vector<std::string> left{"presentation.set_presentation_sync false false",
+                                      "window.set_borderless_fullscreen false",
+                                      "window.set_decorations true",
+                                      "window.set_topmost false",
+                                      "window.request_inner_size 802x602",
+                                      "window.set_outer_position 100,50",
+                                      "presentation.resize 802x602"};
   EXPECT_EQ(*seams.journal, left);
   EXPECT_EQ(app->platform.player_window_size, (Size{804, 604}));
   EXPECT_EQ(app->platform.presented_size, (Size{802, 602}));

@@ -16,6 +16,7 @@
 
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/connect_failure.hpp>
+#include <ostrel/client-contract/pregame_view.hpp>
 #include <ostrel/client-link/bulk_patch.hpp>
 #include <ostrel/client-link/net.hpp>
 #include <ostrel/client-net/events.hpp>
@@ -30,6 +31,7 @@
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/shutdown.hpp>
 #include <ostrel/client-runtime/startup_error.hpp>
+#include <ostrel/client-runtime/window_place.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/data-sets/ddd.hpp>
 #include <ostrel/data-sets/refusal.hpp>
@@ -160,6 +162,8 @@ struct SessionRoad {
   // The refusal of the world's data noted at bring-up, for the session's end.
   std::optional<data_sets::Refusal> refusal_at_start;
   client_net::PositionReporter position_reporter;
+  // What the pre-game screens read.
+  client_contract::PregameView pregame;
   std::shared_ptr<PublishedSlot> published_places = std::make_shared<PublishedSlot>();
   std::shared_ptr<PublishedSlot> published_navigation = std::make_shared<PublishedSlot>();
   std::shared_ptr<FetchHook> fetch_hook;
@@ -255,13 +259,6 @@ EdgeRect worked_out_window_rect(client_platform::Size opened,
 // The travel store files: the `--nav-store` folder with no prefix, else the preferences file's
 // folder (none when it has none) with "navigation-".
 StoreFiles travel_store_files(const client_config::Config& config);
-
-// The window place the configuration holds.
-struct WindowPlace {
-  std::optional<client_platform::Size> size;
-  std::optional<client_config::Point> position;
-  bool full_screen = false;
-};
 
 class App final : public client_platform::ShellRuntime {
  public:

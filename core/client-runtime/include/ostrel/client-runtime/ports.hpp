@@ -81,7 +81,8 @@ class WorldPresentationPort {
  public:
   virtual ~WorldPresentationPort() = default;
 
-  virtual void use_saved_render_preferences(const client_config::RenderPreferences& preferences) = 0;
+  virtual void use_saved_render_preferences(
+      const client_config::RenderPreferences& preferences) = 0;
 };
 
 class NullWorldPresentation final : public WorldPresentationPort {

@@ -32,7 +32,8 @@ class ReleaseNote {
 
 class RecordingObjectStream final : public ObjectStreamPort {
  public:
-  explicit RecordingObjectStream(PortJournal journal) : note_(std::move(journal), "object_stream") {}
+  explicit RecordingObjectStream(PortJournal journal)
+      : note_(std::move(journal), "object_stream") {}
 
   client_model::World& world() override { return stream_.world(); }
   const client_model::World& world() const override { return stream_.world(); }
