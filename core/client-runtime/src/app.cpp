@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -58,12 +57,14 @@ float slow_frame_threshold(std::optional<float> hitch_ms, std::optional<std::str
   while (!text.empty() && blank(text.back())) {
     text.remove_suffix(1);
   }
-  float value = 0.0F;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // Decimal digits, a point, a sign and an exponent only: no hexadecimal, no words.
+  const bool decimal = !text.empty() && text.find_first_not_of("0123456789.+-eE") == text.npos;
+  const std::string copy(text);
+  char* end = nullptr;
+  const auto value = decimal ? static_cast<float>(std::strtod(copy.c_str(), &end)) : -1.0F;
   // A negative threshold would call every frame slow, and one that is not finite would switch
   // the check off unnoticed.
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-      !std::isfinite(value) || value < 0.0F) {
+  if (!decimal || end != copy.c_str() + copy.size() || !std::isfinite(value) || value < 0.0F) {
     return kDefault;
   }
   return value;

@@ -205,11 +205,19 @@ TEST(BringUp, TheSlowFrameThresholdTakesOnlyAFiniteNumberOfAtLeastZero) {
     float threshold;
   };
   const std::vector<Case> cases{
-      {std::nullopt, " 250 ", 250.0F}, {std::nullopt, "\t12.5\n", 12.5F},
-      {std::nullopt, "0", 0.0F},       {std::nullopt, "fast", 100.0F},
-      {std::nullopt, "-5", 100.0F},    {std::nullopt, "inf", 100.0F},
-      {std::nullopt, "nan", 100.0F},   {std::nullopt, "", 100.0F},
-      {std::nullopt, "250ms", 100.0F}, {std::nullopt, std::nullopt, 100.0F},
+      {std::nullopt, " 250 ", 250.0F},
+      {std::nullopt, "\t12.5\n", 12.5F},
+      {std::nullopt, "0", 0.0F},
+      {std::nullopt, "fast", 100.0F},
+      {std::nullopt, "-5", 100.0F},
+      {std::nullopt, "inf", 100.0F},
+      {std::nullopt, "nan", 100.0F},
+      {std::nullopt, "", 100.0F},
+      {std::nullopt, "250ms", 100.0F},
+      {std::nullopt, "0x10", 100.0F},
+      {std::nullopt, "1e40", 100.0F},
+      {std::nullopt, "2.5e1", 25.0F},
+      {std::nullopt, std::nullopt, 100.0F},
       {40.0F, " 250 ", 40.0F},
   };
   for (const Case& c : cases) {
