@@ -1,7 +1,9 @@
+#include <ostrel/app/run.hpp>
 #include <ostrel/app/version.hpp>
 #include <ostrel/desktop/crashlog.hpp>
 #include <ostrel/desktop/start.hpp>
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/primitives/record_form.hpp>
 
 #include <cstdio>
 #include <string>
@@ -36,9 +38,14 @@ int main(int argc, char** argv) {
   if (!started) {
     return fail(started.error());
   }
-  constexpr std::string_view kNoGameYet =
-      "this build can only print its version (ostrel --version)";
-  ostrel::primitives::log::error(kEntry, "{}", kNoGameYet);
+  auto ran = ostrel::app::run(std::move(started->config));
+  if (!ran) {
+    ostrel::primitives::log::error(kEntry, "the client did not start: {}",
+                                   ostrel::primitives::to_form(ran.error()));
+    started->guard.stop();
+    return fail(ran.error().display());
+  }
   started->guard.stop();
-  return fail(kNoGameYet);
+  ostrel::desktop::crashlog::finished(0, "");
+  return 0;
 }

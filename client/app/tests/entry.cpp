@@ -1,9 +1,12 @@
 #include "child_process.hpp"
 
+#include <ostrel/client-config/corestrings.hpp>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -67,6 +70,66 @@ TEST(Entry, AVersionRequestTouchesNoSettings) {
   ASSERT_TRUE(run.has_value());
   EXPECT_TRUE(run->exited_with(0));
   EXPECT_FALSE(fs::exists(temp / "settings"));
+}
+
+// How many lines of the text hold `part`.
+std::size_t lines_with(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (std::string_view(text).substr(at, end - at).find(part) != std::string_view::npos) {
+      ++count;
+    }
+    at = end + 1;
+  }
+  return count;
+}
+
+TEST(Entry, AHeadlessRunOf600FramesShutsDownInThirteenStepsAndExits0) {
+  TempFolder temp;
+  const auto run = run_ostrel(temp, {"--headless", "--frames", "600"});
+  ASSERT_TRUE(run.has_value());
+  EXPECT_TRUE(run->exited_with(0)) << run->stderr_text;
+  const std::string& err = run->stderr_text;
+  EXPECT_EQ(lines_with(err, "the run ended after 600 frame(s)"), 1U) << err;
+  EXPECT_EQ(lines_with(err, "ostrel::app::run: cleanup "), 13U) << err;
+  for (const std::string_view step :
+       {"cleanup DetachUiPreferences: NotInThisBuild", "cleanup SaveKeyMap: Nothing",
+        "cleanup Disconnect: Nothing", "cleanup CleanupNet: Nothing", "cleanup CleanupUi: Ran",
+        "cleanup CleanupDatabase: Ran", "cleanup SoundManager: Nothing", "cleanup WaitIdle: Ran"}) {
+    EXPECT_EQ(lines_with(err, step), 1U) << step << "\n" << err;
+  }
+  EXPECT_EQ(err.find("Game Error"), std::string::npos) << err;
+  // A run that ends normally leaves no crash log.
+  EXPECT_FALSE(
+      fs::exists(temp / "settings/crash-logs" / ("ostrel-" + std::to_string(run->pid) + ".log")));
+}
+
+TEST(Entry, ADataFolderThatHoldsNoDataEndsWithTheDataFilesSentence) {
+  TempFolder temp;
+  fs::create_directories(temp / "data");
+  // The data file is there by name, but holds nothing a container is made of.
+  std::ofstream(temp / "data/client_portal.dat").flush();
+  const auto run = run_ostrel(temp, {"--headless", "--dat-dir", (temp / "data").string()});
+  ASSERT_TRUE(run.has_value());
+  EXPECT_TRUE(run->exited_with(1)) << run->stderr_text;
+  EXPECT_NE(run->stderr_text.find(
+                "Game Error: " + ostrel::client_config::corestrings::display_string(201) + "\n"),
+            std::string::npos)
+      << run->stderr_text;
+}
+
+TEST(Entry, AWindowedRunStopsAtBringUpWithoutAWindow) {
+  TempFolder temp;
+  const auto run = run_ostrel(temp, {});
+  ASSERT_TRUE(run.has_value());
+  EXPECT_TRUE(run->exited_with(1)) << run->stderr_text;
+  EXPECT_NE(run->stderr_text.find(
+                "Game Error: " + ostrel::client_config::corestrings::display_string(127) + "\n"),
+            std::string::npos)
+      << run->stderr_text;
+  // The log says why.
+  EXPECT_EQ(lines_with(run->stderr_text, "this build opens no window yet"), 1U) << run->stderr_text;
 }
 
 }  // namespace

@@ -1,0 +1,320 @@
+#pragma once
+
+// The root of a running client. `App` owns the configuration and the shared data store, and
+// groups everything else in seven sub-records, so that each phase of the frame takes only the
+// records it reads: the platform (window, clock, pacer, dialog, pump, presentation and the
+// window's plain state), the frame's own state, the session's road (the link and everything
+// that arrives over it), the world side, the player side, the plugin hook side and the
+// diagnostics. The parts that the layers above build are held through their ports
+// (ports.hpp).
+//
+// `App::bring_up_with_store` builds it; `App::frame_with_drawing` runs one frame
+// (frame.cpp); `App::shutdown` takes it apart (shutdown.hpp). One App exists per process and
+// every operation on it runs on the main thread. It implements `ShellRuntime`, the part of it
+// that the shell uses. When it is dropped its components are released in a fixed order, the
+// order in which the served game's client declared them, whatever the grouping.
+
+#include <ostrel/client-config/config.hpp>
+#include <ostrel/client-config/connect_failure.hpp>
+#include <ostrel/client-contract/pregame_view.hpp>
+#include <ostrel/client-link/bulk_patch.hpp>
+#include <ostrel/client-link/net.hpp>
+#include <ostrel/client-net/events.hpp>
+#include <ostrel/client-net/position.hpp>
+#include <ostrel/client-platform/clock.hpp>
+#include <ostrel/client-platform/present.hpp>
+#include <ostrel/client-platform/pump.hpp>
+#include <ostrel/client-platform/report_gate.hpp>
+#include <ostrel/client-platform/shell.hpp>
+#include <ostrel/client-platform/window.hpp>
+#include <ostrel/client-runtime/frame_events.hpp>
+#include <ostrel/client-runtime/ports.hpp>
+#include <ostrel/client-runtime/shutdown.hpp>
+#include <ostrel/client-runtime/startup_error.hpp>
+#include <ostrel/client-runtime/window_place.hpp>
+#include <ostrel/dat/store.hpp>
+#include <ostrel/data-sets/ddd.hpp>
+#include <ostrel/data-sets/refusal.hpp>
+#include <ostrel/primitives/ids.hpp>
+#include <ostrel/world-data/dat_anim_assets.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ostrel::client_runtime {
+
+using SharedStore = std::shared_ptr<const dat::RetailDatStore>;
+
+// A window rectangle by its edges.
+struct EdgeRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  friend bool operator==(const EdgeRect&, const EdgeRect&) = default;
+};
+
+void write_form(std::string& out, const EdgeRect& rect);
+
+// The run state the frame shares with the shell's run loops.
+enum class RunState : std::uint8_t { Running = 2, Stopped = 3 };
+
+// A text a background fetch publishes for the frame to take.
+struct PublishedSlot {
+  std::mutex mutex;
+  std::optional<std::string> text;
+};
+
+// The listener the login handling tells the world's connection count.
+class PopulationListener {
+ public:
+  virtual ~PopulationListener() = default;
+  virtual void connections(std::uint32_t count) = 0;
+};
+
+// Fetches a named thing with a number: bytes, or why not.
+using FetchHook = std::function<std::expected<std::vector<std::uint8_t>, std::string>(
+    std::string_view name, std::uint64_t number)>;
+
+// The window, clock, pacer, dialog, pump and presentation, with the window's plain state.
+struct Platform {
+  std::unique_ptr<client_platform::WindowHost> window;
+  std::unique_ptr<client_platform::Clock> clock;
+  std::unique_ptr<client_platform::Pacer> pacer;
+  std::unique_ptr<client_platform::ErrorDialogHost> dialog;
+  client_platform::Pump pump;
+  std::unique_ptr<client_platform::Presentation> presentation;
+
+  // The client size the window was asked for, the one its placement answered, and the
+  // presentation's size as last applied.
+  client_platform::Size opened_window_size;
+  client_platform::Size placed_window_size;
+  client_platform::Size presented_size;
+  std::optional<EdgeRect> window_rect;
+  // The windowed rectangle kept while full screen.
+  std::optional<EdgeRect> saved_window_rect;
+  // The window size the player gave the window; saved at shutdown.
+  std::optional<client_platform::Size> player_window_size;
+  client_platform::FrameMetrics frame_metrics;
+  bool presented_full_screen = false;
+  bool presented_sync = false;
+  bool window_minimized = false;
+  // The window was opened at the login size.
+  bool login_size_hold = false;
+  std::optional<std::pair<double, double>> cursor;
+  bool mouse_look_held = false;
+  double mouse_look_changed_at = 0.0;
+};
+
+// The frame driver's own state between frames.
+struct FrameState {
+  FrameEvents frame_events;
+  // Filled by the command line's scripted inputs.
+  std::vector<std::string> scripted_preferences;
+  std::vector<client_contract::ActionId> scripted_actions;
+  std::vector<std::uint32_t> perf_capture_requests;
+  RunState run_state = RunState::Running;
+  // The phase times of the previous frame, seconds.
+  PhaseTimes last_phase_times{};
+  // The game-time timer the clock phase samples.
+  client_platform::Timer timer;
+  // The phases are timed on it.
+  const client_platform::TimeSource* phase_time = &client_platform::system_time();
+  double start_instant = 0.0;
+  // 1: a run without a session to start; 2: every other run.
+  std::uint8_t start_mode = 2;
+  bool preferences_started = false;
+  // The session-event delivery's per-frame budgets.
+  std::optional<double> teleport_delivery_start;
+  std::optional<std::uint32_t> fixed_step_event_limit;
+  std::uint32_t fixed_step_events = 0;
+  // A connection failure while the launcher screens are in use asks the session to end.
+  bool end_session_requested = false;
+  // A visual report was placed in a world with a character.
+  bool report_placed = false;
+};
+
+// The link and everything the session brings in over it.
+struct SessionRoad {
+  std::optional<client_link::NetLink> link;
+  std::deque<client_net::SessionEvent> pending_session_events;
+  std::optional<client_config::ConnectFailure> connect_failure;
+  std::optional<std::string> last_connect_failure_text;
+  std::optional<client_link::BulkDownload> bulk_download;
+  client_link::WorkClock bulk_work_clock;
+  std::chrono::nanoseconds bulk_work_budget = std::chrono::milliseconds(8);
+  std::optional<data_sets::DddPatcher> ddd_patcher;
+  // The data patcher's summary at the end of an exchange, until the login handling takes it.
+  std::optional<data_sets::EndSummary> pending_logon_record;
+  // The store handed in to bring-up, if any.
+  SharedStore adopted_store;
+  // The refusal of the world's data noted at bring-up, for the session's end.
+  std::optional<data_sets::Refusal> refusal_at_start;
+  client_net::PositionReporter position_reporter;
+  // What the pre-game screens read.
+  client_contract::PregameView pregame;
+  std::shared_ptr<PublishedSlot> published_places = std::make_shared<PublishedSlot>();
+  std::shared_ptr<PublishedSlot> published_navigation = std::make_shared<PublishedSlot>();
+  std::shared_ptr<FetchHook> fetch_hook;
+  std::unique_ptr<PopulationListener> population_listener;
+  // 3: the scripted or automatic login finished.
+  std::uint8_t login_progress = 0;
+};
+
+// The world, what is drawn of it and heard, and the layers the player acts through.
+struct WorldSide {
+  std::unique_ptr<WorldStatePort> world_state;
+  std::unique_ptr<WorldPresentationPort> world_presentation;
+  std::unique_ptr<ObjectStreamPort> object_stream;
+  std::shared_ptr<world_data::DatAnimAssets> anim_assets;
+  // None until the shell starts it.
+  std::unique_ptr<AudioPort> audio;
+  std::optional<primitives::DataId> sound_table;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> audio_seed;
+  std::unique_ptr<InteractionPort> interaction;
+  std::unique_ptr<DialogPort> dialogs;
+  std::unique_ptr<HudPort> hud;
+  std::optional<client_config::SceneConfig> static_scene;
+  std::optional<client_config::SceneConfig> static_view;
+};
+
+// The player's movement, keys, travel and teleports.
+struct PlayerSide {
+  std::unique_ptr<MovementPort> movement;
+  // What mouse steering cast between frames.
+  std::vector<client_platform::KeyAction> mouse_steering;
+  // Explore mode's six movement keys, then the four camera rotation keys and one more.
+  std::array<bool, 11> explore_keys{};
+  std::array<float, 2> orbit_stick{};
+  std::unique_ptr<TravelPort> travel;
+  std::unique_ptr<TeleportPort> teleport;
+};
+
+// The plugin hook's lists.
+struct HookSide {
+  std::vector<std::string> chat_lines;
+  std::vector<std::string> outcomes;
+  std::vector<std::vector<std::uint8_t>> wire_messages;
+};
+
+struct Diagnostics {
+  std::unique_ptr<DiagnosticsPort> records;
+  std::string build_label = "unknown";
+  float slow_frame_threshold_ms = 100.0F;
+  std::optional<std::array<std::uint64_t, 13>> object_census_snapshot;
+  client_platform::ReportGate object_census_gate;
+  std::optional<client_platform::SceneCensus> census_snapshot;
+  client_platform::ReportGate census_gate;
+};
+
+// What bring-up gets from the program: the platform handed to the shell's bring-up, or how
+// to open the desktop's; how to make the presentation on the window when none is handed in;
+// and the process's environment variables.
+struct Host {
+  std::optional<client_platform::Platform> platform;
+  std::function<std::expected<client_platform::Platform, StartupError>(
+      const client_config::Config&)>
+      open_platform;
+  std::function<std::expected<std::unique_ptr<client_platform::Presentation>, StartupError>(
+      client_platform::WindowHost& window, std::uint32_t width, std::uint32_t height,
+      const client_config::Config& config)>
+      device_presentation;
+  std::function<std::optional<std::string>(std::string_view name)> variable;
+};
+
+// The environment variable's value; none when unset.
+std::optional<std::string> process_variable(std::string_view name);
+
+// The client size the window opens at, and whether it is the login size held.
+struct OpenedSize {
+  client_platform::Size size;
+  bool login_size_hold = false;
+  friend bool operator==(const OpenedSize&, const OpenedSize&) = default;
+};
+
+// 800 x 600 held while the resolution is at least 800 x 600 and the window size equals it;
+// otherwise the window size.
+OpenedSize opened_size(std::uint32_t resolution, client_platform::Size window_size);
+
+// The slow-frame threshold: `--hitch-ms`, else the variable's value when it reads (trimmed) as
+// a finite decimal number of at least 0, else 100.
+float slow_frame_threshold(std::optional<float> hitch_ms, std::optional<std::string> variable);
+
+// The window rectangle of a host without a window: the opened size framed by the metrics'
+// borders and caption, centred on the screen and kept inside its work area when it has one.
+EdgeRect worked_out_window_rect(client_platform::Size opened,
+                                const client_contract::MonitorMetrics& metrics);
+
+// The travel store files: the `--nav-store` folder with no prefix, else the preferences file's
+// folder (none when it has none) with "navigation-".
+StoreFiles travel_store_files(const client_config::Config& config);
+
+class App final : public client_platform::ShellRuntime {
+ public:
+  static constexpr std::string_view kNoWindowYet = "this build opens no window yet";
+
+  // Brings the client up over the configuration, a store already open (or none: the
+  // configured data files are opened), the host and the presentation (or none: the host
+  // makes one on the window). On failure everything made so far is released.
+  static std::expected<std::unique_ptr<App>, StartupError> bring_up_with_store(
+      client_config::Config config, SharedStore store, Host host,
+      std::unique_ptr<client_platform::Presentation> presentation, const PortMakers& ports = {});
+
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // One frame; false when the run ends.
+  bool frame_with_drawing(client_platform::Shell& shell, bool draw);
+
+  // Applies one window event.
+  void handle_window_event(const client_platform::WindowEvent& event, std::uint32_t tick) override;
+  void cursor_moved(double x, double y) override { platform.cursor = std::pair{x, y}; }
+  client_platform::Pump& window_pump() override { return platform.pump; }
+
+  // Switches between windowed and full screen and applies the configured size and sync.
+  void change_presentation();
+  // Resizes the presentation to a new client size; a zero side or the same size does nothing.
+  static void restart_rendering_system(client_platform::Presentation& presentation,
+                                       std::uint32_t width, std::uint32_t height);
+
+  // Takes the App apart in the thirteen cleanup steps; never fails.
+  static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);
+  // Writes the window's place and size into the preferences being saved.
+  void save_window_size(client_contract::UserPreferences& document) const;
+
+  std::uint64_t frames_presented() const {
+    return frame.frame_events.count(FrameEventKind::FramePresented);
+  }
+
+  client_config::Config config;
+  SharedStore store;
+  // The configured client size the run started with.
+  client_config::Size starting_size;
+
+  Platform platform;
+  FrameState frame;
+  SessionRoad session;
+  WorldSide world;
+  PlayerSide player;
+  HookSide hooks;
+  Diagnostics diagnostics;
+
+ private:
+  App() = default;
+  // Releases the components in their declared order.
+  void release();
+};
+
+}  // namespace ostrel::client_runtime

@@ -1,0 +1,226 @@
+#pragma once
+
+// The App's hold on the parts of the client that the layers above it build: the object stream
+// with the session's model, the world state, the presentation's world side, audio, the
+// player's movement, teleports, travel, the interaction layer, dialogs, the HUD model and the
+// diagnostics records. Each port carries only what bring-up, the frame and shutdown call of
+// its part; the part's own component implements it, and until then the App holds the null
+// form, which answers as a client with no world does: nothing queued, nothing sent, nothing
+// drawn. The recording forms (recording_ports.hpp) let tests watch what the App asks.
+//
+// Main thread only, like the App.
+
+#include <ostrel/client-config/config.hpp>
+#include <ostrel/client-config/render_prefs.hpp>
+#include <ostrel/client-model/world.hpp>
+#include <ostrel/client-runtime/frame_events.hpp>
+#include <ostrel/dat/store.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ostrel::client_runtime {
+
+// Where the travel store files lie: a folder (none: the working folder) and the prefix of
+// their names.
+struct StoreFiles {
+  std::optional<std::filesystem::path> folder;
+  std::string prefix;
+  friend bool operator==(const StoreFiles&, const StoreFiles&) = default;
+};
+
+void write_form(std::string& out, const StoreFiles& files);
+
+// The object stream, which owns the session's game model, and the objects' physics.
+class ObjectStreamPort {
+ public:
+  virtual ~ObjectStreamPort() = default;
+
+  virtual client_model::World& world() = 0;
+  virtual const client_model::World& world() const = 0;
+  // The player dispatches waiting to be applied.
+  virtual std::uint64_t pending_player_dispatches() const = 0;
+};
+
+// A real model, with the host's text encoding installed, to which nothing is ever applied.
+class NullObjectStream final : public ObjectStreamPort {
+ public:
+  NullObjectStream();
+
+  client_model::World& world() override { return world_; }
+  const client_model::World& world() const override { return world_; }
+  std::uint64_t pending_player_dispatches() const override { return 0; }
+
+ private:
+  client_model::World world_;
+};
+
+// The world around the viewer, with the player's character inside it, and the environment
+// override shared with the scene.
+class WorldStatePort {
+ public:
+  virtual ~WorldStatePort() = default;
+
+  // A world was entered, explored or loaded as a static scene.
+  virtual bool has_world() const = 0;
+  virtual bool has_character() const = 0;
+};
+
+class NullWorldState final : public WorldStatePort {
+ public:
+  bool has_world() const override { return false; }
+  bool has_character() const override { return false; }
+};
+
+// What the presentation does over the runtime's world state.
+class WorldPresentationPort {
+ public:
+  virtual ~WorldPresentationPort() = default;
+
+  virtual void use_saved_render_preferences(
+      const client_config::RenderPreferences& preferences) = 0;
+};
+
+class NullWorldPresentation final : public WorldPresentationPort {
+ public:
+  void use_saved_render_preferences(const client_config::RenderPreferences&) override {}
+};
+
+// The sound service; the App holds none until the shell starts it.
+class AudioPort {
+ public:
+  virtual ~AudioPort() = default;
+
+  virtual void set_focus(bool focused) = 0;
+};
+
+class NullAudio final : public AudioPort {
+ public:
+  void set_focus(bool) override {}
+};
+
+// The movement commands, the held movement keys and the action queue.
+class MovementPort {
+ public:
+  virtual ~MovementPort() = default;
+
+  // Drops the movement commands that came from the keyboard.
+  virtual void lose_keyboard_focus() = 0;
+  // Held steering takes effect again once the focus returns.
+  virtual void steer_held_again() = 0;
+};
+
+class NullMovement final : public MovementPort {
+ public:
+  void lose_keyboard_focus() override {}
+  void steer_held_again() override {}
+};
+
+// The teleport state and explore mode. Bring-up, the frame and shutdown only make and release
+// it.
+class TeleportPort {
+ public:
+  virtual ~TeleportPort() = default;
+};
+
+class NullTeleport final : public TeleportPort {};
+
+// Automatic travel with its status and store files, and the navigation proof.
+class TravelPort {
+ public:
+  virtual ~TravelPort() = default;
+
+  virtual const StoreFiles& store_files() const = 0;
+};
+
+class NullTravel final : public TravelPort {
+ public:
+  explicit NullTravel(StoreFiles files) : files_(std::move(files)) {}
+  const StoreFiles& store_files() const override { return files_; }
+
+ private:
+  StoreFiles files_;
+};
+
+// The interaction layer.
+class InteractionPort {
+ public:
+  virtual ~InteractionPort() = default;
+
+  // Serves the kept appraisals; with `final` they are written out.
+  virtual void service_kept_appraisals(bool final) = 0;
+};
+
+class NullInteraction final : public InteractionPort {
+ public:
+  void service_kept_appraisals(bool) override {}
+};
+
+// The dialog service. Bring-up, the frame and shutdown only make and release it.
+class DialogPort {
+ public:
+  virtual ~DialogPort() = default;
+};
+
+class NullDialogs final : public DialogPort {};
+
+// The HUD model. Bring-up, the frame and shutdown only make and release it.
+class HudPort {
+ public:
+  virtual ~HudPort() = default;
+};
+
+class NullHud final : public HudPort {};
+
+// The diagnostics records: frame statistics, the performance capture, the hitch log and the
+// visual report.
+class DiagnosticsPort {
+ public:
+  virtual ~DiagnosticsPort() = default;
+
+  // The frame statistics of a frame's start, with the phase times of the frame before.
+  virtual void frame_started(double now, const PhaseTimes& last_phase_times) = 0;
+  // Holds the visual report against the world: whether there is a world and whether this is
+  // the first time the report is placed.
+  virtual void hold_report(const client_config::VisualReport& report, bool has_world,
+                           bool first_time) = 0;
+};
+
+class NullDiagnostics final : public DiagnosticsPort {
+ public:
+  void frame_started(double, const PhaseTimes&) override {}
+  void hold_report(const client_config::VisualReport&, bool, bool) override {}
+};
+
+// How bring-up makes each port; every maker left empty makes the null form.
+struct PortMakers {
+  std::function<std::unique_ptr<ObjectStreamPort>(std::shared_ptr<const dat::RetailDatStore>)>
+      object_stream;
+  std::function<std::unique_ptr<WorldStatePort>()> world_state;
+  std::function<std::unique_ptr<WorldPresentationPort>()> world_presentation;
+  std::function<std::unique_ptr<MovementPort>()> movement;
+  std::function<std::unique_ptr<TeleportPort>()> teleport;
+  std::function<std::unique_ptr<TravelPort>(StoreFiles)> travel;
+  std::function<std::unique_ptr<InteractionPort>()> interaction;
+  std::function<std::unique_ptr<DialogPort>()> dialogs;
+  std::function<std::unique_ptr<HudPort>()> hud;
+  std::function<std::unique_ptr<DiagnosticsPort>()> diagnostics;
+
+  std::unique_ptr<ObjectStreamPort> make_object_stream(
+      std::shared_ptr<const dat::RetailDatStore> store) const;
+  std::unique_ptr<WorldStatePort> make_world_state() const;
+  std::unique_ptr<WorldPresentationPort> make_world_presentation() const;
+  std::unique_ptr<MovementPort> make_movement() const;
+  std::unique_ptr<TeleportPort> make_teleport() const;
+  std::unique_ptr<TravelPort> make_travel(StoreFiles files) const;
+  std::unique_ptr<InteractionPort> make_interaction() const;
+  std::unique_ptr<DialogPort> make_dialogs() const;
+  std::unique_ptr<HudPort> make_hud() const;
+  std::unique_ptr<DiagnosticsPort> make_diagnostics() const;
+};
+
+}  // namespace ostrel::client_runtime

@@ -1,0 +1,149 @@
+#include <ostrel/client-platform/text.hpp>
+#include <ostrel/client-runtime/ports.hpp>
+#include <ostrel/client-runtime/recording_ports.hpp>
+#include <ostrel/primitives/record_form.hpp>
+
+#include <fmt/format.h>
+
+namespace ostrel::client_runtime {
+
+void write_form(std::string& out, const StoreFiles& files) {
+  out += "StoreFiles { folder: ";
+  if (files.folder) {
+    out += fmt::format("Some({:?})", files.folder->string());
+  } else {
+    out += "None";
+  }
+  out += fmt::format(", prefix: {:?} }}", files.prefix);
+}
+
+NullObjectStream::NullObjectStream() {
+  client_platform::install(world_);
+}
+
+namespace {
+
+template <class Port, class Null, class Maker, class... Args>
+std::unique_ptr<Port> make_or_null(const Maker& maker, Args&&... args) {
+  if (maker) {
+    return maker(std::forward<Args>(args)...);
+  }
+  return std::make_unique<Null>(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+std::unique_ptr<ObjectStreamPort> PortMakers::make_object_stream(
+    std::shared_ptr<const dat::RetailDatStore> store) const {
+  if (object_stream) {
+    return object_stream(std::move(store));
+  }
+  return std::make_unique<NullObjectStream>();
+}
+
+std::unique_ptr<WorldStatePort> PortMakers::make_world_state() const {
+  return make_or_null<WorldStatePort, NullWorldState>(world_state);
+}
+
+std::unique_ptr<WorldPresentationPort> PortMakers::make_world_presentation() const {
+  return make_or_null<WorldPresentationPort, NullWorldPresentation>(world_presentation);
+}
+
+std::unique_ptr<MovementPort> PortMakers::make_movement() const {
+  return make_or_null<MovementPort, NullMovement>(movement);
+}
+
+std::unique_ptr<TeleportPort> PortMakers::make_teleport() const {
+  return make_or_null<TeleportPort, NullTeleport>(teleport);
+}
+
+std::unique_ptr<TravelPort> PortMakers::make_travel(StoreFiles files) const {
+  return make_or_null<TravelPort, NullTravel>(travel, std::move(files));
+}
+
+std::unique_ptr<InteractionPort> PortMakers::make_interaction() const {
+  return make_or_null<InteractionPort, NullInteraction>(interaction);
+}
+
+std::unique_ptr<DialogPort> PortMakers::make_dialogs() const {
+  return make_or_null<DialogPort, NullDialogs>(dialogs);
+}
+
+std::unique_ptr<HudPort> PortMakers::make_hud() const {
+  return make_or_null<HudPort, NullHud>(hud);
+}
+
+std::unique_ptr<DiagnosticsPort> PortMakers::make_diagnostics() const {
+  return make_or_null<DiagnosticsPort, NullDiagnostics>(diagnostics);
+}
+
+// Recording forms
+
+ReleaseNote::~ReleaseNote() {
+  note("release " + name_);
+}
+
+void ReleaseNote::note(const std::string& call) const {
+  if (journal_) {
+    journal_->push_back(call);
+  }
+}
+
+void RecordingWorldPresentation::use_saved_render_preferences(
+    const client_config::RenderPreferences& preferences) {
+  note_.note("world_presentation.use_saved_render_preferences " + primitives::to_form(preferences));
+}
+
+void RecordingAudio::set_focus(bool focused) {
+  note_.note(fmt::format("audio.set_focus {}", focused));
+}
+
+void RecordingMovement::lose_keyboard_focus() {
+  note_.note("movement.lose_keyboard_focus");
+}
+
+void RecordingMovement::steer_held_again() {
+  note_.note("movement.steer_held_again");
+}
+
+RecordingTravel::RecordingTravel(PortJournal journal, StoreFiles files)
+    : note_(std::move(journal), "travel"), files_(std::move(files)) {
+  note_.note("travel.new " + primitives::to_form(files_));
+}
+
+void RecordingInteraction::service_kept_appraisals(bool final) {
+  note_.note(fmt::format("interaction.service_kept_appraisals {}", final));
+}
+
+void RecordingDiagnostics::frame_started(double, const PhaseTimes& last_phase_times) {
+  started_with.push_back(last_phase_times);
+}
+
+void RecordingDiagnostics::hold_report(const client_config::VisualReport&, bool has_world,
+                                       bool first_time) {
+  note_.note(fmt::format("diagnostics.hold_report {} {}", has_world, first_time));
+  report_first_times.push_back(first_time);
+}
+
+PortMakers recording_port_makers(const PortJournal& journal) {
+  PortMakers makers;
+  makers.object_stream = [journal](std::shared_ptr<const dat::RetailDatStore>) {
+    return std::make_unique<RecordingObjectStream>(journal);
+  };
+  makers.world_state = [journal] { return std::make_unique<RecordingWorldState>(journal); };
+  makers.world_presentation = [journal] {
+    return std::make_unique<RecordingWorldPresentation>(journal);
+  };
+  makers.movement = [journal] { return std::make_unique<RecordingMovement>(journal); };
+  makers.teleport = [journal] { return std::make_unique<RecordingTeleport>(journal); };
+  makers.travel = [journal](StoreFiles files) {
+    return std::make_unique<RecordingTravel>(journal, std::move(files));
+  };
+  makers.interaction = [journal] { return std::make_unique<RecordingInteraction>(journal); };
+  makers.dialogs = [journal] { return std::make_unique<RecordingDialogs>(journal); };
+  makers.hud = [journal] { return std::make_unique<RecordingHud>(journal); };
+  makers.diagnostics = [journal] { return std::make_unique<RecordingDiagnostics>(journal); };
+  return makers;
+}
+
+}  // namespace ostrel::client_runtime
