@@ -131,7 +131,7 @@ void LandblockDecodeAlone(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
     auto block = ostrel::assets::CellLandblock::decode_payload_in(
-        ostrel::ContainerEra::Modern, DataId{kPrefix | 0xFFFF}, f.landblock_payload);
+        ostrel::primitives::ContainerEra::Modern, DataId{kPrefix | 0xFFFF}, f.landblock_payload);
     benchmark::DoNotOptimize(block);
   }
 }

@@ -20,12 +20,6 @@ inline constexpr std::uint32_t kSetupWithPlacement = 0x02000050;
 inline constexpr std::uint32_t kTreeSetup = 0x02000051;
 inline constexpr std::uint32_t kUndecodableSetup = 0x02000052;
 
-inline primitives::Frame frame_at(float x, float y = 0, float z = 0) {
-  primitives::Frame frame;
-  frame.origin = Vec3{x, y, z};
-  return frame;
-}
-
 // Polygons: 0 the wall x = 0, 1 the floor, 2 made only of ids beyond the vertices, then
 // copies of the floor up to 40. Physics polygons: id 0 the floor, id 5 beyond the vertices.
 inline StructRecord dungeon_structure() {

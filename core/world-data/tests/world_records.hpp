@@ -5,6 +5,7 @@
 // conversions and the land source.
 
 #include <ostrel/assets/common.hpp>
+#include <ostrel/assets/geometry.hpp>
 #include <ostrel/assets/world.hpp>
 
 #include "payload_builder.hpp"
@@ -20,6 +21,12 @@ using assets::test::Payload;
 using primitives::Plane;
 using primitives::Sphere;
 using primitives::Vec3;
+
+inline primitives::Frame frame_at(float x, float y = 0, float z = 0) {
+  primitives::Frame frame;
+  frame.origin = Vec3{x, y, z};
+  return frame;
+}
 
 inline void put_frame(Payload& p, const primitives::Frame& frame) {
   p.frame(frame.origin.x, frame.origin.y, frame.origin.z, frame.rotation.w, frame.rotation.x,
