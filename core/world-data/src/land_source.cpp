@@ -102,7 +102,7 @@ std::shared_ptr<const LandblockCollision> DatLandSource::landblock(LandblockId b
         return found->second;
       });
   if (cached && cached->has_value()) {
-    return cached->value();
+    return std::move(**cached);
   }
   // Read, decode and build without the cache's lock: the other thread keeps reading cached
   // blocks meanwhile.
