@@ -137,6 +137,27 @@ void LandblockDecodeAlone(benchmark::State& state) {
 }
 BENCHMARK(LandblockDecodeAlone);
 
+// The two other steps of a miss, for reading where its time goes.
+void LandblockReadAlone(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.store->read_typed(dat::DbType::LandBlock, DataId{kPrefix | 0xFFFF}));
+  }
+}
+BENCHMARK(LandblockReadAlone);
+
+void LandblockBuildAlone(benchmark::State& state) {
+  auto& f = fixture();
+  const auto block = ostrel::assets::CellLandblock::decode_payload_in(
+      ostrel::primitives::ContainerEra::Modern, DataId{kPrefix | 0xFFFF}, f.landblock_payload);
+  const auto table = f.source->height_table();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ostrel::physics::LandblockCollision::build(
+        kBlock, block->height, block->terrain, true, 8, table));
+  }
+}
+BENCHMARK(LandblockBuildAlone);
+
 void LoadBlockCells(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
