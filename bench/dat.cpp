@@ -12,8 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -132,6 +136,112 @@ void BM_PlainReadOfTheSameRegions(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_PlainReadOfTheSameRegions);
+
+// A container holding one 1 MB record whose chain breaks after every block, and one whose
+// chain is made of contiguous runs of 1 to 16 blocks.
+struct ChainFixture {
+  static constexpr std::uint32_t kChainBlock = 1024;
+  static constexpr std::uint32_t kScattered = 0x06000001;
+  static constexpr std::uint32_t kRuns = 0x06000002;
+  static constexpr std::size_t kRecordBytes = 1000000;
+  std::filesystem::path path;
+  std::unique_ptr<DatFile> file;
+  std::map<std::uint32_t, std::uint32_t> first_block;
+
+  ChainFixture() {
+    std::string folder = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+      std::abort();
+    }
+    path = std::filesystem::path(folder) / "chains.dat";
+    dattest::RawDat dat(dattest::Era::Modern, kChainBlock);
+    const dattest::Bytes data = dattest::pattern(kRecordBytes, 3);
+    first_block[kScattered] = dat.add(kScattered, data, /*scattered=*/true).offset;
+    const std::size_t count = dat.block_count(data.size());
+    std::vector<std::size_t> order;
+    std::size_t end = count;
+    for (std::size_t length = 1; end > 0; length = length % 16 + 1) {
+      const std::size_t run = std::min(length, end);
+      for (std::size_t i = 0; i < run; ++i) {
+        order.push_back(end - run + i);
+      }
+      end -= run;
+    }
+    first_block[kRuns] = dat.add(kRuns, data, order).offset;
+    dat.finish();
+    dat.save(path);
+    file = std::make_unique<DatFile>(DatFile::open(path).value());
+  }
+  ~ChainFixture() {
+    std::error_code error;
+    std::filesystem::remove_all(path.parent_path(), error);
+  }
+};
+
+ChainFixture& chains() {
+  static ChainFixture instance;
+  return instance;
+}
+
+// Reads the record's chain the plain way: one pread of a whole block at a time, following
+// the pointers, payloads appended to the output.
+std::vector<std::uint8_t> plain_chain_read(int fd, std::uint32_t first, std::size_t size) {
+  constexpr std::uint32_t block = ChainFixture::kChainBlock;
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  std::array<std::uint8_t, block> buffer{};
+  std::uint32_t at = first;
+  while (out.size() < size) {
+    if (::pread(fd, buffer.data(), block, at) != static_cast<ssize_t>(block)) {
+      std::abort();
+    }
+    const std::size_t take = std::min<std::size_t>(block - 4, size - out.size());
+    out.insert(out.end(), buffer.begin() + 4,
+               buffer.begin() + 4 + static_cast<std::ptrdiff_t>(take));
+    std::memcpy(&at, buffer.data(), 4);
+  }
+  return out;
+}
+
+// The record read through the container next to the plain read of its chain, both timed in
+// every iteration; the counter is their ratio.
+void chain_versus_plain(benchmark::State& state, std::uint32_t id) {
+  using Clock = std::chrono::steady_clock;
+  auto& f = chains();
+  const int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+  Clock::duration ours{};
+  Clock::duration plain{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto record = f.file->read(DataId{id});
+    benchmark::DoNotOptimize(record);
+    const auto read = Clock::now();
+    auto reference = plain_chain_read(fd, f.first_block[id], ChainFixture::kRecordBytes);
+    benchmark::DoNotOptimize(reference);
+    const auto done = Clock::now();
+    if (!record || *record != reference) {
+      state.SkipWithError("the record did not read back");
+      break;
+    }
+    ours += read - start;
+    plain += done - read;
+  }
+  ::close(fd);
+  state.counters["ratio_to_pread_per_block"] =
+      benchmark::Counter(static_cast<double>(ours.count()) / static_cast<double>(plain.count()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * ChainFixture::kRecordBytes));
+}
+
+void BM_ScatteredChainVersusPreadPerBlock(benchmark::State& state) {
+  chain_versus_plain(state, ChainFixture::kScattered);
+}
+BENCHMARK(BM_ScatteredChainVersusPreadPerBlock)->Unit(benchmark::kMillisecond);
+
+void BM_RunsChainVersusPreadPerBlock(benchmark::State& state) {
+  chain_versus_plain(state, ChainFixture::kRuns);
+}
+BENCHMARK(BM_RunsChainVersusPreadPerBlock)->Unit(benchmark::kMillisecond);
 
 // ---- the writer ----
 

@@ -8,11 +8,17 @@
 // next to a plain copy of the same bytes into a mapped buffer; goal: within 3 times. A
 // relayout of 65,536 used meshes next to a stable sort of as many (kind, mesh) pairs; goal:
 // within 5 times.
+//
+// The interface overlay: 20,000 triangles pushed in 400 batches and the frame finished (the
+// vertex upload, the bind groups, the rounds and the recording of its pass), the GPU
+// submission left out, next to copying the same vertex bytes into a mapped buffer; goal:
+// within 3 times.
 
 #include "counting_allocator.hpp"
 
 #include <ostrel/engine/render/gpu.hpp>
 #include <ostrel/engine/render/graph.hpp>
+#include <ostrel/engine/render/overlay.hpp>
 #include <ostrel/engine/store/scene.hpp>
 
 #include <benchmark/benchmark.h>
@@ -327,5 +333,91 @@ void BM_SceneRelayoutReferenceSort(benchmark::State& state) {
 BENCHMARK(BM_SceneRelayoutReferenceSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// --- the interface overlay ------------------------------------------------------------------
+
+constexpr std::size_t kOverlayTriangles = 20000;
+constexpr std::size_t kOverlayBatches = 400;
+
+struct OverlayBench {
+  engine::Overlay overlay;
+  // One push per batch, each of its own picture after the one before.
+  std::vector<std::vector<engine::overlay::Vertex>> pushes;
+  std::uint64_t bytes = 0;
+
+  OverlayBench() : overlay(must(engine::Overlay::create(bench().gpu), "the overlay")) {
+    const std::vector<std::vector<std::byte>> texel(1, std::vector<std::byte>(4, std::byte{0xFF}));
+    for (std::uint64_t key = 1; key <= 2; ++key) {
+      must(overlay.upload(bench().gpu, key, 1, 1, texel), "a picture");
+    }
+    const std::size_t per_batch = kOverlayTriangles / kOverlayBatches;
+    for (std::size_t b = 0; b < kOverlayBatches; ++b) {
+      std::vector<engine::overlay::Vertex> vertices;
+      for (std::size_t t = 0; t < per_batch; ++t) {
+        const float x = -1.0f + 2.0f * static_cast<float>(t) / static_cast<float>(per_batch);
+        const float y = -1.0f + 2.0f * static_cast<float>(b) / static_cast<float>(kOverlayBatches);
+        vertices.push_back({0, 0, x, y, 0, 0x80FFFFFF});
+        vertices.push_back({1, 0, x + 0.04f, y, 0, 0x80FFFFFF});
+        vertices.push_back({0, 1, x, y + 0.005f, 0, 0x80FFFFFF});
+      }
+      bytes += vertices.size() * sizeof(engine::overlay::Vertex);
+      pushes.push_back(std::move(vertices));
+    }
+    // The first frame makes the picture, the vertex buffer and the bind groups, and the
+    // software driver compiles its draw code on first use.
+    submit(record());
+  }
+
+  engine::Overlay::Recorded record() {
+    overlay.begin();
+    for (std::size_t i = 0; i < pushes.size(); ++i) {
+      overlay.push(1 + i % 2, engine::overlay::Blend::Image, {}, pushes[i]);
+    }
+    return must(overlay.record_layered(bench().gpu, 1280, 720, engine::Layering::Layered),
+                "the overlay's frame");
+  }
+
+  static void submit(const engine::Overlay::Recorded& recorded) {
+    must(gpu::Queue(bench().gpu.queue).submit(recorded.commands), "the overlay's submission");
+    must(bench().gpu.device.poll(gpu::PollType::Wait), "a wait");
+  }
+};
+
+OverlayBench& overlay_bench() {
+  static OverlayBench b;
+  return b;
+}
+
+void BM_OverlayPushAndFinish(benchmark::State& state) {
+  OverlayBench& b = overlay_bench();
+  for (auto _ : state) {
+    const engine::Overlay::Recorded recorded = b.record();
+    state.PauseTiming();
+    OverlayBench::submit(recorded);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(b.bytes));
+}
+BENCHMARK(BM_OverlayPushAndFinish)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayReferenceCopy(benchmark::State& state) {
+  OverlayBench& b = overlay_bench();
+  static gpu::Buffer mapped = must(
+      bench().gpu.device.create_buffer(
+          {"mapped copy", b.bytes, gpu::BufferUsage::MapWrite | gpu::BufferUsage::CopySrc, true}),
+      "the mapped buffer");
+  const std::span<std::byte> target = must(mapped.mapped_range(0, b.bytes), "the mapped range");
+  for (auto _ : state) {
+    std::size_t at = 0;
+    for (const auto& vertices : b.pushes) {
+      const std::size_t size = vertices.size() * sizeof(engine::overlay::Vertex);
+      std::memcpy(target.data() + at, vertices.data(), size);
+      at += size;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(b.bytes));
+}
+BENCHMARK(BM_OverlayReferenceCopy)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

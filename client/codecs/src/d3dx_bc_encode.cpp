@@ -35,10 +35,6 @@ Block16 join(const Block8& alpha, const Block8& colour) {
 
 }  // namespace
 
-Block8 encode_rgb(const TexelBlock& block, bool transparent_allowed) {
-  return detail::encode_rgb_reference(block, transparent_allowed);
-}
-
 Block8 encode_alpha(const std::array<float, 16>& alphas) {
   return detail::encode_alpha_reference(alphas);
 }

@@ -10,6 +10,9 @@ namespace ostrel::client_net {
 
 namespace {
 
+// The widest run of stamps a window orders by halving (see StampWindow::compact).
+constexpr std::uint32_t kCompactSpan = 0x3FFFFFFF;
+
 // `e` is at or after `s` in 32-bit wrapping order.
 bool at_or_after(std::uint32_t e, std::uint32_t s) {
   if (e == s) {
@@ -60,8 +63,21 @@ Bytes strip(protocol::ByteView blob) {
 
 void StampWindow::insert_sorted(std::uint32_t stamp, std::optional<Bytes> blob,
                                 std::uint64_t arrival) {
-  auto at = std::find_if(pending.begin(), pending.end(),
-                         [stamp](const HeldEntry& e) { return at_or_after(e.stamp, stamp); });
+  const auto before = [stamp](const HeldEntry& e) { return !at_or_after(e.stamp, stamp); };
+  if (pending.empty()) {
+    compact = true;
+  } else if (compact) {
+    // Within the quarter ring "at or after" orders the entries, so the entries before the
+    // place are a prefix. The new stamp keeps the run compact when it falls behind the first
+    // entry within the quarter, or ahead of it by less than what the run leaves free.
+    const std::uint32_t first = pending.front().stamp;
+    const std::uint32_t span = pending.back().stamp - first;
+    if (stamp - first > kCompactSpan && first - stamp > kCompactSpan - span) {
+      compact = false;
+    }
+  }
+  const auto at = compact ? std::partition_point(pending.begin(), pending.end(), before)
+                          : std::find_if_not(pending.begin(), pending.end(), before);
   pending.insert(at, HeldEntry{std::move(blob), stamp, arrival});
 }
 
@@ -104,6 +120,8 @@ StampWindow::Added StampWindow::add_inner(std::uint32_t stamp, std::optional<Byt
 void UiOrdering::reset() {
   global_ = StampWindow{};
   windows_.clear();
+  held_by_arrival_.clear();
+  emptied_.clear();
   held_total_ = 0;
 }
 
@@ -111,68 +129,69 @@ void UiOrdering::forget_object(ObjectId object) {
   if (object.value == 0) {
     return;
   }
-  windows_.erase(object);
-  recount();
+  auto it = windows_.find(object);
+  if (it == windows_.end()) {
+    return;
+  }
+  for (const HeldEntry& entry : it->second.pending) {
+    held_by_arrival_.erase(entry.arrival);
+  }
+  held_total_ -= it->second.pending.size();
+  windows_.erase(it);
 }
 
 StampWindow& UiOrdering::window_for(ObjectId object) {
   return object.value == 0 ? global_ : windows_[object];
 }
 
-void UiOrdering::recount() {
-  held_total_ = global_.pending.size();
-  for (const auto& [id, window] : windows_) {
-    held_total_ += window.pending.size();
+void UiOrdering::evict(ObjectId object, StampWindow& window, std::deque<HeldEntry>::iterator entry,
+                       std::vector<SessionEvent>& events) {
+  events.push_back(
+      dropped(SessionError::Kind::HeldEventEvicted, held_type(*entry), NetQueue::UiQueue));
+  held_by_arrival_.erase(entry->arrival);
+  window.pending.erase(entry);
+  --held_total_;
+  if (!window.pending.empty()) {
+    return;
+  }
+  window.waiting_since.reset();
+  if (object.value != 0 && !window.started && window.last == 0) {
+    emptied_.push_back(object);
   }
 }
 
-void UiOrdering::enforce_limits(StampWindow& window, std::vector<SessionEvent>& events) {
-  auto report = [&events](const HeldEntry& entry) {
-    events.push_back(
-        dropped(SessionError::Kind::HeldEventEvicted, held_type(entry), NetQueue::UiQueue));
-  };
-  auto oldest_in = [](std::deque<HeldEntry>& pending) {
-    return std::min_element(
-        pending.begin(), pending.end(),
-        [](const HeldEntry& a, const HeldEntry& b) { return a.arrival < b.arrival; });
-  };
-  auto settle = [](StampWindow& w) {
-    if (w.pending.empty()) {
-      w.waiting_since.reset();
+// An emptied window that never delivered anything is the same as no window at all. They are
+// erased oldest first once more of them pile up than the bound on held events, so that a
+// server naming a new object with every event cannot grow the map of windows without limit.
+void UiOrdering::drop_emptied() {
+  while (emptied_.size() > limits_.total) {
+    const ObjectId object = emptied_.front();
+    emptied_.pop_front();
+    auto it = windows_.find(object);
+    if (it != windows_.end() && it->second.pending.empty() && !it->second.started &&
+        it->second.last == 0) {
+      windows_.erase(it);
     }
-  };
+  }
+}
+
+void UiOrdering::enforce_limits(ObjectId object, StampWindow& window,
+                                std::vector<SessionEvent>& events) {
   while (window.pending.size() > limits_.per_window) {
-    auto oldest = oldest_in(window.pending);
-    report(*oldest);
-    window.pending.erase(oldest);
-    --held_total_;
-    settle(window);
+    evict(object, window,
+          std::min_element(
+              window.pending.begin(), window.pending.end(),
+              [](const HeldEntry& a, const HeldEntry& b) { return a.arrival < b.arrival; }),
+          events);
   }
-  while (held_total_ > limits_.total) {
-    StampWindow* owner = nullptr;
-    std::deque<HeldEntry>::iterator victim;
-    auto consider = [&](StampWindow& w) {
-      if (w.pending.empty()) {
-        return;
-      }
-      auto it = oldest_in(w.pending);
-      if (owner == nullptr || it->arrival < victim->arrival) {
-        owner = &w;
-        victim = it;
-      }
-    };
-    consider(global_);
-    for (auto& [id, w] : windows_) {
-      consider(w);
-    }
-    if (owner == nullptr) {
-      break;
-    }
-    report(*victim);
-    owner->pending.erase(victim);
-    --held_total_;
-    settle(*owner);
+  while (held_total_ > limits_.total && !held_by_arrival_.empty()) {
+    const auto [arrival, object] = *held_by_arrival_.begin();
+    StampWindow& owner = object.value == 0 ? global_ : windows_.at(object);
+    auto victim = std::find_if(owner.pending.begin(), owner.pending.end(),
+                               [arrival](const HeldEntry& e) { return e.arrival == arrival; });
+    evict(object, owner, victim, events);
   }
+  drop_emptied();
 }
 
 UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& exists,
@@ -193,13 +212,25 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
   const std::uint32_t type = split->type;
   StampWindow& window = window_for(object);
   const std::size_t held_before = window.pending.size();
+  const std::uint64_t arrival = next_arrival_++;
   if (object.value != 0 && !exists(object)) {
-    window.insert_sorted(stamp, std::move(blob), next_arrival_++);
+    window.insert_sorted(stamp, std::move(blob), arrival);
+    held_by_arrival_.emplace(arrival, object);
     ++held_total_;
-    enforce_limits(window, out.events);
+    enforce_limits(object, window, out.events);
     return out;
   }
-  StampWindow::Added added = window.add_inner(stamp, std::move(blob), now, next_arrival_++);
+  const std::optional<std::uint64_t> front_before =
+      window.pending.empty() ? std::nullopt : std::optional(window.pending.front().arrival);
+  StampWindow::Added added = window.add_inner(stamp, std::move(blob), now, arrival);
+  if (window.pending.size() > held_before) {
+    held_by_arrival_.emplace(arrival, object);
+  } else if (front_before &&
+             (window.pending.empty() || window.pending.front().arrival != *front_before)) {
+    // The window gave up on a gap: the new entry went in and the old head came out.
+    held_by_arrival_.erase(*front_before);
+    held_by_arrival_.emplace(arrival, object);
+  }
   held_total_ = held_total_ + window.pending.size() - held_before;
   switch (added.outcome) {
     case StampWindow::Outcome::Ready:
@@ -212,7 +243,7 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
       out.events.push_back(dropped(SessionError::Kind::StaleOrderedStamp, type, message.queue));
       break;
     case StampWindow::Outcome::Pending:
-      enforce_limits(window, out.events);
+      enforce_limits(object, window, out.events);
       break;
   }
   return out;
@@ -235,6 +266,7 @@ std::optional<Bytes> UiOrdering::next_ready(ObjectId object, ServerTime now) {
     }
     HeldEntry head = std::move(window->pending.front());
     window->pending.pop_front();
+    held_by_arrival_.erase(head.arrival);
     --held_total_;
     window->last = head.stamp;
     if (window->pending.empty()) {

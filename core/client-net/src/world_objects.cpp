@@ -45,7 +45,13 @@ std::optional<std::uint16_t> InstanceTable::get(ObjectId object) const {
   return it->second;
 }
 
-void ParkedBlobs::evict_front(ParkedObject& entry) {
+void ParkedBlobs::unlist_front(const ParkedObject& entry) {
+  if (!entry.blobs.empty()) {
+    fronts_.erase(entry.blobs.front().arrival);
+  }
+}
+
+void ParkedBlobs::evict_front(ObjectId object, ParkedObject& entry) {
   const Bytes& blob = entry.blobs.front().blob;
   std::uint32_t opcode = 0;
   for (std::size_t i = 0; i < 4 && i < blob.size(); ++i) {
@@ -53,8 +59,12 @@ void ParkedBlobs::evict_front(ParkedObject& entry) {
   }
   evicted_.push_back(
       dropped(SessionError::Kind::ParkedMessageEvicted, opcode, NetQueue::WorldObjects));
+  unlist_front(entry);
   entry.blobs.pop_front();
   --parked_total_;
+  if (!entry.blobs.empty()) {
+    fronts_.emplace(entry.blobs.front().arrival, object);
+  }
 }
 
 void ParkedBlobs::park(ObjectId object, Bytes blob) {
@@ -64,27 +74,21 @@ void ParkedBlobs::park(ObjectId object, Bytes blob) {
     entry.asked_at = now;
   }
   entry.expires_at = ServerTime{now.value + kParkedLifetime};
-  entry.blobs.push_back(ParkedBlob{std::move(blob), next_arrival_++});
+  const std::uint64_t arrival = next_arrival_++;
+  if (entry.blobs.empty()) {
+    fronts_.emplace(arrival, object);
+  }
+  entry.blobs.push_back(ParkedBlob{std::move(blob), arrival});
   ++parked_total_;
   while (entry.blobs.size() > limits_.per_object) {
-    evict_front(entry);
+    evict_front(object, entry);
   }
-  while (parked_total_ > limits_.total) {
-    // Every entry's blobs are in parking order, so the oldest overall is some front.
-    auto oldest = objects_.end();
-    for (auto at = objects_.begin(); at != objects_.end(); ++at) {
-      if (!at->second.blobs.empty() &&
-          (oldest == objects_.end() ||
-           at->second.blobs.front().arrival < oldest->second.blobs.front().arrival)) {
-        oldest = at;
-      }
-    }
-    if (oldest == objects_.end()) {
-      break;
-    }
-    evict_front(oldest->second);
-    if (oldest->second.blobs.empty()) {
-      objects_.erase(oldest);
+  while (parked_total_ > limits_.total && !fronts_.empty()) {
+    const ObjectId oldest = fronts_.begin()->second;
+    auto at = objects_.find(oldest);
+    evict_front(oldest, at->second);
+    if (at->second.blobs.empty()) {
+      objects_.erase(at);
     }
   }
 }
@@ -95,6 +99,7 @@ std::vector<Bytes> ParkedBlobs::release(ObjectId object) {
   if (it == objects_.end()) {
     return out;
   }
+  unlist_front(it->second);
   out.reserve(it->second.blobs.size());
   for (ParkedBlob& parked : it->second.blobs) {
     out.push_back(std::move(parked.blob));
@@ -107,6 +112,7 @@ std::vector<Bytes> ParkedBlobs::release(ObjectId object) {
 void ParkedBlobs::discard(ObjectId object) {
   auto it = objects_.find(object);
   if (it != objects_.end()) {
+    unlist_front(it->second);
     parked_total_ -= it->second.blobs.size();
     objects_.erase(it);
   }
@@ -116,6 +122,7 @@ std::size_t ParkedBlobs::destroy_expired(ServerTime at) {
   std::size_t removed = 0;
   for (auto it = objects_.begin(); it != objects_.end();) {
     if (at >= it->second.expires_at) {
+      unlist_front(it->second);
       parked_total_ -= it->second.blobs.size();
       it = objects_.erase(it);
       ++removed;

@@ -1,7 +1,9 @@
 #include <ostrel/client-platform/pump.hpp>
+#include <ostrel/primitives/record_form.hpp>
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace ostrel::client_platform {
@@ -36,6 +38,30 @@ TEST(Pump, MapsEachWindowEventToTheClassicMessages) {
   EXPECT_EQ(wm::kClose, 16u);
   EXPECT_EQ(wm::kActivateApp, 28u);
   EXPECT_EQ(wm::kKillFocus, 8u);
+}
+
+// The message numbers and parameters as the classic client received them, written out.
+TEST(Pump, FocusAndSizeMessagesCarryTheWindowsNumbers) {
+  struct Case {
+    WindowEvent event;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> messages;  // number, wparam
+  };
+  const std::vector<Case> cases{
+      {{WindowEvent::Focused{false}}, {{28, 0}, {6, 0}, {8, 0}}},
+      {{WindowEvent::Focused{true}}, {{28, 1}, {6, 1}, {7, 0}}},
+      {{WindowEvent::Resized{0, 600}}, {{5, 1}}},
+      {{WindowEvent::Resized{800, 600}}, {{5, 0}}},
+      {{WindowEvent::Destroyed{}}, {{2, 0}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> got;
+    for (const auto& message : Pump::map_window_event(c.event)) {
+      got.emplace_back(message.message, message.wparam);
+      // The size itself is not passed on.
+      EXPECT_EQ(message.lparam, 0u);
+    }
+    EXPECT_EQ(got, c.messages) << primitives::to_form(c.event);
+  }
 }
 
 TEST(Pump, RunsTheMessagesThroughTheWindowProcedureAndKeepsTheEffects) {

@@ -295,44 +295,58 @@ DatResult<std::vector<std::uint8_t>> DatFile::read_chain(DataId id, std::uint32_
   if (size == 0) {
     return out;
   }
-  // `size` is bounded by the bytes the storage holds, so reserving it is safe.
-  out.reserve(size);
+  // `size` is bounded by the bytes the storage holds, so allocating it is safe.
+  out.resize(size);
   const std::uint64_t batch_blocks = std::max<std::uint32_t>(kBatchBytes / block, 1);
-  std::vector<std::uint8_t> buffer(
-      static_cast<std::size_t>(std::min(ceil_div(size, payload), batch_blocks)) * block);
+  // Each block is read as its pointer, into `pointers`, and its payload, straight into
+  // `out`; one vectored read covers a run of blocks that lie one after another.
+  const auto most = static_cast<std::size_t>(std::min(ceil_div(size, payload), batch_blocks));
+  std::vector<std::uint8_t> pointers(4 * most);
+  std::vector<std::span<std::uint8_t>> parts;
+  parts.reserve(2 * most);
   std::uint32_t cur = first;
-  std::uint64_t remaining = size;
+  std::uint64_t done = 0;
+  // The first read takes a whole batch, as a record's chain is usually contiguous. After a
+  // break the next read takes one block and the batch doubles while the blocks stay
+  // contiguous, so that a scattered chain reads each block once.
+  std::uint64_t run = batch_blocks;
   while (true) {
-    std::uint64_t blocks =
-        std::max<std::uint64_t>(std::min(ceil_div(remaining, payload), batch_blocks), 1);
-    auto want = [&](std::uint64_t d) {
-      return (d - 1) * block + 4 + std::min<std::uint64_t>(payload, remaining - (d - 1) * payload);
+    const std::uint64_t remaining = size - done;
+    std::uint64_t blocks = std::max<std::uint64_t>(std::min(ceil_div(remaining, payload), run), 1);
+    auto read_blocks = [&](std::uint64_t count) {
+      parts.clear();
+      for (std::uint64_t i = 0; i < count; ++i) {
+        parts.emplace_back(pointers.data() + 4 * i, 4);
+        const std::uint64_t from = done + i * payload;
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(payload, size - from));
+        parts.emplace_back(out.data() + from, take);
+      }
+      return storage_->read_scattered_at(cur, parts);
     };
-    auto read = storage_->read_exact_at(cur, std::span(buffer).first(want(blocks)));
+    auto read = read_blocks(blocks);
     if (!read && blocks > 1) {
       blocks = 1;
-      read = storage_->read_exact_at(cur, std::span(buffer).first(want(1)));
+      read = read_blocks(1);
     }
     if (!read) {
       return std::unexpected(DatError::io_error(read.error()));
     }
+    bool contiguous = true;
     for (std::uint64_t i = 0; i < blocks; ++i) {
-      const std::size_t at = static_cast<std::size_t>(i * block);
-      const std::uint32_t pointer = primitives::le::u32(buffer, at);
-      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(payload, remaining));
-      OSTREL_TRY_VOID(check_chain_step(id, cur, pointer, remaining - take));
-      out.insert(out.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                 buffer.begin() + static_cast<std::ptrdiff_t>(at + 4 + take));
-      remaining -= take;
-      if (remaining == 0) {
+      const std::uint32_t pointer = primitives::le::u32(pointers, static_cast<std::size_t>(4 * i));
+      const std::uint64_t take = std::min<std::uint64_t>(payload, size - done);
+      OSTREL_TRY_VOID(check_chain_step(id, cur, pointer, size - done - take));
+      done += take;
+      if (done == size) {
         return out;
       }
-      const bool contiguous = pointer == static_cast<std::uint64_t>(cur) + block;
+      contiguous = pointer == static_cast<std::uint64_t>(cur) + block;
       cur = pointer;
       if (!contiguous) {
         break;
       }
     }
+    run = contiguous ? std::min(2 * blocks, batch_blocks) : 1;
   }
 }
 

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -47,6 +49,15 @@ IoError os_error(int errno_value) {
   return {errno_value, std::system_category()};
 }
 
+IoResult<void> DatStorage::read_scattered_at(std::uint64_t offset,
+                                             std::span<const std::span<std::uint8_t>> parts) const {
+  for (std::span<std::uint8_t> part : parts) {
+    OSTREL_TRY_VOID(read_exact_at(offset, part));
+    offset += part.size();
+  }
+  return {};
+}
+
 namespace {
 
 // True when [offset, offset + count) fits inside `size` without overflowing.
@@ -73,6 +84,53 @@ IoResult<void> pread_all(int fd, std::uint64_t offset, std::span<std::uint8_t> b
       return std::unexpected(unexpected_eof());
     }
     done += static_cast<std::size_t>(got);
+  }
+  return {};
+}
+
+// Positioned vectored read filling every part, retrying interrupted and partial reads.
+IoResult<void> preadv_all(int fd, std::uint64_t offset,
+                          std::span<const std::span<std::uint8_t>> parts) {
+  // Parts go to the kernel this many at a time, well below any system's IOV_MAX.
+  constexpr std::size_t kVectors = 64;
+  std::size_t part = 0;
+  std::size_t into = 0;  // bytes of parts[part] already filled
+  while (part < parts.size()) {
+    if (into == parts[part].size()) {
+      ++part;
+      into = 0;
+      continue;
+    }
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return std::unexpected(unexpected_eof());
+    }
+    std::array<iovec, kVectors> vectors{};
+    std::size_t count = 0;
+    for (std::size_t i = part; i < parts.size() && count < kVectors; ++i) {
+      const std::size_t skip = i == part ? into : 0;
+      vectors[count++] = iovec{parts[i].data() + skip, parts[i].size() - skip};
+    }
+    const ssize_t got =
+        ::preadv(fd, vectors.data(), static_cast<int>(count), static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(os_error(errno));
+    }
+    if (got == 0) {
+      return std::unexpected(unexpected_eof());
+    }
+    offset += static_cast<std::uint64_t>(got);
+    for (auto left = static_cast<std::size_t>(got); left > 0;) {
+      const std::size_t step = std::min(left, parts[part].size() - into);
+      into += step;
+      left -= step;
+      if (into == parts[part].size()) {
+        ++part;
+        into = 0;
+      }
+    }
   }
   return {};
 }
@@ -127,6 +185,11 @@ std::string FileStorage::fmt() const {
 IoResult<void> FileStorage::read_exact_at(std::uint64_t offset,
                                           std::span<std::uint8_t> buffer) const {
   return pread_all(fd_, offset, buffer);
+}
+
+IoResult<void> FileStorage::read_scattered_at(
+    std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts) const {
+  return preadv_all(fd_, offset, parts);
 }
 
 std::optional<std::uint64_t> FileStorage::length() const {

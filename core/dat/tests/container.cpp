@@ -5,6 +5,7 @@
 
 #include "print.hpp"
 
+#include <fstream>
 #include <memory>
 
 #include "dat_builder.hpp"
@@ -52,6 +53,49 @@ TEST(Container, ReadsRecordsOfBothLayouts) {
       EXPECT_EQ(read_ok(*file, 0x0D000005), Bytes{});
       EXPECT_EQ(file->read(DataId{0x01000003}).error(), DatError::not_found(DataId{0x01000003}));
     }
+  }
+}
+
+// A chain made of runs of contiguous blocks, one to 40 long, each run placed before the one
+// it follows, so that the reader meets a break after every run length and each of its
+// batch sizes; read from memory and from a file.
+TEST(Container, ReadsChainsOfContiguousRunsBrokenAfterEveryLength) {
+  for (std::uint32_t block : {8U, 64U, 256U}) {
+    SCOPED_TRACE(testing::Message() << "block " << block);
+    std::vector<std::size_t> runs;
+    for (std::size_t length = 1; length <= 40; ++length) {
+      runs.push_back(length);
+    }
+    runs.push_back(1);
+    std::size_t count = 0;
+    for (std::size_t length : runs) {
+      count += length;
+    }
+    // Run k starts where the runs after it end, so that every run is followed in the file
+    // by its predecessor in the chain.
+    std::vector<std::size_t> order;
+    std::size_t end = count;
+    for (std::size_t length : runs) {
+      for (std::size_t i = 0; i < length; ++i) {
+        order.push_back(end - length + i);
+      }
+      end -= length;
+    }
+    RawDat dat(Era::Modern, block);
+    // The last block holds half a payload.
+    const Bytes data = dattest::pattern((count - 1) * (block - 4) + (block - 4) / 2, 9);
+    dat.add(0x06000001, data, order);
+    const Bytes& bytes = dat.finish();
+    auto memory = open_bytes(bytes);
+    ASSERT_TRUE(memory.has_value()) << memory.error().message();
+    EXPECT_EQ(read_ok(*memory, 0x06000001), data);
+    dattest::TempFolder folder;
+    std::ofstream(folder / "runs.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    auto file = DatFile::open(folder / "runs.dat");
+    ASSERT_TRUE(file.has_value()) << file.error().message();
+    EXPECT_EQ(read_ok(*file, 0x06000001), data);
   }
 }
 

@@ -82,13 +82,24 @@ class RawDat {
   // Stores `data` as a chain of new blocks. Scattered chains link their blocks in reverse
   // order of position, so that no two consecutive blocks are contiguous.
   std::uint32_t chain(std::span<const std::uint8_t> data, bool scattered = false) {
-    const std::size_t count = std::max<std::size_t>(1, (data.size() + payload() - 1) / payload());
+    std::vector<std::size_t> order(block_count(data.size()));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      order[i] = scattered ? order.size() - 1 - i : i;
+    }
+    return chain(data, order);
+  }
+
+  // Stores `data` as a chain of new blocks where the chain's i-th block is the order[i]-th
+  // of the new blocks by position; `order` is a permutation of 0 to block_count - 1.
+  std::uint32_t chain(std::span<const std::uint8_t> data, std::span<const std::size_t> order) {
+    const std::size_t count = block_count(data.size());
+    std::vector<std::uint32_t> placed;
+    for (std::size_t i = 0; i < count; ++i) {
+      placed.push_back(new_block());
+    }
     std::vector<std::uint32_t> blocks;
     for (std::size_t i = 0; i < count; ++i) {
-      blocks.push_back(new_block());
-    }
-    if (scattered) {
-      std::reverse(blocks.begin(), blocks.end());
+      blocks.push_back(placed.at(order[i]));
     }
     for (std::size_t i = 0; i < count; ++i) {
       put(blocks[i], i + 1 < count ? blocks[i + 1] : 0);
@@ -99,6 +110,10 @@ class RawDat {
                   bytes.begin() + blocks[i] + 4);
     }
     return blocks[0];
+  }
+
+  std::size_t block_count(std::size_t size) const {
+    return std::max<std::size_t>(1, (size + payload() - 1) / payload());
   }
 
   // The block after `block` in its chain.
@@ -189,6 +204,18 @@ class RawDat {
     entry.id = id;
     entry.size = static_cast<std::uint32_t>(data.size());
     entry.offset = data.empty() ? 0 : chain(data, scattered);
+    entry.iteration = 1;
+    records.push_back(entry);
+    return records.back();
+  }
+
+  // Adds a record stored as a chain in the given order of positions (see chain).
+  RawEntry& add(std::uint32_t id, std::span<const std::uint8_t> data,
+                std::span<const std::size_t> order) {
+    RawEntry entry;
+    entry.id = id;
+    entry.size = static_cast<std::uint32_t>(data.size());
+    entry.offset = chain(data, order);
     entry.iteration = 1;
     records.push_back(entry);
     return records.back();

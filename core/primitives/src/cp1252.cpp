@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace ostrel::primitives::cp1252 {
 
@@ -44,6 +45,48 @@ std::optional<std::uint8_t> find(std::span<const BestFitEntry> table, char16_t u
   return std::nullopt;
 }
 
+// The UTF-8 form of every byte from 0x80 up: one to three bytes, and how many.
+struct HighForm {
+  std::array<char, 3> bytes{};
+  std::uint8_t length = 0;
+};
+
+constexpr std::array<HighForm, 128> kHighForms = [] {
+  std::array<HighForm, 128> forms{};
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const char32_t c = i < kHighRow.size() ? kHighRow[i] : static_cast<char32_t>(0x80 + i);
+    HighForm& form = forms[i];
+    if (c < 0x800) {
+      form.bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0};
+      form.length = 2;
+    } else {
+      form.bytes = {static_cast<char>(0xE0 | (c >> 12)),
+                    static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+      form.length = 3;
+    }
+  }
+  return forms;
+}();
+
+// How many bytes from `from` on are below 0x80, eight at a time.
+std::size_t ascii_run(ByteView bytes, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t at = from;
+  while (bytes.size() - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    if ((word & kHighBits) != 0) {
+      break;
+    }
+    at += 8;
+  }
+  while (at < bytes.size() && bytes[at] < 0x80) {
+    ++at;
+  }
+  return at - from;
+}
+
 constexpr char32_t kMalformed = 0xFFFFFFFF;
 
 // Takes one code point off the UTF-8 text; a malformed sequence gives kMalformed and takes
@@ -64,10 +107,31 @@ char16_t byte_to_unit(std::uint8_t byte) {
 }
 
 std::string decode(ByteView bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::uint8_t byte : bytes) {
-    utf8::append(text, byte_to_unit(byte));
+  // Most protocol text is plain ASCII, which is its own UTF-8.
+  const std::size_t head = ascii_run(bytes, 0);
+  if (head == bytes.size()) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  std::size_t size = head;
+  for (std::size_t i = head; i < bytes.size(); ++i) {
+    size += bytes[i] < 0x80 ? 1 : kHighForms[bytes[i] - 0x80].length;
+  }
+  std::string text(size, '\0');
+  char* out = text.data();
+  std::memcpy(out, bytes.data(), head);
+  out += head;
+  for (std::size_t at = head; at < bytes.size();) {
+    if (bytes[at] >= 0x80) {
+      const HighForm& form = kHighForms[bytes[at] - 0x80];
+      std::memcpy(out, form.bytes.data(), form.length);
+      out += form.length;
+      ++at;
+      continue;
+    }
+    const std::size_t run = ascii_run(bytes, at);
+    std::memcpy(out, bytes.data() + at, run);
+    out += run;
+    at += run;
   }
   return text;
 }

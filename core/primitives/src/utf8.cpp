@@ -1,5 +1,7 @@
 #include <ostrel/primitives/utf8.hpp>
 
+#include <array>
+
 namespace ostrel::primitives::utf8 {
 
 Decoded decode_at(std::string_view text, std::size_t at) {
@@ -45,19 +47,24 @@ Decoded decode_at(std::string_view text, std::size_t at) {
 void append(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    return;
   }
+  // The whole sequence goes in with one append: one test of the room, not one per byte.
+  std::array<char, 4> seq{};
+  std::size_t length = 0;
+  if (c < 0x800) {
+    seq = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    length = 2;
+  } else if (c < 0x10000) {
+    seq = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (c & 0x3F))};
+    length = 3;
+  } else {
+    seq = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+           static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    length = 4;
+  }
+  out.append(seq.data(), length);
 }
 
 bool is_valid(std::string_view text) {

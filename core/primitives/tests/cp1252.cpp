@@ -1,4 +1,5 @@
 #include <ostrel/primitives/cp1252.hpp>
+#include <ostrel/primitives/utf8.hpp>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,34 @@ TEST(Cp1252, EveryByteDecodesToOneCharacterAndEncodesBack) {
   EXPECT_EQ(cp1252::to_utf16(text).size(), 256u);
   EXPECT_EQ(cp1252::encode(text), all);
   EXPECT_EQ(cp1252::encode_lossy(text), all);
+}
+
+// ASCII runs are copied eight bytes at a time: a high byte at every place of texts up to
+// three words long, between and beside runs of every length, must still decode in place.
+TEST(Cp1252, HighBytesDecodeInPlaceWithinAsciiRunsOfEveryLength) {
+  for (int high : {0x80, 0x81, 0x9F, 0xA0, 0xE9, 0xFF}) {
+    std::string expected_char;
+    ostrel::primitives::utf8::append(expected_char,
+                                     cp1252::byte_to_unit(static_cast<std::uint8_t>(high)));
+    for (std::size_t length = 1; length <= 24; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        Bytes input(length);
+        std::string expected;
+        for (std::size_t i = 0; i < length; ++i) {
+          input[i] = static_cast<std::uint8_t>(i == at ? high : 'a' + i);
+          if (i == at) {
+            expected += expected_char;
+          } else {
+            expected += static_cast<char>('a' + i);
+          }
+        }
+        // A second high byte at the end, after a run of the remaining length.
+        input.push_back(static_cast<std::uint8_t>(high));
+        expected += expected_char;
+        EXPECT_EQ(cp1252::decode(input), expected) << high << " at " << at << " of " << length;
+      }
+    }
+  }
 }
 
 TEST(Cp1252, HighRowDecodesToTheStandardTable) {

@@ -40,7 +40,19 @@ std::vector<Fragment> NetBlob::fragmentize() const {
   return out;
 }
 
+namespace {
+
+// What the assembly buffer may reach beyond twice the bytes received: a few fragments out of
+// order at the start of a message stay in place.
+constexpr std::size_t kAssemblySlack = 64 * kMaxFragmentData;
+
+}  // namespace
+
 bool NetBlob::receive_add_fragment(const Fragment& fragment) {
+  return receive_add_fragment(fragment.view());
+}
+
+bool NetBlob::receive_add_fragment(const FragmentView& fragment) {
   const FragmentHeader& h = fragment.header;
   const std::uint64_t len = fragment.data.size();
   if (len > kMaxFragmentData) {
@@ -64,13 +76,39 @@ bool NetBlob::receive_add_fragment(const Fragment& fragment) {
     size = bound;
     count = h.count;
     queue = h.queue;
+    present.assign((count + 63) / 64, 0);
   } else if (h.count != count || h.queue != queue || h.index >= count) {
     return false;
   }
-  if (h.index * std::uint64_t{kMaxFragmentData} + len > size || fragments.contains(h.index)) {
+  const std::uint64_t at = h.index * std::uint64_t{kMaxFragmentData};
+  std::uint64_t& word = present[h.index / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (h.index % 64);
+  if (at + len > size || (word & bit) != 0) {
     return false;
   }
-  fragments.emplace(h.index, fragment.data);
+  word |= bit;
+  const std::uint64_t end = at + len;
+  if (end <= data.size()) {
+    if (len != 0) {
+      std::memcpy(data.data() + at, fragment.data.data(), len);
+    }
+  } else if (end <= 2 * (bytes + len) + kAssemblySlack) {
+    if (end > data.capacity()) {
+      data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+          size, std::max<std::uint64_t>({2 * data.capacity(), end, kAssemblySlack}))));
+    }
+    if (at >= data.size()) {
+      // In order the fragment extends the message; out of order the gap stays zero.
+      data.resize(static_cast<std::size_t>(at));
+      data.insert(data.end(), fragment.data.begin(), fragment.data.end());
+    } else {
+      data.resize(static_cast<std::size_t>(end));
+      std::memcpy(data.data() + at, fragment.data.data(), len);
+    }
+  } else {
+    scattered.emplace(h.index,
+                      std::vector<std::uint8_t>(fragment.data.begin(), fragment.data.end()));
+  }
   ++received;
   bytes += len;
   if (last && count > 1) {
@@ -80,14 +118,17 @@ bool NetBlob::receive_add_fragment(const Fragment& fragment) {
 }
 
 std::vector<std::uint8_t> NetBlob::take_payload() {
-  std::vector<std::uint8_t> payload(static_cast<std::size_t>(size), 0);
-  for (const auto& [index, chunk] : fragments) {
+  std::vector<std::uint8_t> payload = std::move(data);
+  data.clear();
+  payload.resize(static_cast<std::size_t>(size));
+  for (const auto& [index, chunk] : scattered) {
     const std::size_t at = std::size_t{index} * kMaxFragmentData;
     if (at + chunk.size() <= payload.size() && !chunk.empty()) {
       std::memcpy(payload.data() + at, chunk.data(), chunk.size());
     }
   }
-  fragments.clear();
+  scattered.clear();
+  present.clear();
   return payload;
 }
 

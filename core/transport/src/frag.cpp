@@ -2,6 +2,7 @@
 
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
+#include <ostrel/primitives/try.hpp>
 
 namespace ostrel::transport {
 
@@ -25,7 +26,8 @@ std::array<std::uint8_t, kFragmentHeaderSize> FragmentHeader::to_bytes() const {
   return b;
 }
 
-std::expected<Fragment::Read, NetError> Fragment::from_bytes(std::span<const std::uint8_t> b) {
+std::expected<FragmentView::Read, NetError> FragmentView::from_bytes(
+    std::span<const std::uint8_t> b) {
   if (b.size() < kFragmentHeaderSize) {
     return std::unexpected(NetError::fragment_truncated(kFragmentHeaderSize, b.size()));
   }
@@ -36,11 +38,17 @@ std::expected<Fragment::Read, NetError> Fragment::from_bytes(std::span<const std
   if (b.size() < header.size) {
     return std::unexpected(NetError::fragment_truncated(header.size, b.size()));
   }
-  Read read;
-  read.fragment.header = header;
-  read.fragment.data.assign(b.begin() + kFragmentHeaderSize, b.begin() + header.size);
-  read.consumed = header.size;
-  return read;
+  return Read{{header, b.subspan(kFragmentHeaderSize, header.size - kFragmentHeaderSize)},
+              header.size};
+}
+
+std::expected<Fragment::Read, NetError> Fragment::from_bytes(std::span<const std::uint8_t> b) {
+  auto read = OSTREL_TRY(FragmentView::from_bytes(b));
+  Read owned;
+  owned.fragment.header = read.fragment.header;
+  owned.fragment.data.assign(read.fragment.data.begin(), read.fragment.data.end());
+  owned.consumed = read.consumed;
+  return owned;
 }
 
 void write_form(std::string& out, const FragmentHeader& h) {

@@ -15,8 +15,25 @@ void Indicator::discard(std::map<std::uint64_t, NetBlob>::iterator it) {
 std::vector<CompletedBlob> Indicator::check_in_packet(std::span<const Fragment> fragments,
                                                       std::uint16_t recipient,
                                                       primitives::LocalTime now) {
-  std::vector<CompletedBlob> completed;
+  std::vector<FragmentView> views;
+  views.reserve(fragments.size());
   for (const Fragment& fragment : fragments) {
+    views.push_back(fragment.view());
+  }
+  return check_in_packet(views, recipient, now);
+}
+
+std::vector<CompletedBlob> Indicator::check_in_packet(std::span<const FragmentView> fragments,
+                                                      std::uint16_t recipient,
+                                                      primitives::LocalTime now) {
+  std::vector<CompletedBlob> completed;
+  check_in_packet(fragments, recipient, now, completed);
+  return completed;
+}
+
+void Indicator::check_in_packet(std::span<const FragmentView> fragments, std::uint16_t recipient,
+                                primitives::LocalTime now, std::vector<CompletedBlob>& completed) {
+  for (const FragmentView& fragment : fragments) {
     const FragmentHeader& h = fragment.header;
     const bool ephemeral = is_ephemeral(h.id);
     const std::uint64_t key = ephemeral ? ephemeral_base(h.id) : h.id;
@@ -55,6 +72,16 @@ std::vector<CompletedBlob> Indicator::check_in_packet(std::span<const Fragment> 
       }
     }
 
+    if (it == blobs_.end() && h.count == 1) {
+      // A message of one fragment completes at once: no partial blob, no second copy. The
+      // checks are those a new blob makes (its bytes would enter and leave `buffered`).
+      if (h.index == 0 && len <= kMaxFragmentData) {
+        completed.push_back(
+            CompletedBlob{std::vector<std::uint8_t>(fragment.data.begin(), fragment.data.end()),
+                          h.id, h.queue, recipient});
+      }
+      continue;
+    }
     if (it == blobs_.end()) {
       NetBlob blob;
       blob.id = h.id;
@@ -78,7 +105,6 @@ std::vector<CompletedBlob> Indicator::check_in_packet(std::span<const Fragment> 
       completed.push_back(std::move(done));
     }
   }
-  return completed;
 }
 
 std::size_t Indicator::expire_partial_blobs(primitives::LocalTime now) {

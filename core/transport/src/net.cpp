@@ -183,7 +183,7 @@ FeedResult Net::feed(std::span<const std::uint8_t> datagram, std::optional<Socke
     return ProtoHeader::verify(h);
   };
 
-  auto parsed = ParsedPacket::parse_with(datagram, check);
+  auto parsed = PacketView::parse_with(datagram, check);
   if (!parsed) {
     const FeedResult code = check_code.value_or(FeedResult::Malformed);
     if (!check_code) {
@@ -237,7 +237,7 @@ FeedResult Net::feed(std::span<const std::uint8_t> datagram, std::optional<Socke
   return FeedResult::Accepted;
 }
 
-FeedResult Net::feed_unconnected(const ParsedPacket& packet, std::optional<SocketAddress> from,
+FeedResult Net::feed_unconnected(const PacketView& packet, std::optional<SocketAddress> from,
                                  LocalTime now) {
   if (packet.expected_checksum(0) != packet.header.checksum_) {
     log::debug(kTarget, "dropped a packet for unknown recipient {}: checksum mismatch",
@@ -254,10 +254,9 @@ FeedResult Net::feed_unconnected(const ParsedPacket& packet, std::optional<Socke
   return FeedResult::Accepted;
 }
 
-void Net::take_connect_request(const ParsedPacket& packet, const SocketAddress& from,
-                               LocalTime now) {
-  const Bytes* section = packet.section(flag::ConnectRequest);
-  if (section == nullptr) {
+void Net::take_connect_request(const PacketView& packet, const SocketAddress& from, LocalTime now) {
+  const auto section = packet.section(flag::ConnectRequest);
+  if (!section) {
     return;
   }
   auto request = ConnectRequest::from_bytes(*section);
@@ -265,12 +264,17 @@ void Net::take_connect_request(const ParsedPacket& packet, const SocketAddress& 
     log::debug(kTarget, "ignored a connect request: {}", request.error().message());
     return;
   }
-  accept_connect_request(packet, *request, from, now);
+  open_requested_connection(packet.header, *request, from, now);
 }
 
 bool Net::accept_connect_request(const ParsedPacket& packet, const ConnectRequest& request,
                                  const SocketAddress& from, LocalTime now) {
-  const std::uint16_t recipient = packet.header.recipient_;
+  return open_requested_connection(packet.header, request, from, now);
+}
+
+bool Net::open_requested_connection(const ProtoHeader& header, const ConnectRequest& request,
+                                    const SocketAddress& from, LocalTime now) {
+  const std::uint16_t recipient = header.recipient_;
   // Only a server the client asked to sign in to may open a connection: the one the login
   // request went to, the target of a referral being followed, or the server of the very
   // connection it restarts. Anyone else could otherwise take over the session by sending
@@ -295,19 +299,18 @@ bool Net::accept_connect_request(const ParsedPacket& packet, const ConnectReques
                from.to_string());
     return false;
   }
-  add_connection_at(recipient, static_cast<std::uint16_t>(request.client_id),
-                    packet.header.iteration_, request.incoming_seed, request.outgoing_seed, from,
-                    now);
+  add_connection_at(recipient, static_cast<std::uint16_t>(request.client_id), header.iteration_,
+                    request.incoming_seed, request.outgoing_seed, from, now);
   set_referral_cookie(recipient, request.cookie);
   Connection& conn = connections_.at(recipient);
   conn.receiver.last_receive_time = now;
-  const std::uint32_t length = std::uint32_t{packet.header.datalen_} + kHeaderSize;
-  if (auto report = conn.receiver.account_datagram(packet.header.interval_, length)) {
+  const std::uint32_t length = std::uint32_t{header.datalen_} + kHeaderSize;
+  if (auto report = conn.receiver.account_datagram(header.interval_, length)) {
     conn.flow.enqueue_optional_header(flag::Flow, flow_body(*report));
   }
   if (restart) {
     log::info(kTarget, "connection {} restarted by the server at iteration {}", recipient,
-              packet.header.iteration_);
+              header.iteration_);
   } else {
     log::info(kTarget, "connection {} opened to {} as client {}", recipient, from.to_string(),
               request.client_id & 0xFFFF);
@@ -315,20 +318,20 @@ bool Net::accept_connect_request(const ParsedPacket& packet, const ConnectReques
   return true;
 }
 
-void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedPacket& packet,
+void Net::take_sections(Connection& conn, std::uint16_t recipient, const PacketView& packet,
                         LocalTime now) {
   for (std::uint32_t bit : {flag::NetError, flag::NetErrorDisconnect}) {
-    if (const Bytes* s = packet.section(bit)) {
+    if (const auto s = packet.section(bit)) {
       if (auto code = unpack_net_error(*s)) {
         last_server_error_ = code;
         log::info(kTarget, "connection {} reports {}", recipient, name(*code));
       }
     }
   }
-  if (const Bytes* s = packet.section(flag::TimeSync); s != nullptr && s->size() >= 8) {
+  if (const auto s = packet.section(flag::TimeSync); s && s->size() >= 8) {
     server_time_ = std::bit_cast<double>(primitives::le::u64(*s, 0));
   }
-  if (const Bytes* s = packet.section(flag::EchoResponse); s != nullptr && s->size() >= 8) {
+  if (const auto s = packet.section(flag::EchoResponse); s && s->size() >= 8) {
     const float rtt = static_cast<float>(now.value) - f32_at(*s, 0) - f32_at(*s, 4);
     conn.last_ping = rtt;
     if (recipient == world_recipient_) {
@@ -336,7 +339,7 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
       counters_.ping = rtt;
     }
   }
-  if (const Bytes* s = packet.section(flag::RequestRetransmit)) {
+  if (const auto s = packet.section(flag::RequestRetransmit)) {
     const auto ids = seq_ids(*s);
     add_saturating(counters_.resend_requests, std::min<std::size_t>(ids.size(), 0xFFFF));
     const auto first = conn.flow.enqueue_acks(ids);
@@ -344,29 +347,31 @@ void Net::take_sections(Connection& conn, std::uint16_t recipient, const ParsedP
       conn.ack_point = *first;
     }
   }
-  if (const Bytes* s = packet.section(flag::RejectRetransmit)) {
+  if (const auto s = packet.section(flag::RejectRetransmit)) {
     for (std::uint32_t seq : seq_ids(*s)) {
       conn.receiver.window.remove_outstanding(seq);
     }
   }
-  if (const Bytes* s = packet.section(flag::AckSequence); s != nullptr && s->size() >= 4) {
+  if (const auto s = packet.section(flag::AckSequence); s && s->size() >= 4) {
     const std::uint32_t value = primitives::le::u32(*s, 0);
     if (value != 0 && seq_newer(value, conn.ack_point)) {
       conn.ack_point = value;
     }
   }
-  for (auto& blob : conn.indicator.check_in_packet(packet.fragments, recipient, now)) {
+  completed_.clear();
+  conn.indicator.check_in_packet(packet.fragments, recipient, now, completed_);
+  for (CompletedBlob& blob : completed_) {
     for (auto& due : conn.resequencer.add(
              std::move(blob), !conn.receiver.window.outstanding().empty(), conn.indicator, now)) {
       queues_.add_received_blob(std::move(due));
     }
   }
-  if (const Bytes* s = packet.section(flag::ServerSwitch)) {
+  if (const auto s = packet.section(flag::ServerSwitch)) {
     if (auto sw = ServerSwitch::from_bytes(*s); sw && sw->type <= 1) {
       handle_server_switch(*sw, recipient);
     }
   }
-  if (const Bytes* s = packet.section(flag::Referral)) {
+  if (const auto s = packet.section(flag::Referral)) {
     if (auto referral = Referral::from_bytes(*s)) {
       handle_referral(*referral, now);  // may remove `conn`
     }
@@ -424,7 +429,7 @@ void Net::tick_connection(std::uint16_t, Connection& conn, LocalTime now) {
   }
   for (auto& d : conn.flow.transmit_new_packets(conn.receiver.outgoing, now)) {
     if (conn.goodbye_queued) {
-      if (auto p = ParsedPacket::parse(d); p && p->header.has(flag::NetErrorDisconnect)) {
+      if (auto p = PacketView::parse(d); p && p->header.has(flag::NetErrorDisconnect)) {
         conn.set_state(ConnState::Closed, now);
         conn.goodbye_queued = false;
       }

@@ -9,20 +9,50 @@
 
 namespace ostrel::transport {
 
+std::uint32_t PacketView::expected_checksum(std::uint32_t key) const {
+  return combine_checksum(header_hash, payload_hash,
+                          header.has(flag::EncryptedChecksum) ? key : 0u);
+}
+
 std::uint32_t ParsedPacket::expected_checksum(std::uint32_t key) const {
   return combine_checksum(header_hash, payload_hash,
                           header.has(flag::EncryptedChecksum) ? key : 0u);
 }
 
-std::expected<ParsedPacket, NetError> ParsedPacket::parse_after_check(
+void FragmentList::push_back(const FragmentView& fragment) {
+  if (size_ < kHeld) {
+    held_[size_++] = fragment;
+    return;
+  }
+  if (heap_.empty()) {
+    heap_.reserve(2 * kHeld);
+    heap_.assign(held_.begin(), held_.end());
+  }
+  heap_.push_back(fragment);
+  ++size_;
+}
+
+std::optional<std::span<const std::uint8_t>> PacketView::section(std::uint32_t bit) const {
+  const std::uint32_t bits = section_bits();
+  if (std::popcount(bit) != 1 || (bits & bit) == 0) {
+    return std::nullopt;
+  }
+  const auto index = static_cast<std::size_t>(std::popcount(bits & (bit - 1)));
+  const std::size_t begin = index == 0 ? 0 : section_ends_[index - 1];
+  return payload_.subspan(begin, section_ends_[index] - begin);
+}
+
+std::expected<PacketView, NetError> PacketView::parse_after_check(
     const ProtoHeader& header, std::span<const std::uint8_t> datagram) {
   const std::size_t following = datagram.size() - kHeaderSize;
   if (header.datalen_ != following) {
     return std::unexpected(NetError::datalen_mismatch(header.datalen_, following));
   }
-  ParsedPacket packet;
+  PacketView packet;
   packet.header = header;
-  std::span<const std::uint8_t> rest = datagram.subspan(kHeaderSize);
+  packet.payload_ = datagram.subspan(kHeaderSize);
+  std::span<const std::uint8_t> rest = packet.payload_;
+  std::size_t sections = 0;
   bool needs_encryption = false;
   std::uint32_t exclusive_bit = 0;
   std::uint32_t payload_hash = 0;
@@ -34,7 +64,6 @@ std::expected<ParsedPacket, NetError> ParsedPacket::parse_after_check(
     auto len = OSTREL_TRY(section_len(bit, rest));
     const auto body = rest.first(len);
     payload_hash += hash32(body);
-    packet.sections.emplace_hint(packet.sections.end(), bit, Bytes(body.begin(), body.end()));
     const SectionInfo* info = section_info(bit);
     if (!info->disposable) {
       needs_encryption = true;
@@ -43,16 +72,18 @@ std::expected<ParsedPacket, NetError> ParsedPacket::parse_after_check(
       exclusive_bit = bit;
     }
     rest = rest.subspan(len);
+    // The payload is below 64 KiB, so each end fits 16 bits.
+    packet.section_ends_[sections++] =
+        static_cast<std::uint16_t>(packet.payload_.size() - rest.size());
   }
 
   if (header.has(flag::BlobFragments)) {
     needs_encryption = true;
     // A packet holds at most 0xFFE0 payload bytes, so this bounds the fragment list.
     while (rest.size() > kFragmentHeaderSize) {
-      auto read = OSTREL_TRY(Fragment::from_bytes(rest));
-      const auto head = rest.first(kFragmentHeaderSize);
-      payload_hash += hash32(head) + hash32(read.fragment.data);
-      packet.fragments.push_back(std::move(read.fragment));
+      auto read = OSTREL_TRY(FragmentView::from_bytes(rest));
+      payload_hash += hash32_16(rest.first<kFragmentHeaderSize>()) + hash32(read.fragment.data);
+      packet.fragments.push_back(read.fragment);
       rest = rest.subspan(read.consumed);
     }
   }
@@ -60,7 +91,7 @@ std::expected<ParsedPacket, NetError> ParsedPacket::parse_after_check(
   if (!rest.empty()) {
     return std::unexpected(NetError::leftover_bytes(rest.size()));
   }
-  if (exclusive_bit != 0 && (packet.sections.size() > 1 || !packet.fragments.empty())) {
+  if (exclusive_bit != 0 && (sections > 1 || !packet.fragments.empty())) {
     return std::unexpected(NetError::exclusive_violated(exclusive_bit));
   }
   const bool encrypted = header.has(flag::EncryptedChecksum);
@@ -72,6 +103,23 @@ std::expected<ParsedPacket, NetError> ParsedPacket::parse_after_check(
   }
   packet.header_hash = header.hash();
   packet.payload_hash = payload_hash;
+  return packet;
+}
+
+ParsedPacket ParsedPacket::from_view(const PacketView& view) {
+  ParsedPacket packet;
+  packet.header = view.header;
+  for (std::uint32_t bits = view.section_bits(); bits != 0; bits &= bits - 1) {
+    const std::uint32_t bit = bits & (~bits + 1);
+    const auto body = *view.section(bit);
+    packet.sections.emplace_hint(packet.sections.end(), bit, Bytes(body.begin(), body.end()));
+  }
+  packet.fragments.reserve(view.fragments.size());
+  for (const FragmentView& f : view.fragments) {
+    packet.fragments.push_back(Fragment{f.header, Bytes(f.data.begin(), f.data.end())});
+  }
+  packet.header_hash = view.header_hash;
+  packet.payload_hash = view.payload_hash;
   return packet;
 }
 

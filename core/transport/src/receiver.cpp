@@ -7,7 +7,8 @@
 
 namespace ostrel::transport {
 
-std::expected<Accepted, RejectReason> ReceiverData::accept(const ParsedPacket& packet) {
+template <class Packet>
+std::expected<Accepted, RejectReason> ReceiverData::accept_packet(const Packet& packet) {
   const ProtoHeader& header = packet.header;
   const bool encrypted = header.has(flag::EncryptedChecksum);
   SeqClaim claim;
@@ -27,6 +28,14 @@ std::expected<Accepted, RejectReason> ReceiverData::accept(const ParsedPacket& p
   }
   window.commit(header, incoming);
   return Accepted{claim.key};
+}
+
+std::expected<Accepted, RejectReason> ReceiverData::accept(const ParsedPacket& packet) {
+  return accept_packet(packet);
+}
+
+std::expected<Accepted, RejectReason> ReceiverData::accept(const PacketView& packet) {
+  return accept_packet(packet);
 }
 
 std::optional<FlowReport> ReceiverData::account_datagram(std::uint16_t interval,

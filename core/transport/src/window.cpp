@@ -58,9 +58,13 @@ void SequenceWindow::draw_through(std::uint32_t seq, CryptoSystem& incoming) {
 
 std::uint32_t SequenceWindow::lookahead_word(std::uint32_t seq, CryptoSystem& incoming) {
   draw_through(seq, incoming);
+  if (lookahead_.size() > lookahead_head_ && lookahead_.back().first == seq) {
+    return lookahead_.back().second;  // in order: the word just drawn
+  }
   const std::uint32_t distance = seq - highest_;
+  const auto first = lookahead_.begin() + static_cast<std::ptrdiff_t>(lookahead_head_);
   auto it = std::lower_bound(
-      lookahead_.begin(), lookahead_.end(), distance,
+      first, lookahead_.end(), distance,
       [this](const auto& entry, std::uint32_t d) { return entry.first - highest_ < d; });
   if (it != lookahead_.end() && it->first == seq) {
     return it->second;
@@ -112,13 +116,21 @@ void SequenceWindow::commit(const ProtoHeader& header, CryptoSystem& incoming) {
   }
   draw_through(seq, incoming);
   const std::uint32_t distance = seq - highest_;
-  while (!lookahead_.empty() && lookahead_.front().first - highest_ <= distance) {
-    const auto [number, word] = lookahead_.front();
-    lookahead_.pop_front();
+  while (lookahead_head_ < lookahead_.size() &&
+         lookahead_[lookahead_head_].first - highest_ <= distance) {
+    const auto [number, word] = lookahead_[lookahead_head_++];
     if (number == seq && encrypted) {
       continue;  // the packet's own word, used
     }
     outstanding_.emplace(number, word);
+  }
+  if (lookahead_head_ == lookahead_.size()) {
+    lookahead_.clear();
+    lookahead_head_ = 0;
+  } else if (lookahead_head_ * 2 >= lookahead_.size()) {
+    lookahead_.erase(lookahead_.begin(),
+                     lookahead_.begin() + static_cast<std::ptrdiff_t>(lookahead_head_));
+    lookahead_head_ = 0;
   }
   highest_ = seq;
 }

@@ -36,6 +36,18 @@ TEST(Hash32, WorkedValues) {
   }
 }
 
+TEST(Hash32, SixteenBytesInlineAsInGeneral) {
+  std::array<std::uint8_t, 16> bytes{};
+  std::uint32_t state = 0x9E3779B9;
+  for (int round = 0; round < 64; ++round) {
+    for (auto& b : bytes) {
+      state = state * 1664525u + 1013904223u;
+      b = static_cast<std::uint8_t>(state >> 24);
+    }
+    EXPECT_EQ(hash32_16(bytes), testing::sum_bytes(Bytes(bytes.begin(), bytes.end())));
+  }
+}
+
 TEST(Hash32, HeaderHashIsTheSumOfTheOtherWordsPlusTheConstant) {
   ProtoHeader h;
   h.seq_ = 0x11223344;

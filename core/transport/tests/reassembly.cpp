@@ -121,6 +121,56 @@ TEST(Indicator, AssemblesInAnyOrder) {
   }
 }
 
+// A message far longer than a few fragments, its fragments far ahead of what has arrived
+// (last first, reversed, shuffled) as well as in order.
+TEST(Indicator, AssemblesALongMessageInAnyOrder) {
+  Bytes message(448 * 300 + 101);
+  std::mt19937 rng(11);
+  std::generate(message.begin(), message.end(), [&] { return static_cast<std::uint8_t>(rng()); });
+  const auto fragments = NetBlob::outgoing(0x0300000600000043, 9, message).fragmentize();
+  std::vector<std::size_t> order(fragments.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<std::vector<std::size_t>> orders{order};
+  std::reverse(order.begin(), order.end());
+  orders.push_back(order);
+  std::shuffle(order.begin(), order.end(), rng);
+  orders.push_back(order);
+  std::iota(order.begin(), order.end(), 0);
+  std::rotate(order.begin(), order.end() - 1, order.end());  // the last, then the rest
+  orders.push_back(order);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_partition(order.begin(), order.end(), [](std::size_t i) { return i % 2 == 1; });
+  orders.push_back(order);
+  for (const auto& o : orders) {
+    Indicator indicator;
+    std::vector<CompletedBlob> done;
+    std::uint64_t held = 0;
+    for (std::size_t i : o) {
+      indicator.check_in_packet(std::vector{fragments[i].view()}, 0x0B, LocalTime{1.0}, done);
+      held += fragments[i].data.size();
+      if (done.empty()) {
+        EXPECT_EQ(indicator.buffered(), held);
+      }
+    }
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].payload, message);
+    EXPECT_EQ(indicator.buffered(), 0u);
+    EXPECT_EQ(indicator.partial_blobs(), 0u);
+  }
+}
+
+TEST(Indicator, OneFragmentMessagesCompleteAtOnce) {
+  Indicator indicator;
+  const std::vector<Fragment> packet = {frag(1, 1, 0, filled(448)), frag(2, 1, 1, filled(3)),
+                                        frag(3, 1, 0, {}), frag(4, 1, 0, filled(449))};
+  auto done = indicator.check_in_packet(packet, 7, {});
+  ASSERT_EQ(done.size(), 2u);  // an index past the count and 449 bytes are refused
+  EXPECT_EQ(done[0], (CompletedBlob{filled(448), 1, 9, 7}));
+  EXPECT_EQ(done[1], (CompletedBlob{{}, 3, 9, 7}));
+  EXPECT_EQ(indicator.partial_blobs(), 0u);
+  EXPECT_EQ(indicator.buffered(), 0u);
+}
+
 TEST(Indicator, DuplicateFragmentDoesNotCompleteTwice) {
   Indicator indicator;
   const auto fragments = NetBlob::outgoing(7, 9, filled(500)).fragmentize();

@@ -307,6 +307,70 @@ TEST(ParsedPacket, SectionsAndFragmentsWithTheirHashes) {
   EXPECT_NE(p->expected_checksum(0xCAFEBABF), d.checksum());
 }
 
+TEST(PacketView, ReadsInPlaceWhatTheOwnedParseCopies) {
+  Datagram d;
+  d.seq = 0x31;
+  d.flags = 0x0A004006;
+  d.key = 0x01020304;
+  d.section(u32_body(0x30));
+  d.section(u32_body(0x3F800000));
+  d.section({0x10, 0x20, 0x30, 0x40, 0x05, 0x00});
+  // Six fragments, more than are held in place; the last ends with the datagram.
+  for (std::uint16_t i = 0; i < 6; ++i) {
+    const std::size_t length = i == 5 ? 448 : i * 3;
+    d.fragment(Frag{.id = 0x0300000100000000u + i,
+                    .count = 1,
+                    .index = 0,
+                    .queue = 9,
+                    .data = filled(length, static_cast<std::uint8_t>(i))});
+  }
+  const Bytes datagram = d.bytes();
+  auto view = PacketView::parse(datagram);
+  auto owned = ParsedPacket::parse(datagram);
+  ASSERT_TRUE(view) << view.error().message();
+  ASSERT_TRUE(owned) << owned.error().message();
+  EXPECT_EQ(view->header, owned->header);
+  EXPECT_EQ(view->payload_hash, owned->payload_hash);
+  EXPECT_EQ(view->expected_checksum(0x01020304), d.checksum());
+
+  std::vector<std::uint32_t> bits;
+  for (const auto& [bit, body] : owned->sections) {
+    bits.push_back(bit);
+    auto in_place = view->section(bit);
+    ASSERT_TRUE(in_place.has_value()) << bit;
+    EXPECT_EQ(Bytes(in_place->begin(), in_place->end()), body);
+  }
+  EXPECT_EQ(bits, (std::vector<std::uint32_t>{0x4000, 0x02000000, 0x08000000}));
+  EXPECT_FALSE(view->section(0x2000).has_value());
+  EXPECT_FALSE(view->section(0x4000 | 0x02000000).has_value());  // not one bit
+
+  ASSERT_EQ(view->fragments.size(), owned->fragments.size());
+  for (std::size_t i = 0; i < owned->fragments.size(); ++i) {
+    const FragmentView& f = view->fragments[i];
+    EXPECT_EQ(f.header, owned->fragments[i].header);
+    EXPECT_EQ(Bytes(f.data.begin(), f.data.end()), owned->fragments[i].data);
+    EXPECT_GE(f.data.data(), datagram.data());
+    EXPECT_LE(f.data.data() + f.data.size(), datagram.data() + datagram.size());
+  }
+  const FragmentView& last = view->fragments[5];
+  EXPECT_EQ(last.data.data() + last.data.size(), datagram.data() + datagram.size());
+  EXPECT_EQ(last.data.size(), 448u);
+}
+
+TEST(FragmentView, FromBytesEndingAtTheLastByte) {
+  const Bytes data = filled(448, 4);
+  Bytes bytes = Frag{.id = 5, .count = 1, .index = 0, .queue = 9, .data = data}.header_bytes();
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  auto read = FragmentView::from_bytes(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->consumed, bytes.size());
+  EXPECT_EQ(read->fragment.data.data(), bytes.data() + 16);
+  EXPECT_EQ(Bytes(read->fragment.data.begin(), read->fragment.data.end()), data);
+  // One byte short of the size it claims.
+  bytes.pop_back();
+  EXPECT_EQ(FragmentView::from_bytes(bytes).error(), NetError::fragment_truncated(464, 463));
+}
+
 TEST(Fragment, FromBytesReportsWhatItOccupies) {
   EXPECT_EQ(Fragment::from_bytes(Bytes(15)).error(), NetError::fragment_truncated(16, 15));
   Frag f{.id = 0x0102030405060708, .count = 3, .index = 2, .queue = 10, .data = filled(20)};

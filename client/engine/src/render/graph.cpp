@@ -144,6 +144,18 @@ bool FrameGraph::in_flight() const {
   return timer_ && !std::holds_alternative<Timer::Idle>(timer_->state);
 }
 
+std::vector<std::string_view> FrameGraph::skipped() const {
+  std::vector<std::string_view> names;
+  if (!timer_) {
+    return names;
+  }
+  std::lock_guard lock(timer_->skipped_mutex);
+  for (const std::uint32_t index : timer_->skipped) {
+    names.push_back(decl_.passes[index].name);
+  }
+  return names;
+}
+
 FrameRecorder FrameGraph::begin(gpu::CommandEncoder encoder) {
   if (timer_) {
     timer_->stamping = std::holds_alternative<Timer::Idle>(timer_->state);

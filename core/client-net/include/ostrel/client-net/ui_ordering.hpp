@@ -55,6 +55,11 @@ struct StampWindow {
   std::deque<HeldEntry> pending;  // sorted by stamp in wrapping order
   std::uint32_t last = 0;
   bool started = false;
+  // Whether `pending` is known to lie within a quarter of the stamp ring in order, where the
+  // wrapping comparison is a plain order and a stamp's place can be found by halving. A
+  // stream that scatters stamps over the ring clears it until the window is empty again;
+  // removing entries never breaks it.
+  bool compact = true;
 
   Added add_inner(std::uint32_t stamp, std::optional<Bytes> blob, ServerTime now,
                   std::uint64_t arrival = 0);
@@ -94,11 +99,18 @@ class UiOrdering {
  private:
   StampWindow& window_for(ObjectId object);
   // Pushes out entries beyond the bounds, oldest arrival first, into `events`.
-  void enforce_limits(StampWindow& window, std::vector<SessionEvent>& events);
-  void recount();
+  void enforce_limits(ObjectId object, StampWindow& window, std::vector<SessionEvent>& events);
+  void evict(ObjectId object, StampWindow& window, std::deque<HeldEntry>::iterator entry,
+             std::vector<SessionEvent>& events);
+  void drop_emptied();
 
   StampWindow global_;
   std::map<ObjectId, StampWindow> windows_;
+  // Every held entry by its arrival, naming its window (0: the global one), so that the
+  // oldest is found without walking the windows.
+  std::map<std::uint64_t, ObjectId> held_by_arrival_;
+  // Windows that eviction left empty and untouched, oldest first; see drop_emptied.
+  std::deque<ObjectId> emptied_;
   UiHoldLimits limits_;
   std::size_t held_total_ = 0;
   std::uint64_t next_arrival_ = 1;

@@ -91,9 +91,13 @@ class ParkedBlobs {
   ServerTime now;
 
  private:
-  void evict_front(ParkedObject& entry);
+  void evict_front(ObjectId object, ParkedObject& entry);
+  void unlist_front(const ParkedObject& entry);
 
   std::map<ObjectId, ParkedObject> objects_;
+  // The first parked message of every entry by its arrival: each entry's messages are in
+  // parking order, so the oldest message overall heads this map.
+  std::map<std::uint64_t, ObjectId> fronts_;
   std::vector<SessionEvent> evicted_;
   ParkLimits limits_;
   std::size_t parked_total_ = 0;

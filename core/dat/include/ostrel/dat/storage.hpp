@@ -45,6 +45,10 @@ class DatStorage {
   // Fills the whole buffer with the bytes at `offset`, or fails.
   virtual IoResult<void> read_exact_at(std::uint64_t offset,
                                        std::span<std::uint8_t> buffer) const = 0;
+  // Fills every part with the bytes that follow each other from `offset` on, or fails: one
+  // read into scattered buffers. The default reads the parts one by one.
+  virtual IoResult<void> read_scattered_at(std::uint64_t offset,
+                                           std::span<const std::span<std::uint8_t>> parts) const;
   // The number of bytes the storage holds now, when it can tell. The reader bounds every
   // size it takes from a header by this, so that a damaged header cannot make it allocate
   // more than the file could ever hand back.
@@ -73,6 +77,9 @@ class FileStorage final : public DatStorage {
 
   std::string fmt() const override;
   IoResult<void> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
+  // One positioned vectored read (preadv) for the parts.
+  IoResult<void> read_scattered_at(std::uint64_t offset,
+                                   std::span<const std::span<std::uint8_t>> parts) const override;
   std::optional<std::uint64_t> length() const override;
 
  private:

@@ -34,10 +34,9 @@ constexpr std::uint16_t blob_version(std::uint64_t id) {
 
 struct NetBlob {
   std::uint64_t id = 0;
-  std::vector<std::uint8_t> data;                                // sending: the whole message
-  std::map<std::uint16_t, std::vector<std::uint8_t>> fragments;  // receiving: by index
-  std::uint32_t count = 0;  // 0 until the first fragment is accepted
-  std::uint64_t size = 0;   // an upper bound until the last fragment is in, then exact
+  std::vector<std::uint8_t> data;  // sending: the whole message; receiving: see below
+  std::uint32_t count = 0;         // 0 until the first fragment is accepted
+  std::uint64_t size = 0;          // an upper bound until the last fragment is in, then exact
   std::uint32_t received = 0;
   std::uint64_t bytes = 0;
   std::uint16_t queue = 0;
@@ -54,11 +53,20 @@ struct NetBlob {
 
   // Accepts one fragment into a partial blob.
   bool receive_add_fragment(const Fragment& fragment);
+  bool receive_add_fragment(const FragmentView& fragment);
 
   bool complete() const { return count != 0 && received == count; }
 
-  // The assembled message; the fragments are released.
+  // The assembled message, zero where no fragment arrived; the fragments are released.
   std::vector<std::uint8_t> take_payload();
+
+  // Receiving: `data` holds the message from offset 0, each fragment copied to its place as
+  // it arrives (bytes between fragments not yet in are zero). It only reaches as far as
+  // about twice the bytes received, so a fragment claiming a far index cannot make a small
+  // partial blob hold megabytes; such a fragment waits in `scattered` until the blob is
+  // taken.
+  std::vector<std::uint64_t> present;  // one bit per fragment index
+  std::map<std::uint16_t, std::vector<std::uint8_t>> scattered;
 };
 
 struct CompletedBlob {

@@ -31,9 +31,26 @@ struct FragmentHeader {
   friend bool operator==(const FragmentHeader&, const FragmentHeader&) = default;
 };
 
+// A fragment read in place: its data are a view into the datagram, which must outlive it.
+struct FragmentView {
+  FragmentHeader header;
+  std::span<const std::uint8_t> data;
+
+  struct Read;
+  // One fragment from the start of `bytes`, with the number of bytes it occupies.
+  static std::expected<Read, NetError> from_bytes(std::span<const std::uint8_t> bytes);
+};
+
+struct FragmentView::Read {
+  FragmentView fragment;
+  std::size_t consumed = 0;
+};
+
 struct Fragment {
   FragmentHeader header;
   std::vector<std::uint8_t> data;
+
+  FragmentView view() const { return {header, data}; }
 
   struct Read;
   // One fragment from the start of `bytes`, with the number of bytes it occupies.

@@ -25,6 +25,11 @@ class Indicator {
  public:
   // Files the fragments of one accepted packet; returns the blobs they completed, in
   // completion order. Refused and dropped fragments are ignored.
+  std::vector<CompletedBlob> check_in_packet(std::span<const FragmentView> fragments,
+                                             std::uint16_t recipient, primitives::LocalTime now);
+  // The same, appending to `completed`, whose storage a caller keeps from packet to packet.
+  void check_in_packet(std::span<const FragmentView> fragments, std::uint16_t recipient,
+                       primitives::LocalTime now, std::vector<CompletedBlob>& completed);
   std::vector<CompletedBlob> check_in_packet(std::span<const Fragment> fragments,
                                              std::uint16_t recipient, primitives::LocalTime now);
 

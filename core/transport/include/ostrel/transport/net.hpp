@@ -237,12 +237,15 @@ class Net {
   bool referral_failed = false;
 
  private:
-  FeedResult feed_unconnected(const ParsedPacket& packet, std::optional<SocketAddress> from,
+  FeedResult feed_unconnected(const PacketView& packet, std::optional<SocketAddress> from,
                               LocalTime now);
   // A ConnectRequest datagram the caller's feed reached: its body read and, when it reads,
   // offered to accept_connect_request.
-  void take_connect_request(const ParsedPacket& packet, const SocketAddress& from, LocalTime now);
-  void take_sections(Connection& conn, std::uint16_t recipient, const ParsedPacket& packet,
+  void take_connect_request(const PacketView& packet, const SocketAddress& from, LocalTime now);
+  // accept_connect_request for the packet with this header.
+  bool open_requested_connection(const ProtoHeader& header, const ConnectRequest& request,
+                                 const SocketAddress& from, LocalTime now);
+  void take_sections(Connection& conn, std::uint16_t recipient, const PacketView& packet,
                      LocalTime now);
   void tick_connection(std::uint16_t recipient, Connection& conn, LocalTime now);
   void take_snapshot(Connection& conn, LocalTime now);
@@ -267,6 +270,8 @@ class Net {
   std::optional<std::uint32_t> switch_sequence_[2];
   std::optional<SocketAddress> pending_login_;
   std::optional<NetErrorCode> last_server_error_;
+  // The messages one packet completed; kept so its storage serves every packet.
+  std::vector<CompletedBlob> completed_;
   std::uint64_t connect_requests_ignored_ = 0;
 };
 

@@ -58,6 +58,7 @@ struct ReceiverData {
   // Checks a parsed packet against the window and its checksum. The window moves only for
   // a packet whose checksum matched.
   std::expected<Accepted, RejectReason> accept(const ParsedPacket& packet);
+  std::expected<Accepted, RejectReason> accept(const PacketView& packet);
 
   // Flow accounting for every accepted datagram: a datagram of a newer interval reports the
   // bytes of the current one, which the client sends back as a Flow section.
@@ -65,6 +66,10 @@ struct ReceiverData {
 
   // Up to 114 outstanding numbers, ascending: what to ask the server to resend.
   std::vector<std::uint32_t> get_naks() const;
+
+ private:
+  template <class Packet>
+  std::expected<Accepted, RejectReason> accept_packet(const Packet& packet);
 };
 
 // The body of a Flow section: u32 bytes, u16 interval.

@@ -4,7 +4,6 @@
 // of order while the key stream can only be read in order.
 
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <map>
 #include <optional>
@@ -59,7 +58,7 @@ class SequenceWindow {
   // Numbers skipped or failed, each with the key word reserved for it.
   const std::map<std::uint32_t, std::uint32_t>& outstanding() const { return outstanding_; }
   // Key words drawn for numbers newer than the highest but not yet committed.
-  std::size_t lookahead() const { return lookahead_.size(); }
+  std::size_t lookahead() const { return lookahead_.size() - lookahead_head_; }
 
   // The key word a packet with nonzero seq_ is to be checked with, or why it is refused.
   // Nothing is committed: words for numbers ahead of the window are drawn into a look-ahead
@@ -92,7 +91,10 @@ class SequenceWindow {
   std::map<std::uint32_t, std::uint32_t> outstanding_;
   // (number, word) for numbers newer than highest_, in sequence order; drawn_through_ is the
   // last number a word was considered for (numbers outstanding already and 0 get none).
-  std::deque<std::pair<std::uint32_t, std::uint32_t>> lookahead_;
+  // The cache is one flat array: entries leave at the front by moving lookahead_head_, and
+  // the array is compacted once half of it has left.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lookahead_;
+  std::size_t lookahead_head_ = 0;
   std::uint32_t drawn_through_ = 0;
 };
 

@@ -150,6 +150,9 @@ class FrameGraph {
   double frame_ms() const { return frame_ms_; }
   // Measurements completed so far.
   std::uint64_t measured_frames() const { return measured_frames_; }
+  // The names of the passes skipped so far in the frame being measured, in order; empty
+  // without timestamps.
+  std::vector<std::string_view> skipped() const;
 
  private:
   friend class FrameRecorder;
