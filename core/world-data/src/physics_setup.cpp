@@ -2,24 +2,15 @@
 #include <ostrel/dat/store.hpp>
 #include <ostrel/world-data/physics_setup.hpp>
 
+#include "read_decoded.hpp"
+
 namespace ostrel::world_data::physics_setup {
 
 namespace {
 
 using primitives::DataId;
 
-template <class T>
-std::optional<T> read_decoded(const dat::RetailDatStore& store, dat::DbType kind, DataId id) {
-  const auto bytes = store.read_typed(kind, id);
-  if (!bytes) {
-    return std::nullopt;
-  }
-  auto decoded = T::decode_payload_in(store.era_of(id), id, *bytes);
-  if (!decoded) {
-    return std::nullopt;
-  }
-  return std::move(decoded).value();
-}
+using detail::read_decoded;
 
 constexpr std::uint32_t kGfxObjFamily = 0x0100;
 constexpr std::uint32_t kSetupFamily = 0x0200;

@@ -154,6 +154,8 @@ class PhysicsWorld {
   std::uint64_t ethereal_refusals() const { return ethereal_refusals_; }
   LocalTime last_step_time() const { return last_step_time_; }
   const CellMap& cells() const { return cells_; }
+  // The landblocks, cells and buildings this world collides with.
+  const std::shared_ptr<const LandSource>& land() const { return land_; }
   const Arena<PhysicsObj>& objects() const { return objects_; }
   TransitionPool& transitions() { return pool_; }
   const InsertNesting& insert_nesting() const { return nesting_; }
