@@ -160,7 +160,9 @@ MeshData cell_mesh(const assets::CellStruct& cell, std::span<const primitives::D
       drawn.emplace_back(false, p);
       continue;
     }
-    assets::Polygon copy = polygon;
+    // Copied in place: moving a local copy in makes g++ 12 at -O3 take the move of its empty
+    // optional lists for a read of unset memory.
+    assets::Polygon& copy = moved.emplace_back(polygon);
     bool fits = true;
     for (std::size_t k = 0; k < n; ++k) {
       if (vertices.size() >= kIndexLimit) {
@@ -174,10 +176,10 @@ MeshData cell_mesh(const assets::CellStruct& cell, std::span<const primitives::D
       vertices.push_back(std::move(vertex));
     }
     if (!fits) {
+      moved.pop_back();
       drawn.emplace_back(false, p);
       continue;
     }
-    moved.push_back(std::move(copy));
     drawn.emplace_back(true, moved.size() - 1);
   }
 
