@@ -46,8 +46,11 @@ bool draw_frame(Platform& platform, FrameState& frame, const WorldSide& world,
                 FrameSpans& spans) {
   Presentation& presentation = *platform.presentation;
   open_phase(spans, frame.frame_events, FrameStep::PrepareDevice);
-  // The renderer prepares nothing here; the answer is not used.
-  (void)presentation.prepare_graphics_device();
+  // The frame goes on whatever the answer; a failure is only logged.
+  if (auto prepared = presentation.prepare_graphics_device(); !prepared) {
+    log::warn(log_targets::kFrame, "preparing the graphics device failed: {}",
+              prepared.error().display());
+  }
 
   open_phase(spans, frame.frame_events, FrameStep::BeginFrame);
   if (auto started = presentation.start_frame(); !started) {
