@@ -37,9 +37,9 @@ FakeEnv set_up_roots(const TempFolder& temp) {
   fs::create_directories(temp / "home/.config/Velmir/client");
   fs::create_directories(temp / "xdg/Velmir/client");
   fs::create_directories(temp / "older");
-  fs::create_directories(temp / "work");
+  fs::create_directories(temp / "cwd");
   FakeEnv fake;
-  fake.working_folder = temp / "work";
+  fake.working_folder = temp / "cwd";
   return fake;
 }
 
@@ -98,7 +98,7 @@ TEST(Folders, TheSettingsFolderFollowsTheOverridesAndTheConfigurationRoot) {
        "{T}/xdg/Velmir/client",
        "{T}/xdg/Velmir/launcher"},
       {"an absolute override", "{T}/over", {}, "{T}/home", {}, "{T}/over", {}, {}},
-      {"a relative override", "rel/dir", {}, "{T}/home", {}, "{T}/work/rel/dir", {}, {}},
+      {"a relative override", "rel/dir", {}, "{T}/home", {}, "{T}/cwd/rel/dir", {}, {}},
       {"an empty override blocks the older name",
        "",
        "{T}/older",
@@ -166,8 +166,8 @@ TEST(Folders, APreferencesFileInTheWorkingFolderWinsUnlessTheFolderIsOverridden)
   fake.variables["HOME"] = (temp / "home").string();
   EXPECT_EQ(default_preferences_file(fake.env()), temp / "home/.config/Ostrel/UserPreferences.ini");
   // Any kind of entry of that name counts, even a link to nowhere.
-  fs::create_symlink(temp / "nowhere", temp / "work/UserPreferences.ini");
-  EXPECT_EQ(default_preferences_file(fake.env()), temp / "work/UserPreferences.ini");
+  fs::create_symlink(temp / "nowhere", temp / "cwd/UserPreferences.ini");
+  EXPECT_EQ(default_preferences_file(fake.env()), temp / "cwd/UserPreferences.ini");
   // The settings folder itself stays where it was.
   EXPECT_EQ(default_settings_dir(fake.env()), temp / "home/.config/Ostrel");
   fake.variables["OSTREL_SETTINGS_DIR"] = (temp / "over").string();
