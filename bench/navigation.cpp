@@ -2,13 +2,26 @@
 // published portals. Routing is measured beside one plain pass over the same edges (the
 // least any answer must cost); planning with the ring search beside the plain search that
 // relaxes every walking edge, in the same run, over the same nodes.
+//
+// Region finishing over a 3 x 3 window of a synthetic town (buildings with rooms, posts) and
+// of a forest (hills and trees): the whole window, and one 1,024-unit slice of each stage,
+// beside a plain pass that fills a bit per column over as many columns as the window's
+// ground grid.
 
+#include "fake_land.hpp"
+
+#include <ostrel/navigation/finishing.hpp>
 #include <ostrel/navigation/journey.hpp>
 #include <ostrel/navigation/portals.hpp>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -117,6 +130,228 @@ void BM_PlanJourneyReferenceEveryEntry(benchmark::State& state) {
   plan(state, EntrySearch::EveryEntry);
 }
 BENCHMARK(BM_PlanJourneyReferenceEveryEntry)->Unit(benchmark::kMillisecond);
+
+// --- Region finishing ----------------------------------------------------------------------
+
+namespace nav = ostrel::navigation;
+namespace phys = ostrel::physics;
+using ostrel::primitives::Frame;
+using ostrel::primitives::Quat;
+using ostrel::primitives::Vec3;
+
+phys::Polygon make_wall(float x0, float y0, float x1, float y1, float top) {
+  return phys::Polygon::make({{x0, y0, 0}, {x1, y1, 0}, {x1, y1, top}, {x0, y0, top}});
+}
+
+phys::Polygon make_floor(float x0, float y0, float x1, float y1, float z) {
+  return phys::Polygon::make({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}});
+}
+
+// A 12 x 12 shell with a door in its south wall.
+std::vector<phys::Polygon> shell() {
+  return {make_wall(0, 0, 5, 0, 4), make_wall(7, 0, 12, 0, 4), make_wall(12, 0, 12, 12, 4),
+          make_wall(12, 12, 0, 12, 4), make_wall(0, 12, 0, 0, 4)};
+}
+
+struct SyntheticLand {
+  std::shared_ptr<phys::test::FakeLand> land = std::make_shared<phys::test::FakeLand>();
+  std::map<std::uint32_t, phys::SharedSetupGeometry> setups;
+  std::map<std::uint16_t, std::vector<nav::StaticPlacement>> statics;
+
+  nav::LandNavSource source() const {
+    nav::LandNavSource s;
+    s.land = land;
+    s.setups = [this](ostrel::primitives::DataId id) -> phys::SharedSetupGeometry {
+      const auto it = setups.find(id.value);
+      return it == setups.end() ? nullptr : it->second;
+    };
+    s.statics = [this](ostrel::primitives::LandblockId id) {
+      const auto it = statics.find(id.value);
+      return it == statics.end() ? std::vector<nav::StaticPlacement>{} : it->second;
+    };
+    return s;
+  }
+};
+
+std::shared_ptr<const phys::SetupGeometry> post(float r, float h) {
+  auto s = std::make_shared<phys::SetupGeometry>();
+  s->cyl_spheres.push_back(ostrel::primitives::CylSphere{{0, 0, 0}, r, h});
+  return s;
+}
+
+void add_block(SyntheticLand& world, std::uint16_t id, int hills) {
+  phys::test::BlockInput input;
+  for (int i = 0; i < 9; ++i) {
+    for (int k = 0; k < 9; ++k) {
+      input.heights[static_cast<std::size_t>(i * 9 + k)] =
+          static_cast<std::uint8_t>(hills == 0 ? (i + k) % 3 : (i * 7 + k * 3) % hills);
+    }
+  }
+  world.land->add_block(phys::test::make_block(id, input, phys::test::unit_height_table()));
+}
+
+// Sixteen houses a landblock, each with a room behind its door and a porch; twenty posts.
+SyntheticLand town() {
+  SyntheticLand world;
+  world.setups[1] = post(0.3F, 2.0F);
+  Lcg rng{11};
+  for (std::uint32_t bx = 20; bx <= 22; ++bx) {
+    for (std::uint32_t by = 20; by <= 22; ++by) {
+      const auto id = static_cast<std::uint16_t>((bx << 8) | by);
+      add_block(world, id, 0);
+      std::uint32_t room = 0x0100;
+      for (std::uint32_t cx = 0; cx < 8; cx += 2) {
+        for (std::uint32_t cy = 0; cy < 8; cy += 2) {
+          const std::uint32_t landcell = (static_cast<std::uint32_t>(id) << 16) | (cx * 8 + cy + 1);
+          const Vec3 origin{static_cast<float>(cx) * 24.0F + 6.0F,
+                            static_cast<float>(cy) * 24.0F + 6.0F, 2.0F};
+          auto polygons = shell();
+          polygons.push_back(make_floor(5, -2, 7, 0, 0.2F));
+          auto tree = std::make_shared<phys::BspTree>();
+          tree->polygons = polygons;
+          auto building = std::make_shared<phys::BuildingGeometry>();
+          phys::PhysicsPart part;
+          part.frame = Frame{origin, Quat{}};
+          part.physics_bsp = tree;
+          building->parts.push_back(part);
+          world.land->buildings[landcell] = building;
+          const std::uint32_t cell = (static_cast<std::uint32_t>(id) << 16) | room++;
+          world.land->cells_of_building[landcell] = {cell};
+          auto env = std::make_shared<phys::EnvCellGeometry>();
+          env->cell_id = cell;
+          env->frame = Frame{Vec3{origin.x, origin.y, origin.z + 0.05F}, Quat{}};
+          env->polygons = shell();
+          env->polygons.push_back(make_floor(0, 0, 12, 12, 0));
+          env->static_objects.push_back(
+              phys::CellStaticObject{ostrel::primitives::DataId{1},
+                                     Frame{Vec3{origin.x + 3, origin.y + 8, origin.z}, Quat{}}});
+          world.land->env_cells[cell] = env;
+        }
+      }
+      for (int i = 0; i < 20; ++i) {
+        world.statics[id].push_back(nav::StaticPlacement{
+            ostrel::primitives::DataId{1},
+            Frame{Vec3{rng.unit() * 192.0F, rng.unit() * 192.0F, 1.0F}, Quat{}}, 1.0F});
+      }
+    }
+  }
+  return world;
+}
+
+// Rolling hills and four hundred trees a landblock.
+SyntheticLand forest() {
+  SyntheticLand world;
+  world.setups[2] = post(0.4F, 8.0F);
+  Lcg rng{5};
+  for (std::uint32_t bx = 40; bx <= 42; ++bx) {
+    for (std::uint32_t by = 40; by <= 42; ++by) {
+      const auto id = static_cast<std::uint16_t>((bx << 8) | by);
+      add_block(world, id, 9);
+      for (int i = 0; i < 400; ++i) {
+        world.statics[id].push_back(nav::StaticPlacement{
+            ostrel::primitives::DataId{2},
+            Frame{Vec3{rng.unit() * 192.0F, rng.unit() * 192.0F, 0.0F}, Quat{}}, 1.0F});
+      }
+    }
+  }
+  return world;
+}
+
+nav::BlockRect window_of(bool is_town) {
+  return is_town ? nav::BlockRect{20, 20, 22, 22} : nav::BlockRect{40, 40, 42, 42};
+}
+
+// Finishes the window in 1,024-unit slices, counting what each stage did and timing the
+// slowest slice.
+void BM_FinishWindow(benchmark::State& state) {
+  const bool is_town = state.range(0) == 0;
+  const SyntheticLand world = is_town ? town() : forest();
+  const nav::LandNavSource source = world.source();
+  std::uint64_t floor_points = 0;
+  std::uint64_t merged_columns = 0;
+  std::uint64_t nodes = 0;
+  std::uint64_t terrain = 0;
+  double slowest = 0.0;
+  for (auto _ : state) {
+    auto finishing = nav::start_outdoor(source, window_of(is_town), nav::Agent{});
+    std::optional<nav::Region> region;
+    while (!region) {
+      if (finishing->stage == nav::Finishing::NODES && floor_points == 0) {
+        for (const auto& [key, levels] : finishing->levels) {
+          floor_points += levels.size();
+        }
+        merged_columns = finishing->levels.size();
+      }
+      std::size_t budget = 1024;
+      const auto start = std::chrono::steady_clock::now();
+      region = finishing->step(budget);
+      const std::chrono::duration<double, std::micro> took =
+          std::chrono::steady_clock::now() - start;
+      slowest = std::max(slowest, took.count());
+    }
+    nodes = region->stats.node_count;
+    terrain = region->stats.ground_cells;
+    benchmark::DoNotOptimize(region->patches.data());
+  }
+  const auto rate = benchmark::Counter::kIsIterationInvariantRate;
+  state.counters["floor_points"] = benchmark::Counter(static_cast<double>(floor_points), rate);
+  state.counters["merged_columns"] = benchmark::Counter(static_cast<double>(merged_columns), rate);
+  state.counters["tested_nodes"] = benchmark::Counter(static_cast<double>(nodes), rate);
+  state.counters["terrain_columns"] = benchmark::Counter(static_cast<double>(terrain), rate);
+  state.counters["slowest_slice_us"] = slowest;
+}
+BENCHMARK(BM_FinishWindow)->Arg(0)->Arg(1)->ArgNames({"forest"})->Unit(benchmark::kMillisecond);
+
+// One 1,024-unit slice at the start of each stage (the node stage runs whole in its slice).
+void BM_StageSlice(benchmark::State& state) {
+  const bool is_town = state.range(0) == 0;
+  const auto stage = static_cast<std::uint8_t>(state.range(1));
+  const SyntheticLand world = is_town ? town() : forest();
+  const nav::LandNavSource source = world.source();
+  auto snapshot = nav::start_outdoor(source, window_of(is_town), nav::Agent{});
+  while (snapshot->stage < stage) {
+    std::size_t budget = 1024;
+    benchmark::DoNotOptimize(snapshot->step(budget));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    nav::Finishing copy = *snapshot;
+    state.ResumeTiming();
+    std::size_t budget = 1024;
+    benchmark::DoNotOptimize(copy.step(budget));
+    state.PauseTiming();
+    {
+      nav::Finishing gone = std::move(copy);
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StageSlice)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"forest", "stage"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The reference: a bit per column of the 3 x 3 window's ground grid, set from the column's
+// coordinates, in one plain pass.
+void BM_FinishWindowReferenceBitPerColumn(benchmark::State& state) {
+  constexpr std::uint64_t kSide = 3 * 768;
+  std::vector<std::uint64_t> bits(kSide * kSide / 64 + 1);
+  for (auto _ : state) {
+    std::fill(bits.begin(), bits.end(), 0);
+    for (std::uint64_t y = 0; y < kSide; ++y) {
+      for (std::uint64_t x = 0; x < kSide; ++x) {
+        const std::uint64_t n = x + kSide * y;
+        if (((x * 7 + y * 3) % 5) != 0) {
+          bits[n / 64] |= std::uint64_t{1} << (n % 64);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(bits.data());
+  }
+  state.counters["terrain_columns"] = benchmark::Counter(
+      static_cast<double>(kSide * kSide), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FinishWindowReferenceBitPerColumn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

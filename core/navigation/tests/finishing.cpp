@@ -157,10 +157,14 @@ TEST(Finishing, NarrowGapsAreBridgedAtTheHigherFloor) {
       {{{{0, 0}, {{5.40F, 1}}}, {{0, 2}, {{5.00F, 0}}}}, {0, 1}, {5.40F}, {1}},
       // A level at 4.95 in the gap: nothing is bridged.
       {{{{0, 0}, {{5.00F, 0}}}, {{1, 0}, {{4.95F, 1}}}, {{2, 0}, {{5.40F, 1}}}},
-       {1, 0}, {4.95F}, {1}},
+       {1, 0},
+       {4.95F},
+       {1}},
       // A level far below does not stop the bridge.
       {{{{0, 0}, {{5.00F, 0}}}, {{1, 0}, {{1.0F, 0}}}, {{2, 0}, {{5.40F, 1}}}},
-       {1, 0}, {1.0F, 5.40F}, {0, 1}},
+       {1, 0},
+       {1.0F, 5.40F},
+       {0, 1}},
       // Two columns wide: both bridged.
       {{{{0, 0}, {{5.00F, 0}}}, {{3, 0}, {{5.00F, 1}}}}, {2, 0}, {5.00F}, {0}},
       // Too far apart in height.
@@ -294,7 +298,8 @@ TEST(Finishing, NodePatchesGrowToThirtyTwoColumns) {
 
 TEST(Finishing, NodePatchesStopAtStepsAndAtFloorsBelow) {
   // A 3 x 3 square at 1.0 beside a 2 x 3 square at 1.7 (a step of 0.7 > 0.6): two patches.
-  Finishing f = bare({floor_poly(0, 0, 0.5F, 0.5F, 1.0F, 1), floor_poly(0.75F, 0, 1.0F, 0.5F, 1.7F, 1)});
+  Finishing f =
+      bare({floor_poly(0, 0, 0.5F, 0.5F, 1.0F, 1), floor_poly(0.75F, 0, 1.0F, 0.5F, 1.7F, 1)});
   const Region region = test::finish_with(f, kUnlimitedBudget);
   ASSERT_EQ(region.patches.size(), 2U);
   EXPECT_EQ(region.patches[0], (Patch{0, 0, 3, 3, Patch::NODES, 0}));

@@ -45,8 +45,8 @@ struct Walls {
 
 // A box room of w x d in its own frame (floor at local z 0), placed at `origin` in its
 // landblock.
-inline std::shared_ptr<phys::EnvCellGeometry> room(std::uint32_t id, Vec3 origin, float w,
-                                                   float d, Walls walls,
+inline std::shared_ptr<phys::EnvCellGeometry> room(std::uint32_t id, Vec3 origin, float w, float d,
+                                                   Walls walls,
                                                    std::vector<std::uint32_t> portals = {}) {
   auto env = std::make_shared<phys::EnvCellGeometry>();
   env->cell_id = id;
@@ -56,10 +56,14 @@ inline std::shared_ptr<phys::EnvCellGeometry> room(std::uint32_t id, Vec3 origin
   if (walls.ceiling) {
     env->polygons.push_back(polygon({{0, 0, top}, {0, d, top}, {w, d, top}, {w, 0, top}}));
   }
-  if (walls.south) env->polygons.push_back(wall(0, 0, w, 0, 0, top));
-  if (walls.east) env->polygons.push_back(wall(w, 0, w, d, 0, top));
-  if (walls.north) env->polygons.push_back(wall(w, d, 0, d, 0, top));
-  if (walls.west) env->polygons.push_back(wall(0, d, 0, 0, 0, top));
+  if (walls.south)
+    env->polygons.push_back(wall(0, 0, w, 0, 0, top));
+  if (walls.east)
+    env->polygons.push_back(wall(w, 0, w, d, 0, top));
+  if (walls.north)
+    env->polygons.push_back(wall(w, d, 0, d, 0, top));
+  if (walls.west)
+    env->polygons.push_back(wall(0, d, 0, 0, 0, top));
   for (const std::uint32_t other : portals) {
     phys::CellPortal portal;
     portal.other_cell_id = other;

@@ -128,8 +128,8 @@ TEST(Region, AnInteriorSetWhoseCellsCannotAllBeRead) {
   land.add_cell(test::room(0x0D0D0102, {14, 10, 0}, 4, 4, open, {0x0D0D0100, 0x0D0D0103}));
   land.add_cell(test::room(0x0E0D0100, {0, 0, 0}, 4, 4, open));
   const LandNavSource source = land.source();
-  const Region region = test::same_under_every_budget(
-      [&] { return start_interior(source, 0x0D0D0100, Agent{}); });
+  const Region region =
+      test::same_under_every_budget([&] { return start_interior(source, 0x0D0D0100, Agent{}); });
   EXPECT_EQ(region.missing_cells, (std::vector<std::uint32_t>{0x0D0D0101, 0x0D0D0103}));
   EXPECT_EQ(region.cells, (std::set<DataId>{DataId{0x0D0D0100}, DataId{0x0D0D0102}}));
   EXPECT_TRUE(region.covers(CellId{0x0D0D0102}));
@@ -153,8 +153,8 @@ TEST(Region, FlatThreeByThreeWindowIsOneTerrainPatchPerTile) {
     }
   }
   const LandNavSource source = land.source();
-  const Region region =
-      test::same_under_every_budget([&] { return start_outdoor(source, {10, 10, 12, 12}, Agent{}); });
+  const Region region = test::same_under_every_budget(
+      [&] { return start_outdoor(source, {10, 10, 12, 12}, Agent{}); });
   ASSERT_TRUE(region.ground);
   const std::int32_t side = 3 * 768;
   EXPECT_EQ(region.ground->width, side);
@@ -188,8 +188,8 @@ TEST(Region, SmallGridsCutIntoPartTilesAtTheEdges) {
   const LandNavSource source = land.source();
   Agent agent;
   agent.cell_size = 9.6F;  // 20 columns a block side
-  const Region region = test::same_under_every_budget(
-      [&] { return start_outdoor(source, {10, 10, 10, 10}, agent); });
+  const Region region =
+      test::same_under_every_budget([&] { return start_outdoor(source, {10, 10, 10, 10}, agent); });
   EXPECT_EQ(region.ground->width, 20);
   EXPECT_EQ(region.stats.ground_cells, 400U);
   EXPECT_EQ(region.tile_patches, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
@@ -208,8 +208,8 @@ TEST(Region, SteepHillIsNotWalkableJustPastTheFloorSlope) {
   land.land->add_block(test::block(0x0A0A, ramp, {}, test::scaled_table(27.4F)));
   land.land->add_block(test::block(0x0B0A, ramp, {}, test::scaled_table(26.9F)));
   const LandNavSource source = land.source();
-  const Region region =
-      test::same_under_every_budget([&] { return start_outdoor(source, {10, 10, 11, 10}, Agent{}); });
+  const Region region = test::same_under_every_budget(
+      [&] { return start_outdoor(source, {10, 10, 11, 10}, Agent{}); });
   const auto steep = terrain_at(region.ground->blocks, 10, 10, 300, 300, kCol);
   const auto gentle = terrain_at(region.ground->blocks, 10, 10, 768 + 300, 300, kCol);
   ASSERT_TRUE(steep && gentle);
@@ -237,15 +237,15 @@ TEST(Region, LakeWithShallowAndDeepWater) {
   land.land->add_block(test::block(0x0A0A, {}, lake));
   land.land->add_block(test::block(0x0B0A, {}, [](int, int) { return test::kWater; }));
   const LandNavSource source = land.source();
-  const Region region =
-      test::same_under_every_budget([&] { return start_outdoor(source, {10, 10, 11, 10}, Agent{}); });
-  EXPECT_TRUE(deep(region, col(84), col(84)));                // inside the lake
+  const Region region = test::same_under_every_budget(
+      [&] { return start_outdoor(source, {10, 10, 11, 10}, Agent{}); });
+  EXPECT_TRUE(deep(region, col(84), col(84)));  // inside the lake
   EXPECT_TRUE(walkable(region, col(84), col(84)));
-  EXPECT_TRUE(deep(region, col(61), col(84)));                // partly watered, by the water
-  EXPECT_FALSE(deep(region, col(50), col(84)));               // partly watered, by dry land
+  EXPECT_TRUE(deep(region, col(61), col(84)));   // partly watered, by the water
+  EXPECT_FALSE(deep(region, col(50), col(84)));  // partly watered, by dry land
   EXPECT_TRUE(walkable(region, col(50), col(84)));
-  EXPECT_FALSE(deep(region, col(10), col(10)));               // dry
-  EXPECT_FALSE(walkable(region, 768 + 10, 10));               // the sea
+  EXPECT_FALSE(deep(region, col(10), col(10)));  // dry
+  EXPECT_FALSE(walkable(region, 768 + 10, 10));  // the sea
   EXPECT_EQ(region.stats.ground_water, 768U * 768U);
   EXPECT_GT(region.stats.ground_deep, 96U * 96U * 4U);
   expect_sound_terrain_patches(region);
@@ -263,11 +263,12 @@ TEST(Region, LakeWithShallowAndDeepWater) {
 
 TEST(Region, FloodedCorridorIsDeepAndCutApartFromTheDryGround) {
   test::TestLand land;
-  land.land->add_block(test::block(
-      0x0A0A, {}, [](int i, int) { return static_cast<std::uint16_t>(i == 3 || i == 4 ? test::kWater : 0); }));
+  land.land->add_block(test::block(0x0A0A, {}, [](int i, int) {
+    return static_cast<std::uint16_t>(i == 3 || i == 4 ? test::kWater : 0);
+  }));
   const LandNavSource source = land.source();
-  const Region region =
-      test::same_under_every_budget([&] { return start_outdoor(source, {10, 10, 10, 10}, Agent{}); });
+  const Region region = test::same_under_every_budget(
+      [&] { return start_outdoor(source, {10, 10, 10, 10}, Agent{}); });
   for (std::int32_t y : {0, 300, 767}) {
     EXPECT_TRUE(deep(region, col(84), y));
     EXPECT_TRUE(walkable(region, col(84), y));
@@ -317,8 +318,8 @@ struct House {
 TEST(Region, HouseWithItsDoor) {
   House house;
   const LandNavSource source = house.land.source();
-  const Region region =
-      test::same_under_every_budget([&] { return start_outdoor(source, {10, 10, 10, 10}, Agent{}); });
+  const Region region = test::same_under_every_budget(
+      [&] { return start_outdoor(source, {10, 10, 10, 10}, Agent{}); });
   EXPECT_TRUE(region.covers(CellId{House::kRoom}));
   EXPECT_FALSE(region.covers(CellId{House::kRoom + 1}));
   EXPECT_EQ(region.stats.objects_seen, 3U);
@@ -361,7 +362,8 @@ TEST(Region, HouseWithItsDoor) {
     }
     for (const PlaceId n : region.neighbours(p)) {
       const auto [nx, ny, nz] = region.column_and_z(n);
-      if (nx >= col(40) && nx <= col(64) && ny >= col(38) && ny <= col(64) && seen.insert(n).second) {
+      if (nx >= col(40) && nx <= col(64) && ny >= col(38) && ny <= col(64) &&
+          seen.insert(n).second) {
         queue.push_back(n);
       }
     }
@@ -378,8 +380,8 @@ TEST(Region, TwoStoreysWithLowAndHighCeilings) {
   land.add_cell(test::room(0x0C0C0101, {0, 0, 1.5F}, 3, 4, open));
   land.add_cell(test::room(0x0C0C0102, {5, 0, 2.5F}, 3, 4, open));
   const LandNavSource source = land.source();
-  const Region region = test::same_under_every_budget(
-      [&] { return start_interior(source, 0x0C0C0100, Agent{}); });
+  const Region region =
+      test::same_under_every_budget([&] { return start_interior(source, 0x0C0C0100, Agent{}); });
   EXPECT_EQ(node_at(region, col(1), col(2), 0)->flags, FloorNode::BLOCKED);
   EXPECT_EQ(node_at(region, col(1), col(2), 1.5F)->flags, FloorNode::CLEAR);
   EXPECT_EQ(node_at(region, col(6), col(2), 0)->flags, FloorNode::CLEAR);
@@ -403,8 +405,8 @@ TEST(Region, NarrowGapBetweenFloorsIsBridged) {
   land.add_cell(test::room(0x0C0C0100, {0, 0, 5.0F}, 2, 2, open, {0x0C0C0101}));
   land.add_cell(test::room(0x0C0C0101, {2.5F, 0, 5.4F}, 2, 2, open));
   const LandNavSource source = land.source();
-  const Region region = test::same_under_every_budget(
-      [&] { return start_interior(source, 0x0C0C0100, Agent{}); });
+  const Region region =
+      test::same_under_every_budget([&] { return start_interior(source, 0x0C0C0100, Agent{}); });
   const FloorNode* gap = node_at(region, 9, 4, 5.4F);
   ASSERT_NE(gap, nullptr);
   EXPECT_EQ(region.slot_cells[gap->slot], 0x0C0C0101U);
@@ -422,7 +424,8 @@ struct Dungeon {
     land.add_cell(test::room(0x0B0B0100, {0, 0, 0}, 8, 4, open, {0x0B0B0101, 0x0B0B0102}));
     land.add_cell(test::room(0x0B0B0101, {0, 4, 3}, 8, 2, open));
     auto ledge = test::room(0x0B0B0102, {8, 0, 1}, 2, 4, open, {0x0B0B0103});
-    ledge->static_objects.push_back(phys::CellStaticObject{DataId{5}, Frame{{7.5F, 3.5F, 0}, Quat{}}});
+    ledge->static_objects.push_back(
+        phys::CellStaticObject{DataId{5}, Frame{{7.5F, 3.5F, 0}, Quat{}}});
     land.add_cell(ledge);
     land.add_cell(test::room(0x0B0B0103, {10, 0, 1.5F}, 2, 4, open));
     land.setups[5] = test::post(0.2F, 3.0F);
@@ -432,8 +435,8 @@ struct Dungeon {
 TEST(Region, DungeonLedgesDropToTheFloorBelow) {
   Dungeon dungeon;
   const LandNavSource source = dungeon.land.source();
-  const Region region = test::same_under_every_budget(
-      [&] { return start_interior(source, 0x0B0B0100, Agent{}); });
+  const Region region =
+      test::same_under_every_budget([&] { return start_interior(source, 0x0B0B0100, Agent{}); });
   auto f = start_interior(source, 0x0B0B0100, Agent{});
   const Region again = test::finish(std::move(f));
   ASSERT_TRUE(again == region);
@@ -464,7 +467,8 @@ TEST(Region, DungeonLedgesDropToTheFloorBelow) {
 
   // A building shell in the way does not stop a drop; a cell wall does.
   SolidIndex with_shell = g->solids;
-  const Shape fence{*Poly::make({{7.4F, 0.5F, 0}, {7.4F, 1.5F, 0}, {7.4F, 1.5F, 3}, {7.4F, 0.5F, 3}})};
+  const Shape fence{
+      *Poly::make({{7.4F, 0.5F, 0}, {7.4F, 1.5F, 0}, {7.4F, 1.5F, 3}, {7.4F, 0.5F, 3}})};
   with_shell.push(fence, Owner{Owner::Kind::Building, 0});
   EXPECT_TRUE(region.ledge_drops(with_shell, Agent{}).contains(ledge));
   SolidIndex with_wall = g->solids;

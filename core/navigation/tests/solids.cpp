@@ -37,9 +37,16 @@ TEST(Grid, FloatToIntegerStepsSaturate) {
     std::int32_t want;
   };
   const Case cases[] = {
-      {2.9F, 2},         {-0.5F, -1},          {-2.0F, -2},  {0.0F, 0},
-      {kNaN, kSaturated}, {kInf, kSaturated},  {-kInf, kSaturated},
-      {3.0e9F, kSaturated}, {-3.0e9F, kSaturated}, {2147483520.0F, 2147483520},
+      {2.9F, 2},
+      {-0.5F, -1},
+      {-2.0F, -2},
+      {0.0F, 0},
+      {kNaN, kSaturated},
+      {kInf, kSaturated},
+      {-kInf, kSaturated},
+      {3.0e9F, kSaturated},
+      {-3.0e9F, kSaturated},
+      {2147483520.0F, 2147483520},
       {-2147483648.0F, -2147483647 - 1},
   };
   for (const Case& c : cases) {
@@ -99,18 +106,18 @@ TEST(Shape, SquaredDistances) {
     float want;
   };
   const Case cases[] = {
-      {&square, {1, 1, 2}, 4.0F},          // above the middle
-      {&square, {1, 1, 0}, 0.0F},          // on it
-      {&square, {3, 1, 0}, 1.0F},          // beside the east edge
-      {&square, {3, 3, 1}, 3.0F},          // off the corner, above: 1 + 1 + 1
-      {&square, {1, -2, 2}, 8.0F},         // beside the south edge, above: 4 + 4
-      {&sphere, {6, 5, 5}, 0.0F},          // on the surface
-      {&sphere, {5.2F, 5, 5}, 0.0F},       // inside
-      {&sphere, {8, 5, 5}, 4.0F},          // 2 outside
-      {&cylinder, {0, 0, 4}, 1.0F},        // 1 above the top on the axis
-      {&cylinder, {0, 0, 2}, 0.0F},        // inside
-      {&cylinder, {1.5F, 0, 2}, 1.0F},     // 1 beside the side
-      {&cylinder, {1.5F, 0, -1}, 5.0F},    // beside and 2 below the base
+      {&square, {1, 1, 2}, 4.0F},        // above the middle
+      {&square, {1, 1, 0}, 0.0F},        // on it
+      {&square, {3, 1, 0}, 1.0F},        // beside the east edge
+      {&square, {3, 3, 1}, 3.0F},        // off the corner, above: 1 + 1 + 1
+      {&square, {1, -2, 2}, 8.0F},       // beside the south edge, above: 4 + 4
+      {&sphere, {6, 5, 5}, 0.0F},        // on the surface
+      {&sphere, {5.2F, 5, 5}, 0.0F},     // inside
+      {&sphere, {8, 5, 5}, 4.0F},        // 2 outside
+      {&cylinder, {0, 0, 4}, 1.0F},      // 1 above the top on the axis
+      {&cylinder, {0, 0, 2}, 0.0F},      // inside
+      {&cylinder, {1.5F, 0, 2}, 1.0F},   // 1 beside the side
+      {&cylinder, {1.5F, 0, -1}, 5.0F},  // beside and 2 below the base
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(c.shape->dist_sq(c.p), c.want, 1e-5F) << c.p.x << " " << c.p.y << " " << c.p.z;
@@ -189,9 +196,9 @@ TEST(ObjectShapes, PartPolygonsAreWallsOrFloors) {
   auto setup = std::make_shared<physics::SetupGeometry>();
   physics::SetupPart part;
   part.placement_frame = Frame{{1, 0, 0}, Quat{}};
-  part.physics_bsp = test::tree_of({test::floor_rect(0, 0, 1, 1, 0.5F),
-                                    test::wall(0, 0, 1, 0, 0, 1),
-                                    test::polygon({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}})});
+  part.physics_bsp =
+      test::tree_of({test::floor_rect(0, 0, 1, 1, 0.5F), test::wall(0, 0, 1, 0, 0, 1),
+                     test::polygon({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}})});
   setup->parts.push_back(part);
   setup->parts.push_back(physics::SetupPart{});  // no polygons
   setup->cyl_spheres.push_back(primitives::CylSphere{{0, 0, 0}, 0.4F, 2.0F});

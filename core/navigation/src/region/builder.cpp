@@ -152,9 +152,8 @@ std::optional<Finishing> start_outdoor(const LandNavSource& source, const BlockR
       if (!collision) {
         continue;
       }
-      blocks.insert_or_assign(
-          GridKey{static_cast<std::int32_t>(bx), static_cast<std::int32_t>(by)},
-          std::move(collision));
+      blocks.insert_or_assign(GridKey{static_cast<std::int32_t>(bx), static_cast<std::int32_t>(by)},
+                              std::move(collision));
       const std::uint32_t high = static_cast<std::uint32_t>(id->value) << 16;
       const Vec3 shift{kLandblockSide * static_cast<float>(bx - rect.x0),
                        kLandblockSide * static_cast<float>(by - rect.y0), 0.0F};
@@ -219,9 +218,9 @@ std::optional<Finishing> start_interior(const LandNavSource& source, std::uint32
   if (!source.land || !source.land->env_cell(CellId{cell})) {
     return std::nullopt;
   }
-  Builder builder(source, agent,
-                  {static_cast<std::int32_t>(cell >> 24),
-                   static_cast<std::int32_t>((cell >> 16) & 0xFF)});
+  Builder builder(
+      source, agent,
+      {static_cast<std::int32_t>(cell >> 24), static_cast<std::int32_t>((cell >> 16) & 0xFF)});
   const std::uint32_t seed[] = {cell};
   for (const auto& geometry : builder.flood(seed)) {
     builder.add_cell(*geometry);

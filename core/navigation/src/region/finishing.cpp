@@ -172,8 +172,8 @@ void Finishing::narrow_gaps() {
             by > std::numeric_limits<std::int32_t>::max()) {
           continue;
         }
-        const auto b = taken.find(GridKey{static_cast<std::int32_t>(bx),
-                                          static_cast<std::int32_t>(by)});
+        const auto b =
+            taken.find(GridKey{static_cast<std::int32_t>(bx), static_cast<std::int32_t>(by)});
         if (b == taken.end()) {
           continue;
         }

@@ -44,9 +44,8 @@ bool Finishing::alone(std::size_t node, float tolerance) const {
   if (!index || !ground->walkable.test(*index) || ground->excluded.contains(*index)) {
     return true;
   }
-  const auto sample =
-      terrain_at(ground->blocks, base_block.first, base_block.second, self.x, self.y,
-                 agent.cell_size);
+  const auto sample = terrain_at(ground->blocks, base_block.first, base_block.second, self.x,
+                                 self.y, agent.cell_size);
   return !sample || std::fabs(sample->z - self.z) > tolerance;
 }
 
@@ -70,9 +69,8 @@ bool Finishing::classify(Ground& g, std::int32_t x, std::int32_t y, std::uint32_
   const auto column = column_nodes(x, y);
   for (const FloorNode& node : column) {
     const float above = node.z - sample->z;
-    const bool covers = slot_is_interior(node.slot)
-                            ? std::fabs(above) < kInteriorCover
-                            : (-kNodeCover < above && above < headroom);
+    const bool covers = slot_is_interior(node.slot) ? std::fabs(above) < kInteriorCover
+                                                    : (-kNodeCover < above && above < headroom);
     if (covers) {
       return false;
     }
@@ -122,16 +120,19 @@ bool Finishing::ground_cells(std::size_t& budget) {
   const float m = std::min(agent.step_up, agent.step_down);
   const std::int64_t tiles_x = (static_cast<std::int64_t>(g.width) + kTile - 1) / kTile;
   const std::int64_t tiles_y = (static_cast<std::int64_t>(g.height) + kTile - 1) / kTile;
-  const auto tile_count = static_cast<std::size_t>(g.width > 0 && g.height > 0 ? tiles_x * tiles_y : 0);
+  const auto tile_count =
+      static_cast<std::size_t>(g.width > 0 && g.height > 0 ? tiles_x * tiles_y : 0);
   bool ended = false;
   while (true) {
     if (cursor >= tile_count) {
-      tile_patches.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(patches.size(), 0xFFFFFFFFU)));
+      tile_patches.push_back(
+          static_cast<std::uint32_t>(std::min<std::size_t>(patches.size(), 0xFFFFFFFFU)));
       ended = true;
       break;
     }
     charge(budget, kTileCharge);
-    tile_patches.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(patches.size(), 0xFFFFFFFFU)));
+    tile_patches.push_back(
+        static_cast<std::uint32_t>(std::min<std::size_t>(patches.size(), 0xFFFFFFFFU)));
     TileScratch scratch;
     const auto t = static_cast<std::int64_t>(cursor);
     const std::int64_t gx0 = kTile * (t % tiles_x);
@@ -246,8 +247,8 @@ bool Finishing::node_patches(std::size_t& budget) {
     std::vector<std::vector<std::uint32_t>> rows;
     if (alone(seed, tolerance)) {
       while (first.size() < kMaxPatchSide) {
-        const auto next = pick(x0 + static_cast<std::int32_t>(first.size()), y0,
-                               nodes[first.back()].z);
+        const auto next =
+            pick(x0 + static_cast<std::int32_t>(first.size()), y0, nodes[first.back()].z);
         if (!next) {
           break;
         }
@@ -274,8 +275,8 @@ bool Finishing::node_patches(std::size_t& budget) {
     } else {
       rows.push_back(first);
     }
-    const auto index = static_cast<std::int32_t>(
-        std::min<std::size_t>(patches.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+    const auto index = static_cast<std::int32_t>(std::min<std::size_t>(
+        patches.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
     for (const auto& row : rows) {
       for (const std::uint32_t n : row) {
         nodes[n].patch = index;

@@ -87,8 +87,8 @@ LedgeDrops Region::ledge_drops(const SolidIndex& solids, const Agent& agent) con
 
 std::size_t Region::repair_around(const Vec3& point, float radius) {
   const float c = cell_size;
-  const std::int64_t n = std::min<std::int64_t>(
-      static_cast<std::int64_t>(floor_i32(radius / c)) + 1, kMaxRepairReach);
+  const std::int64_t n =
+      std::min<std::int64_t>(static_cast<std::int64_t>(floor_i32(radius / c)) + 1, kMaxRepairReach);
   const std::int64_t cx = round_column(point.x, c);
   const std::int64_t cy = round_column(point.y, c);
   std::vector<PlaceId> collected;

@@ -22,7 +22,8 @@ constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> kNeighbourSteps{{
 constexpr std::int64_t kMaxReach = 1 << 16;
 
 std::optional<std::int32_t> as_i32(std::int64_t v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+  if (v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::int32_t>::max()) {
     return std::nullopt;
   }
   return static_cast<std::int32_t>(v);
@@ -69,9 +70,8 @@ std::optional<LandblockId> block_id(std::int32_t x, std::int32_t y) {
   return LandblockId{static_cast<std::uint16_t>((x << 8) | y)};
 }
 
-std::optional<TerrainSample> terrain_at(const BlockMap& blocks, std::int32_t bx0,
-                                        std::int32_t by0, std::int32_t x, std::int32_t y,
-                                        float s) {
+std::optional<TerrainSample> terrain_at(const BlockMap& blocks, std::int32_t bx0, std::int32_t by0,
+                                        std::int32_t x, std::int32_t y, float s) {
   const float gx = static_cast<float>(bx0) * kLandblockSide + static_cast<float>(x) * s;
   const float gy = static_cast<float>(by0) * kLandblockSide + static_cast<float>(y) * s;
   const std::int32_t block_x = floor_i32(gx / kLandblockSide);
@@ -135,8 +135,8 @@ std::tuple<std::int32_t, std::int32_t, float> Region::column_and_z(PlaceId place
   const auto w = static_cast<std::uint32_t>(ground->width);
   const auto x = static_cast<std::int32_t>(static_cast<std::int64_t>(ground->origin_x) + k % w);
   const auto y = static_cast<std::int32_t>(static_cast<std::int64_t>(ground->origin_y) + k / w);
-  const auto sample = terrain_at(ground->blocks, base_block.first, base_block.second, x, y,
-                                 cell_size);
+  const auto sample =
+      terrain_at(ground->blocks, base_block.first, base_block.second, x, y, cell_size);
   return {x, y, sample ? sample->z : 0.0F};
 }
 
@@ -147,8 +147,7 @@ Vec3 Region::node_point(PlaceId place) const {
 
 Position Region::position(PlaceId place) const {
   std::uint32_t owner = 0;
-  if (!is_terrain_place(place) && place < nodes.size() &&
-      nodes[place].slot < slot_cells.size()) {
+  if (!is_terrain_place(place) && place < nodes.size() && nodes[place].slot < slot_cells.size()) {
     owner = slot_cells[nodes[place].slot];
   }
   const auto [x, y, z] = column_and_z(place);
@@ -158,8 +157,8 @@ Position Region::position(PlaceId place) const {
   if ((owner & 0xFF00U) != 0) {
     out.cell = CellId{owner};
     out.frame.origin = Vec3{
-        px - kLandblockSide * static_cast<float>(static_cast<std::int32_t>(owner >> 24) -
-                                                 base_block.first),
+        px - kLandblockSide *
+                 static_cast<float>(static_cast<std::int32_t>(owner >> 24) - base_block.first),
         py - kLandblockSide * static_cast<float>(static_cast<std::int32_t>((owner >> 16) & 0xFF) -
                                                  base_block.second),
         z};

@@ -88,12 +88,18 @@ std::optional<Poly> Poly::make(std::vector<Vec3> vertices) {
   for (const Vec3& v : vertices) {
     sum += dot(poly.normal, v);
     // Comparisons with a NaN are false, so a NaN coordinate is passed over.
-    if (v.x < poly.min.x) poly.min.x = v.x;
-    if (v.y < poly.min.y) poly.min.y = v.y;
-    if (v.z < poly.min.z) poly.min.z = v.z;
-    if (v.x > poly.max.x) poly.max.x = v.x;
-    if (v.y > poly.max.y) poly.max.y = v.y;
-    if (v.z > poly.max.z) poly.max.z = v.z;
+    if (v.x < poly.min.x)
+      poly.min.x = v.x;
+    if (v.y < poly.min.y)
+      poly.min.y = v.y;
+    if (v.z < poly.min.z)
+      poly.min.z = v.z;
+    if (v.x > poly.max.x)
+      poly.max.x = v.x;
+    if (v.y > poly.max.y)
+      poly.max.y = v.y;
+    if (v.z > poly.max.z)
+      poly.max.z = v.z;
   }
   poly.d = -sum / static_cast<float>(vertices.size());
   poly.vertices = std::move(vertices);
@@ -140,8 +146,7 @@ void SolidIndex::push(Shape shape, Owner owner) {
   const std::int64_t by0 = solid_bucket(e.min_y - pad_);
   const std::int64_t by1 = solid_bucket(e.max_y + pad_);
   const auto index = static_cast<std::uint32_t>(solids_.size());
-  if (bx0 <= bx1 && by0 <= by1 &&
-      (bx1 - bx0 + 1) <= kMaxBucketsPerShape / (by1 - by0 + 1)) {
+  if (bx0 <= bx1 && by0 <= by1 && (bx1 - bx0 + 1) <= kMaxBucketsPerShape / (by1 - by0 + 1)) {
     for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
       for (std::int64_t by = by0; by <= by1; ++by) {
         grid_[GridKey{static_cast<std::int32_t>(bx), static_cast<std::int32_t>(by)}].push_back(
@@ -160,8 +165,7 @@ std::span<const std::uint32_t> SolidIndex::near(float x, float y) const {
   return it->second;
 }
 
-bool SolidIndex::clear_of(std::span<const Vec3> points, float clearance,
-                          OwnerFilter keep) const {
+bool SolidIndex::clear_of(std::span<const Vec3> points, float clearance, OwnerFilter keep) const {
   if (points.empty()) {
     return true;
   }

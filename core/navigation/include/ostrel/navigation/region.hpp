@@ -276,9 +276,8 @@ struct Region {
 std::optional<LandblockId> block_id(std::int32_t x, std::int32_t y);
 
 // The terrain under column (x, y) of a region whose base block is (bx0, by0), spacing s.
-std::optional<TerrainSample> terrain_at(const BlockMap& blocks, std::int32_t bx0,
-                                        std::int32_t by0, std::int32_t x, std::int32_t y,
-                                        float s);
+std::optional<TerrainSample> terrain_at(const BlockMap& blocks, std::int32_t bx0, std::int32_t by0,
+                                        std::int32_t x, std::int32_t y, float s);
 
 // A 16-bit column coordinate: 0x7FFF outside the range.
 constexpr std::int16_t column_i16(std::int64_t v) {
