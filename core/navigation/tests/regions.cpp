@@ -125,7 +125,9 @@ TEST(Region, AnInteriorSetWhoseCellsCannotAllBeRead) {
   const Walls open{false, false, false, false, std::nullopt};
   land.add_cell(test::room(0x0D0D0100, {10, 10, 0}, 4, 4, open,
                            {0x0D0D0101, 0x0D0D0102, 0x0E0D0100, phys::kOutsideCellId}));
-  land.add_cell(test::room(0x0D0D0102, {14, 10, 0}, 4, 4, open, {0x0D0D0100, 0x0D0D0103}));
+  // The missing 0x0D0D0101 is reached a second time from 0x0D0D0102.
+  land.add_cell(
+      test::room(0x0D0D0102, {14, 10, 0}, 4, 4, open, {0x0D0D0100, 0x0D0D0103, 0x0D0D0101}));
   land.add_cell(test::room(0x0E0D0100, {0, 0, 0}, 4, 4, open));
   const LandNavSource source = land.source();
   const Region region =

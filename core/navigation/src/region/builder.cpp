@@ -38,10 +38,16 @@ Vec3 Builder::block_offset(std::uint32_t cell) const {
 std::vector<std::shared_ptr<const physics::EnvCellGeometry>> Builder::flood(
     std::span<const std::uint32_t> seeds) {
   std::deque<std::uint32_t> queue;
-  for (const std::uint32_t seed : seeds) {
-    if (cells.insert(DataId{seed}).second) {
-      queue.push_back(seed);
+  // A cell that failed to load leaves `cells` again; remembering it keeps a second portal into
+  // it from loading it again and listing it twice.
+  std::set<std::uint32_t> missed(missing_cells.begin(), missing_cells.end());
+  auto reach = [&](std::uint32_t cell) {
+    if (!missed.contains(cell) && cells.insert(DataId{cell}).second) {
+      queue.push_back(cell);
     }
+  };
+  for (const std::uint32_t seed : seeds) {
+    reach(seed);
   }
   std::vector<std::shared_ptr<const physics::EnvCellGeometry>> out;
   while (!queue.empty()) {
@@ -50,6 +56,7 @@ std::vector<std::shared_ptr<const physics::EnvCellGeometry>> Builder::flood(
     auto geometry = source->land ? source->land->env_cell(CellId{cell}) : nullptr;
     if (!geometry) {
       missing_cells.push_back(cell);
+      missed.insert(cell);
       cells.erase(DataId{cell});
       continue;
     }
@@ -59,9 +66,7 @@ std::vector<std::shared_ptr<const physics::EnvCellGeometry>> Builder::flood(
       if (other == physics::kOutsideCellId || (other >> 16) != (cell >> 16)) {
         continue;
       }
-      if (cells.insert(DataId{other}).second) {
-        queue.push_back(other);
-      }
+      reach(other);
     }
     out.push_back(std::move(geometry));
   }
