@@ -19,7 +19,7 @@
 #include <vector>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -261,75 +261,54 @@ nav::BlockRect window_of(bool is_town) {
   return is_town ? nav::BlockRect{20, 20, 22, 22} : nav::BlockRect{40, 40, 42, 42};
 }
 
+// The processor time of this thread, in microseconds: the machine the benchmarks run on is
+// shared, so a slice is timed by the work it did rather than by the wall clock.
+double thread_micros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // Finishes the window in 1,024-unit slices, counting what each stage did and timing the
-// slowest slice.
+// slowest slice of each stage (a slice that ends one stage and begins the next counts for
+// both; the node stage runs whole in one slice).
 void BM_FinishWindow(benchmark::State& state) {
   const bool is_town = state.range(0) == 0;
   const SyntheticLand world = is_town ? town() : forest();
   const nav::LandNavSource source = world.source();
-  std::uint64_t floor_points = 0;
-  std::uint64_t merged_columns = 0;
-  std::uint64_t nodes = 0;
-  std::uint64_t terrain = 0;
-  double slowest = 0.0;
+  nav::RegionStats stats;
+  std::array<double, 5> slowest{};
   for (auto _ : state) {
     auto finishing = nav::start_outdoor(source, window_of(is_town), nav::Agent{});
     std::optional<nav::Region> region;
     while (!region) {
-      if (finishing->stage == nav::Finishing::NODES && floor_points == 0) {
-        for (const auto& [key, levels] : finishing->levels) {
-          floor_points += levels.size();
-        }
-        merged_columns = finishing->levels.size();
-      }
+      const std::uint8_t first = finishing->stage;
       std::size_t budget = 1024;
-      const auto start = std::chrono::steady_clock::now();
+      const double start = thread_micros();
       region = finishing->step(budget);
-      const std::chrono::duration<double, std::micro> took =
-          std::chrono::steady_clock::now() - start;
-      slowest = std::max(slowest, took.count());
+      const double took = thread_micros() - start;
+      const std::uint8_t last =
+          region ? std::uint8_t{4} : std::min<std::uint8_t>(finishing->stage, 4);
+      for (std::uint8_t s = first; s <= last; ++s) {
+        slowest[s] = std::max(slowest[s], took);
+      }
     }
-    nodes = region->stats.node_count;
-    terrain = region->stats.ground_cells;
+    stats = region->stats;
     benchmark::DoNotOptimize(region->patches.data());
   }
   const auto rate = benchmark::Counter::kIsIterationInvariantRate;
-  state.counters["floor_points"] = benchmark::Counter(static_cast<double>(floor_points), rate);
-  state.counters["merged_columns"] = benchmark::Counter(static_cast<double>(merged_columns), rate);
-  state.counters["tested_nodes"] = benchmark::Counter(static_cast<double>(nodes), rate);
-  state.counters["terrain_columns"] = benchmark::Counter(static_cast<double>(terrain), rate);
-  state.counters["slowest_slice_us"] = slowest;
+  state.counters["floor_points"] =
+      benchmark::Counter(static_cast<double>(stats.floor_points), rate);
+  state.counters["merged_columns"] =
+      benchmark::Counter(static_cast<double>(stats.merged_columns), rate);
+  state.counters["tested_nodes"] = benchmark::Counter(static_cast<double>(stats.node_count), rate);
+  state.counters["terrain_columns"] =
+      benchmark::Counter(static_cast<double>(stats.ground_cells), rate);
+  for (std::size_t s = 0; s < slowest.size(); ++s) {
+    state.counters["slice_us_stage" + std::to_string(s)] = slowest[s];
+  }
 }
 BENCHMARK(BM_FinishWindow)->Arg(0)->Arg(1)->ArgNames({"forest"})->Unit(benchmark::kMillisecond);
-
-// One 1,024-unit slice at the start of each stage (the node stage runs whole in its slice).
-void BM_StageSlice(benchmark::State& state) {
-  const bool is_town = state.range(0) == 0;
-  const auto stage = static_cast<std::uint8_t>(state.range(1));
-  const SyntheticLand world = is_town ? town() : forest();
-  const nav::LandNavSource source = world.source();
-  auto snapshot = nav::start_outdoor(source, window_of(is_town), nav::Agent{});
-  while (snapshot->stage < stage) {
-    std::size_t budget = 1024;
-    benchmark::DoNotOptimize(snapshot->step(budget));
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    nav::Finishing copy = *snapshot;
-    state.ResumeTiming();
-    std::size_t budget = 1024;
-    benchmark::DoNotOptimize(copy.step(budget));
-    state.PauseTiming();
-    {
-      nav::Finishing gone = std::move(copy);
-    }
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_StageSlice)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})
-    ->ArgNames({"forest", "stage"})
-    ->Unit(benchmark::kMicrosecond);
 
 // The reference: a bit per column of the 3 x 3 window's ground grid, set from the column's
 // coordinates, in one plain pass.

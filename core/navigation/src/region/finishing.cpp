@@ -136,6 +136,7 @@ bool Finishing::sample_floors(std::size_t& budget) {
         const float z = -((n.x * px + poly.d) + n.y * py) / n.z;
         levels[GridKey{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}].push_back(
             Level{z, floor.slot});
+        ++stats.floor_points;
       }
     }
     if (budget == 0) {
@@ -235,6 +236,7 @@ void Finishing::build_nodes(std::size_t& budget) {
     keys.push_back(entry.first);
   }
   charge(budget, keys.size());
+  stats.merged_columns += keys.size();
   std::sort(keys.begin(), keys.end(), storage_less);
   std::vector<std::pair<GridKey, std::uint32_t>> counts;
   counts.reserve(keys.size());

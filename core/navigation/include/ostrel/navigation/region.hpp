@@ -193,6 +193,9 @@ struct RegionStats {
   std::uint64_t objects_seen = 0;
   std::uint64_t floor_polys = 0;
   std::uint64_t solids = 0;
+  // Counted by the floor and node stages: levels sampled, columns merged into nodes.
+  std::uint64_t floor_points = 0;
+  std::uint64_t merged_columns = 0;
   // Counted by the ground stage.
   std::uint64_t ground_cells = 0;
   std::uint64_t ground_walkable = 0;
