@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -179,28 +180,35 @@ void FixedU32ReadVersusMemcpy(benchmark::State& state) {
 }
 BENCHMARK(FixedU32ReadVersusMemcpy);
 
-// Times memcpy of `source` and `read(source)` one after the other in every iteration and
-// reports their ratio. A short source is copied and read many times per iteration, so that
-// each timed stretch covers 1 MiB and the clock's own cost stays out of the ratio.
+// The processor time this thread has used, which a loaded machine's other work leaves out.
+std::chrono::nanoseconds thread_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Times memcpy of `source` and `read(source)` one after the other in every iteration, in
+// processor time, and reports their ratio. A short source is copied and read many times per
+// iteration, so that each timed stretch covers 1 MiB and the clock's own cost stays out of
+// the ratio.
 template <class Read>
 void versus_memcpy(benchmark::State& state, const Bytes& source, Read&& read) {
-  using Clock = std::chrono::steady_clock;
   const std::size_t repeats = std::max<std::size_t>(1, kBufferSize / source.size());
   Bytes target(source.size());
-  Clock::duration copy_time{};
-  Clock::duration read_time{};
+  std::chrono::nanoseconds copy_time{};
+  std::chrono::nanoseconds read_time{};
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const auto start = thread_time();
     for (std::size_t i = 0; i < repeats; ++i) {
       std::memcpy(target.data(), source.data(), source.size());
       benchmark::DoNotOptimize(target.data());
       benchmark::ClobberMemory();
     }
-    const auto copied = Clock::now();
+    const auto copied = thread_time();
     for (std::size_t i = 0; i < repeats; ++i) {
       benchmark::DoNotOptimize(read(source));
     }
-    const auto read_done = Clock::now();
+    const auto read_done = thread_time();
     copy_time += copied - start;
     read_time += read_done - copied;
   }

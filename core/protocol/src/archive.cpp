@@ -95,7 +95,7 @@ Result<void> Reader::align4() {
   return {};
 }
 
-Result<std::uint32_t> Reader::compressed_u32() {
+Result<std::uint32_t> Reader::compressed_u32_slow() {
   const auto read = primitives::packed::compressed_u32(data_.subspan(pos_));
   if (!read) {
     // The bytes before the step that ran out stay taken, as a byte-wise read leaves them.

@@ -148,7 +148,23 @@ class Reader {
   // Skips 0 to 3 bytes, up to the next message offset that is a multiple of 4.
   Result<void> align4();
 
-  Result<std::uint32_t> compressed_u32();
+  Result<std::uint32_t> compressed_u32() {
+    // The one- and two-byte forms, which most counts take, are read here; the rest and
+    // every short read out of line.
+    const std::size_t pos = pos_;
+    if (data_.size() - pos >= 2) [[likely]] {
+      const std::uint8_t b0 = data_[pos];
+      if (b0 < 0x80) {
+        pos_ = pos + 1;
+        return b0;
+      }
+      if (b0 < 0xC0) {
+        pos_ = pos + 2;
+        return (static_cast<std::uint32_t>(b0 & 0x3F) << 8) | data_[pos + 1];
+      }
+    }
+    return compressed_u32_slow();
+  }
   Result<std::uint32_t> packed_data_id(std::uint32_t known_type);
   Result<std::string> pstring();
   Result<std::string> astring();
@@ -185,6 +201,7 @@ class Reader {
  private:
   // The failure of a short read, out of line and taking plain values: a reader whose
   // address never leaves the inlined reads keeps its position in a register.
+  Result<std::uint32_t> compressed_u32_slow();
   [[gnu::cold, gnu::noinline]] static MessageError eof_at(std::size_t offset, std::size_t needed,
                                                           std::size_t available);
 
@@ -389,7 +406,7 @@ Result<void> Reader::fixed_run(std::span<T> out) {
     }
   }
   if (whole < out.size()) {
-    return std::unexpected(eof(sizeof(T)));
+    return std::unexpected(eof_at(offset(), sizeof(T), remaining()));
   }
   return {};
 }
@@ -406,7 +423,7 @@ Result<std::vector<T>> Reader::packed_fixed_list() {
   std::vector<T> items(std::min<std::size_t>(count, remaining() / sizeof(T)));
   OSTREL_TRY_VOID(fixed_run(std::span<T>(items)));
   if (items.size() < count) {
-    return std::unexpected(eof(sizeof(T)));
+    return std::unexpected(eof_at(offset(), sizeof(T), remaining()));
   }
   return items;
 }
