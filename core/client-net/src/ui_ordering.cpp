@@ -117,6 +117,47 @@ StampWindow::Added StampWindow::add_inner(std::uint32_t stamp, std::optional<Byt
   return {Outcome::Pending, std::nullopt};
 }
 
+void ArrivalIndex::push_back(std::uint64_t arrival, ObjectId object, StampWindow* window) {
+  slots_.push_back(Slot{arrival, object, window, true});
+  ++held_;
+}
+
+void ArrivalIndex::erase(std::uint64_t arrival) {
+  const auto at = std::lower_bound(
+      slots_.begin() + static_cast<std::ptrdiff_t>(head_), slots_.end(), arrival,
+      [](const Slot& slot, std::uint64_t wanted) { return slot.arrival < wanted; });
+  if (at == slots_.end() || at->arrival != arrival || !at->held) {
+    return;
+  }
+  at->held = false;
+  at->window = nullptr;
+  --held_;
+  settle();
+}
+
+void ArrivalIndex::clear() {
+  slots_.clear();
+  head_ = 0;
+  held_ = 0;
+}
+
+void ArrivalIndex::settle() {
+  while (head_ < slots_.size() && !slots_[head_].held) {
+    ++head_;
+  }
+  if (head_ == slots_.size()) {
+    clear();
+  } else if (slots_.size() > 2 * held_ + 16) {
+    // Gaps outnumber the entries: keep the held ones only, still in arrival order.
+    std::erase_if(slots_, [](const Slot& slot) { return !slot.held; });
+    head_ = 0;
+  }
+}
+
+void UiOrdering::index_held(std::uint64_t arrival, ObjectId object, StampWindow& window) {
+  held_by_arrival_.push_back(arrival, object, object.value == 0 ? nullptr : &window);
+}
+
 void UiOrdering::reset() {
   global_ = StampWindow{};
   windows_.clear();
@@ -144,7 +185,7 @@ StampWindow& UiOrdering::window_for(ObjectId object) {
   return object.value == 0 ? global_ : windows_[object];
 }
 
-void UiOrdering::evict(ObjectId object, StampWindow& window, std::deque<HeldEntry>::iterator entry,
+void UiOrdering::evict(ObjectId object, StampWindow& window, FlatQueue<HeldEntry>::iterator entry,
                        std::vector<SessionEvent>& events) {
   events.push_back(
       dropped(SessionError::Kind::HeldEventEvicted, held_type(*entry), NetQueue::UiQueue));
@@ -185,8 +226,10 @@ void UiOrdering::enforce_limits(ObjectId object, StampWindow& window,
           events);
   }
   while (held_total_ > limits_.total && !held_by_arrival_.empty()) {
-    const auto [arrival, object] = *held_by_arrival_.begin();
-    StampWindow& owner = object.value == 0 ? global_ : windows_.at(object);
+    const ArrivalIndex::Slot oldest = held_by_arrival_.oldest();
+    const std::uint64_t arrival = oldest.arrival;
+    const ObjectId object = oldest.object;
+    StampWindow& owner = oldest.window == nullptr ? global_ : *oldest.window;
     auto victim = std::find_if(owner.pending.begin(), owner.pending.end(),
                                [arrival](const HeldEntry& e) { return e.arrival == arrival; });
     evict(object, owner, victim, events);
@@ -215,7 +258,7 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
   const std::uint64_t arrival = next_arrival_++;
   if (object.value != 0 && !exists(object)) {
     window.insert_sorted(stamp, std::move(blob), arrival);
-    held_by_arrival_.emplace(arrival, object);
+    index_held(arrival, object, window);
     ++held_total_;
     enforce_limits(object, window, out.events);
     return out;
@@ -224,12 +267,12 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
       window.pending.empty() ? std::nullopt : std::optional(window.pending.front().arrival);
   StampWindow::Added added = window.add_inner(stamp, std::move(blob), now, arrival);
   if (window.pending.size() > held_before) {
-    held_by_arrival_.emplace(arrival, object);
+    index_held(arrival, object, window);
   } else if (front_before &&
              (window.pending.empty() || window.pending.front().arrival != *front_before)) {
     // The window gave up on a gap: the new entry went in and the old head came out.
     held_by_arrival_.erase(*front_before);
-    held_by_arrival_.emplace(arrival, object);
+    index_held(arrival, object, window);
   }
   held_total_ = held_total_ + window.pending.size() - held_before;
   switch (added.outcome) {
