@@ -135,6 +135,21 @@ void ArrivalIndex::erase(std::uint64_t arrival) {
   settle();
 }
 
+const ArrivalIndex::Slot* ArrivalIndex::oldest_of(const StampWindow* window,
+                                                  std::size_t limit) const {
+  for (std::size_t i = head_; i < slots_.size() && limit != 0; ++i) {
+    const Slot& slot = slots_[i];
+    if (!slot.held) {
+      continue;
+    }
+    if (slot.window == window) {
+      return &slot;
+    }
+    --limit;
+  }
+  return nullptr;
+}
+
 void ArrivalIndex::clear() {
   slots_.clear();
   head_ = 0;
@@ -216,14 +231,31 @@ void UiOrdering::drop_emptied() {
   }
 }
 
+FlatQueue<HeldEntry>::iterator UiOrdering::oldest_held(ObjectId object, StampWindow& window) {
+  // A window that overflows has most often been filled by the latest arrivals, so its oldest
+  // entry is among the oldest held anywhere, and at one end of the window for a stream in
+  // rising or falling stamp order. Otherwise the window is searched whole.
+  if (const ArrivalIndex::Slot* slot =
+          held_by_arrival_.oldest_of(object.value == 0 ? nullptr : &window, 8)) {
+    const std::uint64_t arrival = slot->arrival;
+    if (window.pending.front().arrival == arrival) {
+      return window.pending.begin();
+    }
+    if (window.pending.back().arrival == arrival) {
+      return window.pending.end() - 1;
+    }
+    return std::find_if(window.pending.begin(), window.pending.end(),
+                        [arrival](const HeldEntry& e) { return e.arrival == arrival; });
+  }
+  return std::min_element(
+      window.pending.begin(), window.pending.end(),
+      [](const HeldEntry& a, const HeldEntry& b) { return a.arrival < b.arrival; });
+}
+
 void UiOrdering::enforce_limits(ObjectId object, StampWindow& window,
                                 std::vector<SessionEvent>& events) {
   while (window.pending.size() > limits_.per_window) {
-    evict(object, window,
-          std::min_element(
-              window.pending.begin(), window.pending.end(),
-              [](const HeldEntry& a, const HeldEntry& b) { return a.arrival < b.arrival; }),
-          events);
+    evict(object, window, oldest_held(object, window), events);
   }
   while (held_total_ > limits_.total && !held_by_arrival_.empty()) {
     const ArrivalIndex::Slot oldest = held_by_arrival_.oldest();

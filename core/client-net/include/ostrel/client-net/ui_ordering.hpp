@@ -99,6 +99,9 @@ class ArrivalIndex {
   void erase(std::uint64_t arrival);
   // The oldest held entry; the index is not empty.
   const Slot& oldest() const { return slots_[head_]; }
+  // The oldest held entry of `window` (none: the global one) when it is among the `limit`
+  // oldest held entries, else none.
+  const Slot* oldest_of(const StampWindow* window, std::size_t limit) const;
   void clear();
 
  private:
@@ -138,6 +141,8 @@ class UiOrdering {
   void enforce_limits(ObjectId object, StampWindow& window, std::vector<SessionEvent>& events);
   void evict(ObjectId object, StampWindow& window, FlatQueue<HeldEntry>::iterator entry,
              std::vector<SessionEvent>& events);
+  // The window's entry that arrived first; the window is not empty.
+  FlatQueue<HeldEntry>::iterator oldest_held(ObjectId object, StampWindow& window);
   void index_held(std::uint64_t arrival, ObjectId object, StampWindow& window);
   void drop_emptied();
 
