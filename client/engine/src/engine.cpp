@@ -235,11 +235,8 @@ std::expected<Engine, EngineError> Engine::create(Gpu gpu, const PoolCounts& cou
 }
 
 std::expected<void, EngineError> Engine::upload() {
-  const std::uint32_t before = materials.uploaded_materials();
+  // The table counts its own uploads in the frame's tally.
   OSTREL_TRY_VOID(materials.upload(gpu));
-  if (materials.uploaded_materials() != before) {
-    ++frame_work::current().material_uploads;
-  }
   gpu::Queue queue = gpu.queue;
   return scene.upload(queue);
 }
