@@ -4,6 +4,7 @@
 #include <ostrel/engine/render/frame_work.hpp>
 #include <ostrel/engine/render/read_texture.hpp>
 
+#include <ostrel/primitives/math.hpp>
 #include <ostrel/primitives/try.hpp>
 
 #include <algorithm>
@@ -218,6 +219,20 @@ WaterSimulation water_simulation(std::uint32_t level) {
 
 // --- the facade --------------------------------------------------------------------------------
 
+float flame_reach(float view_distance) {
+  return view_distance > 0.0F ? 150.0F * std::max(view_distance, 1.0F) : 600.0F;
+}
+
+float particle_view_factor(float view_distance) {
+  return view_distance > 0.0F ? std::max(view_distance, 1.0F) : 4.0F;
+}
+
+std::array<float, 2> particle_wind(float day_share) {
+  const float angle = day_share * 2.0F * std::numbers::pi_v<float>;
+  const float strength = 0.55F + 0.25F * primitives::math::sinf(3.0F * angle);
+  return {primitives::math::cosf(angle) * strength, primitives::math::sinf(angle) * strength};
+}
+
 Engine::Engine(Gpu gpu_in, Scene scene_in, MaterialTable materials_in, Renderer renderer_in)
     : gpu(std::move(gpu_in)),
       scene(std::move(scene_in)),
@@ -229,8 +244,7 @@ std::expected<Engine, EngineError> Engine::create(Gpu gpu, const PoolCounts& cou
                                                   RendererOptions options) {
   Scene scene = OSTREL_TRY(Scene::create(gpu, counts));
   MaterialTable materials = OSTREL_TRY(MaterialTable::create(gpu));
-  Renderer renderer =
-      OSTREL_TRY(Renderer::create(gpu, scene, materials, output_format, options));
+  Renderer renderer = OSTREL_TRY(Renderer::create(gpu, scene, materials, output_format, options));
   return Engine(std::move(gpu), std::move(scene), std::move(materials), std::move(renderer));
 }
 
@@ -247,7 +261,10 @@ void Engine::gather_lamps(const Camera& camera, float frame_aspect) {
   const float reach_limit = renderer.values.lamp_distance;
   frame_lamps.clear();
   std::vector<Lamp> near;
-  for (Lamp lamp : lamps) {
+  std::vector<Lamp> all = lamps;
+  all.insert(all.end(), particles.extra_lamps.begin(), particles.extra_lamps.end());
+  particles.extra_lamps.clear();
+  for (Lamp lamp : all) {
     if (lamp.slot_hint != 0 && lamp.placed) {
       lamp.placed = false;
       if (lamp.id == 0) {
@@ -288,6 +305,41 @@ void Engine::gather_lamps(const Camera& camera, float frame_aspect) {
   }
 }
 
+void Engine::gather_flames(const Camera& camera) {
+  const Seen seen{walk.rects, cells.get()};
+  frame_flames = flames::frame_flames(
+      flames, camera.position, flame_reach(renderer.values.view_distance),
+      [&](Vec3 p, float reach, std::uint32_t slot) { return seen.sees(p, reach, slot); },
+      kMostFlames);
+}
+
+void Engine::refresh_caches(const Camera& camera) {
+  // The ground grid, kept while the eye stays within 16 units across the ground of where it was
+  // built from as many triangles.
+  const Vec3 eye = camera.position;
+  const float moved_across = std::hypot(eye.x - ground_grid.eye.x, eye.y - ground_grid.eye.y);
+  if (!ground_grid.valid || ground_grid.triangles != ground_tris.size() ||
+      moved_across > kGridMove) {
+    ground_grid.grid = world->ground_grid(eye.x, eye.y, ground_tris);
+    ground_grid.valid = true;
+    ground_grid.eye = eye;
+    ground_grid.triangles = ground_tris.size();
+    ++ground_grid.generation;
+  }
+  // The snow share, with precipitation over land.
+  if (!renderer.values.weather || !land) {
+    renderer.values.snow_share = 0.0F;
+    return;
+  }
+  if (!snow_share || distance(eye, snow_share->eye) >= kSnowMove ||
+      snow_share->frames >= kSnowFrames) {
+    snow_share = SnowShareCache{eye, 0, world->snow_share(eye)};
+  } else {
+    ++snow_share->frames;
+  }
+  renderer.values.snow_share = snow_share->value;
+}
+
 std::expected<void, EngineError> Engine::render_with(const Camera& camera, const SkyLight& sky,
                                                      const gpu::TextureView& output,
                                                      std::uint32_t width, std::uint32_t height) {
@@ -298,16 +350,34 @@ std::expected<void, EngineError> Engine::render_with(const Camera& camera, const
   // 2 and 3. The view and the portal walk.
   aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1u));
   const glm::mat4 view_proj = to_glm(camera.view_projection(aspect));
-  const float size_factor =
-      renderer.values.view_distance > 0.0F
-          ? std::tan(camera.fov / 2.0F) / std::tan(kReferenceHalfFov) * 0.25F
-          : 0.0F;
+  const float size_factor = renderer.values.view_distance > 0.0F
+                                ? std::tan(camera.fov / 2.0F) / std::tan(kReferenceHalfFov) * 0.25F
+                                : 0.0F;
   walk = cells->visibility(camera.cell, camera.position, camera.far, view_proj, size_factor);
   gpu::Queue queue = gpu.queue;
   OSTREL_TRY_VOID(scene.write_cell_rects(queue, walk.rects));
   outside_seen = !walk.rects.empty() && !empty_rect(walk.rects[0]);
+  // 4. The far terrain draws in the view, or nowhere when the outdoors is not seen.
+  if (far) {
+    if (outside_seen) {
+      std::array<glm::vec4, 6> planes;
+      const std::array<Vec4, 6> frustum = camera.frustum(aspect);
+      for (std::size_t i = 0; i < planes.size(); ++i) {
+        planes[i] = {frustum[i][0], frustum[i][1], frustum[i][2], frustum[i][3]};
+      }
+      world->far_update(planes);
+    } else {
+      const std::array<glm::vec4, 1> nowhere{glm::vec4{0.0F, 0.0F, 0.0F, -1.0F}};
+      world->far_update(nowhere);
+    }
+  }
+  // 5. The cut reaches for this view.
+  world->write_cut_reaches({cells.get(), walk.rects, camera.position});
+  // 7. The ground under the eye, without the land's height.
+  renderer.values.ground_under_eye = camera.position.z - 2.0F;
   // 6. Whether the eye sees the sky.
-  const bool sees_sky = !walk.eye_slot || *walk.eye_slot == 0 || cells->sees_outside(*walk.eye_slot);
+  const bool sees_sky =
+      !walk.eye_slot || *walk.eye_slot == 0 || cells->sees_outside(*walk.eye_slot);
   // 9 to 11 and 18. The lamps.
   gather_lamps(camera, aspect);
   std::vector<std::byte> lamp_bytes;
@@ -316,11 +386,32 @@ std::expected<void, EngineError> Engine::render_with(const Camera& camera, const
     const auto bytes = lamps::lamp_bytes(lamp, 0, 0);
     lamp_bytes.insert(lamp_bytes.end(), bytes.begin(), bytes.end());
   }
+  // 12. The flames.
+  gather_flames(camera);
+  std::vector<std::byte> flame_bytes;
+  flame_bytes.reserve(frame_flames.size() * kFlameRecordBytes);
+  for (const Flame& flame : frame_flames) {
+    const auto bytes = engine::flame_bytes(flame);
+    flame_bytes.insert(flame_bytes.end(), bytes.begin(), bytes.end());
+  }
+  // 13. The particles' wind and switches.
+  particles.wind = particle_wind(sky.day_share);
+  particles.gust = renderer::gust(renderer.values.clock.value, 0.0F);
+  particles.precipitation = {0.0F, 0.0F};
+  particles.snow_share = renderer.values.snow_share;
+  particles.view_factor = particle_view_factor(renderer.values.view_distance);
+  particles.flames_gathered = true;
+  particles.fountains_run = true;
+  // 21 and 22. The ground grid and the snow share.
+  refresh_caches(camera);
   // 24 and 25. The ambient and the frame.
   RenderInputs inputs;
   inputs.cell_rects = walk.rects;
   inputs.lamps = lamp_bytes;
   inputs.lamp_count = frame_lamps.size();
+  inputs.flames = flame_bytes;
+  inputs.particles = particles.bytes;
+  inputs.far = far;
   inputs.feet = feet;
   inputs.camera = camera;
   inputs.sky = sky;
@@ -346,6 +437,14 @@ void Engine::clear_world() {
   lamps.clear();
   feet.clear();
   frame_lamps.clear();
+  flames.clear();
+  frame_flames.clear();
+  particles = Particles{};
+  ground_tris.clear();
+  ground_grid = GroundGridCache{};
+  snow_share.reset();
+  far.reset();
+  world = std::make_unique<FrameWorld>();
   near_lamps.clear();
   land.reset();
   renderer.reset_position_caches();
@@ -353,6 +452,7 @@ void Engine::clear_world() {
 
 std::expected<void, EngineError> Engine::translate(Vec3 shift) {
   cells->translate(shift);
+  world->translate_cuts(shift);
   for (Lamp& lamp : lamps) {
     // The identity stays with the lamp's place before the move.
     if (lamp.id == 0) {
@@ -364,6 +464,17 @@ std::expected<void, EngineError> Engine::translate(Vec3 shift) {
   for (Vec3& foot : feet) {
     foot = moved(foot, shift);
   }
+  for (Flame& flame : flames) {
+    flame.base = moved(flame.base, shift);
+  }
+  for (GroundTriangle& triangle : ground_tris) {
+    for (Vec3& corner : triangle.corners) {
+      corner = moved(corner, shift);
+    }
+  }
+  ground_grid.valid = false;
+  snow_share.reset();
+  world->far_translate(shift);
   if (land) {
     land->origin[0] += shift.x;
     land->origin[1] += shift.y;
@@ -428,7 +539,8 @@ std::expected<bool, EngineError> Engine::draw_above(const AboveRequest& request,
   }
   // 8. The walk for this camera, square and without the size factor.
   const glm::mat4 view_proj = to_glm(camera.view_projection(1.0F));
-  CellWalk above_walk = cells->visibility(camera.cell, camera.position, camera.far, view_proj, 0.0F);
+  CellWalk above_walk =
+      cells->visibility(camera.cell, camera.position, camera.far, view_proj, 0.0F);
   gpu::Queue queue = gpu.queue;
   OSTREL_TRY_VOID(scene.write_cell_rects(queue, above_walk.rects));
   // 9. An empty frame record under the caller's light.
@@ -445,9 +557,9 @@ std::expected<bool, EngineError> Engine::draw_above(const AboveRequest& request,
   AbovePending pending;
   pending.request = request;
   pending.padded_row = padded_row_bytes(std::uint64_t{request.size} * kAboveBytesPerPixel);
-  pending.buffer = OSTREL_TRY(device_result(gpu.device.create_buffer(
-      {"above readback", pending.padded_row * request.size,
-       gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false})));
+  pending.buffer = OSTREL_TRY(device_result(
+      gpu.device.create_buffer({"above readback", pending.padded_row * request.size,
+                                gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false})));
   gpu::CommandEncoder encoder = gpu.device.create_command_encoder("above readback");
   encoder.copy_texture_to_buffer(
       {above.picture, 0, {}},
@@ -456,16 +568,16 @@ std::expected<bool, EngineError> Engine::draw_above(const AboveRequest& request,
   const gpu::CommandBuffer commands =
       OSTREL_TRY(device_result("recording the picture's read-back", encoder.finish()));
   OSTREL_TRY(device_result("submitting the picture's read-back", queue.submit(commands)));
-  pending.buffer.map_async(gpu::MapMode::Read, 0, 0,
-                           [done = pending.done, failed = pending.failed](
-                               std::expected<void, gpu::GpuError> result) {
-                             // A failed mapping is recorded too, so that the picture is given
-                             // up instead of waited for without end.
-                             if (!result) {
-                               failed->store(true, std::memory_order_release);
-                             }
-                             done->store(true, std::memory_order_release);
-                           });
+  pending.buffer.map_async(
+      gpu::MapMode::Read, 0, 0,
+      [done = pending.done, failed = pending.failed](std::expected<void, gpu::GpuError> result) {
+        // A failed mapping is recorded too, so that the picture is given
+        // up instead of waited for without end.
+        if (!result) {
+          failed->store(true, std::memory_order_release);
+        }
+        done->store(true, std::memory_order_release);
+      });
   above.pending = std::move(pending);
   return true;
 }
@@ -496,11 +608,11 @@ std::optional<AbovePixels> Engine::take_above() {
     return std::nullopt;
   }
   const std::uint32_t size = taken.request.size;
-  AbovePixels out{taken.request.x, taken.request.y, taken.request.ground, taken.request.extent,
-                  size, {}};
+  AbovePixels out{
+      taken.request.x, taken.request.y, taken.request.ground, taken.request.extent, size, {}};
   if (auto range = taken.buffer.mapped_range()) {
-    out.pixels = unpad_rows(*range, taken.padded_row, std::uint64_t{size} * kAboveBytesPerPixel,
-                            size);
+    out.pixels =
+        unpad_rows(*range, taken.padded_row, std::uint64_t{size} * kAboveBytesPerPixel, size);
     taken.buffer.unmap();
   }
   return out;

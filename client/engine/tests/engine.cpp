@@ -49,22 +49,55 @@ class TwoRooms : public CellGraph {
   }
   std::optional<RoomBox> room_box(std::uint32_t slot) const override {
     if (slot == 1) {
-      return RoomBox{{-5 + shift.x, -5 + shift.y, 0 + shift.z}, {5 + shift.x, 5 + shift.y, 4 + shift.z}};
+      return RoomBox{{-5 + shift.x, -5 + shift.y, 0 + shift.z},
+                     {5 + shift.x, 5 + shift.y, 4 + shift.z}};
     }
     if (slot == 2) {
-      return RoomBox{{5 + shift.x, -5 + shift.y, 0 + shift.z}, {15 + shift.x, 5 + shift.y, 4 + shift.z}};
+      return RoomBox{{5 + shift.x, -5 + shift.y, 0 + shift.z},
+                     {15 + shift.x, 5 + shift.y, 4 + shift.z}};
     }
     return std::nullopt;
   }
   bool sees_outside(std::uint32_t /*slot*/) const override { return false; }
-  void translate(Vec3 by) override {
-    shift = {shift.x + by.x, shift.y + by.y, shift.z + by.z};
-  }
+  void translate(Vec3 by) override { shift = {shift.x + by.x, shift.y + by.y, shift.z + by.z}; }
 
   CellWalk walk;
   Vec3 shift;
   mutable Vec3 walked_from;
   mutable float walked_size_factor = -1.0F;
+};
+
+// Notes what the frame hands the world streamer and the environment.
+class RecordingWorld : public FrameWorld {
+ public:
+  void write_cut_reaches(const CutView& view) override {
+    reach_rects.assign(view.rects.begin(), view.rects.end());
+    reach_eye = view.eye;
+    reach_cells = view.cells;
+  }
+  std::vector<std::uint32_t> ground_grid(float x, float y,
+                                         std::span<const GroundTriangle> triangles) override {
+    ++grids;
+    return {static_cast<std::uint32_t>(static_cast<std::int32_t>(x)),
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(y)),
+            static_cast<std::uint32_t>(triangles.size())};
+  }
+  void far_update(std::span<const glm::vec4> planes) override {
+    far_planes.assign(planes.begin(), planes.end());
+  }
+  float snow_share(Vec3 /*eye*/) override {
+    ++snow_asked;
+    return 0.25F;
+  }
+  void translate_cuts(Vec3 shift) override { cuts_moved = shift; }
+
+  std::vector<glm::vec4> reach_rects;
+  Vec3 reach_eye;
+  const CellGraph* reach_cells = nullptr;
+  int grids = 0;
+  int snow_asked = 0;
+  std::vector<glm::vec4> far_planes;
+  Vec3 cuts_moved;
 };
 
 Lamp lamp_at(Vec3 at, std::uint32_t slot = 0, float radius = 2.0F) {
@@ -87,8 +120,8 @@ class EngineFacade : public testing::EngineTest {
     if (HasFatalFailure()) {
       return;
     }
-    auto made = Engine::create(gpu(), testing::small_counts(), gpu::TextureFormat::Rgba8UnormSrgb,
-                               {1});
+    auto made =
+        Engine::create(gpu(), testing::small_counts(), gpu::TextureFormat::Rgba8UnormSrgb, {1});
     ASSERT_TRUE(made.has_value()) << made.error().display();
     engine_.emplace(*std::move(made));
     output_ = testing::target(gpu(), 16);
@@ -142,9 +175,12 @@ TEST(EngineLamps, IdentityOfTheDrawnPositionToATenth) {
   };
   // Worked by hand from the formula: halves round away from zero (12.5 → 13, −22.5 → −23).
   const std::vector<Case> cases{
-      {{0.0F, 0.0F, 0.0F}, 0x0},           {{1.25F, -2.25F, 0.75F}, 0x482a61},
-      {{-0.25F, 0.25F, -0.75F}, 0x8ce2ec}, {{100.5F, -3.0F, 12.0F}, 0xea8355},
-      {{0.1F, 0.0F, 0.0F}, 0xc316c5},      {{1.0F, 2.0F, 3.0F}, 0x92c0dc},
+      {{0.0F, 0.0F, 0.0F}, 0x0},
+      {{1.25F, -2.25F, 0.75F}, 0x482a61},
+      {{-0.25F, 0.25F, -0.75F}, 0x8ce2ec},
+      {{100.5F, -3.0F, 12.0F}, 0xea8355},
+      {{0.1F, 0.0F, 0.0F}, 0xc316c5},
+      {{1.0F, 2.0F, 3.0F}, 0x92c0dc},
       // Within the same tenth: the same identity.
       {{1.04F, 2.0F, 3.0F}, 0x92c0dc},
   };
@@ -233,8 +269,8 @@ TEST_F(EngineFacade, IndoorsWithoutAViewOutOutdoorLampsNeedToReachASeenRoom) {
   EXPECT_EQ(engine_->frame_lamps[1].drawn, in_b.drawn);
   // The walk was handed the eye; the view-distance factor above 0 gives the size factor.
   EXPECT_EQ(rooms.walked_from, camera_.position);
-  EXPECT_NEAR(rooms.walked_size_factor,
-              std::tan(camera_.fov / 2.0F) / std::tan(0.5122541F) * 0.25F, 1e-6F);
+  EXPECT_NEAR(rooms.walked_size_factor, std::tan(camera_.fov / 2.0F) / std::tan(0.5122541F) * 0.25F,
+              1e-6F);
   engine_->renderer.values.view_distance = 0.0F;
   frame();
   EXPECT_EQ(rooms.walked_size_factor, 0.0F);
@@ -315,6 +351,132 @@ TEST_F(EngineFacade, TranslateMovesLampsFeetAndLandAndKeepsIdentities) {
   frame();
   ASSERT_EQ(engine_->frame_lamps.size(), 1u);
   EXPECT_EQ(engine_->frame_lamps[0].id, lamps::identity(at));
+}
+
+TEST_F(EngineFacade, IndoorsTheFarTerrainIsGivenThePlaneThatRejectsEverything) {
+  auto recording = std::make_unique<RecordingWorld>();
+  RecordingWorld& world = *recording;
+  engine_->world = std::move(recording);
+  // A far terrain with its water records and parameters, as the frame group binds them.
+  gpu::TextureDescriptor water;
+  water.label = "far water";
+  water.format = gpu::TextureFormat::Rgba32Uint;
+  water.usage = gpu::TextureUsage::TextureBinding;
+  auto texture = gpu().device.create_texture(water);
+  ASSERT_TRUE(texture.has_value());
+  auto view = texture->create_view();
+  auto params = gpu().device.create_buffer({"far params", 64, gpu::BufferUsage::Uniform, false});
+  ASSERT_TRUE(view.has_value() && params.has_value());
+  engine_->far = std::make_shared<FarTerrain>(FarTerrain{*view, *params});
+  frame();
+  ASSERT_EQ(world.far_planes.size(), 6u);
+  const std::array<Vec4, 6> frustum = camera_.frustum(1.0F);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(world.far_planes[i],
+              (glm::vec4{frustum[i][0], frustum[i][1], frustum[i][2], frustum[i][3]}));
+  }
+  auto graph = std::make_unique<TwoRooms>();
+  graph->walk = {{{1, 1, -1, -1}, kFullScreen}, std::uint32_t{1}};
+  const CellGraph* cells = graph.get();
+  engine_->cells = std::move(graph);
+  frame();
+  ASSERT_EQ(world.far_planes.size(), 1u);
+  EXPECT_EQ(world.far_planes[0], (glm::vec4{0.0F, 0.0F, 0.0F, -1.0F}));
+  // The cut reaches are written for the walk's rectangles, the eye and the graph.
+  EXPECT_EQ(world.reach_rects, (std::vector<glm::vec4>{{1, 1, -1, -1}, kFullScreen}));
+  EXPECT_EQ(world.reach_eye, camera_.position);
+  EXPECT_EQ(world.reach_cells, cells);
+}
+
+TEST_F(EngineFacade, FlamesReachByTheViewDistanceAndTheParticlesTakeTheFrameValues) {
+  // Flames straight ahead of the eye every 100 units.
+  for (int d = 1; d <= 8; ++d) {
+    Flame flame;
+    flame.base = {0.0F, -20.0F + 100.0F * static_cast<float>(d), 2.0F};
+    engine_->flames.push_back(flame);
+  }
+  struct Case {
+    float view_distance;
+    std::size_t flames;
+    float particle_factor;
+  };
+  for (const Case c : {Case{0.0F, 6, 4.0F}, Case{-1.0F, 6, 4.0F}, Case{0.5F, 1, 1.0F},
+                       Case{2.0F, 3, 2.0F}, Case{4.0F, 6, 4.0F}}) {
+    SCOPED_TRACE(c.view_distance);
+    engine_->renderer.values.view_distance = c.view_distance;
+    frame();
+    EXPECT_EQ(engine_->frame_flames.size(), c.flames);
+    EXPECT_EQ(engine_->particles.view_factor, c.particle_factor);
+    EXPECT_TRUE(engine_->particles.flames_gathered);
+    EXPECT_TRUE(engine_->particles.fountains_run);
+  }
+  // The gust at u = 0 and the wind at midnight.
+  engine_->renderer.values.clock = primitives::LocalTime{0.0};
+  frame();
+  const float expected_gust =
+      (0.5F * std::sin(0.0F) + 0.3F * std::sin(1.3F) + 0.2F * std::sin(0.4F)) * 0.5F + 0.5F;
+  EXPECT_NEAR(engine_->particles.gust, expected_gust, 1e-6F);
+  EXPECT_NEAR(engine_->particles.gust, 0.6834756F, 1e-5F);
+  // 100,000 seconds later the gust starts over.
+  engine_->renderer.values.clock = primitives::LocalTime{100000.0};
+  frame();
+  EXPECT_NEAR(engine_->particles.gust, expected_gust, 1e-6F);
+  const std::array<float, 2> midnight = particle_wind(0.0F);
+  EXPECT_NEAR(midnight[0], 0.55F, 1e-6F);
+  EXPECT_NEAR(midnight[1], 0.0F, 1e-6F);
+  const std::array<float, 2> quarter = particle_wind(0.25F);  // sin(3π/2) = −1
+  EXPECT_NEAR(quarter[0], 0.0F, 1e-6F);
+  EXPECT_NEAR(quarter[1], 0.30F, 1e-6F);
+}
+
+TEST_F(EngineFacade, TheGroundGridAndTheSnowShareAreKeptUntilTheEyeMoves) {
+  auto recording = std::make_unique<RecordingWorld>();
+  RecordingWorld& world = *recording;
+  engine_->world = std::move(recording);
+  engine_->land = LandField{};
+  engine_->ground_tris.resize(3);
+  frame();
+  EXPECT_EQ(world.grids, 1);
+  EXPECT_EQ(engine_->ground_grid.grid, (std::vector<std::uint32_t>{0, 0xFFFFFFEC, 3}));
+  EXPECT_EQ(world.snow_asked, 1);
+  EXPECT_EQ(engine_->renderer.values.snow_share, 0.25F);
+  const std::uint64_t generation = engine_->ground_grid.generation;
+  // Within 16 units across the ground (however high) and 8 units in all: both kept.
+  camera_.position = {10.0F, -20.0F, 2.0F};
+  frame();
+  camera_.position = {10.0F, -14.0F, 6.0F};
+  frame();
+  EXPECT_EQ(world.grids, 1);
+  EXPECT_EQ(engine_->ground_grid.generation, generation);
+  // The second eye stood 10 from the first, the third 7.2 from the second.
+  EXPECT_EQ(world.snow_asked, 2);
+  // One triangle more: the grid is built again.
+  engine_->ground_tris.resize(4);
+  frame();
+  EXPECT_EQ(world.grids, 2);
+  EXPECT_EQ(engine_->ground_grid.generation, generation + 1);
+  // Past 16 units across.
+  camera_.position = {10.0F, 3.0F, 6.0F};
+  frame();
+  EXPECT_EQ(world.grids, 3);
+}
+
+TEST_F(EngineFacade, TheSnowShareIsAskedAgainAfterSixtyFrames) {
+  auto recording = std::make_unique<RecordingWorld>();
+  RecordingWorld& world = *recording;
+  engine_->world = std::move(recording);
+  engine_->land = LandField{};
+  for (int i = 0; i < 60; ++i) {
+    frame();
+  }
+  EXPECT_EQ(world.snow_asked, 1);
+  frame();
+  EXPECT_EQ(world.snow_asked, 2);
+  // Without precipitation nothing is asked and the share is 0.
+  engine_->renderer.values.weather = false;
+  frame();
+  EXPECT_EQ(world.snow_asked, 2);
+  EXPECT_EQ(engine_->renderer.values.snow_share, 0.0F);
 }
 
 TEST(EngineWater, PhasesAndSimulationSizes) {

@@ -53,10 +53,9 @@ TEST_F(ReadTexture, WidthsOf64And65PixelsComeBackByteForByte) {
       written[i] = static_cast<std::byte>((i * 7 + i / 256) & 0xFF);
     }
     gpu::Queue queue = gpu().queue;
-    ASSERT_TRUE(queue
-                    .write_texture({*texture, 0, {}}, written, {0, width * 4, height},
-                                   {width, height, 1})
-                    .has_value());
+    ASSERT_TRUE(
+        queue.write_texture({*texture, 0, {}}, written, {0, width * 4, height}, {width, height, 1})
+            .has_value());
     EXPECT_EQ(read_texture(gpu(), *texture, 4), written);
   }
 }

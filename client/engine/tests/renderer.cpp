@@ -111,9 +111,9 @@ TEST(RendererRules, BucketRunsJoinNeighboursOfOneKindAndLeaveOutSeeThroughOnes) 
     return b;
   };
   const std::vector<Bucket> buckets{
-      bucket(0, PipelineKind::OneSided),    bucket(1, PipelineKind::OneSided),
-      bucket(2, PipelineKind::TwoSided),    bucket(3, PipelineKind::Translucent),
-      bucket(4, PipelineKind::TwoSided),    bucket(5, PipelineKind::TwoSided),
+      bucket(0, PipelineKind::OneSided), bucket(1, PipelineKind::OneSided),
+      bucket(2, PipelineKind::TwoSided), bucket(3, PipelineKind::Translucent),
+      bucket(4, PipelineKind::TwoSided), bucket(5, PipelineKind::TwoSided),
       bucket(9, PipelineKind::TwoSided),
   };
   // Mesh 5 stands above the slim levels; mesh 9 lies outside the table.
@@ -143,12 +143,12 @@ TEST_F(RendererTest, ConstructionMakesTheTableOfBuffersAndTheSamePipelinesOnEigh
     std::uint64_t size;
   };
   const std::vector<Expected> table{
-      {"frame", 1408},          {"no far terrain", 64},         {"particles", 1048576},
-      {"cull params", 336},     {"cull stats", 16},             {"shadow cull params", 2560},
-      {"frame lamps", 131072},  {"frame flames", 32768},        {"frame falls", 5217408},
-      {"frame jets", 32784},    {"cluster counts", 221184},     {"cluster lamps", 10616832},
-      {"ao params", 16},        {"probes", 655360},             {"probe grid", 48},
-      {"probe lamps", 2048},    {"lamp ray slots", 16},         {"webs stir", 272},
+      {"frame", 1408},         {"no far terrain", 64},     {"particles", 1048576},
+      {"cull params", 336},    {"cull stats", 16},         {"shadow cull params", 2560},
+      {"frame lamps", 131072}, {"frame flames", 32768},    {"frame falls", 5217408},
+      {"frame jets", 32784},   {"cluster counts", 221184}, {"cluster lamps", 10616832},
+      {"ao params", 16},       {"probes", 655360},         {"probe grid", 48},
+      {"probe lamps", 2048},   {"lamp ray slots", 16},     {"webs stir", 272},
   };
   Renderer serial = make_renderer(1);
   Renderer pooled = make_renderer(8);
@@ -198,12 +198,9 @@ TEST_F(RendererTest, AFrameRecordsEveryDeclaredPassInOrderAndIsTimed) {
   for (const PassDecl& pass : renderer.graph().decl().passes) {
     declared.push_back(pass.name);
   }
-  const std::vector<std::string_view> blur(declared.begin() + static_cast<std::ptrdiff_t>(
-                                                                  std::find(declared.begin(),
-                                                                            declared.end(),
-                                                                            "ui blur down") -
-                                                                  declared.begin()),
-                                           declared.end() - 1);
+  // The interface blur's passes: from "ui blur down" up to "composite".
+  const auto first_blur = std::find(declared.begin(), declared.end(), "ui blur down");
+  const std::vector<std::string_view> blur(first_blur, declared.end() - 1);
   ASSERT_EQ(blur.size(), 18u);
   ASSERT_TRUE(frame(renderer, inputs()).has_value());
   if (renderer.graph().timed()) {

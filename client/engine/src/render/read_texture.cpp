@@ -28,17 +28,16 @@ std::vector<std::byte> read_texture(const Gpu& gpu, const gpu::Texture& texture,
   const gpu::Extent3d size = texture.size();
   const std::uint64_t unpadded = std::uint64_t{size.width} * bytes_per_pixel;
   const std::uint64_t padded = padded_row_bytes(unpadded);
-  auto buffer = gpu.device.create_buffer({"texture readback", padded * size.height,
-                                          gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst,
-                                          false});
+  auto buffer =
+      gpu.device.create_buffer({"texture readback", padded * size.height,
+                                gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false});
   if (!buffer) {
     return {};
   }
   gpu::CommandEncoder encoder = gpu.device.create_command_encoder("texture readback");
-  encoder.copy_texture_to_buffer(
-      {texture, 0, {}},
-      {*buffer, {0, static_cast<std::uint32_t>(padded), size.height}},
-      {size.width, size.height, 1});
+  encoder.copy_texture_to_buffer({texture, 0, {}},
+                                 {*buffer, {0, static_cast<std::uint32_t>(padded), size.height}},
+                                 {size.width, size.height, 1});
   auto commands = encoder.finish();
   if (!commands) {
     return {};
@@ -48,10 +47,9 @@ std::vector<std::byte> read_texture(const Gpu& gpu, const gpu::Texture& texture,
     return {};
   }
   auto mapped = std::make_shared<std::optional<bool>>();
-  buffer->map_async(gpu::MapMode::Read, 0, 0,
-                    [mapped](std::expected<void, gpu::GpuError> result) {
-                      *mapped = result.has_value();
-                    });
+  buffer->map_async(gpu::MapMode::Read, 0, 0, [mapped](std::expected<void, gpu::GpuError> result) {
+    *mapped = result.has_value();
+  });
   // The waiting poll runs the mapping's callback once the copy has finished.
   if (!gpu.device.poll(gpu::PollType::Wait) || !mapped->has_value() || !**mapped) {
     return {};

@@ -35,8 +35,8 @@ const std::array<RendererBufferSpec, kRendererBuffers> kBufferSpecs{{
     {"frame flames", kFlameBytes, kStorage | kCopyDst},
     {"frame falls", kFrameFallsBytes, kStorage | kCopyDst},
     {"frame jets", kJetBytes, kStorage | kCopyDst},
-    {"cluster counts", kClusterCountBytes * kClusterTileCapacity, kStorage | kCopySrc},
-    {"cluster lamps", kClusterLampBytes * kClusterTileCapacity, kStorage | kCopySrc},
+    {"cluster counts", kClusterCountBytes* kClusterTileCapacity, kStorage | kCopySrc},
+    {"cluster lamps", kClusterLampBytes* kClusterTileCapacity, kStorage | kCopySrc},
     {"ao params", 16, kUniform | kCopyDst},
     {"probes", 655360, kStorage},
     {"probe grid", 48, kUniform | kCopyDst},
@@ -158,9 +158,10 @@ std::string stand_in_source() {
   return text;
 }
 
-std::expected<gpu::RenderPipeline, EngineError> stand_in_render(
-    const Gpu& gpu, const gpu::ShaderModule& module, const gpu::PipelineLayout& layout,
-    const PipelineJob& job) {
+std::expected<gpu::RenderPipeline, EngineError> stand_in_render(const Gpu& gpu,
+                                                                const gpu::ShaderModule& module,
+                                                                const gpu::PipelineLayout& layout,
+                                                                const PipelineJob& job) {
   gpu::RenderPipelineDescriptor descriptor;
   descriptor.label = std::string(job.label);
   descriptor.layout = layout;
@@ -177,9 +178,10 @@ std::expected<gpu::RenderPipeline, EngineError> stand_in_render(
   return gpu.render_pipeline(std::move(descriptor));
 }
 
-std::expected<gpu::ComputePipeline, EngineError> stand_in_compute(
-    const Gpu& gpu, const gpu::ShaderModule& module, const gpu::PipelineLayout& layout,
-    const PipelineJob& job) {
+std::expected<gpu::ComputePipeline, EngineError> stand_in_compute(const Gpu& gpu,
+                                                                  const gpu::ShaderModule& module,
+                                                                  const gpu::PipelineLayout& layout,
+                                                                  const PipelineJob& job) {
   gpu::ComputePipelineDescriptor descriptor;
   descriptor.label = std::string(job.label);
   descriptor.layout = layout;
@@ -192,10 +194,9 @@ std::expected<gpu::ComputePipeline, EngineError> stand_in_compute(
 std::expected<PassPipelines, EngineError> make_pipelines(Jobs& jobs, const Gpu& gpu,
                                                          const gpu::PipelineLayout& mesh,
                                                          const gpu::PipelineLayout& plain) {
-  const gpu::ShaderModule module =
-      OSTREL_TRY(std::move(jobs.run([gpu, text = stand_in_source()] {
-                   return gpu.shader("passes not drawn yet", text);
-                 })).wait());
+  const gpu::ShaderModule module = OSTREL_TRY(std::move(jobs.run([gpu, text = stand_in_source()] {
+                                                return gpu.shader("passes not drawn yet", text);
+                                              })).wait());
   using Made = std::variant<gpu::RenderPipeline, gpu::ComputePipeline>;
   std::vector<Pending<Made>> pending;
   for (const PipelineJob& job : pipeline_jobs()) {
@@ -232,12 +233,12 @@ std::expected<gpu::BindGroupLayout, EngineError> make_scene_layout(const Gpu& gp
 }
 
 std::expected<gpu::BindGroup, EngineError> make_scene_group(const Gpu& gpu,
-                                                       const gpu::BindGroupLayout& layout,
-                                                       const Scene& scene,
-                                                       const gpu::Buffer& particles) {
+                                                            const gpu::BindGroupLayout& layout,
+                                                            const Scene& scene,
+                                                            const gpu::Buffer& particles) {
   const std::array<gpu::Buffer, 6> bound{scene.instance_pool().buffer, scene.buffers().visible,
                                          scene.terrain_cells().buffer, scene.cut_volumes().buffer,
-                                         scene.cut_lists().buffer, particles};
+                                         scene.cut_lists().buffer,     particles};
   std::vector<gpu::BindGroupEntry> entries;
   for (std::uint32_t binding = 0; binding < bound.size(); ++binding) {
     entries.push_back({binding, gpu::BufferBinding{bound[binding], 0, std::nullopt}});
@@ -316,7 +317,8 @@ float clamp_scale(float scale) {
 
 std::uint32_t render_side(std::uint32_t output, float scale) {
   const double side = std::round(static_cast<double>(output) * static_cast<double>(scale));
-  return static_cast<std::uint32_t>(std::clamp(side, 1.0, static_cast<double>(std::max(output, 1u))));
+  return static_cast<std::uint32_t>(
+      std::clamp(side, 1.0, static_cast<double>(std::max(output, 1u))));
 }
 
 }  // namespace renderer
@@ -355,7 +357,7 @@ std::expected<Renderer, EngineError> Renderer::create(const Gpu& gpu, const Scen
   out.falls_capacity_ = kFrameFallsBytes / kFallRecordBytes;
   out.scene_layout_ = OSTREL_TRY(make_scene_layout(gpu));
   out.scene_group_ = OSTREL_TRY(make_scene_group(gpu, out.scene_layout_, scene,
-                                            out.buffers_[index(RendererBuffer::Particles)]));
+                                                 out.buffers_[index(RendererBuffer::Particles)]));
   TargetInputs inputs;
   inputs.frame_lamps = out.buffers_[index(RendererBuffer::FrameLamps)];
   out.targets_.clusters = OSTREL_TRY(cluster_buffers(gpu, out.target_layouts_, inputs));
@@ -377,8 +379,8 @@ std::expected<Renderer, EngineError> Renderer::create(const Gpu& gpu, const Scen
   // 8. The mesh layout (frame, scene, materials) and one plain layout for the rest.
   out.mesh_layout_ = OSTREL_TRY(device_result(gpu.device.create_pipeline_layout(
       {"mesh", {out.frame_.layout, out.scene_layout_, materials.layout()}})));
-  const gpu::PipelineLayout plain = OSTREL_TRY(
-      device_result(gpu.device.create_pipeline_layout({"pass", {out.frame_.layout}})));
+  const gpu::PipelineLayout plain =
+      OSTREL_TRY(device_result(gpu.device.create_pipeline_layout({"pass", {out.frame_.layout}})));
   // 15 and 16. The frame group, then every pipeline in order.
   out.frame_group_ = OSTREL_TRY(frame_group(gpu, out.frame_, out.land_));
   out.pipelines_ = OSTREL_TRY(make_pipelines(jobs, gpu, out.mesh_layout_, plain));

@@ -74,8 +74,8 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
     graph_.collect(gpu.device, CollectWait::No);
     gpu_ms = graph_.frame_ms();
   }
-  render_scale_ = renderer::clamp_scale(
-      values.fixed_scale ? *values.fixed_scale : stages->scale(render_scale_, gpu_ms));
+  render_scale_ = renderer::clamp_scale(values.fixed_scale ? *values.fixed_scale
+                                                           : stages->scale(render_scale_, gpu_ms));
   const std::uint32_t width = renderer::render_side(output_width, render_scale_);
   const std::uint32_t height = renderer::render_side(output_height, render_scale_);
   const bool jitters = stages->jitters(width, height, output_width, output_height);
@@ -99,12 +99,11 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
   // 8. The targets for the render size.
   TargetInputs target_inputs;
   target_inputs.frame_lamps = buffers_[index(RendererBuffer::FrameLamps)];
-  OSTREL_TRY_VOID(
-      renderer::targets(targets_, gpu, width, height, target_layouts_, target_inputs));
+  OSTREL_TRY_VOID(renderer::targets(targets_, gpu, width, height, target_layouts_, target_inputs));
   // 10. Lamps, flames, falls and jets, each count the written size over its record.
   if (values.switches.lamps) {
-    lamps_written_ = static_cast<std::uint32_t>(
-        std::min<std::size_t>(inputs.lamp_count, renderer::kMostLamps));
+    lamps_written_ =
+        static_cast<std::uint32_t>(std::min<std::size_t>(inputs.lamp_count, renderer::kMostLamps));
     OSTREL_TRY_VOID(write_some(queue, buffers_[index(RendererBuffer::FrameLamps)],
                                inputs.lamps.first(std::min<std::size_t>(
                                    inputs.lamps.size(), lamps_written_ * kLampRecordBytes)),
@@ -112,8 +111,8 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
   }
   OSTREL_TRY_VOID(write_some(queue, buffers_[index(RendererBuffer::FrameFlames)], inputs.flames,
                              "writing the frame flames"));
-  flames_written_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(inputs.flames.size(),
-                                                                       kFlameBytes) / 48);
+  flames_written_ =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(inputs.flames.size(), kFlameBytes) / 48);
   OSTREL_TRY_VOID(write_some(queue, buffers_[index(RendererBuffer::FrameFalls)], inputs.falls,
                              "writing the frame falls"));
   falls_written_ = static_cast<std::uint32_t>(falls);
@@ -121,8 +120,8 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
                              "writing the frame jets"));
   // The cobweb silk's stir stays still until the silk exists.
   const std::array<std::byte, 272> stir{};
-  OSTREL_TRY_VOID(write_some(queue, buffers_[index(RendererBuffer::WebsStir)], stir,
-                             "writing the webs' stir"));
+  OSTREL_TRY_VOID(
+      write_some(queue, buffers_[index(RendererBuffer::WebsStir)], stir, "writing the webs' stir"));
   // 5, 9 and 11. The frame block.
   FrameSources sources;
   sources.camera = inputs.camera;
@@ -166,29 +165,26 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
   OSTREL_TRY_VOID(write_some(queue, buffers_[index(RendererBuffer::Particles)], inputs.particles,
                              "writing the particles"));
   // 13. The second write of the block with the switches known now.
-  frame.switches[0] = second_switches(frame.switches[0], values.switches.ambient_occlusion,
-                                      false, false);
+  frame.switches[0] =
+      second_switches(frame.switches[0], values.switches.ambient_occlusion, false, false);
   const auto bytes = frame_bytes(frame);
-  OSTREL_TRY_VOID(device_result("writing the frame block",
-                                queue.write_buffer(frame_.frame, 0, bytes)));
+  OSTREL_TRY_VOID(
+      device_result("writing the frame block", queue.write_buffer(frame_.frame, 0, bytes)));
   last_frame_ = frame;
   return {};
 }
 
-std::expected<void, EngineError> Renderer::render(const Gpu& gpu, Scene& scene,
-                                                  const MaterialTable& materials,
-                                                  const RenderInputs& inputs,
-                                                  const gpu::TextureView& output,
-                                                  std::uint32_t output_width,
-                                                  std::uint32_t output_height) {
+std::expected<void, EngineError> Renderer::render(
+    const Gpu& gpu, Scene& scene, const MaterialTable& materials, const RenderInputs& inputs,
+    const gpu::TextureView& output, std::uint32_t output_width, std::uint32_t output_height) {
   OSTREL_TRY_VOID(prologue(gpu, scene, materials, inputs, output_width, output_height));
   gpu::CommandEncoder encoder = gpu.device.create_command_encoder("world frame");
   encoder.clear_buffer(buffers_[index(RendererBuffer::CullStats)]);
   // The draw arguments start from their templates; the cull fills them once it runs.
   const std::uint64_t args = std::uint64_t{scene.buckets().size()} * kDrawArgsBytes;
   if (args > 0) {
-    encoder.copy_buffer_to_buffer(scene.buffers().draw_args_template, 0,
-                                  scene.buffers().draw_args, 0, args);
+    encoder.copy_buffer_to_buffer(scene.buffers().draw_args_template, 0, scene.buffers().draw_args,
+                                  0, args);
   }
   FrameRecorder recorder = graph_.begin(std::move(encoder));
   record_passes(gpu, scene, materials, recorder, output);
@@ -202,9 +198,8 @@ std::expected<void, EngineError> Renderer::render(const Gpu& gpu, Scene& scene,
   return {};
 }
 
-void Renderer::record_passes(const Gpu& /*gpu*/, const Scene& scene,
-                             const MaterialTable& materials, FrameRecorder& recorder,
-                             const gpu::TextureView& output) {
+void Renderer::record_passes(const Gpu& /*gpu*/, const Scene& scene, const MaterialTable& materials,
+                             FrameRecorder& recorder, const gpu::TextureView& output) {
   const Targets& targets = *targets_.targets;
   const gpu::TextureView& hdr = targets[TargetId::Hdr].view;
   bool cleared = false;
@@ -222,8 +217,8 @@ void Renderer::record_passes(const Gpu& /*gpu*/, const Scene& scene,
       continue;
     }
     const std::array<std::optional<gpu::RenderPassColorAttachment>, 1> colour{
-        gpu::RenderPassColorAttachment{hdr, cleared ? gpu::LoadOp::Load : gpu::LoadOp::Clear,
-                                       gpu::StoreOp::Store, {}}};
+        gpu::RenderPassColorAttachment{
+            hdr, cleared ? gpu::LoadOp::Load : gpu::LoadOp::Clear, gpu::StoreOp::Store, {}}};
     cleared = true;
     gpu::RenderPassEncoder encoder = recorder.render(pass.name, colour);
     if (draws_meshes(pass.name)) {

@@ -9,6 +9,8 @@
 //
 // Threads: every operation runs on the thread that owns the scene bridge's renderer.
 
+#include <ostrel/engine/effects/particles.hpp>
+#include <ostrel/engine/environment/far_terrain.hpp>
 #include <ostrel/engine/environment/land_field.hpp>
 #include <ostrel/engine/environment/sky_light.hpp>
 #include <ostrel/engine/render/camera.hpp>
@@ -18,6 +20,7 @@
 #include <ostrel/engine/store/materials.hpp>
 #include <ostrel/engine/store/pool_counts.hpp>
 #include <ostrel/engine/store/scene.hpp>
+#include <ostrel/engine/world/frame_world.hpp>
 
 #include <ostrel/primitives/space.hpp>
 
@@ -140,6 +143,33 @@ struct Seen {
 
 // --- the facade ------------------------------------------------------------------------------
 
+// The flames' reach from the eye: 150 × max(factor, 1), or 600 for a factor of 0 or less.
+float flame_reach(float view_distance);
+// The view-distance factor as the particles take it: 4 for 0 or less, else at least 1.
+float particle_view_factor(float view_distance);
+// The particles' wind along the day share's angle a: (0.55 + 0.25 sin 3a) × (cos a, sin a).
+std::array<float, 2> particle_wind(float day_share);
+
+// The ground grid as last built: where, from how many triangles, and its generation.
+struct GroundGridCache {
+  bool valid = false;
+  primitives::Vec3 eye;
+  std::size_t triangles = 0;
+  std::vector<std::uint32_t> grid;
+  std::uint64_t generation = 0;
+};
+// Rebuilt after 16 units of movement across the ground or a change of the triangles.
+inline constexpr float kGridMove = 16.0F;
+
+struct SnowShareCache {
+  primitives::Vec3 eye;
+  std::uint32_t frames = 0;
+  float value = 0.0F;
+};
+// Worked out again after 8 units of movement or 60 frames.
+inline constexpr float kSnowMove = 8.0F;
+inline constexpr std::uint32_t kSnowFrames = 59;
+
 // The water's two wave phases at the clock, each wrapped into 0 … 2π.
 std::array<double, 2> wave_phases(double clock);
 // The water simulation's size and cell for the water level setting: 384, 192 or 0 cells of
@@ -202,8 +232,8 @@ class Engine {
   std::expected<void, EngineError> upload();
   // One world frame into the output.
   std::expected<void, EngineError> render_with(const Camera& camera, const SkyLight& sky,
-                                               const gpu::TextureView& output,
-                                               std::uint32_t width, std::uint32_t height);
+                                               const gpu::TextureView& output, std::uint32_t width,
+                                               std::uint32_t height);
   // The drawn world emptied: what construction left, with the meshes and pipelines kept.
   void clear_world();
   // Render space moved by the shift.
@@ -223,6 +253,13 @@ class Engine {
   MaterialTable materials;
   Renderer renderer;
   std::unique_ptr<CellGraph> cells = std::make_unique<CellGraph>();
+  std::unique_ptr<FrameWorld> world = std::make_unique<FrameWorld>();
+  std::shared_ptr<const FarTerrain> far;
+  Particles particles;
+  std::vector<Flame> flames;
+  std::vector<GroundTriangle> ground_tris;
+  GroundGridCache ground_grid;
+  std::optional<SnowShareCache> snow_share;
   CellWalk walk{{kFullScreen}, std::nullopt};
   std::vector<Lamp> lamps;
   std::vector<primitives::Vec3> feet;
@@ -232,12 +269,15 @@ class Engine {
   // What the last frame gathered.
   std::vector<Lamp> frame_lamps;
   std::vector<Lamp> near_lamps;
+  std::vector<Flame> frame_flames;
   float aspect = 1.0F;
   bool outside_seen = true;
 
  private:
   Engine(Gpu gpu, Scene scene, MaterialTable materials, Renderer renderer);
   void gather_lamps(const Camera& camera, float aspect);
+  void gather_flames(const Camera& camera);
+  void refresh_caches(const Camera& camera);
 
   std::optional<Above> above_;
 };

@@ -201,8 +201,7 @@ class Renderer {
                                           const MaterialTable& materials,
                                           const RenderInputs& inputs,
                                           const gpu::TextureView& output,
-                                          std::uint32_t output_width,
-                                          std::uint32_t output_height);
+                                          std::uint32_t output_width, std::uint32_t output_height);
 
   // The land the frame reads; the frame group is made anew over it.
   std::expected<void, EngineError> set_land(const Gpu& gpu, const LandField& field);
@@ -245,8 +244,7 @@ class Renderer {
   explicit Renderer(FrameGraph graph);
   std::expected<void, EngineError> prologue(const Gpu& gpu, Scene& scene,
                                             const MaterialTable& materials,
-                                            const RenderInputs& inputs,
-                                            std::uint32_t output_width,
+                                            const RenderInputs& inputs, std::uint32_t output_width,
                                             std::uint32_t output_height);
   void record_passes(const Gpu& gpu, const Scene& scene, const MaterialTable& materials,
                      FrameRecorder& recorder, const gpu::TextureView& output);
