@@ -340,13 +340,9 @@ void Engine::refresh_caches(const Camera& camera) {
   renderer.values.snow_share = snow_share->value;
 }
 
-std::expected<void, EngineError> Engine::render_with(const Camera& camera, const SkyLight& sky,
-                                                     const gpu::TextureView& output,
-                                                     std::uint32_t width, std::uint32_t height) {
-  // 1. The uploads, timed.
-  const auto start = frame_work::Clock::now();
-  OSTREL_TRY_VOID(upload());
-  frame_work::current().upload_ms += frame_work::ms_since(start);
+std::expected<FrameGathering, EngineError> Engine::gather(const Camera& camera, const SkyLight& sky,
+                                                          std::uint32_t width,
+                                                          std::uint32_t height) {
   // 2 and 3. The view and the portal walk.
   aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1u));
   const glm::mat4 view_proj = to_glm(camera.view_projection(aspect));
@@ -380,7 +376,8 @@ std::expected<void, EngineError> Engine::render_with(const Camera& camera, const
       !walk.eye_slot || *walk.eye_slot == 0 || cells->sees_outside(*walk.eye_slot);
   // 9 to 11 and 18. The lamps.
   gather_lamps(camera, aspect);
-  std::vector<std::byte> lamp_bytes;
+  FrameGathering out;
+  std::vector<std::byte>& lamp_bytes = out.lamps;
   lamp_bytes.reserve(frame_lamps.size() * kLampRecordBytes);
   for (const Lamp& lamp : frame_lamps) {
     const auto bytes = lamps::lamp_bytes(lamp, 0, 0);
@@ -388,7 +385,7 @@ std::expected<void, EngineError> Engine::render_with(const Camera& camera, const
   }
   // 12. The flames.
   gather_flames(camera);
-  std::vector<std::byte> flame_bytes;
+  std::vector<std::byte>& flame_bytes = out.flames;
   flame_bytes.reserve(frame_flames.size() * kFlameRecordBytes);
   for (const Flame& flame : frame_flames) {
     const auto bytes = engine::flame_bytes(flame);
@@ -405,7 +402,7 @@ std::expected<void, EngineError> Engine::render_with(const Camera& camera, const
   // 21 and 22. The ground grid and the snow share.
   refresh_caches(camera);
   // 24 and 25. The ambient and the frame.
-  RenderInputs inputs;
+  RenderInputs& inputs = out.inputs;
   inputs.cell_rects = walk.rects;
   inputs.lamps = lamp_bytes;
   inputs.lamp_count = frame_lamps.size();
@@ -425,7 +422,18 @@ std::expected<void, EngineError> Engine::render_with(const Camera& camera, const
   }
   inputs.outside_seen = outside_seen;
   inputs.sealed = !sees_sky;
-  OSTREL_TRY_VOID(renderer.render(gpu, scene, materials, inputs, output, width, height));
+  return out;
+}
+
+std::expected<void, EngineError> Engine::render_with(const Camera& camera, const SkyLight& sky,
+                                                     const gpu::TextureView& output,
+                                                     std::uint32_t width, std::uint32_t height) {
+  // 1. The uploads, timed.
+  const auto start = frame_work::Clock::now();
+  OSTREL_TRY_VOID(upload());
+  frame_work::current().upload_ms += frame_work::ms_since(start);
+  const FrameGathering gathered = OSTREL_TRY(gather(camera, sky, width, height));
+  OSTREL_TRY_VOID(renderer.render(gpu, scene, materials, gathered.inputs, output, width, height));
   scene.settle();
   return {};
 }

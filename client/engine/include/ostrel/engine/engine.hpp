@@ -222,6 +222,14 @@ struct Above {
   std::optional<AbovePending> pending;
 };
 
+// A frame's gathering: the record for the renderer, whose lamp and flame spans point into the
+// lists beside it (moving the gathering keeps them).
+struct FrameGathering {
+  std::vector<std::byte> lamps;
+  std::vector<std::byte> flames;
+  RenderInputs inputs;
+};
+
 class Engine {
  public:
   static std::expected<Engine, EngineError> create(Gpu gpu, const PoolCounts& counts,
@@ -234,6 +242,10 @@ class Engine {
   std::expected<void, EngineError> render_with(const Camera& camera, const SkyLight& sky,
                                                const gpu::TextureView& output, std::uint32_t width,
                                                std::uint32_t height);
+  // The processor's share of a frame after the uploads: the portal walk (its rectangles
+  // written to the scene store), the lamps, flames and effects round the eye and the caches.
+  std::expected<FrameGathering, EngineError> gather(const Camera& camera, const SkyLight& sky,
+                                                    std::uint32_t width, std::uint32_t height);
   // The drawn world emptied: what construction left, with the meshes and pipelines kept.
   void clear_world();
   // Render space moved by the shift.
