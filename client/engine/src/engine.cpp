@@ -399,6 +399,8 @@ std::expected<FrameGathering, EngineError> Engine::gather(const Camera& camera, 
   particles.view_factor = particle_view_factor(renderer.values.view_distance);
   particles.flames_gathered = true;
   particles.fountains_run = true;
+  // 20. The water lifts of the feet.
+  frame_water_lifts = water_lifts(camera.position);
   // 21 and 22. The ground grid and the snow share.
   refresh_caches(camera);
   // 24 and 25. The ambient and the frame.
@@ -436,6 +438,35 @@ std::expected<void, EngineError> Engine::render_with(const Camera& camera, const
   OSTREL_TRY_VOID(renderer.render(gpu, scene, materials, gathered.inputs, output, width, height));
   scene.settle();
   return {};
+}
+
+std::optional<float> Engine::water_surface_at(Vec3 eye, float x, float y) {
+  if (!land) {
+    return std::nullopt;
+  }
+  const WaterSimulation simulation = water_simulation(water_level);
+  return world->water_height_at(*land, wave_phases(renderer.values.clock.value), eye, x, y,
+                                simulation.size, simulation.cell);
+}
+
+std::vector<float> Engine::water_lifts(Vec3 eye) {
+  std::vector<float> lifts(feet.size(), 0.0F);
+  if (!land) {
+    return lifts;
+  }
+  for (std::size_t i = 0; i < feet.size(); ++i) {
+    const Vec3 foot = feet[i];
+    if (std::hypot(foot.x - eye.x, foot.y - eye.y) > kLiftReach) {
+      continue;
+    }
+    const std::optional<float> still = world->still_water_at(*land, foot.x, foot.y);
+    if (!still) {
+      continue;
+    }
+    const std::optional<float> surface = water_surface_at(eye, foot.x, foot.y);
+    lifts[i] = surface ? std::max(*surface - *still, 0.0F) : 0.0F;
+  }
+  return lifts;
 }
 
 void Engine::clear_world() {

@@ -90,6 +90,17 @@ class RecordingWorld : public FrameWorld {
     return 0.25F;
   }
   void translate_cuts(Vec3 shift) override { cuts_moved = shift; }
+  // Water everywhere with x > 0: still at 1, its surface 1.5 for the finest simulation.
+  std::optional<float> still_water_at(const LandField& /*land*/, float x, float /*y*/) override {
+    return x > 0.0F ? std::optional<float>(1.0F) : std::nullopt;
+  }
+  std::optional<float> water_height_at(const LandField& /*land*/, std::array<double, 2> at,
+                                       Vec3 /*eye*/, float /*x*/, float /*y*/, std::uint32_t size,
+                                       float cell) override {
+    phases = at;
+    simulation = {size, cell};
+    return size == 384 ? 1.5F : 0.5F;
+  }
 
   std::vector<glm::vec4> reach_rects;
   Vec3 reach_eye;
@@ -98,6 +109,8 @@ class RecordingWorld : public FrameWorld {
   int snow_asked = 0;
   std::vector<glm::vec4> far_planes;
   Vec3 cuts_moved;
+  std::array<double, 2> phases{};
+  WaterSimulation simulation;
 };
 
 Lamp lamp_at(Vec3 at, std::uint32_t slot = 0, float radius = 2.0F) {
@@ -477,6 +490,47 @@ TEST_F(EngineFacade, TheSnowShareIsAskedAgainAfterSixtyFrames) {
   frame();
   EXPECT_EQ(world.snow_asked, 2);
   EXPECT_EQ(engine_->renderer.values.snow_share, 0.0F);
+}
+
+TEST_F(EngineFacade, WaterLiftsForFeetWithinFortyUnitsOverWater) {
+  auto recording = std::make_unique<RecordingWorld>();
+  RecordingWorld& world = *recording;
+  engine_->world = std::move(recording);
+  const Vec3 eye{0.0F, 0.0F, 2.0F};
+  engine_->feet = {
+      {10.0F, 0.0F, 0.0F}, {-10.0F, 0.0F, 0.0F}, {30.0F, 30.0F, 0.0F}, {39.0F, 0.0F, 100.0F}};
+  // Without land there is no water at all.
+  EXPECT_FALSE(engine_->water_surface_at(eye, 1.0F, 0.0F).has_value());
+  EXPECT_EQ(engine_->water_lifts(eye), (std::vector<float>{0, 0, 0, 0}));
+  engine_->land = LandField{};
+  engine_->renderer.values.clock = primitives::LocalTime{1.0};
+  // Over water, no water, too far across (42.4), within reach however high.
+  EXPECT_EQ(engine_->water_lifts(eye), (std::vector<float>{0.5F, 0.0F, 0.0F, 0.5F}));
+  EXPECT_EQ(world.phases, wave_phases(1.0));
+  EXPECT_EQ(world.simulation, (WaterSimulation{384, 0.75F}));
+  // A coarser setting: the surface lies below the still level, which lifts nothing.
+  engine_->water_level = 1;
+  EXPECT_EQ(engine_->water_lifts(eye), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(world.simulation, (WaterSimulation{192, 1.5F}));
+}
+
+TEST_F(EngineFacade, TheLandIsHandedToThePictureFromAboveOncePerGeneration) {
+  LandField land;
+  land.columns = 2;
+  land.rows = 2;
+  land.texel_bytes.assign(2 * 2 * kLandTexelBytes, 0);
+  engine_->land = land;
+  const AboveRequest request{0.0F, 0.0F, 0.0F, 100.0F, 8};
+  ASSERT_TRUE(engine_->draw_above(request, SkyLight{}).value_or(false));
+  ASSERT_EQ(engine_->above()->land_generation, engine_->land_generation);
+  gpu().wait();
+  ASSERT_TRUE(engine_->take_above().has_value());
+  ASSERT_TRUE(engine_->translate({192.0F, 0.0F, 0.0F}).has_value());
+  EXPECT_NE(engine_->above()->land_generation, engine_->land_generation);
+  ASSERT_TRUE(engine_->draw_above(request, SkyLight{}).value_or(false));
+  EXPECT_EQ(engine_->above()->land_generation, engine_->land_generation);
+  gpu().wait();
+  EXPECT_TRUE(engine_->take_above().has_value());
 }
 
 TEST(EngineWater, PhasesAndSimulationSizes) {

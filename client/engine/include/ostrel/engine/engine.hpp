@@ -169,6 +169,8 @@ struct SnowShareCache {
 // Worked out again after 8 units of movement or 60 frames.
 inline constexpr float kSnowMove = 8.0F;
 inline constexpr std::uint32_t kSnowFrames = 59;
+// Feet farther across the ground from the eye get no water lift.
+inline constexpr float kLiftReach = 40.0F;
 
 // The water's two wave phases at the clock, each wrapped into 0 … 2π.
 std::array<double, 2> wave_phases(double clock);
@@ -242,6 +244,11 @@ class Engine {
   std::expected<void, EngineError> render_with(const Camera& camera, const SkyLight& sky,
                                                const gpu::TextureView& output, std::uint32_t width,
                                                std::uint32_t height);
+  // The drawn water's height at (x, y) with its waves, none without land.
+  std::optional<float> water_surface_at(primitives::Vec3 eye, float x, float y);
+  // Per foot: how far the water's surface stands over its still level, for feet within 40
+  // units of the eye across the ground; 0 elsewhere.
+  std::vector<float> water_lifts(primitives::Vec3 eye);
   // The processor's share of a frame after the uploads: the portal walk (its rectangles
   // written to the scene store), the lamps, flames and effects round the eye and the caches.
   std::expected<FrameGathering, EngineError> gather(const Camera& camera, const SkyLight& sky,
@@ -277,11 +284,14 @@ class Engine {
   std::vector<primitives::Vec3> feet;
   std::optional<LandField> land;
   std::uint64_t land_generation = 0;
+  // The water level setting: 0 the finest simulation.
+  std::uint32_t water_level = 0;
 
   // What the last frame gathered.
   std::vector<Lamp> frame_lamps;
   std::vector<Lamp> near_lamps;
   std::vector<Flame> frame_flames;
+  std::vector<float> frame_water_lifts;
   float aspect = 1.0F;
   bool outside_seen = true;
 

@@ -19,6 +19,7 @@
 namespace ostrel::engine {
 
 class CellGraph;
+struct LandField;
 
 // The view the cut reaches are written for: the cell graph, the walk's rectangles and the eye.
 struct CutView {
@@ -49,6 +50,19 @@ class FrameWorld {
   // FarTerrain::update with the planes it may draw in; FarTerrain::translate.
   virtual void far_update(std::span<const glm::vec4> /*planes*/) {}
   virtual void far_translate(primitives::Vec3 /*shift*/) {}
+  // water::height_at on the land field: the drawn water's height at (x, y) with its waves
+  // for the two phases, the eye and the simulation; none where the land has no water.
+  virtual std::optional<float> water_height_at(const LandField& /*land*/,
+                                               std::array<double, 2> /*phases*/,
+                                               primitives::Vec3 /*eye*/, float /*x*/, float /*y*/,
+                                               std::uint32_t /*simulation_size*/,
+                                               float /*simulation_cell*/) {
+    return std::nullopt;
+  }
+  // The still water level at (x, y) where the land has water there.
+  virtual std::optional<float> still_water_at(const LandField& /*land*/, float /*x*/, float /*y*/) {
+    return std::nullopt;
+  }
   // weather::snow_share at the eye.
   virtual float snow_share(primitives::Vec3 /*eye*/) { return 0.0F; }
 };
