@@ -32,16 +32,6 @@ Vec3 moved(Vec3 p, Vec3 shift) {
   return {p.x + shift.x, p.y + shift.y, p.z + shift.z};
 }
 
-glm::mat4 to_glm(const Mat4& m) {
-  glm::mat4 out;
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      out[c][r] = at(m, r, c);
-    }
-  }
-  return out;
-}
-
 void put_word(std::array<std::byte, kLampRecordBytes>& out, std::size_t word, std::uint32_t v) {
   for (std::size_t k = 0; k < 4; ++k) {
     out[word * 4 + k] = static_cast<std::byte>(v >> (8 * k));
@@ -345,7 +335,7 @@ std::expected<FrameGathering, EngineError> Engine::gather(const Camera& camera, 
                                                           std::uint32_t height) {
   // 2 and 3. The view and the portal walk.
   aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1u));
-  const glm::mat4 view_proj = to_glm(camera.view_projection(aspect));
+  const glm::mat4 view_proj = renderer::to_glm(camera.view_projection(aspect));
   const float size_factor = renderer.values.view_distance > 0.0F
                                 ? std::tan(camera.fov / 2.0F) / std::tan(kReferenceHalfFov) * 0.25F
                                 : 0.0F;
@@ -577,7 +567,7 @@ std::expected<bool, EngineError> Engine::draw_above(const AboveRequest& request,
     above.picture_view = OSTREL_TRY(device_result(above.picture.create_view()));
   }
   // 8. The walk for this camera, square and without the size factor.
-  const glm::mat4 view_proj = to_glm(camera.view_projection(1.0F));
+  const glm::mat4 view_proj = renderer::to_glm(camera.view_projection(1.0F));
   CellWalk above_walk =
       cells->visibility(camera.cell, camera.position, camera.far, view_proj, 0.0F);
   gpu::Queue queue = gpu.queue;

@@ -303,6 +303,16 @@ std::vector<BucketRun> bucket_runs(std::span<const Bucket> buckets,
 
 namespace renderer {
 
+glm::mat4 to_glm(const Mat4& m) {
+  glm::mat4 out;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      out[c][r] = at(m, r, c);
+    }
+  }
+  return out;
+}
+
 float day_share_change(float from, float to) {
   const float d = std::fabs(to - from);
   return std::min(d, 1.0F - d);

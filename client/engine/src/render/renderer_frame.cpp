@@ -36,16 +36,6 @@ bool draws_meshes(std::string_view pass) {
   return pass == "gbuffer";
 }
 
-glm::mat4 to_glm(const Mat4& m) {
-  glm::mat4 out;
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      out[c][r] = at(m, r, c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene,
@@ -159,7 +149,7 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
   view.eye = {inputs.camera.position.x, inputs.camera.position.y, inputs.camera.position.z};
   view.planes = planes;
   view.cell_rects = inputs.cell_rects;
-  view.view_proj = to_glm(inputs.camera.view_projection(aspect));
+  view.view_proj = renderer::to_glm(inputs.camera.view_projection(aspect));
   translucent_ = scene.sorted_translucent(view).size();
   faded_ = scene.sorted_faded(view, 16384).size();
   OSTREL_TRY_VOID(write_some(queue, buffers_[index(RendererBuffer::Particles)], inputs.particles,

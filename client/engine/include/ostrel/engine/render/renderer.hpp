@@ -32,6 +32,7 @@
 #include <ostrel/primitives/space.hpp>
 #include <ostrel/primitives/time.hpp>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
 #include <array>
@@ -293,6 +294,9 @@ float day_share_change(float from, float to);
 // A change of more than 0.01 restarts the histories.
 inline constexpr float kDayJump = 0.01F;
 inline constexpr std::uint32_t kSettleFrames = 12;
+
+// The matrix as the scene store's views take it.
+glm::mat4 to_glm(const Mat4& m);
 
 // The scale held in 0.1 … 1.0 (not a number: 1).
 float clamp_scale(float scale);
