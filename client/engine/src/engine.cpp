@@ -626,8 +626,9 @@ std::optional<AbovePixels> Engine::take_above() {
   }
   AbovePending& pending = *above_->pending;
   if (!pending.done->load(std::memory_order_acquire)) {
-    (void)gpu.device.poll(gpu::PollType::Poll);
-    if (!pending.done->load(std::memory_order_acquire)) {
+    // One poll that does not wait; a device that cannot be polled has nothing ready either.
+    const auto polled = gpu.device.poll(gpu::PollType::Poll);
+    if (!polled || !pending.done->load(std::memory_order_acquire)) {
       return std::nullopt;
     }
   }
