@@ -141,6 +141,8 @@ struct Published {
 
   static client_config::Config world(const std::string& host) {
     client_config::Config config = test_config();
+    // The world is chosen, not connected to.
+    config.connect = false;
     config.host = host;
     config.port = 9000;
     config.world_status = "http://" + host + "/status";
@@ -188,6 +190,7 @@ TEST(PublishedFetch, WithoutAnAddressOrAHookNothingStartsAndThePackIsNone) {
   {
     Published p;
     client_config::Config config = test_config();
+    config.connect = false;
     config.host = "far.example";
     config.world_status.reset();
     p.bring_up(config);
