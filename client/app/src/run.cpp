@@ -30,6 +30,9 @@ std::expected<client_runtime::CleanupLog, client_runtime::StartupError> run(
     return std::unexpected(std::move(app.error()));
   }
   client_platform::HeadlessShell shell;
+  if (auto started = (*app)->start_shell(shell); !started) {
+    return std::unexpected(std::move(started.error()));
+  }
   while ((*app)->frame_with_drawing(shell, true)) {
   }
   const std::uint64_t frames = (*app)->frames_presented();

@@ -349,6 +349,7 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   player.teleport = ports.make_teleport();
 
   app->diagnostics.records = ports.make_diagnostics();
+  app->port_makers = ports;
   app->diagnostics.slow_frame_threshold_ms = threshold;
   app->config = std::move(config);
 
@@ -384,6 +385,7 @@ void App::release() {
   session.published_places.reset();
   session.published_navigation.reset();
   session.fetch_hook.reset();
+  session.text_fetch_hook.reset();
   platform.dialog.reset();
   session.connect_failure.reset();
   world.object_stream.reset();
@@ -400,6 +402,8 @@ void App::release() {
   session.pending_logon_record.reset();
   session.adopted_store.reset();
   world.hud.reset();
+  world.taboo_table.reset();
+  player.spell_table.reset();
   player.teleport.reset();
   world.anim_assets.reset();
   session.population_listener.reset();

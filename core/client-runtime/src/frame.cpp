@@ -155,6 +155,8 @@ bool App::frame_with_drawing(Shell& shell, bool draw) {
   open_phase(spans, events, FrameStep::Packets);
   open_phase(spans, events, FrameStep::AssetCache);
   open_phase(spans, events, FrameStep::Ui);
+  // What the chosen world published since the last frame.
+  take_published();
   open_phase(spans, events, FrameStep::World);
 
   if (draw && !draw_frame(platform, frame, world, diagnostics, config, shell, spans)) {

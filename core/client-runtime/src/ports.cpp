@@ -73,6 +73,10 @@ std::unique_ptr<HudPort> PortMakers::make_hud() const {
   return make_or_null<HudPort, NullHud>(hud);
 }
 
+std::unique_ptr<AudioPort> PortMakers::make_audio(const AudioStart& start) const {
+  return make_or_null<AudioPort, NullAudio>(audio, start);
+}
+
 std::unique_ptr<DiagnosticsPort> PortMakers::make_diagnostics() const {
   return make_or_null<DiagnosticsPort, NullDiagnostics>(diagnostics);
 }

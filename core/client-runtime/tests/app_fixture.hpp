@@ -96,6 +96,8 @@ class FakeWindow final : public client_platform::NullWindow {
   void hold_at_login_size(bool hold) override {
     note(journal_, fmt::format("window.hold_at_login_size {}", hold));
   }
+  std::vector<client_contract::DisplayMode> display_modes() const override { return modes; }
+  std::optional<std::uint32_t> render_scale() const override { return scale; }
   bool player_sizes_window() const override { return player_sizes; }
   bool full_screen_of_its_own() const override { return own_full_screen; }
   client_platform::PumpedEvents pump_events(std::uint32_t w, std::uint32_t h,
@@ -114,6 +116,8 @@ class FakeWindow final : public client_platform::NullWindow {
   }
 
   bool window = false;
+  std::vector<client_contract::DisplayMode> modes;
+  std::optional<std::uint32_t> scale;
   std::optional<client_platform::WindowRect> rect;
   std::optional<client_platform::FrameMetrics> metrics;
   client_contract::MonitorMetrics screen{.monitor_w = 1920, .monitor_h = 1080};
@@ -168,7 +172,7 @@ class RecordingPresentation final : public client_platform::Presentation {
   PresentResult capture_png(const std::filesystem::path&) override {
     return call("capture_png", true);
   }
-  std::optional<client_contract::Adapter> graphics_adapter() const override { return std::nullopt; }
+  std::optional<client_contract::Adapter> graphics_adapter() const override { return adapter; }
   std::optional<std::uint32_t> render_scale_in_use() const override { return std::nullopt; }
   std::vector<client_contract::UiRequest> apply_device_preference_requests(
       std::vector<client_contract::UiRequest> requests) override {
@@ -187,6 +191,7 @@ class RecordingPresentation final : public client_platform::Presentation {
   client_platform::SceneMut* scene_mut() override { return nullptr; }
 
   std::function<void()> on_draw;
+  std::optional<client_contract::Adapter> adapter;
   bool fail_start = false;
   bool fail_end = false;
   bool fail_draw = false;
@@ -235,7 +240,13 @@ class RecordingShell final : public client_platform::Shell {
     }
     return {};
   }
-  void start_input(client_platform::ShellRuntime&) override {}
+  void start_input(client_platform::ShellRuntime&) override { note(journal_, "shell.start_input"); }
+  void set_ui_started() override { note(journal_, "shell.set_ui_started"); }
+  bool has_character_session() const override { return character_session; }
+  void set_character_session_input_maps(bool in_world) override {
+    note(journal_, fmt::format("shell.set_character_session_input_maps {}", in_world));
+  }
+  void bring_up_ui(client_platform::ShellRuntime&) override { note(journal_, "shell.bring_up_ui"); }
   void session_ended(client_platform::ShellRuntime&) override {}
   client_platform::shutdown::Outcome save_bindings() override {
     note(journal_, "shell.save_bindings");
@@ -252,6 +263,7 @@ class RecordingShell final : public client_platform::Shell {
   std::function<void(client_platform::ShellRuntime&)> on_window_input;
   std::function<void()> on_draw_ui;
   bool fail_draw_ui = false;
+  bool character_session = false;
   client_platform::shutdown::Outcome bindings = client_platform::shutdown::Outcome::Nothing;
 
  private:

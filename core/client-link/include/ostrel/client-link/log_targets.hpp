@@ -12,6 +12,10 @@ inline constexpr primitives::log::Target kLink{"ostrel::client_link"};
 inline constexpr primitives::log::Target kRequests{"ostrel::client_link::requests"};
 // The bulk patch stream.
 inline constexpr primitives::log::Target kBulkPatch{"ostrel::client_link::bulk_patch"};
+// What a world publishes beside its status address, and its served art pack.
+inline constexpr primitives::log::Target kPublished{"ostrel::client_link::published"};
+// The weenie lists the admin window reads.
+inline constexpr primitives::log::Target kWeenieList{"ostrel::client_link::weenie_list"};
 // Every received datagram, when the trace is on.
 inline constexpr primitives::log::Target kNetTrace = primitives::log::trace_targets::kNet;
 

@@ -255,6 +255,16 @@ class Shell {
   virtual void input_use_time(double now) = 0;
   // Appends the actions the input layer gathered to the runtime's queue.
   virtual void hand_on(std::vector<KeyAction>& queue) = 0;
+
+  // The shell start's part. Each answers as a shell without a user interface unless the
+  // shell has one.
+  // Marks the user interface as started.
+  virtual void set_ui_started() {}
+  // The input layer is in a character session.
+  virtual bool has_character_session() const { return false; }
+  virtual void set_character_session_input_maps(bool /*in_world*/) {}
+  // Builds the user interface over the runtime.
+  virtual void bring_up_ui(ShellRuntime& /*runtime*/) {}
 };
 
 // No front end, no input layer, no bindings to save.

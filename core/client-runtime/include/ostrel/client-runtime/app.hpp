@@ -18,7 +18,11 @@
 #include <ostrel/client-config/connect_failure.hpp>
 #include <ostrel/client-contract/pregame_view.hpp>
 #include <ostrel/client-link/bulk_patch.hpp>
+#include <ostrel/client-link/fetch_thread.hpp>
+#include <ostrel/client-link/guarded.hpp>
 #include <ostrel/client-link/net.hpp>
+#include <ostrel/client-link/published.hpp>
+#include <ostrel/client-link/served_pack.hpp>
 #include <ostrel/client-net/events.hpp>
 #include <ostrel/client-net/position.hpp>
 #include <ostrel/client-platform/clock.hpp>
@@ -71,10 +75,19 @@ void write_form(std::string& out, const EdgeRect& rect);
 enum class RunState : std::uint8_t { Running = 2, Stopped = 3 };
 
 // A text a background fetch publishes for the frame to take.
-struct PublishedSlot {
-  std::mutex mutex;
-  std::optional<std::string> text;
+using PublishedSlot = client_link::Guarded<std::string>;
+
+// The served art pack of the world whose overlay address key `key` names.
+struct WorldPack {
+  std::string key;
+  client_link::PackState state;
 };
+using SharedWorldPack = std::shared_ptr<client_link::Guarded<WorldPack>>;
+
+// Stores `state` when the pack still belongs to the world of `key`; a result for a world that
+// has since been replaced is dropped, as is every result once the pack is abandoned.
+void settle_pack(client_link::Guarded<WorldPack>& pack, std::string_view key,
+                 client_link::PackState state);
 
 // The listener the login handling tells the world's connection count.
 class PopulationListener {
@@ -83,9 +96,8 @@ class PopulationListener {
   virtual void connections(std::uint32_t count) = 0;
 };
 
-// Fetches a named thing with a number: bytes, or why not.
-using FetchHook = std::function<std::expected<std::vector<std::uint8_t>, std::string>(
-    std::string_view name, std::uint64_t number)>;
+// Fetches an address with a size limit: bytes, or why not.
+using FetchHook = client_link::ByteFetch;
 
 // The window, clock, pacer, dialog, pump and presentation, with the window's plain state.
 struct Platform {
@@ -166,7 +178,13 @@ struct SessionRoad {
   client_contract::PregameView pregame;
   std::shared_ptr<PublishedSlot> published_places = std::make_shared<PublishedSlot>();
   std::shared_ptr<PublishedSlot> published_navigation = std::make_shared<PublishedSlot>();
+  // The program installs its web fetches here; without a text fetch nothing is fetched.
   std::shared_ptr<FetchHook> fetch_hook;
+  std::shared_ptr<client_link::TextFetch> text_fetch_hook;
+  SharedWorldPack world_pack = std::make_shared<client_link::Guarded<WorldPack>>();
+  // How the fetch threads start, and how the published fetch waits between busy answers.
+  client_link::StartThread start_thread = client_link::detached_threads();
+  client_link::published::Wait fetch_wait;
   std::unique_ptr<PopulationListener> population_listener;
   // 3: the scripted or automatic login finished.
   std::uint8_t login_progress = 0;
@@ -187,6 +205,7 @@ struct WorldSide {
   std::unique_ptr<HudPort> hud;
   std::optional<client_config::SceneConfig> static_scene;
   std::optional<client_config::SceneConfig> static_view;
+  std::shared_ptr<const assets::TabooTable> taboo_table;
 };
 
 // The player's movement, keys, travel and teleports.
@@ -199,6 +218,8 @@ struct PlayerSide {
   std::array<float, 2> orbit_stick{};
   std::unique_ptr<TravelPort> travel;
   std::unique_ptr<TeleportPort> teleport;
+  // The spell table travel plans with.
+  std::shared_ptr<const assets::SpellTable> spell_table;
 };
 
 // The plugin hook's lists.
@@ -256,6 +277,12 @@ float slow_frame_threshold(std::optional<float> hitch_ms, std::optional<std::str
 EdgeRect worked_out_window_rect(client_platform::Size opened,
                                 const client_contract::MonitorMetrics& metrics);
 
+// The standard display modes, used when the window host reports none.
+std::vector<client_contract::DisplayMode> standard_display_modes();
+
+// The audio's seed: the clock's Unix time in seconds, or 1 when the clock has none.
+std::uint32_t ran2_seed(const client_platform::Clock& clock);
+
 // The travel store files: the `--nav-store` folder with no prefix, else the preferences file's
 // folder (none when it has none) with "navigation-".
 StoreFiles travel_store_files(const client_config::Config& config);
@@ -289,6 +316,27 @@ class App final : public client_platform::ShellRuntime {
   static void restart_rendering_system(client_platform::Presentation& presentation,
                                        std::uint32_t width, std::uint32_t height);
 
+  // The shell start, once, after bring-up and before the first frame: input, audio,
+  // preferences, the shell's user interface, the world's facts and the game tables.
+  std::expected<void, StartupError> start_shell(client_platform::Shell& shell);
+  // Registers the display modes and the render scale, loads the player's preferences file and
+  // chooses a picture quality for the graphics card when the player has not.
+  void start_preferences();
+  // Fills the game tables from the current store; each table that cannot be read is logged
+  // and left empty.
+  void load_store_tables();
+  // After the store was replaced: drops what was read from the old store and loads again.
+  void reload_store_tables();
+  // A fresh store: the base files without their old overlay, with the world's overlay laid
+  // over them; not installed.
+  std::expected<dat::RetailDatStore, data_sets::Refusal> reopen_store_noting() const;
+  // The configured world's facts into the HUD, the model and the pregame view.
+  void apply_world_facts();
+  // Fresh slots for the configured world and the background fetch of what it publishes.
+  void fetch_map_places();
+  // The frame's poll: published places into the pregame view, portals to travel.
+  void take_published();
+
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);
   // Writes the window's place and size into the preferences being saved.
@@ -310,9 +358,15 @@ class App final : public client_platform::ShellRuntime {
   PlayerSide player;
   HookSide hooks;
   Diagnostics diagnostics;
+  // How bring-up made the ports; the shell start makes the audio with it.
+  PortMakers port_makers;
 
  private:
+  // Whether the sound table's waves are made again when the table keeps its id.
+  enum class WavesFrom : std::uint8_t { KeptTable, NewStore };
+
   App() = default;
+  void load_tables(WavesFrom waves);
   // Releases the components in their declared order.
   void release();
 };

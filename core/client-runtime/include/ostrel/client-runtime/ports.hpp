@@ -10,18 +10,30 @@
 //
 // Main thread only, like the App.
 
+#include <ostrel/assets/mappings.hpp>
+#include <ostrel/assets/skill_table.hpp>
+#include <ostrel/assets/spell_table.hpp>
+#include <ostrel/assets/text_tables.hpp>
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/render_prefs.hpp>
+#include <ostrel/client-contract/fidelity.hpp>
+#include <ostrel/client-model/spell_components.hpp>
 #include <ostrel/client-model/world.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
+#include <ostrel/primitives/era.hpp>
+#include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/world_rules.hpp>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ostrel::client_runtime {
 
@@ -90,17 +102,42 @@ class NullWorldPresentation final : public WorldPresentationPort {
   void use_saved_render_preferences(const client_config::RenderPreferences&) override {}
 };
 
-// The sound service; the App holds none until the shell starts it.
+// The sound service; the App holds none until the shell starts it. The answers given here
+// are a silent audio's, without an output device.
 class AudioPort {
  public:
   virtual ~AudioPort() = default;
 
   virtual void set_focus(bool focused) = 0;
+  // The output device's sample rate; none without an output.
+  virtual std::optional<std::uint32_t> sample_rate() const { return std::nullopt; }
+  // The seed the audio drew for itself.
+  virtual std::uint32_t own_seed() const = 0;
+  // Loads the sound table; false when it cannot.
+  virtual bool load_sound_table(const dat::RetailDatStore& /*store*/, primitives::DataId /*id*/) {
+    return false;
+  }
+  virtual void release_table_waves(primitives::DataId /*id*/) {}
+  virtual void create_table_waves(const dat::RetailDatStore& /*store*/, primitives::DataId /*id*/) {
+  }
+};
+
+// What the shell start makes the audio with.
+struct AudioStart {
+  // The preferences file the audio reads its own preferences from.
+  std::filesystem::path preferences;
+  std::uint32_t seed = 1;
+  bool sound = false;
 };
 
 class NullAudio final : public AudioPort {
  public:
+  explicit NullAudio(const AudioStart& start = {}) : seed_(start.seed) {}
   void set_focus(bool) override {}
+  std::uint32_t own_seed() const override { return seed_; }
+
+ private:
+  std::uint32_t seed_ = 1;
 };
 
 // The movement commands, the held movement keys and the action queue.
@@ -135,6 +172,9 @@ class TravelPort {
   virtual ~TravelPort() = default;
 
   virtual const StoreFiles& store_files() const = 0;
+  // The portals the world publishes, as a text; travel without a planner ignores them.
+  virtual void set_published(std::string /*portals*/) {}
+  virtual void forget_published() {}
 };
 
 class NullTravel final : public TravelPort {
@@ -146,6 +186,14 @@ class NullTravel final : public TravelPort {
   StoreFiles files_;
 };
 
+// What the interaction layer holds for the App to fill: the chat pose table read from the
+// data files, and the preference changes the frame's interaction step passes on to the front
+// end.
+struct InteractionTables {
+  std::shared_ptr<const assets::ChatPoseTable> chat_pose_table;
+  client_contract::PresetValues preference_changes;
+};
+
 // The interaction layer.
 class InteractionPort {
  public:
@@ -153,11 +201,16 @@ class InteractionPort {
 
   // Serves the kept appraisals; with `final` they are written out.
   virtual void service_kept_appraisals(bool final) = 0;
+  virtual InteractionTables& tables() = 0;
 };
 
 class NullInteraction final : public InteractionPort {
  public:
   void service_kept_appraisals(bool) override {}
+  InteractionTables& tables() override { return tables_; }
+
+ private:
+  InteractionTables tables_;
 };
 
 // The dialog service. Bring-up, the frame and shutdown only make and release it.
@@ -168,10 +221,40 @@ class DialogPort {
 
 class NullDialogs final : public DialogPort {};
 
-// The HUD model. Bring-up, the frame and shutdown only make and release it.
+// The era the HUD shows: whether the configuration forced it, the era itself, the era
+// feature flags and whether the world speaks the 1999 form.
+struct HudEra {
+  bool forced = false;
+  primitives::EraId shown = primitives::EraId::Eor;
+  primitives::EraFeatureOverrides features;
+  bool wire_1999 = false;
+};
+
+// The HUD model, and the game tables it reads from the data files. The answers given here are
+// a HUD's without tables.
 class HudPort {
  public:
   virtual ~HudPort() = default;
+
+  // Reads its tables from the store, with the game model at hand; it logs its own failures.
+  virtual void load_tables(const dat::RetailDatStore& /*store*/, client_model::World& /*world*/) {}
+  virtual void forget_tables() {}
+  virtual const assets::Attribute2ndTable* attribute_2nd_table() const { return nullptr; }
+  virtual const assets::QualityFilter* quality_filter() const { return nullptr; }
+  // Every material number of its material list, with the name it gives it (none: no name);
+  // none without the list.
+  virtual std::optional<std::vector<std::pair<std::uint32_t, std::optional<std::string>>>>
+  material_entries() const {
+    return std::nullopt;
+  }
+  // A spell table made of copies of its spell parts; none while it holds none.
+  virtual std::optional<assets::SpellTable> spell_table() const { return std::nullopt; }
+  // Its list of 32-bit pairs (the school packs).
+  virtual std::map<std::uint32_t, std::uint32_t> spell_pairs() const { return {}; }
+  // A component catalogue made of copies of its three component tables.
+  virtual client_model::ComponentCatalogue component_catalogue() const { return {}; }
+  virtual void show_era(const HudEra& /*era*/) {}
+  virtual void set_world_rules(const primitives::WorldRules& /*rules*/) {}
 };
 
 class NullHud final : public HudPort {};
@@ -208,6 +291,7 @@ struct PortMakers {
   std::function<std::unique_ptr<InteractionPort>()> interaction;
   std::function<std::unique_ptr<DialogPort>()> dialogs;
   std::function<std::unique_ptr<HudPort>()> hud;
+  std::function<std::unique_ptr<AudioPort>(const AudioStart&)> audio;
   std::function<std::unique_ptr<DiagnosticsPort>()> diagnostics;
 
   std::unique_ptr<ObjectStreamPort> make_object_stream(
@@ -220,6 +304,7 @@ struct PortMakers {
   std::unique_ptr<InteractionPort> make_interaction() const;
   std::unique_ptr<DialogPort> make_dialogs() const;
   std::unique_ptr<HudPort> make_hud() const;
+  std::unique_ptr<AudioPort> make_audio(const AudioStart& start) const;
   std::unique_ptr<DiagnosticsPort> make_diagnostics() const;
 };
 

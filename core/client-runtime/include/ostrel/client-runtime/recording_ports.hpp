@@ -76,6 +76,7 @@ class RecordingAudio final : public AudioPort {
   explicit RecordingAudio(PortJournal journal) : note_(std::move(journal), "audio") {}
 
   void set_focus(bool focused) override;
+  std::uint32_t own_seed() const override { return 1; }
 
  private:
   ReleaseNote note_;
@@ -116,9 +117,11 @@ class RecordingInteraction final : public InteractionPort {
   explicit RecordingInteraction(PortJournal journal) : note_(std::move(journal), "interaction") {}
 
   void service_kept_appraisals(bool final) override;
+  InteractionTables& tables() override { return tables_; }
 
  private:
   ReleaseNote note_;
+  InteractionTables tables_;
 };
 
 class RecordingDialogs final : public DialogPort {
