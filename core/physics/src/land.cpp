@@ -1,6 +1,8 @@
 #include <ostrel/physics/land.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
+#include "plane_internal.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -151,7 +153,9 @@ std::expected<LandblockCollision, PhysicsError> LandblockCollision::build(
   const std::uint32_t by = landblock & 0xFF;
   bool any_water = false;
   bool all_water = true;
-  land.polygons.reserve(2 * kCells);
+  // The triangles' corners first, then their planes in one pass with nothing else between
+  // them, then the polygons.
+  std::array<std::array<Vec3, 3>, 2 * kCells> triangles;
   for (std::uint32_t i = 0; i < 8; ++i) {
     for (std::uint32_t k = 0; k < 8; ++k) {
       const std::uint32_t x = bx * 8 + i;
@@ -161,23 +165,12 @@ std::expected<LandblockCollision, PhysicsError> LandblockCollision::build(
       const std::uint32_t cell = i * 8 + k;
       land.split[cell] = cut ? 1 : 0;
       auto vertex = [&](std::uint32_t a, std::uint32_t b) { return land.vertices[a * 9 + b]; };
-      auto raised = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> corners) {
-        return std::any_of(corners.begin(), corners.end(),
-                           [&](const auto& c) { return vertex(c.first, c.second).z != 0.0F; });
-      };
       if (cut) {
-        land.polygons.push_back(
-            Polygon::make({vertex(i, k), vertex(i + 1, k), vertex(i + 1, k + 1)}));
-        land.raised[2 * cell] = raised({{i, k}, {i + 1, k}, {i + 1, k + 1}});
-        land.polygons.push_back(
-            Polygon::make({vertex(i, k), vertex(i + 1, k + 1), vertex(i, k + 1)}));
-        land.raised[2 * cell + 1] = raised({{i, k}, {i + 1, k + 1}, {i, k + 1}});
+        triangles[2 * cell] = {vertex(i, k), vertex(i + 1, k), vertex(i + 1, k + 1)};
+        triangles[2 * cell + 1] = {vertex(i, k), vertex(i + 1, k + 1), vertex(i, k + 1)};
       } else {
-        land.polygons.push_back(Polygon::make({vertex(i, k), vertex(i + 1, k), vertex(i, k + 1)}));
-        land.raised[2 * cell] = raised({{i, k}, {i + 1, k}, {i, k + 1}});
-        land.polygons.push_back(
-            Polygon::make({vertex(i + 1, k + 1), vertex(i, k + 1), vertex(i + 1, k)}));
-        land.raised[2 * cell + 1] = raised({{i + 1, k + 1}, {i, k + 1}, {i + 1, k}});
+        triangles[2 * cell] = {vertex(i, k), vertex(i + 1, k), vertex(i, k + 1)};
+        triangles[2 * cell + 1] = {vertex(i + 1, k + 1), vertex(i, k + 1), vertex(i + 1, k)};
       }
       int wet = 0;
       for (const auto& [a, b] : {std::pair{i, k}, {i + 1, k}, {i, k + 1}, {i + 1, k + 1}}) {
@@ -188,6 +181,23 @@ std::expected<LandblockCollision, PhysicsError> LandblockCollision::build(
       all_water = all_water && wet == 4;
     }
   }
+  std::array<std::optional<Plane>, 2 * kCells> planes;
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    planes[t] = detail::plane_of(std::span<const Vec3, 3>(triangles[t]));
+  }
+  // The polygons' vertex lists are allocated before the list that holds the polygons: freed
+  // blocks leave small chunks the allocator hands straight back, which a large request made
+  // first would have it merge and split again.
+  std::array<Polygon, 2 * kCells> made;
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    Polygon& polygon = made[t];
+    polygon.vertices.assign(triangles[t].begin(), triangles[t].end());
+    polygon.plane = planes[t].value_or(Plane{});
+    polygon.usable = planes[t].has_value();
+    land.raised[t] = std::any_of(triangles[t].begin(), triangles[t].end(),
+                                 [](const Vec3& v) { return v.z != 0.0F; });
+  }
+  land.polygons.assign(std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
   land.block_water = all_water ? 2 : (any_water ? 1 : 0);
   land.top = height_table[highest] + 200.0F;
   land.bottom = height_table[lowest] - 1.0F;
