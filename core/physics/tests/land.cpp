@@ -304,15 +304,14 @@ TEST(LandblockCollision, TrianglesMatchThePolygonMakerOverRandomBlocks) {
                                                      corner(i + 1, k + 1)},
                                                     {corner(i, k), corner(i + 1, k + 1),
                                                      corner(i, k + 1)}}}
-                : std::array<std::vector<Vec3>, 2>{{{corner(i, k), corner(i + 1, k),
-                                                     corner(i, k + 1)},
-                                                    {corner(i + 1, k + 1), corner(i, k + 1),
-                                                     corner(i + 1, k)}}};
+                : std::array<std::vector<Vec3>, 2>{
+                      {{corner(i, k), corner(i + 1, k), corner(i, k + 1)},
+                       {corner(i + 1, k + 1), corner(i, k + 1), corner(i + 1, k)}}};
         for (std::uint32_t t = 0; t < 2; ++t) {
           const Polygon expected = Polygon::make(corners[t]);
           const Polygon& got = block->polygons[2 * cell + t];
-          const auto where = ::testing::Message() << "round " << round << " cell " << cell
-                                                  << " triangle " << t;
+          const auto where = ::testing::Message()
+                             << "round " << round << " cell " << cell << " triangle " << t;
           ASSERT_EQ(got.vertices.size(), 3U) << where;
           for (std::size_t v = 0; v < 3; ++v) {
             EXPECT_TRUE(same_bits(got.vertices[v], expected.vertices[v])) << where;
