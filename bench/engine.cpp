@@ -16,8 +16,19 @@
 // vertex upload, the bind groups, the rounds and the recording of its pass), the GPU
 // submission left out, next to copying the same vertex bytes into a mapped buffer; goal:
 // within 3 times.
+//
+// The mesh passes' bucket drawing: 10,000 and 60,000 buckets in runs of one pipeline kind,
+// recorded as one multi-draw indirect call per run next to one indirect draw per bucket in the
+// same run; goal: at least 10 times faster at 60,000.
+//
+// The facade's processor work of a frame (the walk, 1,000 world lamps and 1,024 flames
+// gathered round the eye, the caches, the frame record), the uploads and the GPU left out,
+// next to copying the same lamp and flame bytes the record carries.
 
 #include "counting_allocator.hpp"
+
+#include <ostrel/engine/engine.hpp>
+#include <ostrel/engine/render/renderer.hpp>
 
 #include <ostrel/engine/render/gpu.hpp>
 #include <ostrel/engine/render/graph.hpp>
@@ -463,5 +474,186 @@ void BM_OverlayReferenceCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(b.bytes));
 }
 BENCHMARK(BM_OverlayReferenceCopy)->Unit(benchmark::kMillisecond);
+
+// --- mesh bucket drawing ------------------------------------------------------------------------
+
+struct BucketBench {
+  gpu::RenderPipeline pipeline;
+  gpu::Buffer indirect;
+  gpu::Buffer indices;
+  std::vector<engine::Bucket> buckets;
+  std::optional<gpu::RenderPassColorAttachment> colour;
+
+  BucketBench() {
+    Bench& b = bench();
+    const engine::Gpu& g = b.gpu;
+    const gpu::ShaderModule module =
+        must(g.shader("buckets",
+                      "@vertex\nfn vs(@builtin(vertex_index) i: u32) -> "
+                      "@builtin(position) vec4<f32> {\n  return vec4<f32>(0.0);\n}\n"
+                      "@fragment\nfn fs() -> @location(0) vec4<f32> {\n"
+                      "  return vec4<f32>(0.0);\n}\n"),
+             "the shader");
+    gpu::RenderPipelineDescriptor descriptor;
+    descriptor.label = "buckets";
+    descriptor.layout = must(g.device.create_pipeline_layout({"buckets", {}}), "the layout");
+    descriptor.vertex.module = module;
+    descriptor.vertex.entry_point = "vs";
+    gpu::FragmentState fragment;
+    fragment.module = module;
+    fragment.entry_point = "fs";
+    fragment.targets.push_back(
+        gpu::ColorTargetState{gpu::TextureFormat::Rgba8Unorm, std::nullopt, gpu::ColorWrite::All});
+    descriptor.fragment = std::move(fragment);
+    pipeline = must(g.render_pipeline(std::move(descriptor)), "the pipeline");
+    indirect = must(g.device.create_buffer({"draw arguments", 60000 * engine::kDrawArgsBytes,
+                                            gpu::BufferUsage::Indirect, false}),
+                    "the indirect buffer");
+    indices = must(g.device.create_buffer({"indices", 1024, gpu::BufferUsage::Index, false}),
+                   "the indices");
+    // Runs of 50 buckets of one kind, as meshes of one kind lie together in the layout.
+    for (std::uint32_t i = 0; i < 60000; ++i) {
+      engine::Bucket bucket;
+      bucket.mesh = i;
+      bucket.draw.kind =
+          (i / 50) % 2 == 0 ? engine::PipelineKind::OneSided : engine::PipelineKind::TwoSided;
+      buckets.push_back(bucket);
+    }
+    colour = b.colour;
+  }
+};
+
+BucketBench& bucket_bench() {
+  static BucketBench instance;
+  return instance;
+}
+
+template <class Draw>
+void record_buckets(benchmark::State& state, Draw draw) {
+  BucketBench& b = bucket_bench();
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::span<const engine::Bucket> buckets(b.buckets.data(), count);
+  const std::vector<std::uint32_t> levels(count, 0);
+  gpu::RenderPassDescriptor render;
+  render.label = "gbuffer";
+  render.color_attachments.assign(1, b.colour);
+  for (auto _ : state) {
+    gpu::CommandEncoder encoder = bench().gpu.device.create_command_encoder("buckets");
+    gpu::RenderPassEncoder pass = encoder.begin_render_pass(render);
+    pass.set_index_buffer(b.indices, gpu::IndexFormat::Uint32);
+    draw(pass, buckets, levels);
+    pass.end();
+    auto commands = encoder.finish();
+    benchmark::DoNotOptimize(commands);
+  }
+}
+
+void BM_BucketsAsMultiDrawRuns(benchmark::State& state) {
+  BucketBench& b = bucket_bench();
+  record_buckets(state, [&](gpu::RenderPassEncoder& pass, std::span<const engine::Bucket> buckets,
+                            std::span<const std::uint32_t> levels) {
+    for (const engine::BucketRun& run : engine::bucket_runs(buckets, levels, false)) {
+      pass.set_pipeline(b.pipeline);
+      pass.multi_draw_indexed_indirect(b.indirect, std::uint64_t{run.first} * 20, run.count);
+    }
+  });
+}
+BENCHMARK(BM_BucketsAsMultiDrawRuns)->Arg(10000)->Arg(60000)->Unit(benchmark::kMicrosecond);
+
+void BM_BucketsAsSingleDraws(benchmark::State& state) {
+  BucketBench& b = bucket_bench();
+  record_buckets(state, [&](gpu::RenderPassEncoder& pass, std::span<const engine::Bucket> buckets,
+                            std::span<const std::uint32_t> /*levels*/) {
+    std::optional<engine::PipelineKind> set;
+    for (std::uint32_t i = 0; i < buckets.size(); ++i) {
+      if (engine::see_through(buckets[i].draw.kind)) {
+        continue;
+      }
+      if (set != buckets[i].draw.kind) {
+        pass.set_pipeline(b.pipeline);
+        set = buckets[i].draw.kind;
+      }
+      pass.draw_indexed_indirect(b.indirect, std::uint64_t{i} * 20);
+    }
+  });
+}
+BENCHMARK(BM_BucketsAsSingleDraws)->Arg(10000)->Arg(60000)->Unit(benchmark::kMicrosecond);
+
+// --- the facade's gathering ----------------------------------------------------------------------
+
+struct GatherBench {
+  std::optional<engine::Engine> engine;
+  engine::Camera camera;
+
+  GatherBench() {
+    engine::PoolCounts counts;
+    counts.vertices = 4096;
+    counts.indices = 4096;
+    counts.instances = 64;
+    counts.visible_entries = 4096;
+    counts.buckets = 64;
+    counts.mesh_entries = 64;
+    counts.terrain_cells = 8;
+    counts.cut_volumes = 8;
+    counts.cut_lists = 8;
+    counts.cell_rectangles = 8;
+    counts.dynamic_instances = 8;
+    engine.emplace(
+        must(engine::Engine::create(bench().gpu, counts, gpu::TextureFormat::Rgba8UnormSrgb, {1}),
+             "the engine"));
+    camera.position = {0.0F, 0.0F, 2.0F};
+    camera.far = 2000.0F;
+    for (int i = 0; i < 1000; ++i) {
+      engine::Lamp lamp;
+      lamp.position = {static_cast<float>(i % 40) * 5.0F - 100.0F,
+                       static_cast<float>(i / 40) * 8.0F, 2.0F};
+      lamp.drawn = lamp.position;
+      engine->lamps.push_back(lamp);
+    }
+    for (int i = 0; i < 1024; ++i) {
+      engine::Flame flame;
+      flame.base = {static_cast<float>(i % 32) * 4.0F - 64.0F, static_cast<float>(i / 32) * 6.0F,
+                    1.0F};
+      engine->flames.push_back(flame);
+    }
+  }
+};
+
+GatherBench& gather_bench() {
+  static GatherBench instance;
+  return instance;
+}
+
+void BM_FacadeGathersAFrame(benchmark::State& state) {
+  GatherBench& b = gather_bench();
+  const engine::SkyLight sky;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto gathered = b.engine->gather(b.camera, sky, 1920, 1080);
+    bytes = gathered->lamps.size() + gathered->flames.size();
+    benchmark::DoNotOptimize(gathered);
+  }
+  // The queue's writes of the cell rectangles are let go between runs.
+  drain(bench().gpu);
+  state.counters["record bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FacadeGathersAFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FacadeReferenceCopy(benchmark::State& state) {
+  GatherBench& b = gather_bench();
+  const auto gathered = b.engine->gather(b.camera, engine::SkyLight{}, 1920, 1080);
+  drain(bench().gpu);
+  const std::vector<std::byte> lamps = gathered->lamps;
+  const std::vector<std::byte> flames = gathered->flames;
+  for (auto _ : state) {
+    std::vector<std::byte> copy(lamps.size() + flames.size());
+    std::memcpy(copy.data(), lamps.data(), lamps.size());
+    std::memcpy(copy.data() + lamps.size(), flames.data(), flames.size());
+    engine::RenderInputs record = gathered->inputs;
+    benchmark::DoNotOptimize(copy);
+    benchmark::DoNotOptimize(record);
+  }
+}
+BENCHMARK(BM_FacadeReferenceCopy)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,123 @@ void FixedU32ReadVersusMemcpy(benchmark::State& state) {
                                                          static_cast<double>(copy_time.count()));
 }
 BENCHMARK(FixedU32ReadVersusMemcpy);
+
+// The processor time this thread has used, which a loaded machine's other work leaves out.
+std::chrono::nanoseconds thread_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Times memcpy of `source` and `read(source)` one after the other in every iteration, in
+// processor time, and reports their ratio. A short source is copied and read many times per
+// iteration, so that each timed stretch covers 1 MiB and the clock's own cost stays out of
+// the ratio.
+template <class Read>
+void versus_memcpy(benchmark::State& state, const Bytes& source, Read&& read) {
+  const std::size_t repeats = std::max<std::size_t>(1, kBufferSize / source.size());
+  Bytes target(source.size());
+  std::chrono::nanoseconds copy_time{};
+  std::chrono::nanoseconds read_time{};
+  for (auto _ : state) {
+    const auto start = thread_time();
+    for (std::size_t i = 0; i < repeats; ++i) {
+      std::memcpy(target.data(), source.data(), source.size());
+      benchmark::DoNotOptimize(target.data());
+      benchmark::ClobberMemory();
+    }
+    const auto copied = thread_time();
+    for (std::size_t i = 0; i < repeats; ++i) {
+      benchmark::DoNotOptimize(read(source));
+    }
+    const auto read_done = thread_time();
+    copy_time += copied - start;
+    read_time += read_done - copied;
+  }
+  state.counters["ratio_to_memcpy"] = benchmark::Counter(static_cast<double>(read_time.count()) /
+                                                         static_cast<double>(copy_time.count()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * repeats * source.size()));
+}
+
+// The typical records read field by field, as the message codecs read them.
+void TypicalRecordsVersusMemcpy(benchmark::State& state) {
+  versus_memcpy(state, typical_buffer(), [&state](const Bytes& source) {
+    Reader reader(source, 4);
+    std::size_t total = 0;
+    while (!reader.at_end()) {
+      auto id = reader.u32();
+      auto amount = reader.compressed_u32();
+      auto name = reader.pstring();
+      auto items = reader.packed_list([](Reader& r) { return r.u32(); });
+      if (!id || !amount || !name || !items) {
+        state.SkipWithError("the typical buffer did not read back");
+        break;
+      }
+      total += *id + *amount + name->size() + items->size();
+    }
+    return total;
+  });
+}
+BENCHMARK(TypicalRecordsVersusMemcpy);
+
+// The same with the list of numbers read in one run.
+void TypicalRecordsBulkListsVersusMemcpy(benchmark::State& state) {
+  versus_memcpy(state, typical_buffer(), [&state](const Bytes& source) {
+    Reader reader(source, 4);
+    std::size_t total = 0;
+    while (!reader.at_end()) {
+      auto id = reader.u32();
+      auto amount = reader.compressed_u32();
+      auto name = reader.pstring();
+      auto items = reader.packed_fixed_list<std::uint32_t>();
+      if (!id || !amount || !name || !items) {
+        state.SkipWithError("the typical buffer did not read back");
+        break;
+      }
+      total += *id + *amount + name->size() + items->size();
+    }
+    return total;
+  });
+}
+BENCHMARK(TypicalRecordsBulkListsVersusMemcpy);
+
+Bytes u32_run(std::size_t bytes) {
+  Writer writer(4);
+  for (std::uint32_t i = 0; writer.size() < bytes; ++i) {
+    writer.u32(i * 2654435761u);
+  }
+  return std::move(writer).finish();
+}
+
+// A run of u32 fields, 256 B to 64 KiB, read one field at a time.
+void U32RunVersusMemcpy(benchmark::State& state) {
+  versus_memcpy(state, u32_run(static_cast<std::size_t>(state.range(0))), [](const Bytes& source) {
+    Reader reader(source, 4);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < source.size() / 4; ++i) {
+      auto value = reader.u32();
+      if (!value) {
+        break;
+      }
+      sum += *value;
+    }
+    return sum;
+  });
+}
+BENCHMARK(U32RunVersusMemcpy)->RangeMultiplier(4)->Range(256, 65536);
+
+// The same run read into an array at once.
+void U32ArrayVersusMemcpy(benchmark::State& state) {
+  const Bytes source = u32_run(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint32_t> values(source.size() / 4);
+  versus_memcpy(state, source, [&values](const Bytes& bytes) {
+    Reader reader(bytes, 4);
+    const bool read = reader.fixed_run(std::span<std::uint32_t>(values)).has_value();
+    benchmark::ClobberMemory();
+    return read;
+  });
+}
+BENCHMARK(U32ArrayVersusMemcpy)->RangeMultiplier(4)->Range(256, 65536);
 
 // Opcode lookup and game-action packing, each beside a reference measured in the same run.
 // Every code of the table, then as many codes it lacks, so both answers are timed.

@@ -117,6 +117,62 @@ StampWindow::Added StampWindow::add_inner(std::uint32_t stamp, std::optional<Byt
   return {Outcome::Pending, std::nullopt};
 }
 
+void ArrivalIndex::push_back(std::uint64_t arrival, ObjectId object, StampWindow* window) {
+  slots_.push_back(Slot{arrival, object, window, true});
+  ++held_;
+}
+
+void ArrivalIndex::erase(std::uint64_t arrival) {
+  const auto at = std::lower_bound(
+      slots_.begin() + static_cast<std::ptrdiff_t>(head_), slots_.end(), arrival,
+      [](const Slot& slot, std::uint64_t wanted) { return slot.arrival < wanted; });
+  if (at == slots_.end() || at->arrival != arrival || !at->held) {
+    return;
+  }
+  at->held = false;
+  at->window = nullptr;
+  --held_;
+  settle();
+}
+
+const ArrivalIndex::Slot* ArrivalIndex::oldest_of(const StampWindow* window,
+                                                  std::size_t limit) const {
+  for (std::size_t i = head_; i < slots_.size() && limit != 0; ++i) {
+    const Slot& slot = slots_[i];
+    if (!slot.held) {
+      continue;
+    }
+    if (slot.window == window) {
+      return &slot;
+    }
+    --limit;
+  }
+  return nullptr;
+}
+
+void ArrivalIndex::clear() {
+  slots_.clear();
+  head_ = 0;
+  held_ = 0;
+}
+
+void ArrivalIndex::settle() {
+  while (head_ < slots_.size() && !slots_[head_].held) {
+    ++head_;
+  }
+  if (head_ == slots_.size()) {
+    clear();
+  } else if (slots_.size() > 2 * held_ + 16) {
+    // Gaps outnumber the entries: keep the held ones only, still in arrival order.
+    std::erase_if(slots_, [](const Slot& slot) { return !slot.held; });
+    head_ = 0;
+  }
+}
+
+void UiOrdering::index_held(std::uint64_t arrival, ObjectId object, StampWindow& window) {
+  held_by_arrival_.push_back(arrival, object, object.value == 0 ? nullptr : &window);
+}
+
 void UiOrdering::reset() {
   global_ = StampWindow{};
   windows_.clear();
@@ -144,7 +200,7 @@ StampWindow& UiOrdering::window_for(ObjectId object) {
   return object.value == 0 ? global_ : windows_[object];
 }
 
-void UiOrdering::evict(ObjectId object, StampWindow& window, std::deque<HeldEntry>::iterator entry,
+void UiOrdering::evict(ObjectId object, StampWindow& window, FlatQueue<HeldEntry>::iterator entry,
                        std::vector<SessionEvent>& events) {
   events.push_back(
       dropped(SessionError::Kind::HeldEventEvicted, held_type(*entry), NetQueue::UiQueue));
@@ -175,18 +231,37 @@ void UiOrdering::drop_emptied() {
   }
 }
 
+FlatQueue<HeldEntry>::iterator UiOrdering::oldest_held(ObjectId object, StampWindow& window) {
+  // A window that overflows has most often been filled by the latest arrivals, so its oldest
+  // entry is among the oldest held anywhere, and at one end of the window for a stream in
+  // rising or falling stamp order. Otherwise the window is searched whole.
+  if (const ArrivalIndex::Slot* slot =
+          held_by_arrival_.oldest_of(object.value == 0 ? nullptr : &window, 8)) {
+    const std::uint64_t arrival = slot->arrival;
+    if (window.pending.front().arrival == arrival) {
+      return window.pending.begin();
+    }
+    if (window.pending.back().arrival == arrival) {
+      return window.pending.end() - 1;
+    }
+    return std::find_if(window.pending.begin(), window.pending.end(),
+                        [arrival](const HeldEntry& e) { return e.arrival == arrival; });
+  }
+  return std::min_element(
+      window.pending.begin(), window.pending.end(),
+      [](const HeldEntry& a, const HeldEntry& b) { return a.arrival < b.arrival; });
+}
+
 void UiOrdering::enforce_limits(ObjectId object, StampWindow& window,
                                 std::vector<SessionEvent>& events) {
   while (window.pending.size() > limits_.per_window) {
-    evict(object, window,
-          std::min_element(
-              window.pending.begin(), window.pending.end(),
-              [](const HeldEntry& a, const HeldEntry& b) { return a.arrival < b.arrival; }),
-          events);
+    evict(object, window, oldest_held(object, window), events);
   }
   while (held_total_ > limits_.total && !held_by_arrival_.empty()) {
-    const auto [arrival, object] = *held_by_arrival_.begin();
-    StampWindow& owner = object.value == 0 ? global_ : windows_.at(object);
+    const ArrivalIndex::Slot oldest = held_by_arrival_.oldest();
+    const std::uint64_t arrival = oldest.arrival;
+    const ObjectId object = oldest.object;
+    StampWindow& owner = oldest.window == nullptr ? global_ : *oldest.window;
     auto victim = std::find_if(owner.pending.begin(), owner.pending.end(),
                                [arrival](const HeldEntry& e) { return e.arrival == arrival; });
     evict(object, owner, victim, events);
@@ -215,7 +290,7 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
   const std::uint64_t arrival = next_arrival_++;
   if (object.value != 0 && !exists(object)) {
     window.insert_sorted(stamp, std::move(blob), arrival);
-    held_by_arrival_.emplace(arrival, object);
+    index_held(arrival, object, window);
     ++held_total_;
     enforce_limits(object, window, out.events);
     return out;
@@ -224,12 +299,12 @@ UiDispatch UiOrdering::route_one(const IncomingMessage& message, const Exists& e
       window.pending.empty() ? std::nullopt : std::optional(window.pending.front().arrival);
   StampWindow::Added added = window.add_inner(stamp, std::move(blob), now, arrival);
   if (window.pending.size() > held_before) {
-    held_by_arrival_.emplace(arrival, object);
+    index_held(arrival, object, window);
   } else if (front_before &&
              (window.pending.empty() || window.pending.front().arrival != *front_before)) {
     // The window gave up on a gap: the new entry went in and the old head came out.
     held_by_arrival_.erase(*front_before);
-    held_by_arrival_.emplace(arrival, object);
+    index_held(arrival, object, window);
   }
   held_total_ = held_total_ + window.pending.size() - held_before;
   switch (added.outcome) {

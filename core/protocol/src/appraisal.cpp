@@ -165,7 +165,7 @@ Result<AppraisalProfile> AppraisalProfile::read(Reader& reader) {
     }
   }
   if ((f & bits::kSpellBook) != 0) {
-    p.spell_book = OSTREL_TRY(reader.packed_list([](Reader& r) { return r.u32(); }, 4));
+    p.spell_book = OSTREL_TRY(reader.packed_fixed_list<std::uint32_t>());
   }
   OSTREL_TRY_VOID(read_member(reader, f, bits::kArmorProfile, p.armor_profile));
   OSTREL_TRY_VOID(read_member(reader, f, bits::kCreatureProfile, p.creature_profile));

@@ -64,7 +64,11 @@ constexpr std::string_view kOver4GiB = "string longer than 4 GiB";
 }  // namespace
 
 MessageError Reader::eof(std::size_t needed) const {
-  return MessageError::unexpected_eof(offset(), needed, remaining());
+  return eof_at(offset(), needed, remaining());
+}
+
+MessageError Reader::eof_at(std::size_t offset, std::size_t needed, std::size_t available) {
+  return MessageError::unexpected_eof(offset, needed, available);
 }
 
 Result<ByteView> Reader::bytes(std::size_t n) {
@@ -91,7 +95,7 @@ Result<void> Reader::align4() {
   return {};
 }
 
-Result<std::uint32_t> Reader::compressed_u32() {
+Result<std::uint32_t> Reader::compressed_u32_slow() {
   const auto read = primitives::packed::compressed_u32(data_.subspan(pos_));
   if (!read) {
     // The bytes before the step that ran out stay taken, as a byte-wise read leaves them.

@@ -166,7 +166,7 @@ Result<KcQualities> KcQualities::read(Reader& reader) {
     q.enchantments = OSTREL_TRY(EnchantmentRegistry::read(reader));
   }
   if ((f & 0x8) != 0) {
-    q.event_filter = OSTREL_TRY(reader.packed_list([](Reader& r) { return r.u32(); }, 4));
+    q.event_filter = OSTREL_TRY(reader.packed_fixed_list<std::uint32_t>());
   }
   if ((f & 0x10) != 0) {
     return std::unexpected(MessageError::unsupported("KCQualities::EmoteTable", kUndecodedNote));

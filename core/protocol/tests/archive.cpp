@@ -6,9 +6,11 @@
 
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,109 @@ TEST(Archive, ShortFixedReadFailsAtTheMessageOffsetAndLeavesThePosition) {
   EXPECT_EQ(reader.f64(), fails<double>(eof(14, 8, 4)));
   EXPECT_EQ(reader.u32(), 0x06050403u);
   EXPECT_EQ(reader.i32(), fails<std::int32_t>(eof(18, 4, 0)));
+}
+
+// One number of type T read the way a message codec reads it.
+template <class T>
+Result<T> read_one(Reader& reader) {
+  if constexpr (std::same_as<T, std::uint16_t>) {
+    return reader.u16();
+  } else if constexpr (std::same_as<T, std::uint32_t>) {
+    return reader.u32();
+  } else if constexpr (std::same_as<T, std::int32_t>) {
+    return reader.i32();
+  } else if constexpr (std::same_as<T, std::uint64_t>) {
+    return reader.u64();
+  } else if constexpr (std::same_as<T, float>) {
+    return reader.f32();
+  } else {
+    return reader.f64();
+  }
+}
+
+// The bits of a number, so that floats compare bit for bit.
+template <class T>
+auto bits_of(T value) {
+  if constexpr (sizeof(T) == 2) {
+    return std::bit_cast<std::uint16_t>(value);
+  } else if constexpr (sizeof(T) == 4) {
+    return std::bit_cast<std::uint32_t>(value);
+  } else {
+    return std::bit_cast<std::uint64_t>(value);
+  }
+}
+
+// A run read at once leaves the same numbers, position and failure as the same reads made
+// one at a time.
+template <class T>
+void expect_run_reads_as_single_reads(const Bytes& data, std::size_t count) {
+  SCOPED_TRACE(::testing::Message()
+               << sizeof(T) << "-byte numbers, " << count << " from " << data.size() << " bytes");
+  Reader single(data, 12);
+  std::vector<T> expected;
+  Result<void> single_result;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto value = read_one<T>(single);
+    if (!value) {
+      single_result = std::unexpected(value.error());
+      break;
+    }
+    expected.push_back(*value);
+  }
+  Reader bulk(data, 12);
+  std::vector<T> got(count, T{});
+  EXPECT_EQ(bulk.fixed_run(std::span<T>(got)), single_result);
+  EXPECT_EQ(bulk.pos(), single.pos());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(bits_of(got[i]), bits_of(expected[i])) << "number " << i;
+  }
+}
+
+TEST(Archive, FixedRunReadsAsSingleReadsWouldWholeOrCutShort) {
+  Bytes data(37);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    data[i] = static_cast<std::uint8_t>(0x80 + i * 7);
+  }
+  for (std::size_t count : {0, 1, 4, 9, 18, 19, 40}) {
+    expect_run_reads_as_single_reads<std::uint16_t>(data, count);
+    expect_run_reads_as_single_reads<std::uint32_t>(data, count);
+    expect_run_reads_as_single_reads<std::int32_t>(data, count);
+    expect_run_reads_as_single_reads<std::uint64_t>(data, count);
+    expect_run_reads_as_single_reads<float>(data, count);
+    expect_run_reads_as_single_reads<double>(data, count);
+  }
+  // A short run names the first number that is missing, at its message offset.
+  Reader reader(data, 12);
+  std::vector<std::uint32_t> ten(10);
+  EXPECT_EQ(reader.fixed_run(std::span<std::uint32_t>(ten)), fails<void>(eof(12 + 36, 4, 1)));
+  EXPECT_EQ(ten[8], static_cast<std::uint32_t>(data[32] | (data[33] << 8) | (data[34] << 16) |
+                                               (static_cast<std::uint32_t>(data[35]) << 24)));
+}
+
+TEST(Archive, PackedFixedListReadsAsAPackedListOfSingleNumbers) {
+  const std::vector<Bytes> cases = {
+      hex("03000000 01000000 02000000 EFBEADDE"),     // whole
+      hex("03000000 01000000 02000000 EFBEADDE 77"),  // whole, a byte after it
+      hex("00000000"),                                // empty
+      hex("00000000 01"),                             // empty, a byte after it
+      hex("03000000 01000000 02000000 EFBE"),         // cut inside the last number
+      hex("03000000 01000000 02000000"),              // cut at a number's edge
+      hex("05000000 01000000"),                       // count beyond the bytes left
+      hex("0300"),                                    // the count itself cut short
+      hex(""),
+  };
+  for (const Bytes& data : cases) {
+    SCOPED_TRACE(::testing::Message() << data.size() << " bytes");
+    Reader single(data, 4);
+    Reader bulk(data, 4);
+    EXPECT_EQ(bulk.packed_fixed_list<std::uint32_t>(), single.packed_list(read_u32));
+    EXPECT_EQ(bulk.pos(), single.pos());
+    Reader single_short(data, 4);
+    Reader bulk_short(data, 4);
+    EXPECT_EQ(bulk_short.packed_fixed_list<std::uint16_t>(),
+              single_short.packed_list([](Reader& r) { return r.u16(); }));
+    EXPECT_EQ(bulk_short.pos(), single_short.pos());
+  }
 }
 
 TEST(Archive, BytesAndRestAreViewsIntoTheMessage) {

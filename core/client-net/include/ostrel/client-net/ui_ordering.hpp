@@ -10,6 +10,7 @@
 // bounds the entry that arrived first is pushed out and reported.
 
 #include <ostrel/client-net/events.hpp>
+#include <ostrel/client-net/flat_queue.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/transport.hpp>
 #include <ostrel/protocol/archive.hpp>
@@ -52,7 +53,7 @@ struct StampWindow {
   };
 
   std::optional<ServerTime> waiting_since;
-  std::deque<HeldEntry> pending;  // sorted by stamp in wrapping order
+  FlatQueue<HeldEntry> pending;  // sorted by stamp in wrapping order
   std::uint32_t last = 0;
   bool started = false;
   // Whether `pending` is known to lie within a quarter of the stamp ring in order, where the
@@ -78,12 +79,50 @@ struct UiDispatch {
 // Removes the 12-byte 0xF7B0 wrapper when there is a whole one; copies anything else.
 Bytes strip(protocol::ByteView blob);
 
+// Every held entry by its arrival, oldest first, naming its window. Arrivals only grow, so a
+// new entry goes on the end; a removed one leaves a gap that the front skips and that is
+// given back once gaps outnumber the entries.
+class ArrivalIndex {
+ public:
+  struct Slot {
+    std::uint64_t arrival = 0;
+    ObjectId object;
+    // The window, which lives in a map node and so stays put; none for the global window,
+    // and a removed entry has neither.
+    StampWindow* window = nullptr;
+    bool held = false;
+  };
+
+  bool empty() const { return held_ == 0; }
+  // `arrival` is later than every arrival added before.
+  void push_back(std::uint64_t arrival, ObjectId object, StampWindow* window);
+  void erase(std::uint64_t arrival);
+  // The oldest held entry; the index is not empty.
+  const Slot& oldest() const { return slots_[head_]; }
+  // The oldest held entry of `window` (none: the global one) when it is among the `limit`
+  // oldest held entries, else none.
+  const Slot* oldest_of(const StampWindow* window, std::size_t limit) const;
+  void clear();
+
+ private:
+  void settle();
+
+  std::vector<Slot> slots_;
+  std::size_t head_ = 0;  // the first slot still held, or the end
+  std::size_t held_ = 0;
+};
+
 class UiOrdering {
  public:
   using Exists = std::function<bool(ObjectId)>;
 
   UiOrdering() = default;
   explicit UiOrdering(UiHoldLimits limits) : limits_(limits) {}
+  // The index points into the windows, which a copy would not carry over.
+  UiOrdering(const UiOrdering&) = delete;
+  UiOrdering& operator=(const UiOrdering&) = delete;
+  UiOrdering(UiOrdering&&) = default;
+  UiOrdering& operator=(UiOrdering&&) = default;
 
   void reset();
   void forget_object(ObjectId object);
@@ -100,15 +139,17 @@ class UiOrdering {
   StampWindow& window_for(ObjectId object);
   // Pushes out entries beyond the bounds, oldest arrival first, into `events`.
   void enforce_limits(ObjectId object, StampWindow& window, std::vector<SessionEvent>& events);
-  void evict(ObjectId object, StampWindow& window, std::deque<HeldEntry>::iterator entry,
+  void evict(ObjectId object, StampWindow& window, FlatQueue<HeldEntry>::iterator entry,
              std::vector<SessionEvent>& events);
+  // The window's entry that arrived first; the window is not empty.
+  FlatQueue<HeldEntry>::iterator oldest_held(ObjectId object, StampWindow& window);
+  void index_held(std::uint64_t arrival, ObjectId object, StampWindow& window);
   void drop_emptied();
 
   StampWindow global_;
   std::map<ObjectId, StampWindow> windows_;
-  // Every held entry by its arrival, naming its window (0: the global one), so that the
-  // oldest is found without walking the windows.
-  std::map<std::uint64_t, ObjectId> held_by_arrival_;
+  // Every held entry by its arrival, so that the oldest is found without walking the windows.
+  ArrivalIndex held_by_arrival_;
   // Windows that eviction left empty and untouched, oldest first; see drop_emptied.
   std::deque<ObjectId> emptied_;
   UiHoldLimits limits_;

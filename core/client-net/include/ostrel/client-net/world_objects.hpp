@@ -12,13 +12,13 @@
 // was parked first is pushed out and reported.
 
 #include <ostrel/client-net/events.hpp>
+#include <ostrel/client-net/flat_queue.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/transport.hpp>
 #include <ostrel/protocol/archive.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -56,7 +56,7 @@ struct ParkedBlob {
 };
 
 struct ParkedObject {
-  std::deque<ParkedBlob> blobs;  // in parking order
+  FlatQueue<ParkedBlob> blobs;  // in parking order
   ServerTime expires_at;
   ServerTime asked_at;
 };

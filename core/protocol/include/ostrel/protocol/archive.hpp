@@ -131,6 +131,16 @@ class Reader {
   Result<float> f32() { return fixed<float>(); }
   Result<double> f64() { return fixed<double>(); }
 
+  // Fixed-width numbers filling `out`, read as a run of single reads would: on a short run
+  // the whole numbers before the end are taken and the failure names the first missing one.
+  template <class T>
+    requires std::is_arithmetic_v<T>
+  Result<void> fixed_run(std::span<T> out);
+  // A packed list of fixed-width numbers, read as packed_list with a reader of one number.
+  template <class T>
+    requires std::is_arithmetic_v<T>
+  Result<std::vector<T>> packed_fixed_list();
+
   // A view of the next n bytes, not copied.
   Result<ByteView> bytes(std::size_t n);
   // Every remaining byte; never fails.
@@ -138,7 +148,23 @@ class Reader {
   // Skips 0 to 3 bytes, up to the next message offset that is a multiple of 4.
   Result<void> align4();
 
-  Result<std::uint32_t> compressed_u32();
+  Result<std::uint32_t> compressed_u32() {
+    // The one- and two-byte forms, which most counts take, are read here; the rest and
+    // every short read out of line.
+    const std::size_t pos = pos_;
+    if (data_.size() - pos >= 2) [[likely]] {
+      const std::uint8_t b0 = data_[pos];
+      if (b0 < 0x80) {
+        pos_ = pos + 1;
+        return b0;
+      }
+      if (b0 < 0xC0) {
+        pos_ = pos + 2;
+        return (static_cast<std::uint32_t>(b0 & 0x3F) << 8) | data_[pos + 1];
+      }
+    }
+    return compressed_u32_slow();
+  }
   Result<std::uint32_t> packed_data_id(std::uint32_t known_type);
   Result<std::string> pstring();
   Result<std::string> astring();
@@ -173,21 +199,34 @@ class Reader {
   MessageError eof(std::size_t needed) const;
 
  private:
+  // The failure of a short read, out of line and taking plain values: a reader whose
+  // address never leaves the inlined reads keeps its position in a register.
+  Result<std::uint32_t> compressed_u32_slow();
+  [[gnu::cold, gnu::noinline]] static MessageError eof_at(std::size_t offset, std::size_t needed,
+                                                          std::size_t available);
+
   template <class T>
-  Result<T> fixed() {
-    if (data_.size() - pos_ < sizeof(T)) [[unlikely]] {
-      return std::unexpected(eof(sizeof(T)));
-    }
-    T value;
-    std::memcpy(&value, data_.data() + pos_, sizeof(T));
+  static T from_le(T value) {
     if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
       using Raw =
           std::conditional_t<sizeof(T) == 2, std::uint16_t,
                              std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
       value = std::bit_cast<T>(std::byteswap(std::bit_cast<Raw>(value)));
     }
-    pos_ += sizeof(T);
     return value;
+  }
+
+  template <class T>
+  Result<T> fixed() {
+    const std::size_t pos = pos_;
+    const std::size_t left = data_.size() - pos;
+    if (left < sizeof(T)) [[unlikely]] {
+      return std::unexpected(eof_at(base_ + pos, sizeof(T), left));
+    }
+    T value;
+    std::memcpy(&value, data_.data() + pos, sizeof(T));
+    pos_ = pos + sizeof(T);
+    return from_le(value);
   }
 
   ByteView data_;
@@ -351,6 +390,42 @@ std::size_t Reader::reservation(std::uint32_t count, std::size_t element_size) c
   std::size_t room = std::min<std::size_t>(count, remaining() / size);
   room = std::min(room, archive_detail::kMaxReserveBytes / std::max<std::size_t>(sizeof(T), 1));
   return room;
+}
+
+template <class T>
+  requires std::is_arithmetic_v<T>
+Result<void> Reader::fixed_run(std::span<T> out) {
+  const std::size_t whole = std::min(out.size(), remaining() / sizeof(T));
+  if (whole != 0) {
+    std::memcpy(out.data(), data_.data() + pos_, whole * sizeof(T));
+    pos_ += whole * sizeof(T);
+    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
+      for (std::size_t i = 0; i < whole; ++i) {
+        out[i] = from_le(out[i]);
+      }
+    }
+  }
+  if (whole < out.size()) {
+    return std::unexpected(eof_at(offset(), sizeof(T), remaining()));
+  }
+  return {};
+}
+
+template <class T>
+  requires std::is_arithmetic_v<T>
+Result<std::vector<T>> Reader::packed_fixed_list() {
+  auto count = OSTREL_TRY(u32());
+  if (count > remaining()) {
+    return std::unexpected(MessageError::length_overrun("list count", count, remaining()));
+  }
+  // Every element the count names fits the bytes left unless the run falls short, in which
+  // case the elements read so far are discarded as packed_list discards them.
+  std::vector<T> items(std::min<std::size_t>(count, remaining() / sizeof(T)));
+  OSTREL_TRY_VOID(fixed_run(std::span<T>(items)));
+  if (items.size() < count) {
+    return std::unexpected(eof_at(offset(), sizeof(T), remaining()));
+  }
+  return items;
 }
 
 template <class F>

@@ -1,0 +1,71 @@
+#pragma once
+
+// The particle list and the flames as the facade reaches them each frame. The particle store,
+// the flames and the fountains own their working; until they exist this stand-in carries the
+// lamps and flames it is given, takes the per-frame values the facade writes, and makes
+// nothing itself. Whoever needs another of their operations first adds it here.
+
+#include <ostrel/primitives/space.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace ostrel::engine {
+
+struct Lamp;
+
+// One flame card (48 bytes on the GPU): where it stands, how tall, its seed and reach, its
+// colour (0: the flame's own) and kind (0 candle, 1 torch, 2 the third flame kind, 3 a hearth's
+// body, 4 a wreath's body, 5 a body of fire, 6 one of its points, 7 a length of its trail).
+struct Flame {
+  primitives::Vec3 base;
+  float height = 0.5F;
+  std::uint32_t seed = 0;
+  float reach = 1.0F;
+  std::uint32_t slot = 0;
+  std::uint32_t colour = 0;
+  std::uint32_t points = 0;
+  std::uint32_t whirl = 0;
+  std::uint8_t kind = 0;
+  friend bool operator==(const Flame&, const Flame&) = default;
+};
+inline constexpr std::size_t kFlameRecordBytes = 48;
+inline constexpr std::size_t kMostFlames = 1024;
+
+// The card's bytes as the frame's flames buffer takes them.
+std::array<std::byte, kFlameRecordBytes> flame_bytes(const Flame& flame);
+
+struct Particles {
+  // The effects' extra lamps, taken by each frame.
+  std::vector<Lamp> extra_lamps;
+  // What the facade writes every frame.
+  std::array<float, 2> wind{};
+  float gust = 0.0F;
+  // Rain and snow.
+  std::array<float, 2> precipitation{};
+  float snow_share = 0.0F;
+  float view_factor = 1.0F;
+  bool flames_gathered = false;
+  bool fountains_run = false;
+  // The particles are drawn at all.
+  bool on = false;
+  // The frame's particle records.
+  std::vector<std::byte> bytes;
+};
+
+using SeenTest = std::function<bool(primitives::Vec3 position, float reach, std::uint32_t slot)>;
+
+namespace flames {
+
+// The flames within `reach` of the eye that pass the visibility test, nearest first, at most
+// `most`.
+std::vector<Flame> frame_flames(std::span<const Flame> flames, primitives::Vec3 eye, float reach,
+                                const SeenTest& seen, std::size_t most);
+
+}  // namespace flames
+
+}  // namespace ostrel::engine

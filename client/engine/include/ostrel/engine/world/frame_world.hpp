@@ -1,0 +1,70 @@
+#pragma once
+
+// What the facade asks of the world streamer and of the environment each frame, beyond the cell
+// graph: the cut reaches written for the frame's view, the ground grid round the eye, the far
+// terrain's clipping planes, the snow share and the water's surface. The block planner, the
+// model ground, the far field, the weather and the water own the working; until they exist
+// these stand-ins answer with nothing and keep nothing.
+
+#include <ostrel/primitives/space.hpp>
+
+#include <glm/vec4.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace ostrel::engine {
+
+class CellGraph;
+struct LandField;
+
+// The view the cut reaches are written for: the cell graph, the walk's rectangles and the eye.
+struct CutView {
+  const CellGraph* cells = nullptr;
+  std::span<const glm::vec4> rects;
+  primitives::Vec3 eye;
+};
+
+// A model-ground triangle as the ground grid takes it (44 bytes).
+struct GroundTriangle {
+  std::array<primitives::Vec3, 3> corners;
+  std::uint32_t material = 0;
+  std::uint32_t cell = 0;
+};
+
+class FrameWorld {
+ public:
+  virtual ~FrameWorld() = default;
+  // world::write_cut_reaches.
+  virtual void write_cut_reaches(const CutView& /*view*/) {}
+  // world::translate_cuts.
+  virtual void translate_cuts(primitives::Vec3 /*shift*/) {}
+  // model_ground::grid round (x, y).
+  virtual std::vector<std::uint32_t> ground_grid(float /*x*/, float /*y*/,
+                                                 std::span<const GroundTriangle> /*triangles*/) {
+    return {};
+  }
+  // FarTerrain::update with the planes it may draw in; FarTerrain::translate.
+  virtual void far_update(std::span<const glm::vec4> /*planes*/) {}
+  virtual void far_translate(primitives::Vec3 /*shift*/) {}
+  // water::height_at on the land field: the drawn water's height at (x, y) with its waves
+  // for the two phases, the eye and the simulation; none where the land has no water.
+  virtual std::optional<float> water_height_at(const LandField& /*land*/,
+                                               std::array<double, 2> /*phases*/,
+                                               primitives::Vec3 /*eye*/, float /*x*/, float /*y*/,
+                                               std::uint32_t /*simulation_size*/,
+                                               float /*simulation_cell*/) {
+    return std::nullopt;
+  }
+  // The still water level at (x, y) where the land has water there.
+  virtual std::optional<float> still_water_at(const LandField& /*land*/, float /*x*/, float /*y*/) {
+    return std::nullopt;
+  }
+  // weather::snow_share at the eye.
+  virtual float snow_share(primitives::Vec3 /*eye*/) { return 0.0F; }
+};
+
+}  // namespace ostrel::engine
