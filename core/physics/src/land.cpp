@@ -113,6 +113,91 @@ std::optional<std::array<float, 256>> validate_height_table(std::span<const floa
 
 }  // namespace landdefs
 
+namespace {
+
+// Two doubles worked on at once, and two singles.
+using Lanes = double __attribute__((vector_size(16)));
+using SingleLanes = float __attribute__((vector_size(8)));
+
+// Each lane rounded to single precision and widened back.
+inline Lanes through_single(Lanes v) {
+  return __builtin_convertvector(__builtin_convertvector(v, SingleLanes), Lanes);
+}
+
+inline Lanes square_roots(Lanes v) {
+#if defined(__SSE2__)
+  // Both roots in one instruction, each correctly rounded as std::sqrt's.
+  return __builtin_ia32_sqrtpd(v);
+#else
+  return Lanes{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+
+// The planes of two triangles, each exactly as `make_plane_in` makes it: every step of the one
+// polygon's chain of products, roots and divisions runs beside the same step of the other's.
+void triangle_planes(const std::array<Vec3, 3>& first, const std::array<Vec3, 3>& second,
+                     Polygon& first_polygon, Polygon& second_polygon) {
+  auto lanes = [&](std::size_t n, float Vec3::* coordinate) {
+    return Lanes{static_cast<double>(first[n].*coordinate),
+                 static_cast<double>(second[n].*coordinate)};
+  };
+  const Lanes p0x = lanes(0, &Vec3::x);
+  const Lanes p0y = lanes(0, &Vec3::y);
+  const Lanes p0z = lanes(0, &Vec3::z);
+  const Lanes p1z = lanes(1, &Vec3::z);
+  const Lanes p2x = lanes(2, &Vec3::x);
+  const Lanes p2y = lanes(2, &Vec3::y);
+  const Lanes p2z = lanes(2, &Vec3::z);
+  // The first edge's x and y differences are taken in single precision.
+  const Lanes ax{static_cast<double>(first[1].x - first[0].x),
+                 static_cast<double>(second[1].x - second[0].x)};
+  const Lanes ay{static_cast<double>(first[1].y - first[0].y),
+                 static_cast<double>(second[1].y - second[0].y)};
+  const Lanes az = p1z - p0z;
+  const Lanes bx = p2x - p0x;
+  const Lanes by = p2y - p0y;
+  const Lanes bz = p2z - p0z;
+  const Lanes cx = ay * bz - az * by;
+  const Lanes cy = az * bx - ax * bz;
+  const Lanes cz = ax * by - ay * bx;
+  const Lanes zero{0.0, 0.0};
+  const Lanes sum_x = zero + through_single(cx);
+  const Lanes sum_y = zero + through_single(cy);
+  const Lanes z = through_single(zero + cz);
+  const Lanes length = square_roots((z * z + sum_y * sum_y) + sum_x * sum_x);
+  const Lanes k = Lanes{1.0, 1.0} / length;
+  const Lanes k_single = through_single(k);
+  const Lanes nx = through_single(sum_x * k);
+  const Lanes ny = through_single(sum_y * k_single);
+  const Lanes nz = through_single(z * k_single);
+  const Lanes p1x = lanes(1, &Vec3::x);
+  const Lanes p1y = lanes(1, &Vec3::y);
+  Lanes sum_d = zero;
+  sum_d += (nx * p0x + ny * p0y) + nz * p0z;
+  sum_d += (nx * p1x + ny * p1y) + nz * p1z;
+  sum_d += (nx * p2x + ny * p2y) + nz * p2z;
+  const Lanes d = -sum_d / Lanes{3.0, 3.0};
+  const std::array<Polygon*, 2> polygons{&first_polygon, &second_polygon};
+  for (std::size_t lane = 0; lane < 2; ++lane) {
+    Polygon& polygon = *polygons[lane];
+    polygon.plane = Plane{};
+    polygon.usable = false;
+    if (!(length[lane] > 0.0) || !std::isfinite(length[lane])) {
+      continue;
+    }
+    const Plane plane{Vec3{static_cast<float>(nx[lane]), static_cast<float>(ny[lane]),
+                           static_cast<float>(nz[lane])},
+                      static_cast<float>(d[lane])};
+    if (std::isfinite(plane.normal.x) && std::isfinite(plane.normal.y) &&
+        std::isfinite(plane.normal.z) && std::isfinite(plane.d)) {
+      polygon.plane = plane;
+      polygon.usable = true;
+    }
+  }
+}
+
+}  // namespace
+
 std::expected<LandblockCollision, PhysicsError> LandblockCollision::build(
     std::uint16_t landblock, std::span<const std::uint8_t> heights,
     std::span<const std::uint16_t> terrain, bool has_info, std::uint32_t cells_per_side,
@@ -151,7 +236,9 @@ std::expected<LandblockCollision, PhysicsError> LandblockCollision::build(
   const std::uint32_t by = landblock & 0xFF;
   bool any_water = false;
   bool all_water = true;
-  land.polygons.reserve(2 * kCells);
+  // The triangles' corners first, then their planes two at a time with nothing else between
+  // them, then the polygons.
+  std::array<std::array<Vec3, 3>, 2 * kCells> triangles;
   for (std::uint32_t i = 0; i < 8; ++i) {
     for (std::uint32_t k = 0; k < 8; ++k) {
       const std::uint32_t x = bx * 8 + i;
@@ -161,23 +248,12 @@ std::expected<LandblockCollision, PhysicsError> LandblockCollision::build(
       const std::uint32_t cell = i * 8 + k;
       land.split[cell] = cut ? 1 : 0;
       auto vertex = [&](std::uint32_t a, std::uint32_t b) { return land.vertices[a * 9 + b]; };
-      auto raised = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> corners) {
-        return std::any_of(corners.begin(), corners.end(),
-                           [&](const auto& c) { return vertex(c.first, c.second).z != 0.0F; });
-      };
       if (cut) {
-        land.polygons.push_back(
-            Polygon::make({vertex(i, k), vertex(i + 1, k), vertex(i + 1, k + 1)}));
-        land.raised[2 * cell] = raised({{i, k}, {i + 1, k}, {i + 1, k + 1}});
-        land.polygons.push_back(
-            Polygon::make({vertex(i, k), vertex(i + 1, k + 1), vertex(i, k + 1)}));
-        land.raised[2 * cell + 1] = raised({{i, k}, {i + 1, k + 1}, {i, k + 1}});
+        triangles[2 * cell] = {vertex(i, k), vertex(i + 1, k), vertex(i + 1, k + 1)};
+        triangles[2 * cell + 1] = {vertex(i, k), vertex(i + 1, k + 1), vertex(i, k + 1)};
       } else {
-        land.polygons.push_back(Polygon::make({vertex(i, k), vertex(i + 1, k), vertex(i, k + 1)}));
-        land.raised[2 * cell] = raised({{i, k}, {i + 1, k}, {i, k + 1}});
-        land.polygons.push_back(
-            Polygon::make({vertex(i + 1, k + 1), vertex(i, k + 1), vertex(i + 1, k)}));
-        land.raised[2 * cell + 1] = raised({{i + 1, k + 1}, {i, k + 1}, {i + 1, k}});
+        triangles[2 * cell] = {vertex(i, k), vertex(i + 1, k), vertex(i, k + 1)};
+        triangles[2 * cell + 1] = {vertex(i + 1, k + 1), vertex(i, k + 1), vertex(i + 1, k)};
       }
       int wet = 0;
       for (const auto& [a, b] : {std::pair{i, k}, {i + 1, k}, {i, k + 1}, {i + 1, k + 1}}) {
@@ -188,6 +264,19 @@ std::expected<LandblockCollision, PhysicsError> LandblockCollision::build(
       all_water = all_water && wet == 4;
     }
   }
+  std::array<Polygon, 2 * kCells> made;
+  for (std::size_t t = 0; t + 1 < triangles.size(); t += 2) {
+    triangle_planes(triangles[t], triangles[t + 1], made[t], made[t + 1]);
+  }
+  // The polygons' vertex lists are allocated before the list that holds the polygons: freed
+  // blocks leave small chunks the allocator hands straight back, which a large request made
+  // first would have it merge and split again.
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    made[t].vertices.assign(triangles[t].begin(), triangles[t].end());
+    land.raised[t] = std::any_of(triangles[t].begin(), triangles[t].end(),
+                                 [](const Vec3& v) { return v.z != 0.0F; });
+  }
+  land.polygons.assign(std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
   land.block_water = all_water ? 2 : (any_water ? 1 : 0);
   land.top = height_table[highest] + 200.0F;
   land.bottom = height_table[lowest] - 1.0F;

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace ostrel::physics {
 namespace {
@@ -242,6 +245,91 @@ TEST(LandblockCollision, TerrainPolygonUnderAPointLiesUnderIt) {
   }
   EXPECT_EQ(block->find_terrain_poly(CellId{0x20300041}, Vec3{1, 1, 0}), nullptr);
   EXPECT_EQ(block->find_terrain_poly(CellId{0x20300100}, Vec3{1, 1, 0}), nullptr);
+}
+
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same_bits(const Vec3& a, const Vec3& b) {
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+
+// Height tables of three kinds: heights a checked table may hold, whole units with many
+// repeats (flat ground and exact slopes), and arbitrary bit patterns (NaN, infinities,
+// subnormals and huge values), which a caller that skips the check could pass.
+std::array<float, 256> random_table(std::mt19937& rng, int kind) {
+  std::array<float, 256> table{};
+  for (float& h : table) {
+    if (kind == 0) {
+      h = std::uniform_real_distribution<float>(0.0F, 800.0F)(rng);
+    } else if (kind == 1) {
+      h = static_cast<float>(std::uniform_int_distribution<int>(0, 3)(rng) * 12);
+    } else {
+      h = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    }
+  }
+  return table;
+}
+
+// Every terrain triangle is the polygon the general polygon maker gives for the same corners,
+// to the bit, and is raised exactly when one of its corners is not at height zero.
+TEST(LandblockCollision, TrianglesMatchThePolygonMakerOverRandomBlocks) {
+  std::mt19937 rng(20261217);
+  int unusable = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int kind = round % 3;
+    const auto table = random_table(rng, kind);
+    test::BlockInput input;
+    for (auto& h : input.heights) {
+      h = static_cast<std::uint8_t>(rng());
+    }
+    for (auto& t : input.terrain) {
+      t = static_cast<std::uint16_t>(rng());
+    }
+    const auto id = static_cast<std::uint16_t>(rng());
+    const auto block = test::make_block(id, input, table);
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->polygons.size(), 128U);
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      for (std::uint32_t k = 0; k < 8; ++k) {
+        const std::uint32_t cell = i * 8 + k;
+        auto corner = [&](std::uint32_t a, std::uint32_t b) {
+          return Vec3{24.0F * static_cast<float>(a), 24.0F * static_cast<float>(b),
+                      table[input.heights[a * 9 + b]]};
+        };
+        const bool cut = cut_by_formula((id >> 8) * 8 + i, (id & 0xFF) * 8 + k);
+        const std::array<std::vector<Vec3>, 2> corners =
+            cut ? std::array<std::vector<Vec3>, 2>{{{corner(i, k), corner(i + 1, k),
+                                                     corner(i + 1, k + 1)},
+                                                    {corner(i, k), corner(i + 1, k + 1),
+                                                     corner(i, k + 1)}}}
+                : std::array<std::vector<Vec3>, 2>{
+                      {{corner(i, k), corner(i + 1, k), corner(i, k + 1)},
+                       {corner(i + 1, k + 1), corner(i, k + 1), corner(i + 1, k)}}};
+        for (std::uint32_t t = 0; t < 2; ++t) {
+          const Polygon expected = Polygon::make(corners[t]);
+          const Polygon& got = block->polygons[2 * cell + t];
+          const auto where = ::testing::Message()
+                             << "round " << round << " cell " << cell << " triangle " << t;
+          ASSERT_EQ(got.vertices.size(), 3U) << where;
+          for (std::size_t v = 0; v < 3; ++v) {
+            EXPECT_TRUE(same_bits(got.vertices[v], expected.vertices[v])) << where;
+          }
+          EXPECT_TRUE(same_bits(got.plane.normal, expected.plane.normal)) << where;
+          EXPECT_TRUE(same_bits(got.plane.d, expected.plane.d)) << where;
+          EXPECT_EQ(got.usable, expected.usable) << where;
+          EXPECT_EQ(got.pos_surface, expected.pos_surface) << where;
+          const bool raised = std::any_of(corners[t].begin(), corners[t].end(),
+                                          [](const Vec3& v) { return v.z != 0.0F; });
+          EXPECT_EQ(block->raised[2 * cell + t], raised) << where;
+          unusable += expected.usable ? 0 : 1;
+        }
+      }
+    }
+  }
+  // The arbitrary tables reach the unusable case.
+  EXPECT_GT(unusable, 0);
 }
 
 TEST(LandblockCollision, WaterDepths) {
