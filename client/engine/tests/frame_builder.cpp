@@ -25,7 +25,7 @@ FrameSources sources() {
   s.output_height = 900;
   s.render_width = 1200;
   s.render_height = 675;
-  s.clock = 90000.5;
+  s.clock = primitives::ServerTime{90000.5};
   s.lamps = 3;
   return s;
 }
@@ -64,7 +64,7 @@ TEST(FrameBuilder, TheFirstFrameMovesNothingAndLaterFramesRememberTheirMatrix) {
   // The next frame's previous matrix is this one's without the jitter.
   s.camera.yaw = 0.5F;
   s.frame_count = 1;
-  s.clock = 90001.0;
+  s.clock = primitives::ServerTime{90001.0};
   const Frame second = build_frame(s, history);
   EXPECT_EQ(second.prev_view_proj, unjittered);
   EXPECT_EQ(second.wind[3], 90000.5F);

@@ -12,6 +12,7 @@ namespace ostrel::engine {
 namespace {
 
 using namespace renderer;
+using primitives::ServerTime;
 
 TEST(FrameValues, JitterWalksTheRadicalInversesOfBasesTwoAndThree) {
   struct Case {
@@ -143,16 +144,16 @@ TEST(FrameValues, DegradeScale) {
 
 TEST(FrameValues, GustRepeatsEveryHundredThousandSeconds) {
   const double g0 = (0.5 * std::sin(0.0) + 0.3 * std::sin(1.3) + 0.2 * std::sin(0.4)) * 0.5 + 0.5;
-  EXPECT_NEAR(gust(0.0, 0.0F), g0, 1e-6);
-  EXPECT_EQ(gust(100000.0, 0.0F), gust(0.0, 0.0F));
+  EXPECT_NEAR(gust(ServerTime{0.0}, 0.0F), g0, 1e-6);
+  EXPECT_EQ(gust(ServerTime{100000.0}, 0.0F), gust(ServerTime{0.0}, 0.0F));
   // A storm pushes the gust toward 1.
-  EXPECT_NEAR(gust(0.0, 1.0F), g0 + (1.0 - g0) * 0.6, 1e-6);
+  EXPECT_NEAR(gust(ServerTime{0.0}, 1.0F), g0 + (1.0 - g0) * 0.6, 1e-6);
   const double t = 10.0;
   const double g10 =
       (0.5 * std::sin(0.23 * t) + 0.3 * std::sin(0.57 * t + 1.3) + 0.2 * std::sin(1.31 * t + 0.4)) *
           0.5 +
       0.5;
-  EXPECT_NEAR(gust(t, 0.0F), g10, 1e-5);
+  EXPECT_NEAR(gust(ServerTime{t}, 0.0F), g10, 1e-5);
 }
 
 TEST(FrameValues, BreezeTurnsWithTheDay) {

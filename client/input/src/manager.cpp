@@ -75,7 +75,7 @@ ActionState* ActionStates::find(ActionId action) {
   return found == states.end() ? nullptr : &*found;
 }
 
-std::vector<RepeatFire> ActionStates::sweep(primitives::LocalTime now) {
+std::vector<RepeatFire> ActionStates::sweep(primitives::ServerTime now) {
   std::vector<RepeatFire> fires;
   for (ActionState& state : states) {
     if (state.toggle_type == ToggleType::Repeat) {
@@ -487,7 +487,7 @@ void InputManager::release_pressed_keys() {
   }
 }
 
-PointerReport InputManager::use_time(primitives::LocalTime time) {
+PointerReport InputManager::use_time(primitives::ServerTime time) {
   now = time.value;
   PointerReport report;
   if (pointer.x != pointer.reported_x || pointer.y != pointer.reported_y) {

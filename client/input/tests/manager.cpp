@@ -394,7 +394,7 @@ TEST(FireInputEvent, EventsFollowTheKeyMapAsItChanges) {
 
 TEST(Repeats, ARepeatActionFiresByTheGamesIntervalAfterHalfASecond) {
   Fixture f({{key(0x11), 0, activation::kClick, kRepeat}});
-  f.manager.use_time(primitives::LocalTime{0.0});
+  f.manager.use_time(primitives::ServerTime{0.0});
   EXPECT_EQ(f.fire(key(0x11), kPress, 0), (std::vector{event(kRepeat, 1, 4, 1)}));
   struct Frame {
     double now;
@@ -403,7 +403,7 @@ TEST(Repeats, ARepeatActionFiresByTheGamesIntervalAfterHalfASecond) {
   };
   for (const Frame& frame :
        {Frame{0.4, 0, 0}, Frame{0.65, 5, 5}, Frame{0.72, 2, 7}, Frame{0.72, 0, 7}}) {
-    f.manager.use_time(primitives::LocalTime{frame.now});
+    f.manager.use_time(primitives::ServerTime{frame.now});
     const auto events = f.manager.take_events();
     if (frame.new_repeats == 0) {
       EXPECT_TRUE(events.empty()) << frame.now;
@@ -421,22 +421,22 @@ TEST(Repeats, AContinuousActionFiresEveryFrameUntilReleased) {
   Fixture f({{key(0x11), 0, activation::kClick, kContinuous}});
   f.fire(key(0x11), kPress, 0);
   for (std::uint32_t frame = 1; frame <= 3; ++frame) {
-    f.manager.use_time(primitives::LocalTime{frame * 0.016});
+    f.manager.use_time(primitives::ServerTime{frame * 0.016});
     EXPECT_EQ(f.manager.take_events(),
               (std::vector{InputEvent{kContinuous, 0, 1, 1, frame, 5, 1, 0}}));
   }
   f.fire(key(0x11), kRelease, 100);
-  f.manager.use_time(primitives::LocalTime{1.0});
+  f.manager.use_time(primitives::ServerTime{1.0});
   EXPECT_TRUE(f.manager.take_events().empty());
 }
 
 TEST(UseTime, ThePointerIsReportedOnlyWhenItMoved) {
   Fixture f({});
-  EXPECT_EQ(f.manager.use_time(primitives::LocalTime{0.1}), PointerReport{});
+  EXPECT_EQ(f.manager.use_time(primitives::ServerTime{0.1}), PointerReport{});
   f.manager.pointer.x = 40;
   f.manager.pointer.y = -3;
-  EXPECT_EQ(f.manager.use_time(primitives::LocalTime{0.2}), (PointerReport{1, 40, -3}));
-  EXPECT_EQ(f.manager.use_time(primitives::LocalTime{0.3}), PointerReport{});
+  EXPECT_EQ(f.manager.use_time(primitives::ServerTime{0.2}), (PointerReport{1, 40, -3}));
+  EXPECT_EQ(f.manager.use_time(primitives::ServerTime{0.3}), PointerReport{});
   EXPECT_EQ(f.manager.now, 0.3);
 }
 

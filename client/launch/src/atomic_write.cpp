@@ -23,12 +23,12 @@ std::atomic<std::uint64_t> next_temporary{0};
 // id) tries the next number, a bounded number of times.
 constexpr int kNameAttempts = 64;
 
-FileError failure(std::string_view step, const std::filesystem::path& path) {
-  return FileError{std::string(step), path, errno, {}};
+LaunchError failure(std::string_view step, const std::filesystem::path& path) {
+  return LaunchError::file(step, path, errno);
 }
 
-std::expected<void, FileError> write_all(int fd, const std::filesystem::path& path,
-                                         std::span<const std::uint8_t> bytes) {
+std::expected<void, LaunchError> write_all(int fd, const std::filesystem::path& path,
+                                           std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -44,22 +44,8 @@ std::expected<void, FileError> write_all(int fd, const std::filesystem::path& pa
 
 }  // namespace
 
-std::string FileError::message() const {
-  return fmt::format("could not {} {}: {}", step, path.string(),
-                     reason.empty() ? std::string_view(std::strerror(code)) : reason);
-}
-
-void write_form(std::string& out, const FileError& error) {
-  primitives::RecordForm(out, "FileError")
-      .field("step", error.step)
-      .field("path", error.path.string())
-      .field("code", error.code)
-      .field("reason", error.reason)
-      .end();
-}
-
-std::expected<void, FileError> write_atomic(const std::filesystem::path& path,
-                                            std::span<const std::uint8_t> bytes) {
+std::expected<void, LaunchError> write_atomic(const std::filesystem::path& path,
+                                              std::span<const std::uint8_t> bytes) {
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
@@ -73,7 +59,7 @@ std::expected<void, FileError> write_atomic(const std::filesystem::path& path,
   if (fd < 0) {
     return std::unexpected(failure("create", temporary));
   }
-  const auto discard = [&](FileError error) -> std::expected<void, FileError> {
+  const auto discard = [&](LaunchError error) -> std::expected<void, LaunchError> {
     ::unlink(temporary.c_str());
     primitives::log::debug(kAtomicWriteLogTarget, "removed {} after a failed save",
                            temporary.string());
@@ -84,7 +70,7 @@ std::expected<void, FileError> write_atomic(const std::filesystem::path& path,
     return discard(written.error());
   }
   if (::fdatasync(fd) != 0) {
-    FileError error = failure("flush", temporary);
+    LaunchError error = failure("flush", temporary);
     ::close(fd);
     return discard(std::move(error));
   }
@@ -104,7 +90,7 @@ std::expected<void, FileError> write_atomic(const std::filesystem::path& path,
     return std::unexpected(failure("open the folder", folder));
   }
   const int synced = ::fsync(folder_fd);
-  const FileError sync_error = failure("flush the folder", folder);
+  const LaunchError sync_error = failure("flush the folder", folder);
   ::close(folder_fd);
   if (synced != 0) {
     return std::unexpected(sync_error);
@@ -112,8 +98,8 @@ std::expected<void, FileError> write_atomic(const std::filesystem::path& path,
   return {};
 }
 
-std::expected<void, FileError> write_atomic(const std::filesystem::path& path,
-                                            std::string_view text) {
+std::expected<void, LaunchError> write_atomic(const std::filesystem::path& path,
+                                              std::string_view text) {
   return write_atomic(path,
                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

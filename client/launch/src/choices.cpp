@@ -9,42 +9,16 @@ namespace {
 
 using primitives::EraId;
 
-std::expected<DatDirs, ChoiceError> passed_through(
+std::expected<DatDirs, LaunchError> passed_through(
     const std::optional<std::filesystem::path>& eor,
     const std::optional<std::filesystem::path>& older) {
   if (!eor) {
-    return std::unexpected(ChoiceError::NoEorFolder);
+    return std::unexpected(LaunchError::of(LaunchError::Kind::NoEorFolder));
   }
   return DatDirs{*eor, older};
 }
 
 }  // namespace
-
-std::string_view sentence(ChoiceError error) {
-  switch (error) {
-    case ChoiceError::NoEorFolder:
-      return "Choose the End of Retail folder in Data Files.";
-    case ChoiceError::NeedsClassic:
-      return "This world needs the February 2005 files. Choose that folder in Data Files.";
-    case ChoiceError::NeedsOriginal:
-      return "This world needs the 1999 Retail CD files. Choose that folder in Data Files.";
-  }
-  return "Choose the End of Retail folder in Data Files.";
-}
-
-void write_form(std::string& out, ChoiceError error) {
-  switch (error) {
-    case ChoiceError::NoEorFolder:
-      out += "NoEorFolder";
-      return;
-    case ChoiceError::NeedsClassic:
-      out += "NeedsClassic";
-      return;
-    case ChoiceError::NeedsOriginal:
-      out += "NeedsOriginal";
-      return;
-  }
-}
 
 SetKind required_set_for(const World& world) {
   if (world.world_base) {
@@ -71,7 +45,7 @@ SetKind pair_kind_for(const World& world) {
   return required_set_for(world) == SetKind::Original ? SetKind::Original : SetKind::Classic;
 }
 
-std::expected<DatDirs, ChoiceError> dat_dirs(std::optional<std::string_view> era_name,
+std::expected<DatDirs, LaunchError> dat_dirs(std::optional<std::string_view> era_name,
                                              const std::optional<std::filesystem::path>& eor,
                                              const std::optional<std::filesystem::path>& older) {
   const std::optional<EraId> era = era_name ? EraId::parse(*era_name) : std::nullopt;
@@ -79,11 +53,12 @@ std::expected<DatDirs, ChoiceError> dat_dirs(std::optional<std::string_view> era
     return passed_through(eor, older);
   }
   if (!older) {
-    return std::unexpected(*era == EraId::Launch ? ChoiceError::NeedsOriginal
-                                                 : ChoiceError::NeedsClassic);
+    return std::unexpected(LaunchError::of(*era == EraId::Launch
+                                               ? LaunchError::Kind::NeedsOriginal
+                                               : LaunchError::Kind::NeedsClassic));
   }
   if (!eor) {
-    return std::unexpected(ChoiceError::NoEorFolder);
+    return std::unexpected(LaunchError::of(LaunchError::Kind::NoEorFolder));
   }
   if (same_path(*eor, *older)) {
     return DatDirs{*eor, std::nullopt};
@@ -91,7 +66,7 @@ std::expected<DatDirs, ChoiceError> dat_dirs(std::optional<std::string_view> era
   return DatDirs{*eor, older};
 }
 
-std::expected<DatDirs, ChoiceError> dat_dirs_for(
+std::expected<DatDirs, LaunchError> dat_dirs_for(
     const World& world, const std::optional<std::filesystem::path>& eor,
     const std::optional<std::filesystem::path>& older) {
   switch (required_set_for(world)) {

@@ -117,10 +117,6 @@ std::optional<SetKind> parse_set_kind(std::string_view text) {
   return std::nullopt;
 }
 
-void write_form(std::string& out, const LaunchError& error) {
-  primitives::write_form(out, error.text);
-}
-
 ordered_json to_json(const DatOrigin& origin) {
   ordered_json out = ordered_json::object();
   if (std::holds_alternative<DatOrigin::Shared>(origin.value)) {
@@ -320,16 +316,16 @@ std::expected<DatSet, LaunchError> check_folder_over(Layout layout,
                                                      std::span<const DatFileState> earlier) {
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return std::unexpected(LaunchError{LaunchError::Kind::NotAFolder,
-                                       fmt::format("{} is not a folder.", path.string())});
+    return std::unexpected(LaunchError::with(LaunchError::Kind::NotAFolder,
+                                             fmt::format("{} is not a folder.", path.string())));
   }
   const bool modern = layout == Layout::Modern;
   std::vector<DatFileState> files = modern ? scan_files(path, earlier) : scan_classic_dir(path);
   for (const DatFileState& file : files) {
     if (file.error) {
       return std::unexpected(
-          LaunchError{LaunchError::Kind::FileUnusable,
-                      fmt::format("{} does not read: {}", file.file_name, *file.error)});
+          LaunchError::with(LaunchError::Kind::FileUnusable,
+                            fmt::format("{} does not read: {}", file.file_name, *file.error)));
     }
   }
   std::vector<std::string_view> missing;
@@ -347,8 +343,8 @@ std::expected<DatSet, LaunchError> check_folder_over(Layout layout,
   }
   if (!missing.empty()) {
     return std::unexpected(
-        LaunchError{LaunchError::Kind::FilesMissing,
-                    fmt::format("{} holds no {}.", path.string(), fmt::join(missing, ", "))});
+        LaunchError::with(LaunchError::Kind::FilesMissing,
+                          fmt::format("{} holds no {}.", path.string(), fmt::join(missing, ", "))));
   }
   const ContainerEra containers = modern ? ContainerEra::Modern : ContainerEra::Classic;
   const std::optional<std::uint32_t> portal = iterations_of(files, DatRole::Portal);
@@ -356,11 +352,11 @@ std::expected<DatSet, LaunchError> check_folder_over(Layout layout,
   const std::optional<std::uint32_t> local =
       modern ? iterations_of(files, DatRole::Local) : std::nullopt;
   if (!EraId::of_dats(containers, portal, cell, local)) {
-    return std::unexpected(LaunchError{
+    return std::unexpected(LaunchError::with(
         LaunchError::Kind::UnknownDats,
         fmt::format("{} holds data files Ostrel does not play (portal {}, cell {}). Ostrel plays "
                     "the End of Retail, February 2005 and 1999 Retail CD files.",
-                    path.string(), number_or_unknown(portal), number_or_unknown(cell))});
+                    path.string(), number_or_unknown(portal), number_or_unknown(cell))));
   }
   DatSet set;
   set.id = std::move(id);

@@ -260,11 +260,11 @@ std::optional<ListCache> ListCache::load(const std::filesystem::path& folder) {
   return parse(text.str());
 }
 
-std::expected<void, FileError> ListCache::save(const std::filesystem::path& folder) const {
+std::expected<void, LaunchError> ListCache::save(const std::filesystem::path& folder) const {
   std::error_code failed;
   std::filesystem::create_directories(folder, failed);
   if (failed) {
-    return std::unexpected(FileError{"create the folder", folder, failed.value(), {}});
+    return std::unexpected(LaunchError::file("create the folder", folder, failed.value()));
   }
   return write_atomic(folder / kCacheFileName, std::string_view(text()));
 }

@@ -44,8 +44,8 @@ const std::string* first_value(const std::vector<std::pair<std::string, std::str
   return nullptr;
 }
 
-JoinError not_a_link() {
-  return JoinError{JoinError::Kind::NotALink, CustomWorldError::NoHost};
+LaunchError not_a_link() {
+  return LaunchError::of(LaunchError::Kind::NotALink);
 }
 
 }  // namespace
@@ -56,32 +56,6 @@ void write_form(std::string& out, const JoinLink& link) {
       .field("name", link.name)
       .field("port", link.port)
       .end();
-}
-
-std::string JoinError::message() const {
-  switch (kind) {
-    case Kind::NotALink:
-      return "That is not a link to a world.";
-    case Kind::BadWorld:
-      return fmt::format("The link's world: {}", launch::message(world));
-    case Kind::OtherGame:
-      return "That link is for another game.";
-  }
-  return "That is not a link to a world.";
-}
-
-void write_form(std::string& out, const JoinError& error) {
-  switch (error.kind) {
-    case JoinError::Kind::NotALink:
-      out += "NotALink";
-      return;
-    case JoinError::Kind::BadWorld:
-      primitives::write_wrapped(out, "BadWorld", error.world);
-      return;
-    case JoinError::Kind::OtherGame:
-      out += "OtherGame";
-      return;
-  }
 }
 
 std::string decode(std::string_view bytes) {
@@ -149,7 +123,7 @@ std::string clean_name(std::string_view text) {
   return out;
 }
 
-std::expected<JoinLink, JoinError> parse(std::string_view text) {
+std::expected<JoinLink, LaunchError> parse(std::string_view text) {
   const std::string_view trimmed = trim_white(text);
   if (trimmed.size() > kMaxLinkBytes) {
     return std::unexpected(not_a_link());
@@ -177,18 +151,18 @@ std::expected<JoinLink, JoinError> parse(std::string_view text) {
   if (const std::string* game = first_value(list, "game")) {
     const std::string_view named = trim_white(*game);
     if (!named.empty() && !equals_ignoring_ascii_case(named, "velmir")) {
-      return std::unexpected(JoinError{JoinError::Kind::OtherGame, CustomWorldError::NoHost});
+      return std::unexpected(LaunchError::of(LaunchError::Kind::OtherGame));
     }
   }
   const std::string* host_text = first_value(list, "host");
   const auto host = custom_host(host_text ? std::string_view(*host_text) : std::string_view());
   if (!host) {
-    return std::unexpected(JoinError{JoinError::Kind::BadWorld, host.error()});
+    return std::unexpected(LaunchError::link_world(host.error().kind));
   }
   const std::string* port_text = first_value(list, "port");
   const auto port = custom_port(port_text ? std::string_view(*port_text) : std::string_view());
   if (!port) {
-    return std::unexpected(JoinError{JoinError::Kind::BadWorld, port.error()});
+    return std::unexpected(LaunchError::link_world(port.error().kind));
   }
 
   const std::string* name_text = first_value(list, "name");

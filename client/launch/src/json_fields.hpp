@@ -60,7 +60,7 @@ inline std::optional<nlohmann::ordered_json> parse_document(std::string_view tex
 }
 
 inline LaunchError bad_document(std::string text) {
-  return LaunchError{LaunchError::Kind::BadDocument, std::move(text)};
+  return LaunchError::with(LaunchError::Kind::BadDocument, std::move(text));
 }
 
 inline std::expected<std::string, LaunchError> string_at(const nlohmann::ordered_json& json,

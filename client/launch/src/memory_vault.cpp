@@ -10,16 +10,16 @@ void MemoryVault::write_form(std::string& out) const {
   primitives::RecordForm(out, "MemoryVault").field("items", items_.size()).end();
 }
 
-std::optional<VaultError> MemoryVault::failure(Operation operation, std::string_view item) const {
+std::optional<LaunchError> MemoryVault::failure(Operation operation, std::string_view item) const {
   for (const Failure& failure : failures_) {
     if (failure.operation == operation && (!failure.item || *failure.item == item)) {
-      return VaultError{failure.text};
+      return vault_error(failure.text);
     }
   }
   return std::nullopt;
 }
 
-std::expected<std::optional<SecretBytes>, VaultError> MemoryVault::get(std::string_view item) {
+std::expected<std::optional<SecretBytes>, LaunchError> MemoryVault::get(std::string_view item) {
   calls_.push_back(Call{Operation::Get, std::string(item)});
   if (auto failed = failure(Operation::Get, item)) {
     return std::unexpected(std::move(*failed));
@@ -31,8 +31,8 @@ std::expected<std::optional<SecretBytes>, VaultError> MemoryVault::get(std::stri
   return std::optional<SecretBytes>(secret_of(secret_text(found->second)));
 }
 
-std::expected<void, VaultError> MemoryVault::set(std::string_view item, std::string_view,
-                                                 const SecretBytes& password) {
+std::expected<void, LaunchError> MemoryVault::set(std::string_view item, std::string_view,
+                                                  const SecretBytes& password) {
   calls_.push_back(Call{Operation::Set, std::string(item)});
   if (auto failed = failure(Operation::Set, item)) {
     return std::unexpected(std::move(*failed));
@@ -41,7 +41,7 @@ std::expected<void, VaultError> MemoryVault::set(std::string_view item, std::str
   return {};
 }
 
-std::expected<void, VaultError> MemoryVault::remove(std::string_view item) {
+std::expected<void, LaunchError> MemoryVault::remove(std::string_view item) {
   calls_.push_back(Call{Operation::Remove, std::string(item)});
   if (auto failed = failure(Operation::Remove, item)) {
     return std::unexpected(std::move(*failed));
@@ -52,7 +52,7 @@ std::expected<void, VaultError> MemoryVault::remove(std::string_view item) {
   return {};
 }
 
-std::expected<std::vector<std::string>, VaultError> MemoryVault::list() {
+std::expected<std::vector<std::string>, LaunchError> MemoryVault::list() {
   std::vector<std::string> names;
   for (const auto& [name, password] : items_) {
     names.push_back(name);
@@ -60,7 +60,7 @@ std::expected<std::vector<std::string>, VaultError> MemoryVault::list() {
   return names;
 }
 
-std::expected<void, VaultError> MemoryVault::forget_all() {
+std::expected<void, LaunchError> MemoryVault::forget_all() {
   items_.clear();
   return {};
 }

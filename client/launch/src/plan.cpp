@@ -145,43 +145,17 @@ void write_form(std::string& out, const LaunchPlan& plan) {
   out += plan.redacted();
 }
 
-std::string_view message(PlanError error) {
-  switch (error) {
-    case PlanError::NoAddress:
-      return "This world has no address.";
-    case PlanError::NoDataFiles:
-      return "Choose the data files first.";
-    case PlanError::NoAccount:
-      return "Enter an account name.";
-  }
-  return "This world has no address.";
-}
-
-void write_form(std::string& out, PlanError error) {
-  switch (error) {
-    case PlanError::NoAddress:
-      out += "NoAddress";
-      return;
-    case PlanError::NoDataFiles:
-      out += "NoDataFiles";
-      return;
-    case PlanError::NoAccount:
-      out += "NoAccount";
-      return;
-  }
-}
-
-std::expected<LaunchPlan, PlanError> plan(const LaunchRequest& request) {
+std::expected<LaunchPlan, LaunchError> plan(const LaunchRequest& request) {
   const World& world = request.world;
   if (!world.endpoint) {
-    return std::unexpected(PlanError::NoAddress);
+    return std::unexpected(LaunchError::of(LaunchError::Kind::NoAddress));
   }
   const std::string_view account = trim_white(request.account);
   if (account.empty()) {
-    return std::unexpected(PlanError::NoAccount);
+    return std::unexpected(LaunchError::of(LaunchError::Kind::NoAccount));
   }
   if (!request.dat_dir) {
-    return std::unexpected(PlanError::NoDataFiles);
+    return std::unexpected(LaunchError::of(LaunchError::Kind::NoDataFiles));
   }
   LaunchPlan out;
   out.world_slug = world.slug;

@@ -237,7 +237,7 @@ LoadedState LauncherState::load(const fs::path& folder) {
     }
     return LoadedState{
         LauncherState{},
-        LoadNote{LoadNote::Unreadable{FileError{"read", path, bytes.error(), {}}.message()}}};
+        LoadNote{LoadNote::Unreadable{LaunchError::file("read", path, bytes.error()).message()}}};
   }
   const std::optional<ordered_json> parsed = detail::parse_document(*bytes);
   if (parsed) {
@@ -249,7 +249,7 @@ LoadedState LauncherState::load(const fs::path& folder) {
   if (!parsed || !parsed->is_object()) {
     if (::rename(path.c_str(), copy.c_str()) != 0) {
       // Left where it is, the damaged file would be written over by the first save.
-      const std::string error = FileError{"set aside", path, errno, {}}.message();
+      const std::string error = LaunchError::file("set aside", path, errno).message();
       primitives::log::warn(kStateLogTarget, "the launcher state is damaged and {}", error);
       return LoadedState{LauncherState{}, LoadNote{LoadNote::Unreadable{error}}};
     }
@@ -286,16 +286,16 @@ std::expected<std::string, std::string> LauncherState::text() const {
   }
 }
 
-std::expected<void, FileError> LauncherState::save(const fs::path& folder) const {
+std::expected<void, LaunchError> LauncherState::save(const fs::path& folder) const {
   std::error_code failed;
   fs::create_directories(folder, failed);
   if (failed) {
-    return std::unexpected(FileError{"create the folder", folder, failed.value(), {}});
+    return std::unexpected(LaunchError::file("create the folder", folder, failed.value()));
   }
   const fs::path path = folder / kStateFileName;
   auto bytes = text();
   if (!bytes) {
-    return std::unexpected(FileError{"write", path, 0, std::move(bytes.error())});
+    return std::unexpected(LaunchError::file("write", path, 0, std::move(bytes.error())));
   }
   return write_atomic(path, std::string_view(*bytes));
 }

@@ -93,7 +93,7 @@ std::string LauncherState::free_slug() {
   return fmt::format("{}{}", kGeneratedPrefix, number);
 }
 
-std::expected<std::string, CustomWorldError> LauncherState::add_custom_world(
+std::expected<std::string, LaunchError> LauncherState::add_custom_world(
     std::string_view name, std::string_view host_text, std::string_view port_text,
     std::optional<std::string_view> ruleset_text, Emulator emulator) {
   const std::string_view host = OSTREL_TRY(custom_host(host_text));
@@ -121,9 +121,9 @@ std::expected<std::string, CustomWorldError> LauncherState::add_custom_world(
   return world.slug;
 }
 
-std::expected<std::string, CustomWorldError> LauncherState::add_listed_world(const World& listed) {
+std::expected<std::string, LaunchError> LauncherState::add_listed_world(const World& listed) {
   if (!listed.endpoint) {
-    return std::unexpected(CustomWorldError::NoHost);
+    return std::unexpected(LaunchError::of(LaunchError::Kind::NoHost));
   }
   const std::string_view host = OSTREL_TRY(custom_host(listed.endpoint->host));
   const std::uint16_t port = OSTREL_TRY(custom_port(std::to_string(listed.endpoint->port)));
@@ -146,10 +146,10 @@ std::expected<std::string, CustomWorldError> LauncherState::add_listed_world(con
   return world.slug;
 }
 
-std::expected<bool, CustomWorldError> LauncherState::edit_custom_world(std::string_view slug,
-                                                                       std::string_view name,
-                                                                       std::string_view host_text,
-                                                                       std::string_view port_text) {
+std::expected<bool, LaunchError> LauncherState::edit_custom_world(std::string_view slug,
+                                                                  std::string_view name,
+                                                                  std::string_view host_text,
+                                                                  std::string_view port_text) {
   const std::string_view host = OSTREL_TRY(custom_host(host_text));
   const std::uint16_t port = OSTREL_TRY(custom_port(port_text));
   CustomWorld* world = find_world(worlds, slug);

@@ -68,8 +68,8 @@ std::optional<std::string> full_lower(std::string_view text) {
 
 }  // namespace
 
-void write_form(std::string& out, const VaultError& error) {
-  primitives::write_wrapped(out, "VaultError", error.text);
+LaunchError vault_error(std::string text) {
+  return LaunchError::with(LaunchError::Kind::SecretStore, std::move(text));
 }
 
 SecretBytes secret_of(std::string_view text) {
@@ -105,8 +105,8 @@ std::string older_target(std::string_view slug, std::string_view account) {
   return fmt::format("{}{}/{}", kOlderItemPrefix, slug, lower(account));
 }
 
-std::expected<void, VaultError> forget(Vault& store, std::string_view slug,
-                                       std::string_view account, Older older) {
+std::expected<void, LaunchError> forget(Vault& store, std::string_view slug,
+                                        std::string_view account, Older older) {
   if (auto removed = store.remove(target(slug, account)); !removed) {
     return removed;
   }
@@ -116,9 +116,9 @@ std::expected<void, VaultError> forget(Vault& store, std::string_view slug,
   return {};
 }
 
-std::expected<std::optional<SecretBytes>, VaultError> password(Vault& store, std::string_view slug,
-                                                               std::string_view account,
-                                                               CarryOver carry_over) {
+std::expected<std::optional<SecretBytes>, LaunchError> password(Vault& store, std::string_view slug,
+                                                                std::string_view account,
+                                                                CarryOver carry_over) {
   const std::string item = target(slug, account);
   auto found = store.get(item);
   if (!found || *found || carry_over == CarryOver::No) {

@@ -7,7 +7,7 @@ namespace ostrel::launch {
 namespace {
 
 namespace fs = std::filesystem;
-using choices::ChoiceError;
+using Kind = LaunchError::Kind;
 using choices::DatDirs;
 
 World world_with(std::optional<std::string> base, std::optional<std::string> era) {
@@ -76,23 +76,24 @@ TEST(DataFolderChoices, FoldersForAnEra) {
     std::optional<std::string_view> era;
     std::optional<fs::path> eor;
     std::optional<fs::path> older;
-    std::expected<DatDirs, ChoiceError> result;
+    std::expected<DatDirs, LaunchError> result;
   };
   const Case cases[] = {
       {"launch", eor, feb, DatDirs{eor, feb}},
       {"Infiltration", eor, feb, DatDirs{eor, feb}},
       // One folder chosen for both is the End of Retail folder alone.
       {"launch", eor, fs::path("/games/eor/"), DatDirs{eor, std::nullopt}},
-      {"launch", std::nullopt, feb, std::unexpected(ChoiceError::NoEorFolder)},
-      {"launch", eor, std::nullopt, std::unexpected(ChoiceError::NeedsOriginal)},
-      {"launch", std::nullopt, std::nullopt, std::unexpected(ChoiceError::NeedsOriginal)},
-      {"infiltration", eor, std::nullopt, std::unexpected(ChoiceError::NeedsClassic)},
+      {"launch", std::nullopt, feb, std::unexpected(LaunchError::of(Kind::NoEorFolder))},
+      {"launch", eor, std::nullopt, std::unexpected(LaunchError::of(Kind::NeedsOriginal))},
+      {"launch", std::nullopt, std::nullopt, std::unexpected(LaunchError::of(Kind::NeedsOriginal))},
+      {"infiltration", eor, std::nullopt, std::unexpected(LaunchError::of(Kind::NeedsClassic))},
       {"eor", eor, feb, DatDirs{eor, feb}},
       {"eor", eor, eor, DatDirs{eor, eor}},
       {"eor", eor, std::nullopt, DatDirs{eor, std::nullopt}},
-      {"eor", std::nullopt, feb, std::unexpected(ChoiceError::NoEorFolder)},
+      {"eor", std::nullopt, feb, std::unexpected(LaunchError::of(Kind::NoEorFolder))},
       {"unknown", eor, feb, DatDirs{eor, feb}},
-      {std::nullopt, std::nullopt, std::nullopt, std::unexpected(ChoiceError::NoEorFolder)},
+      {std::nullopt, std::nullopt, std::nullopt,
+       std::unexpected(LaunchError::of(Kind::NoEorFolder))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.era.value_or("-")));
@@ -104,25 +105,24 @@ TEST(DataFolderChoices, FoldersForAWorld) {
   const fs::path eor = "/games/eor";
   const fs::path old = "/games/old";
   EXPECT_EQ(choices::dat_dirs_for(world_with("original", "eor"), eor, std::nullopt),
-            std::unexpected(ChoiceError::NeedsOriginal));
+            std::unexpected(LaunchError::of(Kind::NeedsOriginal)));
   EXPECT_EQ(choices::dat_dirs_for(world_with(std::nullopt, "infiltration"), eor, std::nullopt),
-            std::unexpected(ChoiceError::NeedsClassic));
+            std::unexpected(LaunchError::of(Kind::NeedsClassic)));
   EXPECT_EQ(choices::dat_dirs_for(world_with(std::nullopt, "launch"), eor, eor),
             (DatDirs{eor, std::nullopt}));
   // An End of Retail world given an older folder starts with both.
   EXPECT_EQ(choices::dat_dirs_for(world_with(std::nullopt, "eor"), eor, old), (DatDirs{eor, old}));
   EXPECT_EQ(choices::dat_dirs_for(world_with(std::nullopt, std::nullopt), std::nullopt, old),
-            std::unexpected(ChoiceError::NoEorFolder));
+            std::unexpected(LaunchError::of(Kind::NoEorFolder)));
 }
 
 TEST(DataFolderChoices, Sentences) {
-  EXPECT_EQ(choices::sentence(ChoiceError::NoEorFolder),
-            "Choose the End of Retail folder in Data Files.");
-  EXPECT_EQ(choices::sentence(ChoiceError::NeedsClassic),
+  EXPECT_EQ(sentence(Kind::NoEorFolder), "Choose the End of Retail folder in Data Files.");
+  EXPECT_EQ(sentence(Kind::NeedsClassic),
             "This world needs the February 2005 files. Choose that folder in Data Files.");
-  EXPECT_EQ(choices::sentence(ChoiceError::NeedsOriginal),
+  EXPECT_EQ(sentence(Kind::NeedsOriginal),
             "This world needs the 1999 Retail CD files. Choose that folder in Data Files.");
-  EXPECT_EQ(static_cast<int>(ChoiceError::NeedsOriginal), 2);
+  EXPECT_EQ(static_cast<int>(Kind::NeedsOriginal), 2);
 }
 
 }  // namespace

@@ -157,13 +157,13 @@ TEST(JoinFromArgs, FirstArgumentThatMayBeALink) {
 
 TEST(CustomWorld, HostAndPortRules) {
   EXPECT_EQ(custom_host("  Play.Test \t"), "Play.Test");
-  EXPECT_EQ(custom_host(" \u3000 ").error(), CustomWorldError::NoHost);
-  EXPECT_EQ(custom_host("a\u00a0b").error(), CustomWorldError::BadHost);
-  EXPECT_EQ(custom_host("[::1]").error(), CustomWorldError::BadHost);
+  EXPECT_EQ(custom_host(" \u3000 ").error().kind, LaunchError::Kind::NoHost);
+  EXPECT_EQ(custom_host("a\u00a0b").error().kind, LaunchError::Kind::BadHost);
+  EXPECT_EQ(custom_host("[::1]").error().kind, LaunchError::Kind::BadHost);
   EXPECT_EQ(custom_port(" +80 "), 80);
-  EXPECT_EQ(custom_port("+").error(), CustomWorldError::BadPort);
+  EXPECT_EQ(custom_port("+").error().kind, LaunchError::Kind::BadPort);
   EXPECT_EQ(custom_port("0065535"), 65535);
-  EXPECT_EQ(custom_port("8 0").error(), CustomWorldError::BadPort);
+  EXPECT_EQ(custom_port("8 0").error().kind, LaunchError::Kind::BadPort);
 }
 
 }  // namespace

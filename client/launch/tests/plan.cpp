@@ -42,24 +42,24 @@ TEST(LaunchPlan, RefusalsComeInTheirOrder) {
     const World& world;
     std::string_view account;
     std::optional<fs::path> dat_dir;
-    PlanError error;
+    LaunchError::Kind error;
   };
   const Case cases[] = {
-      {nowhere, "", std::nullopt, PlanError::NoAddress},
-      {nowhere, "zed", fs::path("/d"), PlanError::NoAddress},
-      {world, " \t ", std::nullopt, PlanError::NoAccount},
-      {world, "", fs::path("/d"), PlanError::NoAccount},
-      {world, "zed", std::nullopt, PlanError::NoDataFiles},
+      {nowhere, "", std::nullopt, LaunchError::Kind::NoAddress},
+      {nowhere, "zed", fs::path("/d"), LaunchError::Kind::NoAddress},
+      {world, " \t ", std::nullopt, LaunchError::Kind::NoAccount},
+      {world, "", fs::path("/d"), LaunchError::Kind::NoAccount},
+      {world, "zed", std::nullopt, LaunchError::Kind::NoDataFiles},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.account));
     const auto planned = plan(LaunchRequest{{}, c.dat_dir, {}, {}, c.world, c.account});
     ASSERT_FALSE(planned);
-    EXPECT_EQ(planned.error(), c.error);
+    EXPECT_EQ(planned.error().kind, c.error);
   }
-  EXPECT_EQ(message(PlanError::NoAddress), "This world has no address.");
-  EXPECT_EQ(message(PlanError::NoDataFiles), "Choose the data files first.");
-  EXPECT_EQ(message(PlanError::NoAccount), "Enter an account name.");
+  EXPECT_EQ(sentence(LaunchError::Kind::NoAddress), "This world has no address.");
+  EXPECT_EQ(sentence(LaunchError::Kind::NoDataFiles), "Choose the data files first.");
+  EXPECT_EQ(sentence(LaunchError::Kind::NoAccount), "Enter an account name.");
 }
 
 TEST(LaunchPlan, FieldsComeFromTheWorldAndTheRequest) {

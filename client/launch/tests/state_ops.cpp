@@ -35,7 +35,7 @@ TEST(LauncherStateOps, HostAndPortTextsOfANewWorld) {
   struct Case {
     std::string_view host;
     std::string_view port;
-    std::optional<CustomWorldError> refusal;
+    std::optional<LaunchError::Kind> refusal;
     std::string_view stored_host;
     std::uint16_t stored_port;
   };
@@ -44,19 +44,19 @@ TEST(LauncherStateOps, HostAndPortTextsOfANewWorld) {
       {"MyHost", "+9000", std::nullopt, "MyHost", 9000},
       {"myhost", " 9000 ", std::nullopt, "myhost", 9000},
       {"myhost", "65535", std::nullopt, "myhost", 65535},
-      {"myhost:9000", "9000", CustomWorldError::BadHost, "", 0},
-      {"two words", "9000", CustomWorldError::BadHost, "", 0},
-      {"a/b", "9000", CustomWorldError::BadHost, "", 0},
-      {"", "9000", CustomWorldError::NoHost, "", 0},
-      {"   ", "9000", CustomWorldError::NoHost, "", 0},
+      {"myhost:9000", "9000", LaunchError::Kind::BadHost, "", 0},
+      {"two words", "9000", LaunchError::Kind::BadHost, "", 0},
+      {"a/b", "9000", LaunchError::Kind::BadHost, "", 0},
+      {"", "9000", LaunchError::Kind::NoHost, "", 0},
+      {"   ", "9000", LaunchError::Kind::NoHost, "", 0},
       // The host is checked before the port.
-      {"", "0", CustomWorldError::NoHost, "", 0},
-      {"myhost", "0", CustomWorldError::BadPort, "", 0},
-      {"myhost", "65536", CustomWorldError::BadPort, "", 0},
-      {"myhost", "-1", CustomWorldError::BadPort, "", 0},
-      {"myhost", "+", CustomWorldError::BadPort, "", 0},
-      {"myhost", "9 000", CustomWorldError::BadPort, "", 0},
-      {"myhost", "", CustomWorldError::BadPort, "", 0},
+      {"", "0", LaunchError::Kind::NoHost, "", 0},
+      {"myhost", "0", LaunchError::Kind::BadPort, "", 0},
+      {"myhost", "65536", LaunchError::Kind::BadPort, "", 0},
+      {"myhost", "-1", LaunchError::Kind::BadPort, "", 0},
+      {"myhost", "+", LaunchError::Kind::BadPort, "", 0},
+      {"myhost", "9 000", LaunchError::Kind::BadPort, "", 0},
+      {"myhost", "", LaunchError::Kind::BadPort, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.host) + " / " + std::string(c.port));
@@ -64,7 +64,7 @@ TEST(LauncherStateOps, HostAndPortTextsOfANewWorld) {
     const auto added = state.add_custom_world("World", c.host, c.port, std::nullopt, Emulator::Kce);
     if (c.refusal) {
       ASSERT_FALSE(added);
-      EXPECT_EQ(added.error(), *c.refusal);
+      EXPECT_EQ(added.error().kind, *c.refusal);
       EXPECT_EQ(state, LauncherState{});
       continue;
     }
@@ -73,10 +73,10 @@ TEST(LauncherStateOps, HostAndPortTextsOfANewWorld) {
     EXPECT_EQ(state.worlds[0].host, c.stored_host);
     EXPECT_EQ(state.worlds[0].port, c.stored_port);
   }
-  EXPECT_EQ(message(CustomWorldError::NoHost), "Enter the world's host name or address.");
-  EXPECT_EQ(message(CustomWorldError::BadHost),
+  EXPECT_EQ(sentence(LaunchError::Kind::NoHost), "Enter the world's host name or address.");
+  EXPECT_EQ(sentence(LaunchError::Kind::BadHost),
             "The host cannot contain spaces, a colon or a slash.");
-  EXPECT_EQ(message(CustomWorldError::BadPort), "The port must be a number from 1 to 65535.");
+  EXPECT_EQ(sentence(LaunchError::Kind::BadPort), "The port must be a number from 1 to 65535.");
 }
 
 TEST(LauncherStateOps, FreeSlugCountsPastEveryNumberHandedOut) {
@@ -178,11 +178,11 @@ TEST(LauncherStateOps, ListedWorldIsCopiedWithItsSlugWhenFree) {
   EXPECT_EQ(state.add_listed_world(unnamed), "custom-2");
 
   World nowhere = World::make("nowhere", "Nowhere");
-  EXPECT_EQ(state.add_listed_world(nowhere).error(), CustomWorldError::NoHost);
+  EXPECT_EQ(state.add_listed_world(nowhere).error().kind, LaunchError::Kind::NoHost);
   nowhere.endpoint = Endpoint{"n.example", 0};
-  EXPECT_EQ(state.add_listed_world(nowhere).error(), CustomWorldError::BadPort);
+  EXPECT_EQ(state.add_listed_world(nowhere).error().kind, LaunchError::Kind::BadPort);
   nowhere.endpoint = Endpoint{"n example", 1};
-  EXPECT_EQ(state.add_listed_world(nowhere).error(), CustomWorldError::BadHost);
+  EXPECT_EQ(state.add_listed_world(nowhere).error().kind, LaunchError::Kind::BadHost);
   EXPECT_EQ(state.worlds.size(), 3u);
 }
 
@@ -220,9 +220,10 @@ TEST(LauncherStateOps, EditsForgetTheProtocolFormOnlyForANewAddress) {
   LauncherState state;
   state.worlds.push_back(custom("custom-1"));
   EXPECT_EQ(state.edit_custom_world("custom-9", "X", "h", "1"), false);
-  EXPECT_EQ(state.edit_custom_world("custom-1", "X", "h:1", "1").error(),
-            CustomWorldError::BadHost);
-  EXPECT_EQ(state.edit_custom_world("custom-1", "X", "h", "0").error(), CustomWorldError::BadPort);
+  EXPECT_EQ(state.edit_custom_world("custom-1", "X", "h:1", "1").error().kind,
+            LaunchError::Kind::BadHost);
+  EXPECT_EQ(state.edit_custom_world("custom-1", "X", "h", "0").error().kind,
+            LaunchError::Kind::BadPort);
   EXPECT_EQ(state.worlds[0], custom("custom-1"));
 }
 

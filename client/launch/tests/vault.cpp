@@ -11,7 +11,7 @@ using Op = MemoryVault::Operation;
 using Call = MemoryVault::Call;
 
 // The password's text, compared without printing it on a failure.
-bool holds_password(const std::expected<std::optional<SecretBytes>, VaultError>& found,
+bool holds_password(const std::expected<std::optional<SecretBytes>, LaunchError>& found,
                     std::string_view password) {
   return found && *found && secret_text(**found) == password;
 }
@@ -95,11 +95,11 @@ TEST(VaultPassword, StoreErrorsAreReturnedAsTheyCame) {
   ASSERT_TRUE(store.set(vault::older_target("w", "a"), "a", secret_of("old")));
   store.fail(Op::Get, "the secret store: locked", std::string("ostrel:world/w/a"));
   EXPECT_EQ(vault::password(store, "w", "a", vault::CarryOver::Yes).error(),
-            VaultError{"the secret store: locked"});
+            vault_error("the secret store: locked"));
   store.mend(Op::Get);
   store.fail(Op::Get, "no older", std::string("velmir:world/w/a"));
   EXPECT_EQ(vault::password(store, "w", "a", vault::CarryOver::Yes).error(),
-            VaultError{"no older"});
+            vault_error("no older"));
   // Without carrying over the older item is never asked for.
   const auto plain = vault::password(store, "w", "a", vault::CarryOver::No);
   ASSERT_TRUE(plain);

@@ -1005,7 +1005,7 @@ std::expected<Config, ConfigError> Config::from_args_and_prefs_named_at(
   config.prefs_path = prefs_path;
   config.prefs_named = named;
   if (auto first = parse_args(config, args, readers); !first) {
-    return std::unexpected(ConfigError{std::move(first).error()});
+    return std::unexpected(ConfigError::refused(std::move(first).error()));
   }
   if (config.headless && !config.prefs_named) {
     config.prefs_path.clear();
@@ -1014,7 +1014,7 @@ std::expected<Config, ConfigError> Config::from_args_and_prefs_named_at(
     config.apply_preferences(Preferences::load(config.prefs_path));
   }
   if (auto second = parse_args(config, args, readers); !second) {
-    return std::unexpected(ConfigError{std::move(second).error()});
+    return std::unexpected(ConfigError::refused(std::move(second).error()));
   }
   return config;
 }

@@ -104,6 +104,14 @@ void write_form(std::string& out, WorldBase base) {
 }
 
 std::string ConfigError::display() const {
+  switch (kind) {
+    case Kind::Refused:
+      break;
+    case Kind::File:
+      return reason.empty() ? error.message() : reason;
+    case Kind::InvalidPreferences:
+      return reason;
+  }
   auto text = corestrings::display_string(205);
   if (!reason.empty()) {
     text += " (";
@@ -113,8 +121,35 @@ std::string ConfigError::display() const {
   return text;
 }
 
+ConfigError ConfigError::refused(std::string reason) {
+  ConfigError error;
+  error.reason = std::move(reason);
+  return error;
+}
+
+ConfigError ConfigError::file(std::error_code code, std::string reason) {
+  ConfigError error;
+  error.kind = Kind::File;
+  error.reason = std::move(reason);
+  error.error = code;
+  return error;
+}
+
+ConfigError ConfigError::invalid_preferences(std::string reason) {
+  ConfigError error;
+  error.kind = Kind::InvalidPreferences;
+  error.reason = std::move(reason);
+  error.error = std::make_error_code(std::errc::invalid_argument);
+  return error;
+}
+
 void write_form(std::string& out, const ConfigError& error) {
-  RecordForm(out, "ConfigError").field("reason", error.reason).end();
+  constexpr std::string_view kKinds[] = {"Refused", "File", "InvalidPreferences"};
+  RecordForm(out, "ConfigError")
+      .field("kind", kKinds[static_cast<std::size_t>(error.kind)])
+      .field("reason", error.reason)
+      .field("error", error.error.message())
+      .end();
 }
 
 Config Config::defaults() {

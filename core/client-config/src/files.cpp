@@ -27,12 +27,12 @@ constexpr int kMaxLinks = 40;
 
 thread_local std::optional<FileHost> thread_host;
 
-FileError system_error(int number) {
-  return FileError{std::error_code(number, std::generic_category()), {}};
+ConfigError system_error(int number) {
+  return ConfigError::file(std::error_code(number, std::generic_category()));
 }
 
-FileError own_error(std::errc kind, std::string message) {
-  return FileError{std::make_error_code(kind), std::move(message)};
+ConfigError own_error(std::errc kind, std::string message) {
+  return ConfigError::file(std::make_error_code(kind), std::move(message));
 }
 
 FileResult<std::vector<std::uint8_t>> disk_read(const fs::path& path) {
@@ -65,12 +65,12 @@ FileResult<std::vector<fs::path>> disk_list_files(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
   if (error) {
-    return std::unexpected(FileError{error, {}});
+    return std::unexpected(ConfigError::file(error));
   }
   std::vector<fs::path> files;
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) {
-      return std::unexpected(FileError{error, {}});
+      return std::unexpected(ConfigError::file(error));
     }
     std::error_code status_error;
     if (fs::is_regular_file(it->path(), status_error)) {
@@ -78,7 +78,7 @@ FileResult<std::vector<fs::path>> disk_list_files(const fs::path& folder) {
     }
   }
   if (error) {
-    return std::unexpected(FileError{error, {}});
+    return std::unexpected(ConfigError::file(error));
   }
   return files;
 }
@@ -104,7 +104,7 @@ FileResult<bool> disk_remove_empty_dir(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
   if (error) {
-    return std::unexpected(FileError{error, {}});
+    return std::unexpected(ConfigError::file(error));
   }
   if (it != fs::directory_iterator()) {
     return false;
@@ -127,7 +127,7 @@ FileResult<void> disk_make_dirs(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {
-    return std::unexpected(FileError{error, {}});
+    return std::unexpected(ConfigError::file(error));
   }
   return {};
 }
@@ -162,17 +162,6 @@ std::optional<fs::path> absolute_variable(const char* name) {
 
 }  // namespace
 
-std::string FileError::display() const {
-  return message.empty() ? error.message() : message;
-}
-
-void write_form(std::string& out, const FileError& error) {
-  primitives::RecordForm(out, "FileError")
-      .field("error", error.error.message())
-      .field("message", error.message)
-      .end();
-}
-
 FileResult<void> disk_write(const fs::path& path, std::span<const std::uint8_t> bytes) {
   // 1. Through the links to the file they name.
   fs::path target = path;
@@ -188,7 +177,7 @@ FileResult<void> disk_write(const fs::path& path, std::span<const std::uint8_t> 
     std::error_code error;
     const auto next = fs::read_symlink(target, error);
     if (error) {
-      return std::unexpected(FileError{error, {}});
+      return std::unexpected(ConfigError::file(error));
     }
     target = next.is_relative() && target.has_parent_path() ? target.parent_path() / next : next;
   }

@@ -272,28 +272,19 @@ void Config::apply_preferences(const Preferences& preferences) {
   }
 }
 
-std::string PreferencesReadError::display() const {
-  if (kind == Kind::InvalidData) {
-    return message;
-  }
-  return error.message();
-}
-
-std::expected<std::optional<cc::UserPreferences>, PreferencesReadError> read_user_preferences(
+std::expected<std::optional<cc::UserPreferences>, ConfigError> read_user_preferences(
     const std::filesystem::path& path) {
   auto bytes = read(path);
   if (!bytes) {
     if (bytes.error().error == std::errc::no_such_file_or_directory) {
       return std::optional<cc::UserPreferences>{};
     }
-    return std::unexpected(
-        PreferencesReadError{PreferencesReadError::Kind::Io, bytes.error().error, {}});
+    return std::unexpected(ConfigError::file(bytes.error().error));
   }
   auto document = cc::UserPreferences::from_bytes(*bytes);
   if (!document) {
-    return std::unexpected(PreferencesReadError{PreferencesReadError::Kind::InvalidData,
-                                                std::make_error_code(std::errc::invalid_argument),
-                                                std::string(cc::message(document.error()))});
+    return std::unexpected(
+        ConfigError::invalid_preferences(std::string(cc::message(document.error()))));
   }
   return std::optional<cc::UserPreferences>{std::move(*document)};
 }

@@ -437,7 +437,7 @@ TEST_F(Saving, ReadErrorsAreKept) {
   EXPECT_FALSE(*missing);
   const auto folder_itself = read_user_preferences(folder.path());
   ASSERT_FALSE(folder_itself);
-  EXPECT_EQ(folder_itself.error().kind, PreferencesReadError::Kind::Io);
+  EXPECT_EQ(folder_itself.error().kind, ConfigError::Kind::File);
   EXPECT_EQ(folder_itself.error().error, std::errc::is_a_directory);
 }
 

@@ -216,23 +216,6 @@ std::string confirm_prompt(std::string_view url) {
   return fmt::format("Open {} in your browser?", url);
 }
 
-std::string display(LinkError error) {
-  switch (error) {
-    case LinkError::NotAWebLink:
-      return "The text is not one web link starting with http:// or https://.";
-  }
-  return "The link was refused.";
-}
-
-void write_form(std::string& out, LinkError error) {
-  switch (error) {
-    case LinkError::NotAWebLink:
-      out += "NotAWebLink";
-      return;
-  }
-  primitives::write_wrapped(out, "LinkError", static_cast<unsigned>(error));
-}
-
 void write_form(std::string& out, const LinkQuestion& question) {
   primitives::RecordForm(out, "LinkQuestion")
       .field("url", question.url)
@@ -244,9 +227,9 @@ void write_form(std::string& out, const OpenLink& link) {
   primitives::RecordForm(out, "OpenLink").field("url", link.url).end();
 }
 
-std::expected<LinkQuestion, LinkError> ask_to_open(std::string_view clicked) {
+std::expected<LinkQuestion, ContractError> ask_to_open(std::string_view clicked) {
   if (!is_link(clicked)) {
-    return std::unexpected(LinkError::NotAWebLink);
+    return std::unexpected(ContractError::NotAWebLink);
   }
   return LinkQuestion{std::string(clicked), confirm_prompt(clicked)};
 }

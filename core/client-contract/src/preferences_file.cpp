@@ -41,22 +41,6 @@ const std::string* section_of(const UserPreferences& doc, std::size_t index) {
 
 }  // namespace
 
-std::string_view message(PreferencesError error) {
-  switch (error) {
-    case PreferencesError::NotEightBitText:
-      return "the preferences file is not 8-bit text";
-  }
-  return "the preferences file is not 8-bit text";
-}
-
-void write_form(std::string& out, PreferencesError error) {
-  switch (error) {
-    case PreferencesError::NotEightBitText:
-      out += "NotEightBitText";
-      return;
-  }
-}
-
 std::pair<std::string, bool> text_of(std::span<const std::uint8_t> bytes) {
   if (is_utf8(bytes)) {
     return {std::string(bytes.begin(), bytes.end()), false};
@@ -64,14 +48,14 @@ std::pair<std::string, bool> text_of(std::span<const std::uint8_t> bytes) {
   return {primitives::cp1252::decode(bytes), true};
 }
 
-std::expected<UserPreferences, PreferencesError> UserPreferences::from_bytes(
+std::expected<UserPreferences, ContractError> UserPreferences::from_bytes(
     std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 2 &&
       ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
-    return std::unexpected(PreferencesError::NotEightBitText);
+    return std::unexpected(ContractError::NotEightBitText);
   }
   if (std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end()) {
-    return std::unexpected(PreferencesError::NotEightBitText);
+    return std::unexpected(ContractError::NotEightBitText);
   }
   // A UTF-8 mark in front of a file that is otherwise Windows-1252 would be read as three
   // letters and hide the first section, so it comes off before either reading and goes back

@@ -175,11 +175,11 @@ TEST(ChatLinks, AClickOnAnythingButOneWebLinkIsRefused) {
         "see http://host", "http://host."}) {
     const auto question = ask_to_open(clicked);
     ASSERT_FALSE(question) << clicked;
-    EXPECT_EQ(question.error(), LinkError::NotAWebLink);
+    EXPECT_EQ(question.error(), ContractError::NotAWebLink);
   }
-  EXPECT_EQ(display(LinkError::NotAWebLink),
+  EXPECT_EQ(message(ContractError::NotAWebLink),
             "The text is not one web link starting with http:// or https://.");
-  EXPECT_EQ(primitives::to_form(LinkError::NotAWebLink), "NotAWebLink");
+  EXPECT_EQ(primitives::to_form(ContractError::NotAWebLink), "NotAWebLink");
 }
 
 TEST(ChatLinks, AnAnswerToAForgedQuestionOpensNothing) {

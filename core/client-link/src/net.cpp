@@ -83,20 +83,6 @@ std::expected<ConnectionAuthenticator, ClientNetworkError> authenticator_of(
   return auth;
 }
 
-ClientNetworkError credential_error(kc1999::CredentialError error) {
-  using E = kc1999::CredentialError;
-  switch (error) {
-    case E::TooLong:
-      return ClientNetworkError::of(ClientNetworkError::Kind::CredentialsTooLong);
-    case E::Empty:
-      return ClientNetworkError::of(ClientNetworkError::Kind::InvalidAuthentication);
-    case E::ColonInAccount:
-    case E::NotPrintable:
-      break;
-  }
-  return ClientNetworkError::of(ClientNetworkError::Kind::CredentialCharacters);
-}
-
 std::string flags_text(std::uint32_t flags) {
   return fmt::format("0x{:08X}", flags);
 }
@@ -163,7 +149,7 @@ std::expected<ClientNetwork, ClientNetworkError> ClientNetwork::make_1999(
     std::string world_name) {
   auto credential = wire.credential(account, password);
   if (!credential) {
-    return std::unexpected(credential_error(credential.error()));
+    return std::unexpected(std::move(credential).error());
   }
   const SocketAddress server = OSTREL_TRY(resolve(host, port));
   std::unique_ptr<kc1999::Link1999> link =

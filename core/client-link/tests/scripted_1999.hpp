@@ -88,21 +88,24 @@ class ScriptedLink final : public Link1999 {
 // lower-cased.
 class ScriptedWire final : public Wire1999 {
  public:
-  std::expected<Credential, CredentialError> credential(std::string_view account,
-                                                        std::string_view password) const override {
+  std::expected<Credential, ClientNetworkError> credential(
+      std::string_view account, std::string_view password) const override {
     if (account.empty() || password.empty()) {
-      return std::unexpected(CredentialError::Empty);
+      return std::unexpected(
+          ClientNetworkError::of(ClientNetworkError::Kind::InvalidAuthentication));
     }
     if (account.size() + password.size() > 19) {
-      return std::unexpected(CredentialError::TooLong);
+      return std::unexpected(ClientNetworkError::of(ClientNetworkError::Kind::CredentialsTooLong));
     }
     if (account.find(':') != std::string_view::npos) {
-      return std::unexpected(CredentialError::ColonInAccount);
+      return std::unexpected(
+          ClientNetworkError::of(ClientNetworkError::Kind::CredentialCharacters));
     }
     std::string joined = std::string(account) + ":" + std::string(password);
     for (char& c : joined) {
       if (c < 0x20 || c > 0x7E) {
-        return std::unexpected(CredentialError::NotPrintable);
+        return std::unexpected(
+            ClientNetworkError::of(ClientNetworkError::Kind::CredentialCharacters));
       }
       if (c >= 'A' && c <= 'Z') {
         c = static_cast<char>(c - 'A' + 'a');

@@ -215,8 +215,8 @@ void Timer::take_reading(double fresh) {
 }
 
 void Timer::publish(const Clock& source) {
-  time = current;
-  clock = source.fixed_step() ? source.monotonic_secs() : reading;
+  time = primitives::ServerTime{current};
+  clock = primitives::LocalTime{source.fixed_step() ? source.monotonic_secs() : reading};
 }
 
 void Timer::update_time(const Clock& source) {
@@ -224,7 +224,8 @@ void Timer::update_time(const Clock& source) {
   publish(source);
 }
 
-void Timer::set_time(const Clock& source, double t) {
+void Timer::set_time(const Clock& source, primitives::ServerTime server) {
+  const double t = server.value;
   if (!std::isfinite(t)) {
     if (!refused_time_logged) {
       refused_time_logged = true;

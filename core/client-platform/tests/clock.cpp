@@ -155,11 +155,11 @@ TEST(Timer, ThirtyFixedStepsAdvanceOneSecondWhateverTheRealTimeDid) {
     time.now = milliseconds(frame % 7 == 3 ? 5 : 400 * frame);
     timer.update_time(clock);
     sum += FixedStepClock::kStep;
-    EXPECT_EQ(timer.clock, clock.monotonic_secs());
+    EXPECT_EQ(timer.clock.value, clock.monotonic_secs());
   }
-  EXPECT_EQ(timer.time, sum);
+  EXPECT_EQ(timer.time.value, sum);
   EXPECT_EQ(timer.reading, sum);
-  EXPECT_DOUBLE_EQ(timer.time, 1.0);
+  EXPECT_DOUBLE_EQ(timer.time.value, 1.0);
 }
 
 TEST(Timer, GameTimeNeverRunsBackwards) {
@@ -168,11 +168,11 @@ TEST(Timer, GameTimeNeverRunsBackwards) {
   Timer timer;
   time.advance(4s);
   timer.update_time(clock);
-  EXPECT_EQ(timer.time, 4.0);
-  EXPECT_EQ(timer.clock, 4.0);
+  EXPECT_EQ(timer.time.value, 4.0);
+  EXPECT_EQ(timer.clock.value, 4.0);
   time.now = 1s;
   timer.update_time(clock);
-  EXPECT_EQ(timer.time, 4.0);
+  EXPECT_EQ(timer.time.value, 4.0);
   EXPECT_EQ(timer.reading, 4.0);
 }
 
@@ -184,22 +184,22 @@ TEST(Timer, SetTimeMovesForwardNeverBack) {
   timer.update_time(clock);
 
   // 5 s ahead: the game time jumps at once and keeps running from there.
-  timer.set_time(clock, 15.0);
-  EXPECT_EQ(timer.time, 15.0);
+  timer.set_time(clock, primitives::ServerTime{15.0});
+  EXPECT_EQ(timer.time.value, 15.0);
   EXPECT_EQ(timer.offset, 5.0);
   time.advance(1s);
   timer.update_time(clock);
-  EXPECT_EQ(timer.time, 16.0);
+  EXPECT_EQ(timer.time.value, 16.0);
 
   // 5 s behind: nothing changes.
-  timer.set_time(clock, 11.0);
-  EXPECT_EQ(timer.time, 16.0);
+  timer.set_time(clock, primitives::ServerTime{11.0});
+  EXPECT_EQ(timer.time.value, 16.0);
   EXPECT_EQ(timer.offset, 5.0);
 
   // The fresh reading went past the server's time: the reading is set back to meet it.
   time.advance(2s);
-  timer.set_time(clock, 17.0);
-  EXPECT_EQ(timer.time, 17.0);
+  timer.set_time(clock, primitives::ServerTime{17.0});
+  EXPECT_EQ(timer.time.value, 17.0);
   EXPECT_EQ(timer.current, 17.0);
   EXPECT_EQ(timer.reading, 12.0);
 }
@@ -210,12 +210,12 @@ TEST(Timer, SetTimeOnAFixedStepClockKeepsTheSteps) {
   Timer timer;
   timer.update_time(clock);
   time.advance(30s);
-  timer.set_time(clock, 3.0);
+  timer.set_time(clock, primitives::ServerTime{3.0});
   EXPECT_EQ(timer.reading, 0.5);
   EXPECT_EQ(timer.offset, 2.5);
-  EXPECT_EQ(timer.time, 3.0);
+  EXPECT_EQ(timer.time.value, 3.0);
   timer.update_time(clock);
-  EXPECT_EQ(timer.time, 3.5);
+  EXPECT_EQ(timer.time.value, 3.5);
 }
 
 TEST(Timer, ATimeThatIsNotANumberOfSecondsIsIgnored) {
@@ -228,19 +228,19 @@ TEST(Timer, ATimeThatIsNotANumberOfSecondsIsIgnored) {
   for (double t :
        {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
         -std::numeric_limits<double>::infinity()}) {
-    timer.set_time(clock, t);
-    EXPECT_EQ(timer.time, 2.0) << t;
+    timer.set_time(clock, primitives::ServerTime{t});
+    EXPECT_EQ(timer.time.value, 2.0) << t;
     EXPECT_EQ(timer.current, 2.0) << t;
     EXPECT_EQ(timer.offset, 0.0) << t;
   }
   // Told once; the timers still work and a real time is still taken.
   EXPECT_EQ(capture.texts(log_targets::kClock),
             std::vector<std::string>{"the server's time inf is not a number of seconds; ignored"});
-  timer.set_time(clock, 9.0);
-  EXPECT_EQ(timer.time, 9.0);
+  timer.set_time(clock, primitives::ServerTime{9.0});
+  EXPECT_EQ(timer.time.value, 9.0);
   time.advance(1s);
   timer.update_time(clock);
-  EXPECT_EQ(timer.time, 10.0);
+  EXPECT_EQ(timer.time.value, 10.0);
 }
 
 // Records what pacing asks of the pacer, and waits nothing.

@@ -59,7 +59,7 @@ TEST(HeadlessShell, HasNoFrontEndNoInputLayerAndSavesNoBindings) {
   // Without an input layer nothing is handed on.
   std::vector<KeyAction> queue{KeyAction::press(49)};
   shell.apply_input_notice(InputNotice::targeting(true));
-  shell.input_use_time(12.5);
+  shell.input_use_time(primitives::ServerTime{12.5});
   shell.hand_on(queue);
   EXPECT_EQ(queue, std::vector<KeyAction>{KeyAction::press(49)});
 

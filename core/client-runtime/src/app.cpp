@@ -426,7 +426,7 @@ void App::handle_window_event(const client_platform::WindowEvent& event, std::ui
     // Mouse look ends with the focus, and the cursor it held is forgotten.
     if (platform.mouse_look_held) {
       platform.mouse_look_held = false;
-      platform.mouse_look_changed_at = frame.timer.time;
+      platform.mouse_look_changed_at = frame.timer.time.value;
       platform.cursor.reset();
     }
   }

@@ -105,7 +105,8 @@ bool App::frame_with_drawing(Shell& shell, bool draw) {
   FrameEvents& events = frame.frame_events;
 
   // The services before the phases: the frame statistics, then the journal's frame closed.
-  diagnostics.records->frame_started(platform.clock->monotonic_secs(), frame.last_phase_times);
+  diagnostics.records->frame_started(primitives::LocalTime{platform.clock->monotonic_secs()},
+                                     frame.last_phase_times);
   events.recycle(events.drain_frame());
 
   open_phase(spans, events, FrameStep::UiQueue);

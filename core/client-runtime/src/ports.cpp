@@ -119,7 +119,8 @@ void RecordingInteraction::service_kept_appraisals(bool final) {
   note_.note(fmt::format("interaction.service_kept_appraisals {}", final));
 }
 
-void RecordingDiagnostics::frame_started(double, const PhaseTimes& last_phase_times) {
+void RecordingDiagnostics::frame_started(primitives::LocalTime,
+                                         const PhaseTimes& last_phase_times) {
   started_with.push_back(last_phase_times);
 }
 

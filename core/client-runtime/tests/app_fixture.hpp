@@ -223,7 +223,7 @@ class RecordingShell final : public client_platform::Shell {
       on_window_input(runtime);
     }
   }
-  void ui_frame(client_platform::ShellRuntime&, double) override {
+  void ui_frame(client_platform::ShellRuntime&, primitives::ServerTime) override {
     note(journal_, "shell.ui_frame");
   }
   void drive_world_script(std::vector<client_contract::ActionId>) override {}
@@ -257,7 +257,7 @@ class RecordingShell final : public client_platform::Shell {
   bool has_front_end() const override { return false; }
   bool has_input_layer() const override { return false; }
   void apply_input_notice(client_platform::InputNotice) override {}
-  void input_use_time(double) override {}
+  void input_use_time(primitives::ServerTime) override {}
   void hand_on(std::vector<client_platform::KeyAction>&) override {}
 
   std::function<void(client_platform::ShellRuntime&)> on_window_input;

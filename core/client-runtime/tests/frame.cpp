@@ -77,7 +77,7 @@ TEST(Frame, RunsTheFourteenPhasesInOrderAndPresents) {
   }
   EXPECT_EQ(app->frame.run_state, RunState::Running);
   // The fixed step moves the game time exactly one step a frame.
-  EXPECT_DOUBLE_EQ(app->frame.timer.time, 3.0 / 30.0);
+  EXPECT_DOUBLE_EQ(app->frame.timer.time.value, 3.0 / 30.0);
 }
 
 TEST(Frame, WithoutDrawingOpensEveryPhaseButTheFourDrawingOnesAndNeverPresents) {

@@ -32,6 +32,12 @@ WorldError WorldError::graphics(std::string message) {
   return error;
 }
 
+WorldError WorldError::bad_height_table() {
+  WorldError error;
+  error.kind = Kind::HeightTable;
+  return error;
+}
+
 std::string WorldError::display() const {
   switch (kind) {
     case Kind::Region:
@@ -43,6 +49,8 @@ std::string WorldError::display() const {
              "to build";
     case Kind::Graphics:
       return fmt::format("graphics: {}", message);
+    case Kind::HeightTable:
+      return "the region's land height table is not valid";
   }
   return "an unknown world data error";
 }

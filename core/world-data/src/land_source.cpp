@@ -55,15 +55,11 @@ std::optional<primitives::Sphere> bounding_sphere(const assets::GfxObj& gfxobj) 
 
 }  // namespace
 
-std::string LandSourceError::display() const {
-  return "the region's land height table is not valid";
-}
-
-std::expected<std::shared_ptr<DatLandSource>, LandSourceError> DatLandSource::create(
+std::expected<std::shared_ptr<DatLandSource>, WorldError> DatLandSource::create(
     Store store, const assets::Region& region) {
   const auto heights = physics::landdefs::validate_height_table(region.land_defs.land_height_table);
   if (!heights) {
-    return std::unexpected(LandSourceError{});
+    return std::unexpected(WorldError::bad_height_table());
   }
   return std::shared_ptr<DatLandSource>(new DatLandSource(std::move(store), *heights));
 }

@@ -12,8 +12,9 @@
 namespace ostrel::app {
 namespace {
 
+using launch::LaunchError;
 using launch::SecretBytes;
-using launch::VaultError;
+using launch::vault_error;
 
 // Items are found by their two attributes alone, whatever schema stored them, so that an
 // item the system's own tools made under the same names is the same item.
@@ -54,9 +55,9 @@ std::string text_of(const Error& error) {
                                             : std::string("no reason given");
 }
 
-VaultError failure(std::string_view what, const Error& error) {
-  return VaultError{
-      fmt::format("The secret store could not {} a password: {}", what, text_of(error))};
+LaunchError failure(std::string_view what, const Error& error) {
+  return vault_error(
+      fmt::format("The secret store could not {} a password: {}", what, text_of(error)));
 }
 
 // The item and its account as the Secret Service's attributes. The service takes only UTF-8
@@ -85,12 +86,12 @@ Attributes attributes_of(const Names& names) {
   return table;
 }
 
-std::expected<Service, VaultError> open() {
+std::expected<Service, LaunchError> open() {
   GError* raw = nullptr;
   Service service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
   Error error(raw);
   if (!service) {
-    return std::unexpected(VaultError{fmt::format("the secret store: {}", text_of(error))});
+    return std::unexpected(vault_error(fmt::format("the secret store: {}", text_of(error))));
   }
   return service;
 }
@@ -101,11 +102,11 @@ void SystemVault::write_form(std::string& out) const {
   out += "SystemVault";
 }
 
-std::expected<std::optional<SecretBytes>, VaultError> SystemVault::get(std::string_view item) {
+std::expected<std::optional<SecretBytes>, LaunchError> SystemVault::get(std::string_view item) {
   const auto names = names_of(item);
   if (!names) {
     return std::unexpected(
-        VaultError{fmt::format("The secret store could not read a password: {}", names.error())});
+        vault_error(fmt::format("The secret store could not read a password: {}", names.error())));
   }
   const Service service = OSTREL_TRY(open());
   const Attributes attributes = attributes_of(*names);
@@ -123,8 +124,8 @@ std::expected<std::optional<SecretBytes>, VaultError> SystemVault::get(std::stri
   gchar* password = secret_value_unref_to_password(value.release(), &length);
   if (password == nullptr) {
     return std::unexpected(
-        VaultError{"The secret store could not read a password: it is "
-                   "not text"});
+        vault_error("The secret store could not read a password: it is "
+                    "not text"));
   }
   SecretBytes secret(length);
   static_cast<void>(
@@ -133,12 +134,12 @@ std::expected<std::optional<SecretBytes>, VaultError> SystemVault::get(std::stri
   return std::optional<SecretBytes>(std::move(secret));
 }
 
-std::expected<void, VaultError> SystemVault::set(std::string_view item, std::string_view,
-                                                 const SecretBytes& password) {
+std::expected<void, LaunchError> SystemVault::set(std::string_view item, std::string_view,
+                                                  const SecretBytes& password) {
   const auto names = names_of(item);
   if (!names) {
     return std::unexpected(
-        VaultError{fmt::format("The secret store could not keep a password: {}", names.error())});
+        vault_error(fmt::format("The secret store could not keep a password: {}", names.error())));
   }
   const Service service = OSTREL_TRY(open());
   const Attributes attributes = attributes_of(*names);
@@ -158,11 +159,11 @@ std::expected<void, VaultError> SystemVault::set(std::string_view item, std::str
   return {};
 }
 
-std::expected<void, VaultError> SystemVault::remove(std::string_view item) {
+std::expected<void, LaunchError> SystemVault::remove(std::string_view item) {
   const auto names = names_of(item);
   if (!names) {
-    return std::unexpected(
-        VaultError{fmt::format("The secret store could not delete a password: {}", names.error())});
+    return std::unexpected(vault_error(
+        fmt::format("The secret store could not delete a password: {}", names.error())));
   }
   const Service service = OSTREL_TRY(open());
   const Attributes attributes = attributes_of(*names);
@@ -176,11 +177,11 @@ std::expected<void, VaultError> SystemVault::remove(std::string_view item) {
   return {};
 }
 
-std::expected<std::vector<std::string>, VaultError> SystemVault::list() {
+std::expected<std::vector<std::string>, LaunchError> SystemVault::list() {
   return std::vector<std::string>{};
 }
 
-std::expected<void, VaultError> SystemVault::forget_all() {
+std::expected<void, LaunchError> SystemVault::forget_all() {
   return {};
 }
 

@@ -29,9 +29,9 @@ namespace ostrel::app {
 namespace {
 
 namespace fs = std::filesystem;
+using launch::LaunchError;
 using launch::secret_of;
 using launch::secret_text;
-using launch::VaultError;
 
 struct Outcome {
   int status = -1;
@@ -142,12 +142,12 @@ void store_with_tool(const std::string& service, const std::string& account,
   ASSERT_EQ(stored.status, 0) << stored.err;
 }
 
-bool holds_password(const std::expected<std::optional<launch::SecretBytes>, VaultError>& found,
+bool holds_password(const std::expected<std::optional<launch::SecretBytes>, LaunchError>& found,
                     std::string_view password) {
   return found && *found && secret_text(**found) == password;
 }
 
-bool finds_nothing(const std::expected<std::optional<launch::SecretBytes>, VaultError>& found) {
+bool finds_nothing(const std::expected<std::optional<launch::SecretBytes>, LaunchError>& found) {
   return found && !*found;
 }
 

@@ -146,8 +146,8 @@ Frame build_frame(const FrameSources& s, FrameHistory& history) {
   const float dimming = s.ambience ? s.ambience->dimming : 0.0F;
   const renderer::WeatherDimming dim = renderer::weather_dimming(
       weather.cover, darkening, weather.rain, weather.overcast, dimming, weather.lightning);
-  f.sun_light =
-      rgb_w(scaled(sky.sun_light, dim.sun), static_cast<float>(std::fmod(s.clock, kDaySeconds)));
+  f.sun_light = rgb_w(scaled(sky.sun_light, dim.sun),
+                      static_cast<float>(std::fmod(s.clock.value, kDaySeconds)));
   f.sky_light = rgb_w(scaled(sky.sky_light, dim.sky), renderer::sky_per_fog(sky.day_share));
   f.indoor_light = rgb_w(s.indoor, renderer::room_lamp_scale(sky, true));
   f.view = eye.view();
@@ -172,7 +172,7 @@ Frame build_frame(const FrameSources& s, FrameHistory& history) {
 
   const std::array<float, 2> push =
       renderer::breeze(sky.day_share, s.settings.wind, weather.storm, weather.rain);
-  const double last_clock = history.clock.value_or(s.clock);
+  const double last_clock = history.clock.value_or(s.clock).value;
   f.wind = {push[0], push[1], renderer::gust(s.clock, weather.storm),
             static_cast<float>(last_clock)};
   f.ripples = s.copies.ripples;
@@ -185,7 +185,7 @@ Frame build_frame(const FrameSources& s, FrameHistory& history) {
   f.jitter = {shift[0], shift[1], weather.wetness, weather.lightning};
   f.select = s.copies.select;
   f.ring = s.copies.ring;
-  const double wrapped = std::fmod(s.clock, kShoreWrap);
+  const double wrapped = std::fmod(s.clock.value, kShoreWrap);
   f.shore = {s.copies.surf, static_cast<float>(wrapped / kShoreWrap), static_cast<float>(wrapped),
              static_cast<float>(std::fmod(last_clock, kShoreWrap))};
   f.shelter = s.copies.shelter;

@@ -103,8 +103,8 @@ FogRange fog_range(const SkyLight& sky, float fog_distance, float camera_far, fl
   return {start, start + (whole - start) / std::max(density, 1.0F)};
 }
 
-float gust(double clock, float storm) {
-  const auto t = static_cast<float>(std::fmod(clock, 100000.0));
+float gust(primitives::ServerTime clock, float storm) {
+  const auto t = static_cast<float>(std::fmod(clock.value, 100000.0));
   const float g = (0.5F * math::sinf(0.23F * t) + 0.3F * math::sinf(0.57F * t + 1.3F) +
                    0.2F * math::sinf(1.31F * t + 0.4F)) *
                       0.5F +

@@ -119,7 +119,7 @@ struct ActionStates {
   std::optional<ActionState> remove(ActionId action);
   ActionState* find(ActionId action);
   // The repeats due at `now`.
-  std::vector<RepeatFire> sweep(primitives::LocalTime now);
+  std::vector<RepeatFire> sweep(primitives::ServerTime now);
 };
 
 // The pointer as `use_time` reports it: kind 0 when it has not moved since the last report.
@@ -336,8 +336,8 @@ class InputManager {
                            std::optional<std::uint32_t> handler, float value);
   void deactivate_action_key(ActionId action, ControlCode control, InputMapId map);
   void release_pressed_keys();
-  // The frame step: stores the time, reports the pointer and fires the due repeats.
-  PointerReport use_time(primitives::LocalTime time);
+  // The frame step: stores the game's time, reports the pointer and fires the due repeats.
+  PointerReport use_time(primitives::ServerTime time);
 
   // Window messages; whether the message was taken.
   bool on_window_event(const Win32Message& message, const LeadByteTest& lead_byte);

@@ -5,6 +5,7 @@
 // the 1999 Retail CD files; or the sentence that tells the player what is missing.
 
 #include <ostrel/launch/datset.hpp>
+#include <ostrel/launch/error.hpp>
 #include <ostrel/launch/world.hpp>
 
 #include <cstdint>
@@ -22,16 +23,6 @@ struct DatDirs {
   friend bool operator==(const DatDirs&, const DatDirs&) = default;
 };
 
-// The numbers are the codes the sentences go by.
-enum class ChoiceError : std::uint8_t { NoEorFolder = 0, NeedsClassic = 1, NeedsOriginal = 2 };
-
-// "Choose the End of Retail folder in Data Files.", "This world needs the February 2005
-// files. Choose that folder in Data Files.", "This world needs the 1999 Retail CD files.
-// Choose that folder in Data Files."
-std::string_view sentence(ChoiceError error);
-
-void write_form(std::string& out, ChoiceError error);
-
 // The world's data-file base when it names a kind (ASCII case ignored), else its era's
 // kind, else modern.
 SetKind required_set_for(const World& world);
@@ -42,13 +33,13 @@ SetKind pair_kind_for(const World& world);
 
 // The folders for an era: the Launch and Infiltration eras need an older folder (dropped
 // when it is the End of Retail folder itself); any other era passes the older folder on as
-// given.
-std::expected<DatDirs, ChoiceError> dat_dirs(std::optional<std::string_view> era,
+// given. Refused with NoEorFolder, NeedsClassic or NeedsOriginal.
+std::expected<DatDirs, LaunchError> dat_dirs(std::optional<std::string_view> era,
                                              const std::optional<std::filesystem::path>& eor,
                                              const std::optional<std::filesystem::path>& older);
 
 // The folders for the kind of set the world needs.
-std::expected<DatDirs, ChoiceError> dat_dirs_for(const World& world,
+std::expected<DatDirs, LaunchError> dat_dirs_for(const World& world,
                                                  const std::optional<std::filesystem::path>& eor,
                                                  const std::optional<std::filesystem::path>& older);
 

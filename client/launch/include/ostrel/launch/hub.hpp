@@ -53,7 +53,7 @@ struct ListCache {
 
   // Nothing when the file is missing, unreadable or no cache.
   static std::optional<ListCache> load(const std::filesystem::path& folder);
-  std::expected<void, FileError> save(const std::filesystem::path& folder) const;
+  std::expected<void, LaunchError> save(const std::filesystem::path& folder) const;
 
   // Parsed again from the stored text each time.
   std::expected<std::vector<World>, MalformedList> worlds(const ProductSettings& settings) const;

@@ -34,23 +34,9 @@ struct JoinLink {
 
 void write_form(std::string& out, const JoinLink& link);
 
-struct JoinError {
-  enum class Kind : std::uint8_t { NotALink, BadWorld, OtherGame };
-
-  Kind kind = Kind::NotALink;
-  // The refusal of the link's host or port, for BadWorld.
-  CustomWorldError world = CustomWorldError::NoHost;
-
-  // "That is not a link to a world.", "The link's world: …", "That link is for another
-  // game."
-  std::string message() const;
-
-  friend bool operator==(const JoinError&, const JoinError&) = default;
-};
-
-void write_form(std::string& out, const JoinError& error);
-
-std::expected<JoinLink, JoinError> parse(std::string_view text);
+// Refused with NotALink, LinkBadWorld (the host's or port's sentence after "The link's
+// world: ") or OtherGame.
+std::expected<JoinLink, LaunchError> parse(std::string_view text);
 
 // The first argument that begins "ostrel:" or "velmir:" in any letter case, as given.
 std::optional<std::string> from_args(std::span<const std::string> arguments);

@@ -27,13 +27,13 @@ class MemoryVault final : public Vault {
   // "MemoryVault { items: 2 }".
   void write_form(std::string& out) const override;
 
-  std::expected<std::optional<SecretBytes>, VaultError> get(std::string_view item) override;
-  std::expected<void, VaultError> set(std::string_view item, std::string_view account,
-                                      const SecretBytes& password) override;
-  std::expected<void, VaultError> remove(std::string_view item) override;
+  std::expected<std::optional<SecretBytes>, LaunchError> get(std::string_view item) override;
+  std::expected<void, LaunchError> set(std::string_view item, std::string_view account,
+                                       const SecretBytes& password) override;
+  std::expected<void, LaunchError> remove(std::string_view item) override;
   // The item names, in ascending order.
-  std::expected<std::vector<std::string>, VaultError> list() override;
-  std::expected<void, VaultError> forget_all() override;
+  std::expected<std::vector<std::string>, LaunchError> list() override;
+  std::expected<void, LaunchError> forget_all() override;
 
   // From now on the operation fails with the text, for every item or only for one.
   void fail(Operation operation, std::string text, std::optional<std::string> item = {});
@@ -51,7 +51,7 @@ class MemoryVault final : public Vault {
     std::optional<std::string> item;
   };
 
-  std::optional<VaultError> failure(Operation operation, std::string_view item) const;
+  std::optional<LaunchError> failure(Operation operation, std::string_view item) const;
 
   std::map<std::string, SecretBytes, std::less<>> items_;
   std::vector<Failure> failures_;

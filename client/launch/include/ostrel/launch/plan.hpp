@@ -97,15 +97,9 @@ struct LaunchPlan {
 // A plan prints as its redacted line.
 void write_form(std::string& out, const LaunchPlan& plan);
 
-enum class PlanError : std::uint8_t { NoAddress, NoDataFiles, NoAccount };
-
-// "This world has no address.", "Choose the data files first.", "Enter an account name."
-std::string_view message(PlanError error);
-
-void write_form(std::string& out, PlanError error);
-
-// Checks, in this order: the world's address, the account, the data folder.
-std::expected<LaunchPlan, PlanError> plan(const LaunchRequest& request);
+// Checks, in this order: the world's address (NoAddress), the account (NoAccount), the data
+// folder (NoDataFiles).
+std::expected<LaunchPlan, LaunchError> plan(const LaunchRequest& request);
 
 WorldLaunch describe(const World& world);
 

@@ -164,7 +164,7 @@ struct LauncherState {
   static LoadedState load(const std::filesystem::path& folder);
 
   // Writes "worlds.json" into the launcher folder, making the folder when it is missing.
-  std::expected<void, FileError> save(const std::filesystem::path& folder) const;
+  std::expected<void, LaunchError> save(const std::filesystem::path& folder) const;
 
   // The file's text: two-space indentation, no line feed at the end; the fields in their
   // order, or, with kept entries, the merged object with its keys in ascending byte order.
@@ -182,19 +182,19 @@ struct LauncherState {
 
   // Adds a world, or renames the world already at that host (ASCII case ignored) and port;
   // gives its slug.
-  std::expected<std::string, CustomWorldError> add_custom_world(
-      std::string_view name, std::string_view host, std::string_view port,
-      std::optional<std::string_view> ruleset, Emulator emulator);
+  std::expected<std::string, LaunchError> add_custom_world(std::string_view name,
+                                                           std::string_view host,
+                                                           std::string_view port,
+                                                           std::optional<std::string_view> ruleset,
+                                                           Emulator emulator);
 
   // Copies a listed world into the player's list, or gives the slug of the player's world
   // already at its address.
-  std::expected<std::string, CustomWorldError> add_listed_world(const World& world);
+  std::expected<std::string, LaunchError> add_listed_world(const World& world);
 
   // False when no world has the slug. A new address forgets the remembered protocol form.
-  std::expected<bool, CustomWorldError> edit_custom_world(std::string_view slug,
-                                                          std::string_view name,
-                                                          std::string_view host,
-                                                          std::string_view port);
+  std::expected<bool, LaunchError> edit_custom_world(std::string_view slug, std::string_view name,
+                                                     std::string_view host, std::string_view port);
 
   // Removes the world, its accounts and its preferences; data-file sets stay.
   void remove_custom_world(std::string_view slug);

@@ -8,6 +8,7 @@
 // A password is held in a `SecretBytes` from the moment it leaves the store until it goes to
 // the session, so that it is wiped when released and never printed.
 
+#include <ostrel/launch/error.hpp>
 #include <ostrel/primitives/log.hpp>
 #include <ostrel/transport/secret.hpp>
 
@@ -21,16 +22,9 @@ namespace ostrel::launch {
 
 inline constexpr primitives::log::Target kVaultLogTarget{"ostrel::launch::vault"};
 
-// One line for the player; its display is the text itself.
-struct VaultError {
-  std::string text;
-
-  const std::string& message() const { return text; }
-
-  friend bool operator==(const VaultError&, const VaultError&) = default;
-};
-
-void write_form(std::string& out, const VaultError& error);
+// A refusal of the store: a SecretStore failure whose one line for the player is the
+// store's own.
+LaunchError vault_error(std::string text);
 
 using transport::SecretBytes;
 
@@ -46,19 +40,19 @@ class Vault {
   virtual void write_form(std::string& out) const = 0;
 
   // The item's password, or none when there is no such item.
-  virtual std::expected<std::optional<SecretBytes>, VaultError> get(std::string_view item) = 0;
+  virtual std::expected<std::optional<SecretBytes>, LaunchError> get(std::string_view item) = 0;
 
   // Stores the password under the item, replacing an earlier one. The account is the name
   // as the player gave it.
-  virtual std::expected<void, VaultError> set(std::string_view item, std::string_view account,
-                                              const SecretBytes& password) = 0;
+  virtual std::expected<void, LaunchError> set(std::string_view item, std::string_view account,
+                                               const SecretBytes& password) = 0;
 
   // Deletes the item; deleting an item that is not there succeeds.
-  virtual std::expected<void, VaultError> remove(std::string_view item) = 0;
+  virtual std::expected<void, LaunchError> remove(std::string_view item) = 0;
 
   // Not used by the launcher.
-  virtual std::expected<std::vector<std::string>, VaultError> list() = 0;
-  virtual std::expected<void, VaultError> forget_all() = 0;
+  virtual std::expected<std::vector<std::string>, LaunchError> list() = 0;
+  virtual std::expected<void, LaunchError> forget_all() = 0;
 };
 
 inline void write_form(std::string& out, const Vault& vault) {
@@ -86,17 +80,17 @@ std::string older_target(std::string_view slug, std::string_view account);
 // Deletes the item of the world and account; with `older_too` then the older launcher's
 // item as well. The first failure is returned at once.
 enum class Older : std::uint8_t { Keep, Too };
-std::expected<void, VaultError> forget(Vault& store, std::string_view slug,
-                                       std::string_view account, Older older);
+std::expected<void, LaunchError> forget(Vault& store, std::string_view slug,
+                                        std::string_view account, Older older);
 
 // The password of the world and account. With `carry_over`, a password found only under the
 // older launcher's name is copied to the new name (a failed copy is only logged: the older
 // item is still there for the next time) and returned. The older item is never deleted
 // here.
 enum class CarryOver : std::uint8_t { No, Yes };
-std::expected<std::optional<SecretBytes>, VaultError> password(Vault& store, std::string_view slug,
-                                                               std::string_view account,
-                                                               CarryOver carry_over);
+std::expected<std::optional<SecretBytes>, LaunchError> password(Vault& store, std::string_view slug,
+                                                                std::string_view account,
+                                                                CarryOver carry_over);
 
 }  // namespace vault
 }  // namespace ostrel::launch

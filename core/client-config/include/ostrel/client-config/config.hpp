@@ -6,6 +6,7 @@
 // and the command line (command_line.hpp); a session works on a copy with its world's
 // switches applied.
 
+#include <ostrel/client-config/error.hpp>
 #include <ostrel/client-config/render_prefs.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/ids.hpp>
@@ -153,19 +154,6 @@ struct SceneConfig {
   std::optional<std::chrono::milliseconds> object_identity_budget;
   friend bool operator==(const SceneConfig&, const SceneConfig&) = default;
 };
-
-// The error of building the configuration: the first problem found.
-struct ConfigError {
-  std::string reason;
-
-  // The served game's sentence for a refused start, with the reason after it in parentheses:
-  // "You can only run the game from the launcher program. (Unrecognized command line
-  // argument: --framez)".
-  std::string display() const;
-  friend bool operator==(const ConfigError&, const ConfigError&) = default;
-};
-
-void write_form(std::string& out, const ConfigError& error);
 
 struct ScheduledText {
   std::uint64_t frame = 0;

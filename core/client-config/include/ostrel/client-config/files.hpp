@@ -5,6 +5,8 @@
 // The disk never writes a file in place: it writes a temporary file in the same folder,
 // flushes it and renames it over the target.
 
+#include <ostrel/client-config/error.hpp>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -16,20 +18,9 @@
 
 namespace ostrel::client_config {
 
-// A failed file operation: the system's error and, where this layer found the problem
-// itself, its own sentence.
-struct FileError {
-  std::error_code error;
-  std::string message;  // empty: the system's text of `error`
-
-  std::string display() const;
-  friend bool operator==(const FileError&, const FileError&) = default;
-};
-
-void write_form(std::string& out, const FileError& error);
-
+// A failed file operation is a ConfigError of kind File.
 template <class T>
-using FileResult = std::expected<T, FileError>;
+using FileResult = std::expected<T, ConfigError>;
 
 struct FileHost {
   FileResult<std::vector<std::uint8_t>> (*read)(const std::filesystem::path& path) = nullptr;

@@ -55,20 +55,11 @@ class Preferences {
 // only a prefix and answers 0 on failure; it is a different reader.)
 std::optional<std::uint32_t> strtoul_base0(std::string_view text);
 
-// Why the preferences file could not be read for saving.
-struct PreferencesReadError {
-  enum class Kind : std::uint8_t { Io, InvalidData };
-  Kind kind = Kind::Io;
-  std::error_code error;  // Io
-  std::string message;    // InvalidData: the reader's sentence
-
-  std::string display() const;
-};
-
 // The file as a document; nothing when it does not exist; a read error other than "not
-// found", or bytes the document reader refuses, is an error.
-std::expected<std::optional<client_contract::UserPreferences>, PreferencesReadError>
-read_user_preferences(const std::filesystem::path& path);
+// found" (a File error), or bytes the document reader refuses (InvalidPreferences), is an
+// error.
+std::expected<std::optional<client_contract::UserPreferences>, ConfigError> read_user_preferences(
+    const std::filesystem::path& path);
 
 // "Display.WindowFullScreen" as "True" or "False", and "Display.WindowPosition" as "x,y"
 // when a position is given; the document's other lines stay.

@@ -7,6 +7,8 @@
 // is asked (the click request may come from a plugin, not from the finder), and after the
 // player agrees it goes to the desktop's opener as one argument, never through a shell.
 
+#include <ostrel/client-contract/error.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -40,13 +42,6 @@ bool is_link(std::string_view text);
 // "Open {url} in your browser?"
 std::string confirm_prompt(std::string_view url);
 
-enum class LinkError : std::uint8_t {
-  NotAWebLink,  // the text is not exactly one http or https link
-};
-
-std::string display(LinkError error);
-void write_form(std::string& out, LinkError error);
-
 // What the runtime puts to the player for a clicked link; nothing is opened yet.
 struct LinkQuestion {
   std::string url;
@@ -56,9 +51,9 @@ struct LinkQuestion {
 
 void write_form(std::string& out, const LinkQuestion& question);
 
-// The question for a clicked link's text, or an error when the text is not one whole http or
-// https link (another scheme, text around the link, white space or control characters).
-std::expected<LinkQuestion, LinkError> ask_to_open(std::string_view clicked);
+// The question for a clicked link's text, or NotAWebLink when the text is not one whole http
+// or https link (another scheme, text around the link, white space or control characters).
+std::expected<LinkQuestion, ContractError> ask_to_open(std::string_view clicked);
 
 enum class LinkAnswer : std::uint8_t { Open, Keep };
 

@@ -4,6 +4,8 @@
 // place between them, so that a file edited by hand or written by another program keeps all
 // its other content when the client saves.
 
+#include <ostrel/client-contract/error.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -16,13 +18,6 @@
 #include <vector>
 
 namespace ostrel::client_contract {
-
-enum class PreferencesError {
-  NotEightBitText,
-};
-
-std::string_view message(PreferencesError error);
-void write_form(std::string& out, PreferencesError error);
 
 struct UserPreferences {
   // (key, value) in file order. The key is the section name, ".", and the text before the
@@ -37,7 +32,8 @@ struct UserPreferences {
   // The bytes began with a UTF-8 byte-order mark; it is written back in front.
   bool utf8_mark = false;
 
-  static std::expected<UserPreferences, PreferencesError> from_bytes(
+  // NotEightBitText for UTF-16 or NUL bytes.
+  static std::expected<UserPreferences, ContractError> from_bytes(
       std::span<const std::uint8_t> bytes);
   static UserPreferences parse(std::string_view text);
 

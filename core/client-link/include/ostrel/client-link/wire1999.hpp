@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include <ostrel/client-link/error.hpp>
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/transport.hpp>
 #include <ostrel/transport/packet.hpp>
@@ -28,14 +29,6 @@ using primitives::IncomingMessage;
 using primitives::LocalTime;
 using primitives::NetQueue;
 using transport::Bytes;
-
-// Why a 1999 credential cannot be made of an account and a password.
-enum class CredentialError : std::uint8_t {
-  TooLong,
-  Empty,           // the account or the password is empty
-  ColonInAccount,  // the colon separates the two
-  NotPrintable,    // a character outside printable ASCII
-};
 
 // The 1999 login credential: the account and the password joined by a colon, lower-cased.
 // It holds the password, so it lives in wiped storage and never prints.
@@ -132,7 +125,10 @@ class Wire1999 {
  public:
   virtual ~Wire1999() = default;
 
-  virtual std::expected<Credential, CredentialError> credential(
+  // The credential, or why it cannot be made: CredentialsTooLong, InvalidAuthentication (the
+  // account or the password is empty) or CredentialCharacters (a colon in the account, which
+  // separates the two, or a character outside printable ASCII).
+  virtual std::expected<Credential, ClientNetworkError> credential(
       std::string_view account, std::string_view password) const = 0;
   // The connection with the credential and the iterations, and the link over it for the
   // world of that name.

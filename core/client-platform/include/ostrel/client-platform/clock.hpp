@@ -17,6 +17,8 @@
 //
 // Clocks, pacers and timers belong to the main thread.
 
+#include <ostrel/primitives/time.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -139,10 +141,10 @@ class FixedStepClock final : public Clock {
 
 // The game's running time.
 struct Timer {
-  // The game time handed out by the last update, seconds.
-  double time = 0.0;
-  // The clock reading handed out with it, seconds.
-  double clock = 0.0;
+  // The game time handed out by the last update.
+  primitives::ServerTime time;
+  // The raw clock reading handed out with it.
+  primitives::LocalTime clock;
   // What is added to the clock reading to give the game time.
   double offset = 0.0;
   // The last clock reading taken; for a fixed-step clock the sum of the steps.
@@ -158,7 +160,7 @@ struct Timer {
   // Moves the game time forward to the server's time `t`, never back. A time that is not
   // finite is ignored: an infinite time would stop every timer of the client for the rest of
   // the session.
-  void set_time(const Clock& source, double t);
+  void set_time(const Clock& source, primitives::ServerTime t);
 
  private:
   double fresh_reading(const Clock& source) const;

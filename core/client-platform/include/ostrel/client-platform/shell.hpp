@@ -15,6 +15,7 @@
 #include <ostrel/client-platform/window.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/position.hpp>
+#include <ostrel/primitives/time.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -233,7 +234,7 @@ class Shell {
   // Routes the window's input to the input layer, plugin hotkeys and the UI.
   virtual void window_input(ShellRuntime& runtime, std::uint32_t tick) = 0;
   // The UI's frame.
-  virtual void ui_frame(ShellRuntime& runtime, double now) = 0;
+  virtual void ui_frame(ShellRuntime& runtime, primitives::ServerTime now) = 0;
   // Takes the frame's scripted actions.
   virtual void drive_world_script(std::vector<client_contract::ActionId> scripted_actions) = 0;
   virtual void update_cursor() = 0;
@@ -252,7 +253,7 @@ class Shell {
 
   // The input layer's part; nothing happens without one.
   virtual void apply_input_notice(InputNotice notice) = 0;
-  virtual void input_use_time(double now) = 0;
+  virtual void input_use_time(primitives::ServerTime now) = 0;
   // Appends the actions the input layer gathered to the runtime's queue.
   virtual void hand_on(std::vector<KeyAction>& queue) = 0;
 
@@ -271,7 +272,7 @@ class Shell {
 class HeadlessShell final : public Shell {
  public:
   void window_input(ShellRuntime&, std::uint32_t) override {}
-  void ui_frame(ShellRuntime&, double) override {}
+  void ui_frame(ShellRuntime&, primitives::ServerTime) override {}
   void drive_world_script(std::vector<client_contract::ActionId>) override {}
   void update_cursor() override {}
   void sync_clipboard() override {}
@@ -285,7 +286,7 @@ class HeadlessShell final : public Shell {
   bool has_front_end() const override { return false; }
   bool has_input_layer() const override { return false; }
   void apply_input_notice(InputNotice) override {}
-  void input_use_time(double) override {}
+  void input_use_time(primitives::ServerTime) override {}
   void hand_on(std::vector<KeyAction>&) override {}
 };
 

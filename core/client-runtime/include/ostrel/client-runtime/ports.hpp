@@ -23,6 +23,7 @@
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
 
 #include <cstdint>
@@ -265,8 +266,9 @@ class DiagnosticsPort {
  public:
   virtual ~DiagnosticsPort() = default;
 
-  // The frame statistics of a frame's start, with the phase times of the frame before.
-  virtual void frame_started(double now, const PhaseTimes& last_phase_times) = 0;
+  // The frame statistics of a frame's start (at the raw clock reading `now`), with the phase
+  // times of the frame before.
+  virtual void frame_started(primitives::LocalTime now, const PhaseTimes& last_phase_times) = 0;
   // Holds the visual report against the world: whether there is a world and whether this is
   // the first time the report is placed.
   virtual void hold_report(const client_config::VisualReport& report, bool has_world,
@@ -275,7 +277,7 @@ class DiagnosticsPort {
 
 class NullDiagnostics final : public DiagnosticsPort {
  public:
-  void frame_started(double, const PhaseTimes&) override {}
+  void frame_started(primitives::LocalTime, const PhaseTimes&) override {}
   void hold_report(const client_config::VisualReport&, bool, bool) override {}
 };
 

@@ -144,7 +144,7 @@ class RecordingDiagnostics final : public DiagnosticsPort {
  public:
   explicit RecordingDiagnostics(PortJournal journal) : note_(std::move(journal), "diagnostics") {}
 
-  void frame_started(double now, const PhaseTimes& last_phase_times) override;
+  void frame_started(primitives::LocalTime now, const PhaseTimes& last_phase_times) override;
   void hold_report(const client_config::VisualReport& report, bool has_world,
                    bool first_time) override;
 

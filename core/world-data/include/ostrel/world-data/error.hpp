@@ -15,10 +15,11 @@ using primitives::DataId;
 
 struct WorldError {
   enum class Kind : std::uint8_t {
-    Region,      // id, message
-    Landblock,   // landblock
-    NoTexMerge,  //
-    Graphics,    // message
+    Region,       // id, message
+    Landblock,    // landblock
+    NoTexMerge,   //
+    Graphics,     // message
+    HeightTable,  // the region's land height table is not valid
   };
 
   Kind kind = Kind::Region;
@@ -30,10 +31,11 @@ struct WorldError {
   static WorldError landblock_missing(std::uint16_t landblock);
   static WorldError no_tex_merge();
   static WorldError graphics(std::string message);
+  static WorldError bad_height_table();
 
   // "region 0x13000000: ...", "landblock 0xA9B4 is not in the cell dat",
   // "the shipped region has no terrain texture merge, so there is no terrain texture to
-  // build", "graphics: ...".
+  // build", "graphics: ...", "the region's land height table is not valid".
   std::string display() const;
 
   friend bool operator==(const WorldError&, const WorldError&) = default;

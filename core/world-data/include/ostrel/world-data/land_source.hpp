@@ -20,6 +20,7 @@
 #include <ostrel/data-sets/missed_records.hpp>
 #include <ostrel/physics/land_source.hpp>
 #include <ostrel/world-data/env_cells.hpp>
+#include <ostrel/world-data/error.hpp>
 #include <ostrel/world-data/guarded.hpp>
 #include <ostrel/world-data/setup_stats.hpp>
 
@@ -42,13 +43,6 @@ namespace ostrel::world_data {
 
 using primitives::LandblockId;
 
-struct LandSourceError {
-  // "the region's land height table is not valid".
-  std::string display() const;
-
-  friend bool operator==(const LandSourceError&, const LandSourceError&) = default;
-};
-
 // What releasing a block's interiors removed.
 struct ReleasedCells {
   std::uint64_t cells = 0;
@@ -65,8 +59,8 @@ class DatLandSource final : public physics::LandSource, public data_sets::Missed
   using Store = std::shared_ptr<const dat::RetailDatStore>;
 
   // Fails when the region's height table has fewer than 256 entries or one of the first 256
-  // is not a number from 0 to 800.
-  static std::expected<std::shared_ptr<DatLandSource>, LandSourceError> create(
+  // is not a number from 0 to 800 (a HeightTable error).
+  static std::expected<std::shared_ptr<DatLandSource>, WorldError> create(
       Store store, const assets::Region& region);
 
   // The replacement store when one is set, else the store the source was made with.

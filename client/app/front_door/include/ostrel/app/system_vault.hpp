@@ -25,16 +25,16 @@ class SystemVault final : public launch::Vault {
 
   // A Secret Service that cannot be reached gives "the secret store: …"; a missing item is
   // none.
-  std::expected<std::optional<launch::SecretBytes>, launch::VaultError> get(
+  std::expected<std::optional<launch::SecretBytes>, launch::LaunchError> get(
       std::string_view item) override;
   // The account argument is not used: the item name holds the account.
-  std::expected<void, launch::VaultError> set(std::string_view item, std::string_view account,
-                                              const launch::SecretBytes& password) override;
+  std::expected<void, launch::LaunchError> set(std::string_view item, std::string_view account,
+                                               const launch::SecretBytes& password) override;
   // Removing a missing item succeeds.
-  std::expected<void, launch::VaultError> remove(std::string_view item) override;
+  std::expected<void, launch::LaunchError> remove(std::string_view item) override;
   // Always empty, and nothing to forget: the launcher never asks the store for its items.
-  std::expected<std::vector<std::string>, launch::VaultError> list() override;
-  std::expected<void, launch::VaultError> forget_all() override;
+  std::expected<std::vector<std::string>, launch::LaunchError> list() override;
+  std::expected<void, launch::LaunchError> forget_all() override;
 };
 
 }  // namespace ostrel::app

@@ -115,7 +115,8 @@ struct FrameSources {
   std::uint64_t frame_count = 0;
   // The temporal stage jitters this frame.
   bool jitters = false;
-  double clock = 0.0;
+  // The game's time this frame.
+  primitives::ServerTime clock;
   SkyLight sky;
   // The rooms' ambient in the game data's calibration, and whether the eye's room is sealed
   // from the sky.
@@ -149,7 +150,7 @@ struct FrameHistory {
   std::optional<Mat4> view_proj;
   Mat4 inverse{};
   primitives::Vec3 eye;
-  std::optional<double> clock;
+  std::optional<primitives::ServerTime> clock;
   CascadeRecords cascades;
 };
 

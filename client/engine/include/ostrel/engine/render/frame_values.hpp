@@ -7,6 +7,7 @@
 
 #include <ostrel/engine/environment/sky_light.hpp>
 #include <ostrel/engine/render/linear.hpp>
+#include <ostrel/primitives/time.hpp>
 
 #include <array>
 #include <cstddef>
@@ -54,8 +55,8 @@ FogRange fog_range(const SkyLight& sky, float fog_distance, float camera_far, fl
 
 // The gust now, 0 to 1: g + storm × (1 − g) × 0.6 with
 // g = (0.5 sin 0.23t + 0.3 sin(0.57t + 1.3) + 0.2 sin(1.31t + 0.4)) × 0.5 + 0.5, t the clock
-// in seconds taken modulo 100,000.
-float gust(double clock, float storm);
+// in seconds (the game's time) taken modulo 100,000.
+float gust(primitives::ServerTime clock, float storm);
 
 // The breeze's push east and north: the wind setting × (1 + 1.3 storm) × (0.55 + 0.25 rain)
 // along the angle day share × 2π.
