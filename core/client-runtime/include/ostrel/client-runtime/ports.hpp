@@ -12,7 +12,7 @@
 
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/render_prefs.hpp>
-#include <ostrel/client-model/world.hpp>
+#include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 
