@@ -13,7 +13,9 @@
 # OSTREL_LONG_TESTS. With OSTREL_TEST_PER_FILE every test file is an executable of its own,
 # ostrel_<name>_<stem>_test (ostrel_<name>_threads_<stem>_test for a threaded one), which
 # keeps a half-written file from holding up the rest. With OSTREL_TESTS off no test
-# executable is made (the release tree of scripts/test).
+# executable is made (the release tree of scripts/test). TEST_FOLDERS names the folders under
+# tests/ whose test files join the ordinary ones, for a component whose tests sit by area; a
+# test file's name stays unique across them.
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
 if(OSTREL_SANITIZE OR OSTREL_SANITIZE_THREADS)
   # g++ 12 reports uninitialised reads inside the standard library that the sanitizers'
@@ -72,7 +74,7 @@ macro(_ostrel_thread_test_executable test_target)
 endmacro()
 
 function(ostrel_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;THREAD_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;THREAD_TESTS;TEST_FOLDERS" ${ARGN})
   set(target ostrel_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
@@ -87,6 +89,10 @@ function(ostrel_component name)
   endif()
 
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(folder IN LISTS ARG_TEST_FOLDERS)
+    file(GLOB folder_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.cpp)
+    list(APPEND tests ${folder_tests})
+  endforeach()
   if(NOT OSTREL_TESTS)
     return()
   endif()

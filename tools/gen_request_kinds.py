@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes core/client-model/include/ostrel/client-model/request_kind_table.hpp from
+"""Writes core/client-model/include/ostrel/client-model/objects/request_kind_table.hpp from
 tools/request_kinds.txt: the 151 kinds of model request in their fixed order, each with the
 message record it carries, the message's opcode and name, and the record's fields in order.
 
@@ -23,9 +23,9 @@ from generated_cpp import write_or_check
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(ROOT, "tools", "request_kinds.txt")
 TARGET = os.path.join(ROOT, "core", "client-model", "include", "ostrel", "client-model",
-                      "request_kind_table.hpp")
+                      "objects", "request_kind_table.hpp")
 RECORD_TARGET = os.path.join(ROOT, "core", "client-model", "include", "ostrel", "client-model",
-                             "request_record_table.hpp")
+                             "objects", "request_record_table.hpp")
 PROTOCOL_HEADERS = os.path.join(ROOT, "core", "protocol", "include", "ostrel", "protocol")
 
 

@@ -1,4 +1,4 @@
-#include <ostrel/client-model/world.hpp>
+#include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/client-platform/text.hpp>
 #include <ostrel/primitives/record_form.hpp>
 

@@ -1,5 +1,5 @@
 #include <ostrel/client-config/corestrings.hpp>
-#include <ostrel/client-model/world.hpp>
+#include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/client-runtime/server_stub.hpp>
 #include <ostrel/client-runtime/startup_error.hpp>
 #include <ostrel/primitives/record_form.hpp>

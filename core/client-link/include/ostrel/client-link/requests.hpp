@@ -8,7 +8,7 @@
 // QuentarChat goes bare on Logon. There is no state here: the wrapping, sequencing and queue
 // belong to the session.
 
-#include <ostrel/client-model/request.hpp>
+#include <ostrel/client-model/objects/request.hpp>
 #include <ostrel/client-net/session.hpp>
 
 namespace ostrel::client_link {

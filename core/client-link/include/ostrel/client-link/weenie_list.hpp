@@ -10,7 +10,7 @@
 #include <ostrel/client-link/fetch_thread.hpp>
 #include <ostrel/client-link/guarded.hpp>
 #include <ostrel/client-link/published.hpp>
-#include <ostrel/client-model/weenie_list.hpp>
+#include <ostrel/client-model/commands/weenie_list.hpp>
 
 #include <cstdint>
 #include <expected>

@@ -17,8 +17,8 @@
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/render_prefs.hpp>
 #include <ostrel/client-contract/fidelity.hpp>
-#include <ostrel/client-model/spell_components.hpp>
-#include <ostrel/client-model/world.hpp>
+#include <ostrel/client-model/character/spell_components.hpp>
+#include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>

@@ -3,8 +3,8 @@
 // A switchable local stand-in that answers a server request when no server will. Off when the
 // App is made and again whenever a session is prepared.
 
-#include <ostrel/client-model/request.hpp>
-#include <ostrel/client-model/world.hpp>
+#include <ostrel/client-model/objects/request.hpp>
+#include <ostrel/client-model/objects/world.hpp>
 
 #include <cstdint>
 #include <span>

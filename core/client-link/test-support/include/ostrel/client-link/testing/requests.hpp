@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include <ostrel/client-model/request.hpp>
+#include <ostrel/client-model/objects/request.hpp>
 
 namespace ostrel::client_link::testing {
 

@@ -1,0 +1,108 @@
+#pragma once
+
+// Vendors: opening, refreshing and closing the shop, the two price formulas, which items a
+// vendor will take, and the baskets: filling them, buying and selling them, splitting a
+// stack to sell part of it, and reconciling a sent transaction once the vendor's refreshed
+// stock and the player's possessions show that the goods have moved. Every refusal is a
+// warning line in the chat scroll.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <ostrel/client-model/objects/notice.hpp>
+#include <ostrel/client-model/objects/request.hpp>
+#include <ostrel/client-model/objects/world.hpp>
+#include <ostrel/protocol/vendor_messages.hpp>
+
+namespace ostrel::client_model {
+
+// Promissory notes: bought and sold at fixed rates whatever the vendor's factors.
+inline constexpr std::uint32_t kObjTypePromissoryNote = 0x40000;
+// Goods the vendor's stock never runs out of, whatever its count says.
+inline constexpr std::uint32_t kObjTypeVendorRestocked = 0x100000;
+// A price that does not fit a signed 32-bit number.
+inline constexpr std::uint32_t kPriceOutOfRange = 4294967295U;
+// The player's integer quality holding their money.
+inline constexpr std::uint32_t kMoneyQuality = 20;
+
+inline constexpr const char* kUnfinishedTransactions =
+    "You have not completed all transactions. Are you sure you want to leave this vendor?";
+
+// The value of one unit: the description's value (2147483647 at most) over its stack size.
+std::int64_t per_unit_value(const protocol::PublicWeenieDesc& desc);
+// What the vendor pays for the object, a whole stack.
+std::uint32_t vendor_buy_price_on(const protocol::VendorProfile& profile, bool cash_anywhere,
+                                  const protocol::PublicWeenieDesc& desc);
+std::uint32_t shop_buy_price(const World& world, const protocol::PublicWeenieDesc& desc);
+// What the vendor charges for that many units of the object.
+std::uint32_t shop_sell_price(const World& world, const protocol::PublicWeenieDesc& desc,
+                              std::int32_t amount);
+inline std::uint32_t shop_sell_price(const World& world, const ItemProfile& item,
+                                     std::int32_t amount) {
+  return shop_sell_price(world, item.pwd, amount);
+}
+// The basket sums; they stop at 4294967295 rather than wrap.
+std::uint32_t sell_value(const World& world);
+std::uint32_t transaction_value(const World& world);
+
+// The object's live description, else the one saved with the basket.
+const protocol::PublicWeenieDesc* vendor_basket_description(const World& world, ObjectId id);
+void prune_vendor_basket_descriptions(World& world);
+
+// The vendor's alternate currency the player carries; nothing when it takes money.
+std::optional<std::int32_t> trade_currency_held(const World& world);
+std::optional<ObjectId> trade_currency_item(const World& world);
+// What the player owns of each class, stacks counted whole.
+std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const World& world);
+
+// Why the object cannot go into the sell basket, or nothing.
+primitives::Permission drag_item_acceptable(const World& world, ObjectId id);
+
+// VendorInfo: opens the shop, or refreshes it for the same vendor (baskets kept); the
+// number of stock entries kept.
+std::size_t handle_vendor_info(World& world, const protocol::VendorInfo& message,
+                               RequestSink& requests, NoticeSink& notices, ServerTime now);
+// False when no shop was open.
+bool close_vendor(World& world, NoticeSink& notices);
+// The close the player asks for: with a basket still filled, the question to put to them
+// (the caller calls close_vendor on yes).
+std::expected<bool, std::string> close_vendor_button(World& world, NoticeSink& notices);
+
+enum class PurchaseOutcome : std::uint8_t { NothingToBuy, Sent, RefusedForMoney, RefusedForRoom };
+
+bool add_to_buy_list(World& world, ObjectId id, std::int32_t amount);
+PurchaseOutcome buy_single_item(World& world, ObjectId id, std::int32_t amount,
+                                RequestSink& requests, NoticeSink& notices, ServerTime now);
+PurchaseOutcome buy_all(World& world, RequestSink& requests, NoticeSink& notices, ServerTime now);
+// Empties the buy basket, or drops every line of one object.
+void clear_buy_list(World& world, std::optional<ObjectId> object);
+
+bool add_item_to_sell(World& world, ObjectId id, NoticeSink& notices);
+enum class Announce : std::uint8_t { Off, On };
+enum class CheckLimits : std::uint8_t { Off, On };
+bool vendor_add_item(World& world, ObjectId id, Announce announce, CheckLimits check,
+                     NoticeSink& notices);
+// True when sent, false when there is nothing to sell, or the refusal text.
+std::expected<bool, std::string> sell_single_item(World& world, ObjectId id, std::uint32_t amount,
+                                                  std::uint32_t stack, RequestSink& requests,
+                                                  NoticeSink& notices, ServerTime now);
+bool sell_all(World& world, RequestSink& requests, ServerTime now);
+bool remove_from_sell_list(World& world, ObjectId id);
+std::size_t clear_sell_marks(World& world);
+std::size_t flush_sell_list_sell_state(World& world);
+
+bool split_item_to_sell(World& world, ObjectId id, std::uint32_t amount, std::uint32_t slot,
+                        RequestSink& requests, NoticeSink& notices, ServerTime now);
+// An object's attributes changed: the stack a sell split asked for may have arrived.
+bool vendor_split_item_attributes_changed(World& world, ObjectId id, bool changed,
+                                          NoticeSink& notices);
+// How many of a stackable stock object the player means to buy.
+bool set_object_stack_size(World& world, ObjectId id, std::uint32_t size);
+
+void reconcile_vendor_transaction(World& world);
+
+}  // namespace ostrel::client_model
