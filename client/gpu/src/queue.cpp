@@ -145,8 +145,8 @@ std::expected<std::pair<std::size_t, std::uint64_t>, GpuError> QueueState::reser
     fresh.memory = *memory;
     vkBindBufferMemory(core->device, fresh.buffer, fresh.memory, 0);
     void* host = nullptr;
-    if (auto mapped = core->check("vkMapMemory", vkMapMemory(core->device, fresh.memory, 0,
-                                                             VK_WHOLE_SIZE, 0, &host));
+    if (auto mapped = core->check(
+            "vkMapMemory", vkMapMemory(core->device, fresh.memory, 0, VK_WHOLE_SIZE, 0, &host));
         !mapped) {
       vkDestroyBuffer(core->device, fresh.buffer, nullptr);
       vkFreeMemory(core->device, fresh.memory, nullptr);
@@ -368,8 +368,9 @@ std::expected<StagedWrite, GpuError> Queue::write_buffer_with(const Buffer& buff
         "queue writes start and end on 4-byte boundaries (offset {}, {} bytes)", offset, size));
   }
   if (offset > target->size || size > target->size - offset) {
-    return core.invalid(fmt::format("{} bytes at offset {} run past the end of buffer \"{}\" ({} bytes)",
-                                    size, offset, target->label, target->size));
+    return core.invalid(
+        fmt::format("{} bytes at offset {} run past the end of buffer \"{}\" ({} bytes)", size,
+                    offset, target->label, target->size));
   }
   StagedWrite staged;
   if (size == 0) {

@@ -119,8 +119,8 @@ TEST_F(StagedWrites, AreSeenFromTheirFinishOnAndNotBefore) {
 }
 
 TEST_F(StagedWrites, ADroppedWriteWritesNothing) {
-  auto target = device().create_buffer(
-      {"dropped", 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
+  auto target =
+      device().create_buffer({"dropped", 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
   ASSERT_TRUE(target.has_value());
   const std::uint32_t kept = 0x5EED5EED;
   ASSERT_TRUE(queue().write_buffer(*target, 0, bytes_of(kept)).has_value());

@@ -277,8 +277,8 @@ class Queue {
                                              std::span<const std::byte> data);
   // The same write, checked the same way now, with `size` bytes of staging memory for the
   // caller to fill before `StagedWrite::finish`.
-  std::expected<StagedWrite, GpuError> write_buffer_with(const Buffer& buffer,
-                                                         std::uint64_t offset, std::uint64_t size);
+  std::expected<StagedWrite, GpuError> write_buffer_with(const Buffer& buffer, std::uint64_t offset,
+                                                         std::uint64_t size);
   std::expected<void, GpuError> write_texture(const TexelCopyTextureInfo& destination,
                                               std::span<const std::byte> data,
                                               const TexelCopyBufferLayout& layout,
