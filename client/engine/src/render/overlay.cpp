@@ -36,14 +36,14 @@ std::uint32_t fitting(std::size_t value) {
   return value > std::numeric_limits<std::uint32_t>::max() ? 0 : static_cast<std::uint32_t>(value);
 }
 
-// The vertices in the GPU's form from `out` on; where they end.
-std::byte* put_vertices(std::span<const Vertex> vertices, std::byte* out) {
-  for (const Vertex& v : vertices) {
-    const GpuVertex gpu{v.x, v.y, v.z, v.colour, v.u, v.v};
-    std::memcpy(out, &gpu, sizeof gpu);
-    out += sizeof gpu;
+// Room for `more` elements, growing by at least half again so that a frame of many pushes
+// moves its elements few times.
+template <class T>
+void reserve_more(std::vector<T>& list, std::size_t more) {
+  const std::size_t wanted = list.size() + more;
+  if (wanted > list.capacity()) {
+    list.reserve(std::max(wanted, list.capacity() + list.capacity() / 2));
   }
-  return out;
 }
 
 // The bounds of a triangle's corners (of fewer for a last, partial one).
@@ -222,6 +222,10 @@ std::expected<gpu::RenderPipeline, EngineError> make_pipeline(const Gpu& gpu, Pi
   return gpu.render_pipeline(std::move(descriptor));
 }
 
+std::span<const std::byte> bytes_of(std::span<const overlay::GpuVertex> vertices) {
+  return std::as_bytes(vertices);
+}
+
 // The pipeline of a blend; every blend has one of each kind.
 const gpu::RenderPipeline& pipeline_of(std::span<const gpu::RenderPipeline> pipelines,
                                        Blend blend) {
@@ -345,13 +349,16 @@ void Overlay::push_as(overlay::Anchor anchor, std::uint64_t picture, Blend blend
     return;
   }
   const bool world = anchor == overlay::Anchor::World;
+  overlay::cover(world ? world_coverage_ : plain_coverage_, group_, vertices);
+
   const bool fresh = std::exchange(fresh_ground_, false);
-  std::vector<overlay::Vertex>& list = world ? world_vertices_ : plain_vertices_;
+  std::vector<overlay::GpuVertex>& list = world ? world_vertices_ : plain_vertices_;
   const std::uint32_t first = overlay::fitting(list.size());
   const std::uint32_t count = overlay::fitting(vertices.size());
-  list.insert(list.end(), vertices.begin(), vertices.end());
-  // After the copy, which brought the vertices near.
-  overlay::cover(world ? world_coverage_ : plain_coverage_, group_, vertices);
+  overlay::reserve_more(list, vertices.size());
+  for (const overlay::Vertex& v : vertices) {
+    list.push_back({v.x, v.y, v.z, v.colour, v.u, v.v});
+  }
 
   if (!batches_.empty() && !fresh) {
     overlay::Batch& last = batches_.back();
@@ -535,18 +542,23 @@ std::expected<Overlay::Recorded, EngineError> Overlay::record_layered(const Gpu&
           gpu.device.create_buffer({"overlay vertices", overlay::vertex_buffer_size(total),
                                     gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst, false})));
     }
-    // Written in the GPU's form straight into the queue's staging room, in one write.
-    const std::size_t triangles = world_vertices_.size() / 3;
-    static_assert(overlay::kTriangleBytes == 72);
-    const std::uint64_t written = plain_bytes + triangles * overlay::kTriangleBytes;
-    gpu::StagedWrite staged = OSTREL_TRY(device_result(
-        "overlay vertices", gpu::Queue(gpu.queue).write_buffer_with(vertex_buffer_, 0, written)));
-    std::byte* out = overlay::put_vertices(plain_vertices_, staged.bytes().data());
-    const std::span<const overlay::Vertex> world(world_vertices_);
-    for (std::size_t t = triangles; t-- > 0;) {
-      out = overlay::put_vertices(world.subspan(3 * t, 3), out);
+    if (plain_bytes > 0) {
+      OSTREL_TRY_VOID(device_result(
+          "overlay vertices",
+          gpu::Queue(gpu.queue).write_buffer(vertex_buffer_, 0, bytes_of(plain_vertices_))));
     }
-    OSTREL_TRY_VOID(device_result("overlay vertices", staged.finish()));
+    const std::size_t triangles = world_vertices_.size() / 3;
+    if (triangles > 0) {
+      std::vector<overlay::GpuVertex> reversed(triangles * 3);
+      for (std::size_t t = 0; t < triangles; ++t) {
+        std::copy_n(world_vertices_.begin() + static_cast<std::ptrdiff_t>(3 * t), 3,
+                    reversed.begin() + static_cast<std::ptrdiff_t>(3 * (triangles - 1 - t)));
+      }
+      static_assert(overlay::kTriangleBytes == 72);
+      OSTREL_TRY_VOID(device_result(
+          "overlay vertices",
+          gpu::Queue(gpu.queue).write_buffer(vertex_buffer_, plain_bytes, bytes_of(reversed))));
+    }
   }
 
   // 3. The pictures' bind groups.

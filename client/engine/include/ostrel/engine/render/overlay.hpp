@@ -241,9 +241,8 @@ class Overlay {
                     std::uint32_t width, std::uint32_t height) const;
 
   std::array<gpu::Sampler, overlay::kSamplers> samplers_;
-  // As pushed; put in the GPU's form when they are written.
-  std::vector<overlay::Vertex> plain_vertices_;
-  std::vector<overlay::Vertex> world_vertices_;
+  std::vector<overlay::GpuVertex> plain_vertices_;
+  std::vector<overlay::GpuVertex> world_vertices_;
   std::vector<overlay::Batch> batches_;
   std::vector<Backdrop> backdrops_;
   std::vector<std::size_t> backdrop_marks_;
