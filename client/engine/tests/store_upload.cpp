@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 using testing::empty_record;
 using testing::instance_record;
 using testing::placed;
+using testing::small_counts;
 using testing::StoreTest;
 using testing::Words;
 
@@ -128,6 +130,32 @@ TEST_F(StoreTest, TheDynamicRangeGoesUpInOneWrite) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], (WriteNote{"instance pool", (base + 1) * 112ull, records(model, 1, 4).bytes}));
   EXPECT_EQ(read(scene.instance_pool().buffer, base * 112, 6 * 112), records(model, 0, 5).bytes);
+}
+
+TEST_F(StoreTest, TheFirstWriteTheQueueRefusesIsTheAnswerAndNoneAfterItIsHandedOver) {
+  // A device of its own, lost before the upload: the queue refuses the first write.
+  auto lost = Gpu::headless();
+  ASSERT_TRUE(lost.has_value()) << lost.error().display();
+  auto made = Scene::create(*lost, small_counts());
+  ASSERT_TRUE(made.has_value()) << made.error().display();
+  Scene& scene = *made;
+  std::vector<std::optional<Instance>> model;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    model.push_back(placed(0, {static_cast<float>(i), 0, 0}, i));
+    ASSERT_TRUE(scene.add_instance(*model.back()));
+  }
+  ASSERT_TRUE(scene.add_dynamic(placed(0, {0, 1, 0}, 7)));
+  WriteLog log;
+  scene.set_write_log(&log);
+  lost->device.force_loss_for_testing();
+  gpu::Queue queue = lost->queue;
+  const auto done = scene.upload(queue);
+  ASSERT_FALSE(done.has_value());
+  EXPECT_NE(done.error().display().find("instance pool"), std::string::npos)
+      << done.error().display();
+  // The refused write is noted with the bytes it was given; the dynamic range after it is not.
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], (WriteNote{"instance pool", 0, records(model, 0, 2).bytes}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ostrel::gpu {
 
@@ -98,34 +99,33 @@ std::expected<VkCommandBuffer, GpuError> QueueState::pending_buffer() {
   return buffer;
 }
 
-std::expected<std::pair<VkBuffer, std::uint64_t>, GpuError> QueueState::stage(
-    std::span<const std::byte> data, std::uint64_t alignment) {
-  const std::uint64_t size = data.size();
+std::expected<std::pair<std::size_t, std::uint64_t>, GpuError> QueueState::reserve(
+    std::uint64_t size, std::uint64_t alignment) {
   const auto fits = [&](const StagingChunk& chunk) {
     const std::uint64_t start = (chunk.used + alignment - 1) / alignment * alignment;
     return start + size <= chunk.size;
   };
-  StagingChunk* chunk = nullptr;
+  std::size_t found = staging.size();
   if (staging_current < staging.size()) {
     StagingChunk& current = staging[staging_current];
-    if (current.busy_until <= completed_serial) {
+    if (current.free_after(completed_serial)) {
       current.used = 0;
     }
     if (fits(current)) {
-      chunk = &current;
+      found = staging_current;
     }
   }
-  if (chunk == nullptr) {
+  if (found == staging.size()) {
     for (std::size_t i = 0; i < staging.size(); ++i) {
-      if (staging[i].busy_until <= completed_serial && staging[i].size >= size) {
+      if (staging[i].free_after(completed_serial) && staging[i].size >= size) {
         staging[i].used = 0;
         staging_current = i;
-        chunk = &staging[i];
+        found = i;
         break;
       }
     }
   }
-  if (chunk == nullptr) {
+  if (found == staging.size()) {
     StagingChunk fresh;
     fresh.size = std::max(kStagingChunk, size);
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
@@ -145,20 +145,32 @@ std::expected<std::pair<VkBuffer, std::uint64_t>, GpuError> QueueState::stage(
     fresh.memory = *memory;
     vkBindBufferMemory(core->device, fresh.buffer, fresh.memory, 0);
     void* host = nullptr;
-    OSTREL_TRY_VOID(core->check(
-        "vkMapMemory", vkMapMemory(core->device, fresh.memory, 0, VK_WHOLE_SIZE, 0, &host)));
+    if (auto mapped = core->check(
+            "vkMapMemory", vkMapMemory(core->device, fresh.memory, 0, VK_WHOLE_SIZE, 0, &host));
+        !mapped) {
+      vkDestroyBuffer(core->device, fresh.buffer, nullptr);
+      vkFreeMemory(core->device, fresh.memory, nullptr);
+      return std::unexpected(mapped.error());
+    }
     fresh.host = static_cast<std::byte*>(host);
     staging.push_back(fresh);
     staging_current = staging.size() - 1;
-    chunk = &staging.back();
+    found = staging_current;
   }
-  const std::uint64_t start = (chunk->used + alignment - 1) / alignment * alignment;
-  if (size > 0) {
-    std::memcpy(chunk->host + start, data.data(), size);
+  StagingChunk& chunk = staging[found];
+  const std::uint64_t start = (chunk.used + alignment - 1) / alignment * alignment;
+  chunk.used = start + size;
+  chunk.busy_until = next_serial;
+  return std::pair{found, start};
+}
+
+std::expected<std::pair<VkBuffer, std::uint64_t>, GpuError> QueueState::stage(
+    std::span<const std::byte> data, std::uint64_t alignment) {
+  const auto [chunk, start] = OSTREL_TRY(reserve(data.size(), alignment));
+  if (!data.empty()) {
+    std::memcpy(staging[chunk].host + start, data.data(), data.size());
   }
-  chunk->used = start + size;
-  chunk->busy_until = next_serial;
-  return std::pair{chunk->buffer, start};
+  return std::pair{staging[chunk].buffer, start};
 }
 
 std::expected<VkFence, GpuError> QueueState::fence() {
@@ -273,8 +285,74 @@ std::expected<void, GpuError> QueueState::retire(std::vector<InFlight>& done, bo
 
 }  // namespace detail
 
-std::expected<void, GpuError> Queue::write_buffer(const Buffer& buffer, std::uint64_t offset,
-                                                  std::span<const std::byte> data) {
+StagedWrite::StagedWrite(StagedWrite&& other) noexcept
+    : queue_(std::move(other.queue_)),
+      target_(std::move(other.target_)),
+      offset_(other.offset_),
+      chunk_(other.chunk_),
+      at_(other.at_),
+      bytes_(std::exchange(other.bytes_, {})) {}
+
+StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
+  if (this != &other) {
+    release();
+    queue_ = std::move(other.queue_);
+    target_ = std::move(other.target_);
+    offset_ = other.offset_;
+    chunk_ = other.chunk_;
+    at_ = other.at_;
+    bytes_ = std::exchange(other.bytes_, {});
+  }
+  return *this;
+}
+
+StagedWrite::~StagedWrite() {
+  release();
+}
+
+void StagedWrite::release() {
+  if (queue_ == nullptr) {
+    return;
+  }
+  {
+    std::lock_guard lock(queue_->mutex);
+    --queue_->staging[chunk_].open;
+  }
+  queue_.reset();
+  target_.reset();
+  bytes_ = {};
+}
+
+std::expected<void, GpuError> StagedWrite::finish() {
+  if (queue_ == nullptr) {
+    return {};
+  }
+  detail::QueueState& queue = *queue_;
+  std::expected<void, GpuError> outcome;
+  {
+    std::lock_guard lock(queue.mutex);
+    detail::StagingChunk& chunk = queue.staging[chunk_];
+    --chunk.open;
+    // Read by the next submission, whatever was submitted while the bytes were filled.
+    chunk.busy_until = queue.next_serial;
+    if (auto commands = queue.pending_buffer(); !commands) {
+      outcome = std::unexpected(commands.error());
+    } else {
+      const VkBufferCopy region{at_, offset_, bytes_.size()};
+      vkCmdCopyBuffer(*commands, chunk.buffer, target_->buffer, 1, &region);
+      global_barrier(*queue.core, *commands);
+      queue.pending_refs.push_back(target_);
+    }
+  }
+  queue_.reset();
+  target_.reset();
+  bytes_ = {};
+  return outcome;
+}
+
+std::expected<StagedWrite, GpuError> Queue::write_buffer_with(const Buffer& buffer,
+                                                              std::uint64_t offset,
+                                                              std::uint64_t size) {
   detail::Core& core = *state_->core;
   OSTREL_TRY_VOID(core.alive());
   const auto& target = Access::state(buffer);
@@ -285,27 +363,38 @@ std::expected<void, GpuError> Queue::write_buffer(const Buffer& buffer, std::uin
     return core.invalid(
         fmt::format("buffer \"{}\" is written by the queue without copy-dst usage", target->label));
   }
-  if (offset % 4 != 0 || data.size() % 4 != 0) {
-    return core.invalid(
-        fmt::format("queue writes start and end on 4-byte boundaries (offset {}, {} bytes)", offset,
-                    data.size()));
+  if (offset % 4 != 0 || size % 4 != 0) {
+    return core.invalid(fmt::format(
+        "queue writes start and end on 4-byte boundaries (offset {}, {} bytes)", offset, size));
   }
-  if (offset > target->size || data.size() > target->size - offset) {
+  if (offset > target->size || size > target->size - offset) {
     return core.invalid(
-        fmt::format("{} bytes at offset {} run past the end of buffer \"{}\" ({} bytes)",
-                    data.size(), offset, target->label, target->size));
+        fmt::format("{} bytes at offset {} run past the end of buffer \"{}\" ({} bytes)", size,
+                    offset, target->label, target->size));
   }
-  if (data.empty()) {
-    return {};
+  StagedWrite staged;
+  if (size == 0) {
+    return staged;
   }
   std::lock_guard lock(state_->mutex);
-  const auto [staging, at] = OSTREL_TRY(state_->stage(data, 4));
-  const VkCommandBuffer commands = OSTREL_TRY(state_->pending_buffer());
-  VkBufferCopy region{at, offset, data.size()};
-  vkCmdCopyBuffer(commands, staging, target->buffer, 1, &region);
-  global_barrier(core, commands);
-  state_->pending_refs.push_back(target);
-  return {};
+  const auto [chunk, at] = OSTREL_TRY(state_->reserve(size, 4));
+  ++state_->staging[chunk].open;
+  staged.queue_ = state_;
+  staged.target_ = target;
+  staged.offset_ = offset;
+  staged.chunk_ = chunk;
+  staged.at_ = at;
+  staged.bytes_ = {state_->staging[chunk].host + at, static_cast<std::size_t>(size)};
+  return staged;
+}
+
+std::expected<void, GpuError> Queue::write_buffer(const Buffer& buffer, std::uint64_t offset,
+                                                  std::span<const std::byte> data) {
+  StagedWrite staged = OSTREL_TRY(write_buffer_with(buffer, offset, data.size()));
+  if (!data.empty()) {
+    std::memcpy(staged.bytes().data(), data.data(), data.size());
+  }
+  return staged.finish();
 }
 
 std::expected<void, GpuError> Queue::write_texture(const TexelCopyTextureInfo& destination,

@@ -398,6 +398,11 @@ struct StagingChunk {
   std::uint64_t used = 0;
   // The last submission that reads from it.
   std::uint64_t busy_until = 0;
+  // Staged writes in it that are not yet finished or dropped: while there are any, its room
+  // is not reused.
+  std::uint32_t open = 0;
+
+  bool free_after(std::uint64_t completed) const { return busy_until <= completed && open == 0; }
 };
 
 struct SurfaceState;
@@ -456,6 +461,9 @@ struct QueueState {
 
   // Everything below with the mutex held.
   std::expected<VkCommandBuffer, GpuError> pending_buffer();
+  // Room for `size` bytes in a staging chunk: the chunk's index and the offset in it.
+  std::expected<std::pair<std::size_t, std::uint64_t>, GpuError> reserve(std::uint64_t size,
+                                                                         std::uint64_t alignment);
   std::expected<std::pair<VkBuffer, std::uint64_t>, GpuError> stage(std::span<const std::byte> data,
                                                                     std::uint64_t alignment);
   std::expected<VkFence, GpuError> fence();

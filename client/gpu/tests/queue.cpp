@@ -1,5 +1,5 @@
-// WebGPU's ordering of queue writes, buffer mapping and the callbacks that run only inside a
-// poll.
+// WebGPU's ordering of queue writes (plain and staged), buffer mapping and the callbacks that
+// run only inside a poll.
 
 #include "glsl.hpp"
 #include "gpu_test.hpp"
@@ -70,7 +70,95 @@ TEST_F(QueueWrites, RefuseUnalignedAndOutOfRangeWrites) {
     EXPECT_FALSE(written.has_value()) << c.name;
     ASSERT_TRUE(scope.has_value()) << c.name;
     EXPECT_TRUE(scope->has_value()) << c.name;
+    // A staged write is checked the same way when it is asked for.
+    device().push_error_scope(ErrorFilter::Validation);
+    const auto staged = queue().write_buffer_with(c.target, c.offset, c.size);
+    const auto staged_scope = device().pop_error_scope();
+    EXPECT_FALSE(staged.has_value()) << c.name;
+    ASSERT_TRUE(staged_scope.has_value()) << c.name;
+    EXPECT_TRUE(staged_scope->has_value()) << c.name;
   }
+}
+
+using StagedWrites = testing::GpuTest;
+
+std::expected<CommandBuffer, GpuError> copy_of(const Device& device, const Buffer& from,
+                                               const Buffer& to, std::uint64_t size) {
+  CommandEncoder encoder = device.create_command_encoder("copy");
+  encoder.copy_buffer_to_buffer(from, 0, to, 0, size);
+  return encoder.finish();
+}
+
+TEST_F(StagedWrites, AreSeenFromTheirFinishOnAndNotBefore) {
+  const BufferUsage usage = BufferUsage::CopyDst | BufferUsage::CopySrc;
+  auto target = device().create_buffer({"staged", 8, usage, false});
+  auto before = device().create_buffer({"before", 8, usage, false});
+  auto after = device().create_buffer({"after", 8, usage, false});
+  ASSERT_TRUE(target.has_value() && before.has_value() && after.has_value());
+  auto early = copy_of(device(), *target, *before, 8);
+  auto late = copy_of(device(), *target, *after, 8);
+  ASSERT_TRUE(early.has_value() && late.has_value());
+
+  auto staged = queue().write_buffer_with(*target, 0, 8);
+  ASSERT_TRUE(staged.has_value());
+  ASSERT_EQ(staged->bytes().size(), 8u);
+  const std::uint32_t words[2] = {0xA1B2C3D4, 0x01020304};
+  std::memcpy(staged->bytes().data(), words, sizeof words);
+  // Submitted between the filling and the finish: it sees nothing of the write.
+  ASSERT_TRUE(queue().submit(*early).has_value());
+  ASSERT_TRUE(staged->finish().has_value());
+  EXPECT_TRUE(staged->bytes().empty());
+  ASSERT_TRUE(queue().submit(*late).has_value());
+  ASSERT_TRUE(device().poll(PollType::Wait).has_value());
+  EXPECT_EQ(testing::read_values<std::uint32_t>(device(), *before, 2),
+            (std::vector<std::uint32_t>{0, 0}));
+  EXPECT_EQ(testing::read_values<std::uint32_t>(device(), *after, 2),
+            (std::vector<std::uint32_t>{words[0], words[1]}));
+  // A second finish hands nothing over again.
+  EXPECT_TRUE(staged->finish().has_value());
+}
+
+TEST_F(StagedWrites, ADroppedWriteWritesNothing) {
+  auto target =
+      device().create_buffer({"dropped", 4, BufferUsage::CopyDst | BufferUsage::CopySrc, false});
+  ASSERT_TRUE(target.has_value());
+  const std::uint32_t kept = 0x5EED5EED;
+  ASSERT_TRUE(queue().write_buffer(*target, 0, bytes_of(kept)).has_value());
+  {
+    auto staged = queue().write_buffer_with(*target, 0, 4);
+    ASSERT_TRUE(staged.has_value());
+    std::memset(staged->bytes().data(), 0xFF, 4);
+  }
+  CommandEncoder encoder = device().create_command_encoder("nothing");
+  ASSERT_TRUE(queue().submit(*encoder.finish()).has_value());
+  ASSERT_TRUE(device().poll(PollType::Wait).has_value());
+  EXPECT_EQ(testing::read_values<std::uint32_t>(device(), *target, 1)[0], kept);
+}
+
+TEST_F(StagedWrites, KeepTheirRoomWhileOpenAcrossFinishedSubmissions) {
+  const BufferUsage usage = BufferUsage::CopyDst | BufferUsage::CopySrc;
+  auto first = device().create_buffer({"first", 16, usage, false});
+  auto second = device().create_buffer({"second", 16, usage, false});
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  auto staged = queue().write_buffer_with(*first, 0, 16);
+  ASSERT_TRUE(staged.has_value());
+  // Everything submitted so far finishes while the write is still open; a later write must
+  // not be given the open write's room.
+  CommandEncoder encoder = device().create_command_encoder("nothing");
+  ASSERT_TRUE(queue().submit(*encoder.finish()).has_value());
+  ASSERT_TRUE(device().poll(PollType::Wait).has_value());
+  const std::uint32_t plain[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(queue().write_buffer(*second, 0, std::as_bytes(std::span(plain))).has_value());
+  const std::uint32_t open[4] = {9, 8, 7, 6};
+  std::memcpy(staged->bytes().data(), open, sizeof open);
+  ASSERT_TRUE(staged->finish().has_value());
+  CommandEncoder later = device().create_command_encoder("later");
+  ASSERT_TRUE(queue().submit(*later.finish()).has_value());
+  ASSERT_TRUE(device().poll(PollType::Wait).has_value());
+  EXPECT_EQ(testing::read_values<std::uint32_t>(device(), *first, 4),
+            (std::vector<std::uint32_t>{9, 8, 7, 6}));
+  EXPECT_EQ(testing::read_values<std::uint32_t>(device(), *second, 4),
+            (std::vector<std::uint32_t>{1, 2, 3, 4}));
 }
 
 using Mapping = testing::GpuTest;

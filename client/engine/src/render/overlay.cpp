@@ -36,6 +36,66 @@ std::uint32_t fitting(std::size_t value) {
   return value > std::numeric_limits<std::uint32_t>::max() ? 0 : static_cast<std::uint32_t>(value);
 }
 
+// Room for `more` elements, growing by at least half again so that a frame of many pushes
+// moves its elements few times.
+template <class T>
+void reserve_more(std::vector<T>& list, std::size_t more) {
+  const std::size_t wanted = list.size() + more;
+  if (wanted > list.capacity()) {
+    list.reserve(std::max(wanted, list.capacity() + list.capacity() / 2));
+  }
+}
+
+// The bounds of a triangle's corners (of fewer for a last, partial one).
+ClipRect bounds_of(std::span<const Vertex> corners) {
+  ClipRect bounds{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const Vertex& corner : corners.subspan(1)) {
+    bounds.min_x = std::min(bounds.min_x, corner.x);
+    bounds.max_x = std::max(bounds.max_x, corner.x);
+    bounds.min_y = std::min(bounds.min_y, corner.y);
+    bounds.max_y = std::max(bounds.max_y, corner.y);
+  }
+  return bounds;
+}
+
+// Adds the triangles' bounds to the coverage list one by one: each joins the list's last
+// rectangle of the same group when their union is not much larger than the two apart, and
+// starts a rectangle of its own otherwise. The rectangle being grown is kept here and written
+// to the list when another starts and at the end.
+void cover(std::vector<Drawn>& coverage, std::uint32_t group, std::span<const Vertex> vertices) {
+  bool open = !coverage.empty() && coverage.back().kind == Drawn::Kind::Covered &&
+              coverage.back().group == group;
+  ClipRect current = open ? coverage.back().rect : ClipRect{};
+  float current_area = area(current);
+  const auto add = [&](const ClipRect& bounds) {
+    const float bounds_area = area(bounds);
+    if (open) {
+      const ClipRect joined = united(current, bounds);
+      const float joined_area = area(joined);
+      if (joined_area <= kMerge * (current_area + bounds_area)) {
+        current = joined;
+        current_area = joined_area;
+        return;
+      }
+      coverage.back().rect = current;
+    }
+    coverage.push_back({Drawn::Kind::Covered, group, bounds, 0});
+    current = bounds;
+    current_area = bounds_area;
+    open = true;
+  };
+  const std::size_t whole = vertices.size() / 3 * 3;
+  for (std::size_t at = 0; at < whole; at += 3) {
+    add(bounds_of(vertices.subspan(at, 3)));
+  }
+  if (whole < vertices.size()) {
+    add(bounds_of(vertices.subspan(whole)));
+  }
+  if (open) {
+    coverage.back().rect = current;
+  }
+}
+
 }  // namespace
 
 std::string_view fragment_entry(Blend blend, Anchor anchor) {
@@ -289,40 +349,15 @@ void Overlay::push_as(overlay::Anchor anchor, std::uint64_t picture, Blend blend
     return;
   }
   const bool world = anchor == overlay::Anchor::World;
-  std::vector<overlay::Drawn>& coverage = world ? world_coverage_ : plain_coverage_;
-  const overlay::Vertex* const v = vertices.data();
-  const std::size_t n = vertices.size();
-  for (std::size_t at = 0; at < n; at += 3) {
-    const std::size_t end = std::min(at + 3, n);
-    overlay::ClipRect bounds{v[at].x, v[at].y, v[at].x, v[at].y};
-    for (std::size_t i = at + 1; i < end; ++i) {
-      bounds.min_x = std::min(bounds.min_x, v[i].x);
-      bounds.max_x = std::max(bounds.max_x, v[i].x);
-      bounds.min_y = std::min(bounds.min_y, v[i].y);
-      bounds.max_y = std::max(bounds.max_y, v[i].y);
-    }
-    if (!coverage.empty()) {
-      overlay::Drawn& last = coverage.back();
-      if (last.kind == overlay::Drawn::Kind::Covered && last.group == group_) {
-        const overlay::ClipRect u = overlay::united(last.rect, bounds);
-        if (overlay::area(u) <=
-            overlay::kMerge * (overlay::area(last.rect) + overlay::area(bounds))) {
-          last.rect = u;
-          continue;
-        }
-      }
-    }
-    coverage.push_back({overlay::Drawn::Kind::Covered, group_, bounds, 0});
-  }
+  overlay::cover(world ? world_coverage_ : plain_coverage_, group_, vertices);
 
   const bool fresh = std::exchange(fresh_ground_, false);
   std::vector<overlay::GpuVertex>& list = world ? world_vertices_ : plain_vertices_;
   const std::uint32_t first = overlay::fitting(list.size());
   const std::uint32_t count = overlay::fitting(vertices.size());
-  list.resize(list.size() + n);
-  overlay::GpuVertex* out = list.data() + (list.size() - n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = {v[i].x, v[i].y, v[i].z, v[i].colour, v[i].u, v[i].v};
+  overlay::reserve_more(list, vertices.size());
+  for (const overlay::Vertex& v : vertices) {
+    list.push_back({v.x, v.y, v.z, v.colour, v.u, v.v});
   }
 
   if (!batches_.empty() && !fresh) {
@@ -538,6 +573,7 @@ std::expected<Overlay::Recorded, EngineError> Overlay::record_layered(const Gpu&
       }
     }
     std::vector<frost::Drawn> drawn;
+    drawn.reserve(plain_coverage_.size());
     std::vector<std::uint32_t> ground_of;
     for (const overlay::Drawn& d : plain_coverage_) {
       if (d.kind == overlay::Drawn::Kind::Covered) {

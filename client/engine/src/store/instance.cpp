@@ -297,9 +297,10 @@ std::expected<std::uint32_t, EngineError> Scene::place_in(Pool& pool, gpu::Queue
                                                           std::uint64_t count) {
   const std::uint64_t start = OSTREL_TRY(pool.take(count));
   if (count > 0) {
+    writes_.stage_on(queue);
     std::memcpy(writes_.add(pool.buffer, start * (bytes.size() / count), bytes.size()),
                 bytes.data(), bytes.size());
-    if (auto sent = send(queue); !sent) {
+    if (auto sent = send(); !sent) {
       pool.allocator.free(start, count);
       return std::unexpected(sent.error());
     }
@@ -323,8 +324,9 @@ std::expected<void, EngineError> Scene::write_cell_rects(gpu::Queue& queue,
   if (count == 0) {
     return {};
   }
+  writes_.stage_on(queue);
   std::memcpy(writes_.add(buffers_.cell_rects, 0, count * 16), rects.data(), count * 16);
-  return send(queue);
+  return send();
 }
 
 }  // namespace ostrel::engine

@@ -290,6 +290,7 @@ void MaterialTable::release_material(std::uint32_t slot) {
 }
 
 std::expected<void, EngineError> MaterialTable::upload(const Gpu& gpu) {
+  writes_.stage_on(gpu.queue);
   // 1. Reused records, one write each.
   for (const std::uint32_t slot : dirty_) {
     std::byte* out = writes_.add(materials_buffer_, std::uint64_t{slot} * kMaterialRecordBytes,
@@ -324,8 +325,7 @@ std::expected<void, EngineError> MaterialTable::upload(const Gpu& gpu) {
     }
     companions_stale_ = false;
   }
-  gpu::Queue queue = gpu.queue;
-  OSTREL_TRY_VOID(writes_.send(queue, log_));
+  OSTREL_TRY_VOID(writes_.send(log_));
 
   // 4. The bind group.
   if (!bind_group_) {

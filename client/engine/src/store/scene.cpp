@@ -223,6 +223,7 @@ std::expected<MeshId, EngineError> Scene::add_mesh(gpu::Queue& queue, const Mesh
     return std::unexpected(index_start.error());
   }
 
+  writes_.stage_on(queue);
   if (vertex_count > 0) {
     std::byte* out = writes_.add(vertex_pool_.buffer, vertex_start * kVertexStride,
                                  vertex_count * kVertexStride);
@@ -239,7 +240,7 @@ std::expected<MeshId, EngineError> Scene::add_mesh(gpu::Queue& queue, const Mesh
       store_bytes::put(out, i * kIndexBytes, data.indices[i] + base);
     }
   }
-  if (auto sent = send(queue); !sent) {
+  if (auto sent = send(); !sent) {
     vertex_pool_.allocator.free(vertex_start, vertex_count);
     index_pool_.allocator.free(*index_start, index_count);
     return std::unexpected(sent.error());
@@ -463,8 +464,8 @@ SceneCounts Scene::counts() const {
   return counts;
 }
 
-std::expected<void, EngineError> Scene::send(gpu::Queue& queue) {
-  return writes_.send(queue, log_);
+std::expected<void, EngineError> Scene::send() {
+  return writes_.send(log_);
 }
 
 }  // namespace ostrel::engine

@@ -1,6 +1,7 @@
 #include <ostrel/engine/store/scene.hpp>
 #include <ostrel/engine/store/upload.hpp>
 
+#include <ostrel/primitives/thread.hpp>
 #include <ostrel/primitives/try.hpp>
 
 #include "bytes.hpp"
@@ -52,41 +53,60 @@ void put_draw_args(std::byte* out, const Draw& draw, std::uint32_t first_instanc
 
 // --- the write list ---------------------------------------------------------------------------
 
-std::byte* WriteList::add(const gpu::Buffer& buffer, std::uint64_t offset, std::size_t size) {
-  if (used_ + size > capacity_) {
-    const std::size_t grown = std::max(used_ + size, capacity_ * 2);
-    // Left uninitialised: every byte handed out is written by its caller.
-    auto bytes = std::unique_ptr<std::byte[]>(new std::byte[grown]);
-    if (used_ > 0) {
-      std::memcpy(bytes.get(), bytes_.get(), used_);
-    }
-    bytes_ = std::move(bytes);
-    capacity_ = grown;
+std::byte* WriteList::scratch(std::size_t size) {
+  if (size > scratch_size_) {
+    // Left uninitialised: its bytes are written and never read.
+    scratch_ = std::unique_ptr<std::byte[]>(new std::byte[size]);
+    scratch_size_ = size;
   }
-  writes_.push_back({buffer, offset, used_, size});
-  std::byte* out = bytes_.get() + used_;
-  used_ += size;
-  return out;
+  return scratch_.get();
+}
+
+std::byte* WriteList::add(const gpu::Buffer& buffer, std::uint64_t offset, std::size_t size) {
+  Write& write = writes_.emplace_back(Write{buffer, offset, {}, std::nullopt, {}});
+  if (refused_) {
+    return scratch(size);
+  }
+  if (!queue_) {
+    primitives::thread::invariant_failed("a write list is given its queue before its writes");
+  }
+  auto staged = queue_.write_buffer_with(buffer, offset, size);
+  if (!staged) {
+    // The queue has said no (and told the device): nothing from here on is handed to it.
+    write.refused = std::move(staged.error());
+    write.refused_bytes.resize(size);
+    refused_ = true;
+    return write.refused_bytes.data();
+  }
+  write.staged = *std::move(staged);
+  return write.staged.bytes().data();
 }
 
 void WriteList::clear() {
   writes_.clear();
-  used_ = 0;
+  refused_ = false;
+  queue_ = {};
 }
 
-std::expected<void, EngineError> WriteList::send(gpu::Queue& queue, WriteLog* log) {
-  for (const Write& write : writes_) {
-    const std::span<const std::byte> bytes(bytes_.get() + write.at, write.size);
+std::expected<void, EngineError> WriteList::send(WriteLog* log) {
+  std::expected<void, EngineError> outcome;
+  for (Write& write : writes_) {
     if (log != nullptr) {
+      const std::span<const std::byte> bytes =
+          write.refused ? std::span<const std::byte>(write.refused_bytes) : write.staged.bytes();
       log->push_back({write.buffer.label(), write.offset, {bytes.begin(), bytes.end()}});
     }
-    if (auto written = queue.write_buffer(write.buffer, write.offset, bytes); !written) {
-      clear();
-      return std::unexpected(device_error(write.buffer.label(), written.error()));
+    if (write.refused) {
+      outcome = std::unexpected(device_error(write.buffer.label(), *write.refused));
+      break;
+    }
+    if (auto finished = write.staged.finish(); !finished) {
+      outcome = std::unexpected(device_error(write.buffer.label(), finished.error()));
+      break;
     }
   }
   clear();
-  return {};
+  return outcome;
 }
 
 // --- the upload -------------------------------------------------------------------------------
@@ -298,6 +318,7 @@ std::expected<void, EngineError> Scene::relayout() {
 }
 
 std::expected<void, EngineError> Scene::upload(gpu::Queue& queue) {
+  writes_.stage_on(queue);
   // 1. Dirty static slots, in runs.
   write_static_runs();
   // 2. New static slots, in one write.
@@ -338,7 +359,7 @@ std::expected<void, EngineError> Scene::upload(gpu::Queue& queue) {
       }
     }
   }
-  OSTREL_TRY_VOID(send(queue));
+  OSTREL_TRY_VOID(send());
   return laid;
 }
 

@@ -235,6 +235,37 @@ class CommandEncoder {
 using SubmissionIndex = std::uint64_t;
 using WorkDoneCallback = std::function<void()>;
 
+// A queue write whose bytes the caller puts straight into the queue's staging memory, instead
+// of handing them over to be copied there. `bytes` is filled first; `finish` then records the
+// copy into the buffer, as `Queue::write_buffer` does at its call. A write dropped unfinished
+// writes nothing and gives its room back. Move-only; one thread fills and finishes it.
+class StagedWrite {
+ public:
+  StagedWrite() = default;
+  StagedWrite(StagedWrite&& other) noexcept;
+  StagedWrite& operator=(StagedWrite&& other) noexcept;
+  StagedWrite(const StagedWrite&) = delete;
+  StagedWrite& operator=(const StagedWrite&) = delete;
+  ~StagedWrite();
+
+  // The room for the write's bytes; empty for a write of none and once finished.
+  std::span<std::byte> bytes() const { return bytes_; }
+  // Hands the write to the queue: the bytes are seen by every command buffer submitted after
+  // this call and by none submitted before it. A second finish does nothing.
+  std::expected<void, GpuError> finish();
+
+ private:
+  friend class Queue;
+  void release();
+
+  std::shared_ptr<detail::QueueState> queue_;
+  std::shared_ptr<detail::BufferState> target_;
+  std::uint64_t offset_ = 0;
+  std::size_t chunk_ = 0;
+  std::uint64_t at_ = 0;
+  std::span<std::byte> bytes_;
+};
+
 class Queue {
  public:
   Queue() = default;
@@ -244,6 +275,10 @@ class Queue {
   // call and by none submitted before it. Offset and size are multiples of 4.
   std::expected<void, GpuError> write_buffer(const Buffer& buffer, std::uint64_t offset,
                                              std::span<const std::byte> data);
+  // The same write, checked the same way now, with `size` bytes of staging memory for the
+  // caller to fill before `StagedWrite::finish`.
+  std::expected<StagedWrite, GpuError> write_buffer_with(const Buffer& buffer, std::uint64_t offset,
+                                                         std::uint64_t size);
   std::expected<void, GpuError> write_texture(const TexelCopyTextureInfo& destination,
                                               std::span<const std::byte> data,
                                               const TexelCopyBufferLayout& layout,

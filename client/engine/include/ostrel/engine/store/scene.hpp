@@ -7,8 +7,8 @@
 // changed. Made once with the renderer from `PoolCounts`; only its own operations report a
 // full pool or table.
 //
-// Every GPU write goes through the queue handed in, gathered first as a list of writes
-// (upload.hpp); a write log set with `set_write_log` sees each of them.
+// Every GPU write goes through the queue handed in, gathered first as a list of writes staged
+// in its memory (upload.hpp); a write log set with `set_write_log` sees each of them.
 //
 // Threads: the main thread only; no locks.
 
@@ -291,7 +291,7 @@ class Scene {
   void rebuild_ground_draws();
   std::expected<void, EngineError> relayout();
   void write_mesh_table(std::span<const LaidOut> rows);
-  std::expected<void, EngineError> send(gpu::Queue& queue);
+  std::expected<void, EngineError> send();
   // `count` elements of `bytes` placed in the pool and written in one write: the first
   // element's index, or the pool's full error; nothing stays taken when the write fails.
   std::expected<std::uint32_t, EngineError> place_in(Pool& pool, gpu::Queue& queue,

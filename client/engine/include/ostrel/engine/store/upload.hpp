@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -114,31 +115,45 @@ struct WriteNote {
 };
 using WriteLog = std::vector<WriteNote>;
 
-// The queue writes of one store operation, gathered before any is handed to the queue. The
-// bytes live in one arena kept from use to use, so that a frame's writes allocate nothing once
-// the arena has grown to them.
+// The queue writes of one store operation, gathered before any is handed to the queue. Each
+// write's bytes are put straight into the queue's staging memory, from where the GPU copies
+// them; none is seen by a submission before `send`, which hands them over in order. The
+// staging memory is the queue's own, reused from frame to frame, so that a frame's writes
+// allocate nothing once it has grown to them.
 class WriteList {
  public:
   struct Write {
     gpu::Buffer buffer;
     std::uint64_t offset = 0;
-    std::size_t at = 0;
-    std::size_t size = 0;
+    gpu::StagedWrite staged;
+    // Why the queue refused the write when it was added, and the caller's bytes kept for the
+    // log.
+    std::optional<gpu::GpuError> refused;
+    std::vector<std::byte> refused_bytes;
   };
 
+  // The queue the writes from here to the next `send` or `clear` are staged in.
+  void stage_on(const gpu::Queue& queue) { queue_ = queue; }
   // Room for `size` bytes that go to `buffer` at `offset`, to be filled before the next add.
+  // Once the queue has refused a write, the room handed out for every later write of the list
+  // is scratch.
   std::byte* add(const gpu::Buffer& buffer, std::uint64_t offset, std::size_t size);
   std::span<const Write> writes() const { return writes_; }
+  // Drops every write unsent, and the queue.
   void clear();
   // Hands every write to the queue in order and clears the list; with a log, each write is
-  // noted there too. The first refusal of the queue is the answer.
-  std::expected<void, EngineError> send(gpu::Queue& queue, WriteLog* log);
+  // noted there too. The first refusal of the queue is the answer, and no write after it is
+  // handed over.
+  std::expected<void, EngineError> send(WriteLog* log);
 
  private:
+  std::byte* scratch(std::size_t size);
+
+  gpu::Queue queue_;
   std::vector<Write> writes_;
-  std::unique_ptr<std::byte[]> bytes_;
-  std::size_t used_ = 0;
-  std::size_t capacity_ = 0;
+  bool refused_ = false;
+  std::unique_ptr<std::byte[]> scratch_;
+  std::size_t scratch_size_ = 0;
 };
 
 }  // namespace ostrel::engine
