@@ -96,7 +96,9 @@ TEST(Entry, AHeadlessRunOf600FramesShutsDownInThirteenStepsAndExits0) {
   for (const std::string_view step :
        {"cleanup DetachUiPreferences: NotInThisBuild", "cleanup SaveKeyMap: Nothing",
         "cleanup Disconnect: Nothing", "cleanup CleanupNet: Nothing", "cleanup CleanupUi: Ran",
-        "cleanup CleanupDatabase: Ran", "cleanup SoundManager: Nothing", "cleanup WaitIdle: Ran"}) {
+        "cleanup CleanupPreferences: Ran", "cleanup CleanupDatabase: Ran",
+        // The shell start made a (silent) audio, which this step releases.
+        "cleanup SoundManager: Ran", "cleanup WaitIdle: Ran"}) {
     EXPECT_EQ(lines_with(err, step), 1U) << step << "\n" << err;
   }
   EXPECT_EQ(err.find("Game Error"), std::string::npos) << err;

@@ -383,7 +383,7 @@ std::expected<FrameGathering, EngineError> Engine::gather(const Camera& camera, 
   }
   // 13. The particles' wind and switches.
   particles.wind = particle_wind(sky.day_share);
-  particles.gust = renderer::gust(renderer.values.clock.value, 0.0F);
+  particles.gust = renderer::gust(renderer.values.clock, 0.0F);
   particles.precipitation = {0.0F, 0.0F};
   particles.snow_share = renderer.values.snow_share;
   particles.view_factor = particle_view_factor(renderer.values.view_distance);

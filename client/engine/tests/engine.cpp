@@ -424,14 +424,14 @@ TEST_F(EngineFacade, FlamesReachByTheViewDistanceAndTheParticlesTakeTheFrameValu
     EXPECT_TRUE(engine_->particles.fountains_run);
   }
   // The gust at u = 0 and the wind at midnight.
-  engine_->renderer.values.clock = primitives::LocalTime{0.0};
+  engine_->renderer.values.clock = primitives::ServerTime{0.0};
   frame();
   const float expected_gust =
       (0.5F * std::sin(0.0F) + 0.3F * std::sin(1.3F) + 0.2F * std::sin(0.4F)) * 0.5F + 0.5F;
   EXPECT_NEAR(engine_->particles.gust, expected_gust, 1e-6F);
   EXPECT_NEAR(engine_->particles.gust, 0.6834756F, 1e-5F);
   // 100,000 seconds later the gust starts over.
-  engine_->renderer.values.clock = primitives::LocalTime{100000.0};
+  engine_->renderer.values.clock = primitives::ServerTime{100000.0};
   frame();
   EXPECT_NEAR(engine_->particles.gust, expected_gust, 1e-6F);
   const std::array<float, 2> midnight = particle_wind(0.0F);
@@ -503,7 +503,7 @@ TEST_F(EngineFacade, WaterLiftsForFeetWithinFortyUnitsOverWater) {
   EXPECT_FALSE(engine_->water_surface_at(eye, 1.0F, 0.0F).has_value());
   EXPECT_EQ(engine_->water_lifts(eye), (std::vector<float>{0, 0, 0, 0}));
   engine_->land = LandField{};
-  engine_->renderer.values.clock = primitives::LocalTime{1.0};
+  engine_->renderer.values.clock = primitives::ServerTime{1.0};
   // Over water, no water, too far across (42.4), within reach however high.
   EXPECT_EQ(engine_->water_lifts(eye), (std::vector<float>{0.5F, 0.0F, 0.0F, 0.5F}));
   EXPECT_EQ(world.phases, wave_phases(1.0));

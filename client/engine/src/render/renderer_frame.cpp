@@ -121,7 +121,7 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
   sources.render_height = height;
   sources.frame_count = frame_count_;
   sources.jitters = jitters;
-  sources.clock = values.clock.value;
+  sources.clock = values.clock;
   sources.sky = inputs.sky;
   sources.indoor = inputs.indoor;
   sources.sealed = inputs.sealed;

@@ -116,7 +116,7 @@ struct RenderInputs {
 
 // The values the facade sets before each frame.
 struct RendererValues {
-  primitives::LocalTime clock;
+  primitives::ServerTime clock;
   RenderSwitches switches;
   FrameSettings settings;
   // The renderer's own far distance, the lamps' distance and the view-distance factor.
