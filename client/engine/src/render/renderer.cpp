@@ -210,12 +210,17 @@ std::expected<PassPipelines, EngineError> make_pipelines(Jobs& jobs, const Gpu& 
   }
   PassPipelines out;
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    Made made = OSTREL_TRY(std::move(pending[i]).wait());
+    // The pipeline is taken from inside the result rather than moved out of it first: g++ 12
+    // at -O3 takes a moved-out variant of pipelines for a read of unset memory.
+    std::expected<Made, EngineError> made = std::move(pending[i]).wait();
+    if (!made) {
+      return std::unexpected(std::move(made.error()));
+    }
     out.labels.push_back(pipeline_jobs()[i].label);
-    if (auto* render = std::get_if<gpu::RenderPipeline>(&made)) {
+    if (auto* render = std::get_if<gpu::RenderPipeline>(&*made)) {
       out.render.push_back(std::move(*render));
     } else {
-      out.compute.push_back(std::get<gpu::ComputePipeline>(std::move(made)));
+      out.compute.push_back(std::get<gpu::ComputePipeline>(std::move(*made)));
     }
   }
   return out;
