@@ -98,6 +98,35 @@ void RecordingWorldPresentation::use_saved_render_preferences(
   note_.note("world_presentation.use_saved_render_preferences " + primitives::to_form(preferences));
 }
 
+std::uint8_t EnvironmentOverride::apply_option(std::uint32_t wanted) {
+  if (wanted > 6 && wanted != 9999) {
+    return 2;
+  }
+  option = wanted;
+  return wanted == 6 ? 1 : 0;
+}
+
+void RecordingScene::set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) {
+  if (journal_) {
+    journal_->push_back("scene.set_environment_override_state");
+  }
+  environment_override = std::move(state);
+}
+
+std::expected<void, world_data::WorldError> RecordingWorldPresentation::load_world(
+    const dat::RetailDatStore&, const client_config::SceneConfig& scene, WorldStatePort&) {
+  note_.note(fmt::format("world_presentation.load_world 0x{:04X}", scene.landblock.value));
+  if (load_failure) {
+    return std::unexpected(*load_failure);
+  }
+  loaded_ = true;
+  return {};
+}
+
+SceneMutPort* RecordingWorldPresentation::scene_mut(WorldStatePort&) {
+  return loaded_ ? &scene_ : nullptr;
+}
+
 void RecordingAudio::set_focus(bool focused) {
   note_.note(fmt::format("audio.set_focus {}", focused));
 }

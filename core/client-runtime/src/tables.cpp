@@ -161,4 +161,16 @@ std::expected<dat::RetailDatStore, data_sets::Refusal> App::reopen_store_noting(
   return std::move(laid.store);
 }
 
+std::expected<void, StartupError> App::load_static_scene(client_config::SceneConfig scene) {
+  world.static_scene = scene;
+  auto loaded = world.world_presentation->load_world(*store, scene, *world.world_state);
+  if (!loaded) {
+    return std::unexpected(StartupError::start_failed(loaded.error().display()));
+  }
+  if (SceneMutPort* drawn = world.world_presentation->scene_mut(*world.world_state)) {
+    drawn->set_environment_override_state(world.environment_override);
+  }
+  return {};
+}
+
 }  // namespace ostrel::client_runtime

@@ -4,6 +4,7 @@
 #include "temp_folder.hpp"
 
 #include <ostrel/client-runtime/log_targets.hpp>
+#include <ostrel/client-runtime/recording_ports.hpp>
 #include <ostrel/primitives/log.hpp>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ using assets::test::Bytes;
 using dattest::Era;
 using dattest::RawDat;
 using primitives::DataId;
+using testing::count_of;
 using testing::RecordingShell;
 using testing::Seams;
 using testing::test_config;
@@ -165,6 +167,56 @@ struct TablesRun {
     return std::move(*app);
   }
 };
+
+TEST(StaticScene, TheSceneSharesTheAppsEnvironmentOverride) {
+  DataFolder folder(Era::Modern, {});
+  TablesRun run;
+  auto app = run.bring_up(folder.open());
+  ASSERT_TRUE(app);
+  client_config::SceneConfig scene;
+  scene.landblock = primitives::LandblockId{0x7D64};
+  ASSERT_TRUE(app->load_static_scene(scene).has_value());
+  EXPECT_EQ(app->world.static_scene->landblock, scene.landblock);
+  EXPECT_EQ(count_of(run.seams.journal, "world_presentation.load_world 0x7D64"), 1U);
+  EXPECT_EQ(count_of(run.seams.journal, "scene.set_environment_override_state"), 1U);
+  auto& presentation = static_cast<RecordingWorldPresentation&>(*app->world.world_presentation);
+  // One shared state: what the App's options set, the scene sees.
+  EXPECT_EQ(presentation.scene().environment_override, app->world.environment_override);
+  EXPECT_EQ(app->world.environment_override->apply_option(6), 1);
+  EXPECT_EQ(presentation.scene().environment_override->option, 6U);
+}
+
+TEST(StaticScene, AWorldThatCannotBeBuiltFailsTheStartWithItsText) {
+  DataFolder folder(Era::Modern, {});
+  TablesRun run;
+  auto app = run.bring_up(folder.open());
+  ASSERT_TRUE(app);
+  auto& presentation = static_cast<RecordingWorldPresentation&>(*app->world.world_presentation);
+  presentation.load_failure = world_data::WorldError::landblock_missing(0xA9B4);
+  client_config::SceneConfig scene;
+  const auto loaded = app->load_static_scene(scene);
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error(), StartupError::start_failed(
+                                world_data::WorldError::landblock_missing(0xA9B4).display()));
+  // The scene is kept for the view to restore, but nothing was handed to a scene.
+  EXPECT_TRUE(app->world.static_scene.has_value());
+  EXPECT_EQ(count_of(run.seams.journal, "scene.set_environment_override_state"), 0U);
+}
+
+TEST(EnvironmentOverride, OnlyEnvironmentOptionsSetIt) {
+  struct Case {
+    std::uint32_t option;
+    std::uint8_t answer;
+    bool sets;
+  };
+  for (const Case c : {Case{0, 0, true}, Case{5, 0, true}, Case{6, 1, true}, Case{9999, 0, true},
+                       Case{7, 2, false}, Case{9998, 2, false}, Case{10000, 2, false}}) {
+    EnvironmentOverride state;
+    state.option = 3;
+    EXPECT_EQ(state.apply_option(c.option), c.answer) << c.option;
+    EXPECT_EQ(state.option, c.sets ? c.option : 3U) << c.option;
+  }
+}
 
 TEST(StoreTables, TheSoundWavesAreMadeOncePerStore) {
   DataFolder first(Era::Modern, sound_records("first"));

@@ -205,6 +205,9 @@ struct WorldSide {
   std::unique_ptr<HudPort> hud;
   std::optional<client_config::SceneConfig> static_scene;
   std::optional<client_config::SceneConfig> static_view;
+  // Shared with the scene; default at bring-up.
+  std::shared_ptr<EnvironmentOverride> environment_override =
+      std::make_shared<EnvironmentOverride>();
   std::shared_ptr<const assets::TabooTable> taboo_table;
 };
 
@@ -325,6 +328,10 @@ class App final : public client_platform::ShellRuntime {
   // Fills the game tables from the current store; each table that cannot be read is logged
   // and left empty.
   void load_store_tables();
+  // Loads the scene's landblock as a static scene without a server: the presentation builds
+  // the world state around it and its scene shares the App's environment override. A world
+  // that cannot be built fails with the start-failure sentence, carrying the world's error.
+  std::expected<void, StartupError> load_static_scene(client_config::SceneConfig scene);
   // After the store was replaced: drops what was read from the old store and loads again.
   void reload_store_tables();
   // A fresh store: the base files without their old overlay, with the world's overlay laid

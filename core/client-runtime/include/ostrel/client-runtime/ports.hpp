@@ -25,8 +25,10 @@
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
+#include <ostrel/world-data/error.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -89,6 +91,25 @@ class NullWorldState final : public WorldStatePort {
   bool has_character() const override { return false; }
 };
 
+// The environment override that the player's environment options set, shared between the App
+// and the drawn scene (one thread).
+struct EnvironmentOverride {
+  // The environment option in force (0 to 6, or 9999); none until one is applied.
+  std::optional<std::uint32_t> option;
+
+  // For an environment option (0 to 6 and 9999) sets the override and answers 0 (options 0
+  // to 5 and 9999) or 1 (option 6); any other option changes nothing and answers 2.
+  std::uint8_t apply_option(std::uint32_t option);
+};
+
+// The drawn scene, as the runtime changes it.
+class SceneMutPort {
+ public:
+  virtual ~SceneMutPort() = default;
+
+  virtual void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) = 0;
+};
+
 // What the presentation does over the runtime's world state.
 class WorldPresentationPort {
  public:
@@ -96,11 +117,24 @@ class WorldPresentationPort {
 
   virtual void use_saved_render_preferences(
       const client_config::RenderPreferences& preferences) = 0;
+  // Builds the world state around the scene's landblock into `state`.
+  virtual std::expected<void, world_data::WorldError> load_world(
+      const dat::RetailDatStore& store, const client_config::SceneConfig& scene,
+      WorldStatePort& state) = 0;
+  // The scene drawn over the world state, or none.
+  virtual SceneMutPort* scene_mut(WorldStatePort& state) = 0;
 };
 
+// A presentation that draws nothing: it builds no world and has no scene.
 class NullWorldPresentation final : public WorldPresentationPort {
  public:
   void use_saved_render_preferences(const client_config::RenderPreferences&) override {}
+  std::expected<void, world_data::WorldError> load_world(const dat::RetailDatStore&,
+                                                         const client_config::SceneConfig&,
+                                                         WorldStatePort&) override {
+    return {};
+  }
+  SceneMutPort* scene_mut(WorldStatePort&) override { return nullptr; }
 };
 
 // The sound service; the App holds none until the shell starts it. The answers given here

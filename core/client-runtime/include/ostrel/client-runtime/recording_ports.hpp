@@ -60,15 +60,39 @@ class RecordingWorldState final : public WorldStatePort {
   ReleaseNote note_;
 };
 
+// A scene that notes what it is given.
+class RecordingScene final : public SceneMutPort {
+ public:
+  explicit RecordingScene(PortJournal journal) : journal_(std::move(journal)) {}
+
+  void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) override;
+
+  std::shared_ptr<EnvironmentOverride> environment_override;
+
+ private:
+  PortJournal journal_;
+};
+
+// Notes its calls; a world it is asked to load fails with `load_failure` when one is set, and
+// once a world is loaded it has a scene.
 class RecordingWorldPresentation final : public WorldPresentationPort {
  public:
   explicit RecordingWorldPresentation(PortJournal journal)
-      : note_(std::move(journal), "world_presentation") {}
+      : note_(journal, "world_presentation"), scene_(journal) {}
 
   void use_saved_render_preferences(const client_config::RenderPreferences& preferences) override;
+  std::expected<void, world_data::WorldError> load_world(const dat::RetailDatStore& store,
+                                                         const client_config::SceneConfig& scene,
+                                                         WorldStatePort& state) override;
+  SceneMutPort* scene_mut(WorldStatePort& state) override;
+
+  std::optional<world_data::WorldError> load_failure;
+  const RecordingScene& scene() const { return scene_; }
 
  private:
   ReleaseNote note_;
+  RecordingScene scene_;
+  bool loaded_ = false;
 };
 
 class RecordingAudio final : public AudioPort {
