@@ -98,23 +98,34 @@ void ReadFixedU32(benchmark::State& state) {
 }
 BENCHMARK(ReadFixedU32);
 
+// The typical records read field by field, as the message codecs read them, each record's
+// list through `list`; a buffer that does not read back fails the benchmark.
+template <class List>
+std::size_t read_typical(benchmark::State& state, const Bytes& source, List&& list) {
+  Reader reader(source, 4);
+  std::size_t total = 0;
+  while (!reader.at_end()) {
+    auto id = reader.u32();
+    auto amount = reader.compressed_u32();
+    auto name = reader.pstring();
+    auto items = list(reader);
+    if (!id || !amount || !name || !items) {
+      state.SkipWithError("the typical buffer did not read back");
+      break;
+    }
+    total += *id + *amount + name->size() + items->size();
+  }
+  return total;
+}
+
+auto packed_u32s(Reader& reader) {
+  return reader.packed_list([](Reader& r) { return r.u32(); });
+}
+
 void ReadTypicalFields(benchmark::State& state) {
   const Bytes source = typical_buffer();
   for (auto _ : state) {
-    Reader reader(source, 4);
-    std::size_t total = 0;
-    while (!reader.at_end()) {
-      auto id = reader.u32();
-      auto amount = reader.compressed_u32();
-      auto name = reader.pstring();
-      auto items = reader.packed_list([](Reader& r) { return r.u32(); });
-      if (!id || !amount || !name || !items) {
-        state.SkipWithError("the typical buffer did not read back");
-        break;
-      }
-      total += *id + *amount + name->size() + items->size();
-    }
-    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(read_typical(state, source, packed_u32s));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
 }
@@ -219,42 +230,16 @@ void versus_memcpy(benchmark::State& state, const Bytes& source, Read&& read) {
 
 // The typical records read field by field, as the message codecs read them.
 void TypicalRecordsVersusMemcpy(benchmark::State& state) {
-  versus_memcpy(state, typical_buffer(), [&state](const Bytes& source) {
-    Reader reader(source, 4);
-    std::size_t total = 0;
-    while (!reader.at_end()) {
-      auto id = reader.u32();
-      auto amount = reader.compressed_u32();
-      auto name = reader.pstring();
-      auto items = reader.packed_list([](Reader& r) { return r.u32(); });
-      if (!id || !amount || !name || !items) {
-        state.SkipWithError("the typical buffer did not read back");
-        break;
-      }
-      total += *id + *amount + name->size() + items->size();
-    }
-    return total;
-  });
+  versus_memcpy(state, typical_buffer(),
+                [&state](const Bytes& source) { return read_typical(state, source, packed_u32s); });
 }
 BENCHMARK(TypicalRecordsVersusMemcpy);
 
 // The same with the list of numbers read in one run.
 void TypicalRecordsBulkListsVersusMemcpy(benchmark::State& state) {
   versus_memcpy(state, typical_buffer(), [&state](const Bytes& source) {
-    Reader reader(source, 4);
-    std::size_t total = 0;
-    while (!reader.at_end()) {
-      auto id = reader.u32();
-      auto amount = reader.compressed_u32();
-      auto name = reader.pstring();
-      auto items = reader.packed_fixed_list<std::uint32_t>();
-      if (!id || !amount || !name || !items) {
-        state.SkipWithError("the typical buffer did not read back");
-        break;
-      }
-      total += *id + *amount + name->size() + items->size();
-    }
-    return total;
+    return read_typical(state, source,
+                        [](Reader& reader) { return reader.packed_fixed_list<std::uint32_t>(); });
   });
 }
 BENCHMARK(TypicalRecordsBulkListsVersusMemcpy);
