@@ -25,6 +25,7 @@ namespace ostrel::client_runtime {
 namespace {
 
 using client_link::testing::TestWorld;
+using primitives::LocalTime;
 using client_platform::shutdown::Outcome;
 using testing::RecordingShell;
 using testing::Seams;

@@ -416,7 +416,8 @@ std::expected<void, std::string> LoginScript::send_patch(std::uint32_t answer_fl
 
 std::expected<void, std::string> LoginScript::end_patch() {
   OSTREL_TRY_VOID(send(queue::kClientCache, protocol::DddEndDdd{}));
-  stage_ = Stage::AwaitEnterRequest;
+  // An account without characters has nothing to enter as: the client can only leave.
+  stage_ = options_.no_characters ? Stage::AwaitGoodbye : Stage::AwaitEnterRequest;
   return send_character_screen();
 }
 
