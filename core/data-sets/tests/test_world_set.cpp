@@ -1,6 +1,9 @@
 #include <ostrel/client-link/testing/data_set.hpp>
+#include <ostrel/client-link/testing/login_script.hpp>
 #include <ostrel/data-sets/assets.hpp>
+#include <ostrel/data-sets/ddd.hpp>
 #include <ostrel/data-sets/log_targets.hpp>
+#include <ostrel/data-sets/overlay_target.hpp>
 
 #include "support.hpp"
 
@@ -52,6 +55,45 @@ TEST(TestWorldDataSet, WritingAgainReplacesTheSetAndAFolderThatCannotBeMadeIsAnE
   auto refused = testing::write_end_of_retail_set(temp / "a file" / "set");
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("a file"), std::string::npos) << refused.error();
+}
+
+// The world's patch, taken by the data patcher over the written set, lands in the world's
+// overlay: the records a client reads afterwards are the patch's.
+TEST(TestWorldDataSet, TakesTheWorldsPatchIntoAnOverlay) {
+  using ostrel::data_sets::DddPatcher;
+  using ostrel::data_sets::OverlayTarget;
+  dattest::TempFolder temp;
+  const fs::path data = temp / "data";
+  const fs::path overlay = temp / "overlay";
+  ASSERT_TRUE(testing::write_end_of_retail_set(data));
+  DddPatcher patcher(OverlayTarget::make(overlay_at(overlay), open_modern(data), "test world"),
+                     fixed_clock());
+  patcher.answered_for("test world");
+  const auto began = patcher.on_begin(testing::patch_begin());
+  EXPECT_FALSE(began.end_due);
+  const auto records = testing::patch_records();
+  ASSERT_FALSE(records.empty());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto result = patcher.on_data(records[i]);
+    ASSERT_TRUE(std::holds_alternative<ostrel::data_sets::outcome::Applied>(result.outcome))
+        << (std::holds_alternative<ostrel::data_sets::outcome::Refused>(result.outcome)
+                ? std::get<ostrel::data_sets::outcome::Refused>(result.outcome).refusal.message()
+                : std::string("kept an older or its own iteration"));
+    // The client owes the end of the patch after the last record, and only then.
+    EXPECT_EQ(result.end_due, i + 1 == records.size());
+  }
+  const auto summary = patcher.on_end();
+  EXPECT_EQ(summary.applied, records.size());
+  EXPECT_EQ(summary.pending, 0U);
+  EXPECT_FALSE(patcher.refusal().has_value());
+
+  auto reopened = open_modern(data).with_overlay(overlay_at(overlay), std::nullopt);
+  ASSERT_TRUE(reopened.has_value()) << reopened.error().message();
+  for (const auto& record : records) {
+    auto read = reopened->read_portal(ostrel::primitives::DataId{record.resource_id});
+    ASSERT_TRUE(read.has_value()) << std::hex << record.resource_id;
+    EXPECT_EQ(*read, record.data);
+  }
 }
 
 }  // namespace
