@@ -106,7 +106,7 @@ class LoginScript {
   // The flags of the client's interrogation answer, once it came.
   std::optional<std::uint32_t> answer_flags() const { return answer_flags_; }
   // The patch went through the bulk stream.
-  bool patched_by_stream() const { return stream_ != nullptr || stream_used_; }
+  bool patched_by_stream() const { return stream_used_; }
   // The character the client entered as.
   std::optional<primitives::ObjectId> entered() const { return entered_; }
   // The login requests that were refused.
