@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,7 @@
 #include <ostrel/client-net/phases.hpp>
 #include <ostrel/client-net/runtime.hpp>
 #include <ostrel/dat/digest.hpp>
+#include <ostrel/transport/socket.hpp>
 
 namespace ostrel::client_link::script_client {
 
@@ -56,40 +60,33 @@ struct AppSide {
   bool goodbye_sent = false;
 };
 
-class ScriptRun {
+// The client alone: a link to a world at a port, driven one frame at a time.
+class ScriptClient {
  public:
-  ScriptRun(ScriptOptions options, std::string account, std::string password, bool take_stream) {
-    testing::WorldSetup setup;
-    setup.password = options.password;
-    auto opened = TestWorld::open(setup);
-    EXPECT_TRUE(opened) << (opened ? "" : opened.error());
-    world_.emplace(std::move(*opened));
-    script_.emplace(*world_, std::move(options),
-                    [this](std::string_view line) { log.emplace_back(line); });
-    auto made = NetLink::connect("127.0.0.1", world_->address().port, 0, account, password, 1);
+  ScriptClient(std::uint16_t port, const std::string& account, const std::string& password,
+               bool take_stream) {
+    auto made = NetLink::connect("127.0.0.1", port, 0, account, password, 1);
     EXPECT_TRUE(made) << (made ? "" : made.error().message());
     link_.emplace(std::move(*made));
     link_->client.set_logon_version("1802");
     app.take_stream = take_stream;
   }
 
-  // Turns until the script is done and the client has gone, or the turns run out.
-  void play() {
-    for (int i = 0; i < kTurns && !(script().stage() == LoginScript::Stage::Done && app_done());
-         ++i) {
-      turn();
-    }
+  NetLink& link() { return *link_; }
+  // The client said goodbye, or its link ended.
+  bool done() const { return app.goodbye_sent || link_->client.status().is_final(); }
+  // Waits up to `wait_ms` for a datagram to arrive for the client.
+  void wait_for_arrival(int wait_ms) const {
+    const auto* socket = dynamic_cast<const transport::NetSocket*>(link_->socket.get());
+    pollfd fd{socket->native_handle(), POLLIN, 0};
+    ::poll(&fd, 1, wait_ms);
   }
 
-  LoginScript& script() { return *script_; }
-  NetLink& link() { return *link_; }
-
   AppSide app;
-  std::vector<std::string> log;
 
-  // One frame of the client, then one turn of the world.
-  void turn() {
-    now_ += 0.02;
+  // One frame of the client at `now`.
+  void frame(double now) {
+    now_ = now;
     link_->receive_use_time(LocalTime{now_}, ServerTime{now_}, [this] { return LocalTime{now_}; });
     LinkSession& session = link_->client.session();
     client_net::settle_objects(session, runtime_);
@@ -103,13 +100,9 @@ class ScriptRun {
     take_stream_records();
     act();
     link_->packet_controller_use_time(LocalTime{now_});
-    auto stepped = script_->step(LocalTime{now_}, kTurnMs);
-    EXPECT_TRUE(stepped) << (stepped ? "" : stepped.error());
   }
 
  private:
-  bool app_done() const { return app.goodbye_sent || link_->client.status().is_final(); }
-
   void on_event(const SessionEvent& event) {
     if (const auto* ddd = std::get_if<client_net::event::Ddd>(&event)) {
       on_ddd(ddd->event);
@@ -194,10 +187,64 @@ class ScriptRun {
     }
   }
 
-  std::optional<TestWorld> world_;
-  std::optional<LoginScript> script_;
   std::optional<NetLink> link_;
   client_net::RecordingRuntime runtime_;
+  double now_ = 0.0;
+};
+
+// A world playing the script and a client signing in to it, in turns on one thread.
+class ScriptRun {
+ public:
+  ScriptRun(ScriptOptions options, const std::string& account, const std::string& password,
+            bool take_stream)
+      : world_(open_world(options.password)),
+        script_(world_, std::move(options),
+                [this](std::string_view line) { log.emplace_back(line); }),
+        client_(world_.address().port, account, password, take_stream),
+        app(client_.app) {}
+
+  // Turns until the script is done and the client has gone, or the turns run out.
+  void play() {
+    for (int i = 0; i < kTurns && !(script_.stage() == LoginScript::Stage::Done && client_.done());
+         ++i) {
+      turn();
+    }
+  }
+
+  // One frame of the client, then one turn of the world.
+  void turn() {
+    now_ += 0.02;
+    client_.frame(now_);
+    auto stepped = script_.step(LocalTime{now_}, kTurnMs);
+    EXPECT_TRUE(stepped) << (stepped ? "" : stepped.error());
+  }
+
+  LoginScript& script() { return script_; }
+  NetLink& link() { return client_.link(); }
+
+  std::vector<std::string> log;
+
+ private:
+  // A world that cannot open ends the test binary: nothing after it could run.
+  static TestWorld open_world(const std::string& password) {
+    testing::WorldSetup setup;
+    setup.password = password;
+    auto opened = TestWorld::open(setup);
+    if (!opened) {
+      ADD_FAILURE() << opened.error();
+      std::abort();
+    }
+    return std::move(*opened);
+  }
+
+  TestWorld world_;
+  LoginScript script_;
+  ScriptClient client_;
+
+ public:
+  AppSide& app;
+
+ private:
   double now_ = 0.0;
 };
 

@@ -9,6 +9,7 @@
 #include <ostrel/client-link/bulk_patch.hpp>
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/try.hpp>
+#include <ostrel/protocol/extension_messages.hpp>
 #include <ostrel/protocol/object_messages.hpp>
 #include <ostrel/protocol/opcodes.hpp>
 #include <ostrel/protocol/order.hpp>
@@ -42,6 +43,8 @@ std::string_view message_name(std::uint32_t opcode) {
       return "DDD_BulkDecline";
     case protocol::DddOverlayManifest::OPCODE:
       return "DDD_OverlayManifest";
+    case protocol::VelmirExtensions::OPCODE:
+      return "Extensions";
     default:
       break;
   }
