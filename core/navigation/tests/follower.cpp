@@ -83,10 +83,10 @@ TEST(Follower, HeadingsWrapAcrossNorth) {
     TurnCommand turn;
     float err;
   };
-  for (const Case c : {Case{350.0F, 10.0, TurnCommand::Right, 20.0F},
-                       Case{10.0F, 350.0, TurnCommand::Left, -20.0F},
-                       Case{90.0F, 45.0, TurnCommand::Left, -45.0F},
-                       Case{200.0F, 230.0, TurnCommand::Right, 30.0F}}) {
+  for (const Case c :
+       {Case{350.0F, 10.0, TurnCommand::Right, 20.0F},
+        Case{10.0F, 350.0, TurnCommand::Left, -20.0F}, Case{90.0F, 45.0, TurnCommand::Left, -45.0F},
+        Case{200.0F, 230.0, TurnCommand::Right, 30.0F}}) {
     const double rad = c.aim * kPi / 180.0;
     const Vec3 far{static_cast<float>(100 + 40 * std::sin(rad)),
                    static_cast<float>(100 + 40 * std::cos(rad)), 0.0F};
