@@ -274,7 +274,34 @@ TEST(Task, HouseWithItsDoorClosedOpenLockedAndUnknown) {
     EXPECT_EQ(path.cuts[*at_door], 0.0F);
     // The door is entered from the south.
     EXPECT_LT(global(path.waypoints[*at_door].position).y, doorway.y);
+
+    // Leaving the house, the door is met from inside, on the same stored window.
+    Task out = task_to(HouseWorld::inside(), HouseWorld::outside());
+    const Progress leaving = run(world, out, kUnlimited);
+    ASSERT_FALSE(leaving.failure.has_value()) << leaving.failure->message();
+    const auto exit_door = door_waypoint(leaving.path);
+    ASSERT_TRUE(exit_door.has_value());
+    EXPECT_EQ(leaving.path.waypoints[*exit_door].position.cell.value, HouseWorld::kRoom);
+    EXPECT_GT(global(leaving.path.waypoints[*exit_door].position).y, doorway.y);
+    EXPECT_EQ(world.regions.size(), 1U);
+    EXPECT_EQ(world.next_id, 1U);
   }
+}
+
+TEST(Task, CellSetJoinedToTheOutdoorsButHeldByNoBuildingIsNotRebuiltForever) {
+  // The cell has a way out, so it is planned on an outdoor window, but no building of the
+  // window lists it: the window built for it does not hold it.
+  test::TestLand land;
+  land.land->add_block(test::block(0x1414, {}));
+  land.add_cell(test::room(0x14140100, {10, 10, 0}, 4, 4, Walls{false, false, false, false, {}},
+                           {phys::kOutsideCellId}));
+  Agent agent;
+  agent.window_margin = 0;
+  NavWorld world = world_over(land, agent);
+  Task task = task_to(in_cell(0x14140100, 12, 12), in_cell(outdoor(20, 20, 100, 100), 100, 100));
+  EXPECT_EQ(run(world, task, kUnlimited).failure, NoPath::not_loaded(CellId{0x14140100}));
+  EXPECT_EQ(world.next_id, 1U);
+  EXPECT_EQ(world.regions.size(), 1U);
 }
 
 // The travel planner's follower walks the planned route to its end, opening the door on the
