@@ -195,8 +195,7 @@ void MeshSearch::expand_place(const Region& region, const Gates& gates, std::uin
   }
   const auto [x, y, z] = region.column_and_z(a);
   const Vec3 ap = point(region, a);
-  for (const auto& [dx, dy] : detail::kDirections) {
-    const auto q = detail::walk_into(region, gates, x, y, z, dx, dy, step_up_, step_down_);
+  for (const auto& q : detail::walk_around(region, gates, x, y, z, step_up_, step_down_)) {
     if (!q) {
       continue;
     }

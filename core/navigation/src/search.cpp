@@ -10,8 +10,6 @@ namespace ostrel::navigation {
 
 using detail::gate_cost;
 using detail::is_wall;
-using detail::kDirections;
-using detail::walk_into;
 
 namespace {
 
@@ -149,10 +147,10 @@ Search&& Search::with_drops(LedgeDrops drops) && {
   return std::move(*this);
 }
 
-void Search::offer(const Region& region, PlaceId n, PlaceId from, float cost) {
+void Search::offer(PlaceId n, const Vec3& point, PlaceId from, float cost) {
   if (cost < book_.cost(n)) {
     book_.set(n, from, cost);
-    open_.push(cost + point_distance(region.node_point(n), target_), n);
+    open_.push(cost + point_distance(point, target_), n);
   }
 }
 
@@ -184,18 +182,18 @@ SearchStep Search::step(const Region& region, const Gates& gates, std::uint64_t&
     const auto [x, y, z] = region.column_and_z(p);
     const Vec3 point{static_cast<float>(x) * region.cell_size,
                      static_cast<float>(y) * region.cell_size, z};
-    for (const auto& [dx, dy] : kDirections) {
-      const auto n = walk_into(region, gates, x, y, z, dx, dy, up_, down_);
+    for (const auto& n : detail::walk_around(region, gates, x, y, z, up_, down_)) {
       if (!n) {
         continue;
       }
-      const float d = point_distance(region.node_point(*n), point);
+      const Vec3 np = region.node_point(*n);
+      const float d = point_distance(np, point);
       float cost = g + d;
       if (deep_place(region, *n)) {
         cost += d * region.deep_factor;
       }
       cost += gate_cost(gates, p, *n);
-      offer(region, *n, p, cost);
+      offer(*n, np, p, cost);
     }
 
     if (!drops_.empty()) {
@@ -204,7 +202,8 @@ SearchStep Search::step(const Region& region, const Gates& gates, std::uint64_t&
           if (is_wall(gates, t)) {
             continue;
           }
-          offer(region, t, p, g + point_distance(region.node_point(t), point));
+          const Vec3 tp = region.node_point(t);
+          offer(t, tp, p, g + point_distance(tp, point));
         }
       }
     }

@@ -47,6 +47,35 @@ inline std::optional<PlaceId> walk_into(const Region& region, const Gates& gates
   return n;
 }
 
+// The places of walk_into for the eight directions in their order, each orthogonal step taken
+// once: a diagonal reuses the two straight steps beside it.
+inline std::array<std::optional<PlaceId>, 8> walk_around(const Region& region, const Gates& gates,
+                                                         std::int32_t x, std::int32_t y, float z,
+                                                         float up, float down) {
+  std::array<std::optional<PlaceId>, 8> out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto [dx, dy] = kDirections[i];
+    const auto n = region.step_into(x + dx, y + dy, z, up, down);
+    if (n && !is_wall(gates, *n)) {
+      out[i] = n;
+    }
+  }
+  for (std::size_t i = 4; i < 8; ++i) {
+    const auto [dx, dy] = kDirections[i];
+    // The straight steps (dx, 0) and (0, dy) are directions 0 or 1 and 2 or 3.
+    const std::size_t side_x = dx > 0 ? 0 : 1;
+    const std::size_t side_y = dy > 0 ? 2 : 3;
+    if (!out[side_x] || !out[side_y]) {
+      continue;
+    }
+    const auto n = region.step_into(x + dx, y + dy, z, up, down);
+    if (n && !is_wall(gates, *n)) {
+      out[i] = n;
+    }
+  }
+  return out;
+}
+
 // A door area costs once, on entering it from outside it (or from another door, or the same
 // door at another cost); a toll area costs once, whatever the tolls inside it.
 inline float gate_cost(const Gates& gates, PlaceId from, PlaceId into) {

@@ -140,7 +140,7 @@ class Search {
   std::size_t open_size() const { return open_.size(); }
 
  private:
-  void offer(const Region& region, PlaceId n, PlaceId from, float cost);
+  void offer(PlaceId n, const Vec3& point, PlaceId from, float cost);
 
   OpenHeap open_;
   Book book_;
