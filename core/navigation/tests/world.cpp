@@ -442,6 +442,26 @@ TEST(Task, DropAnswerIsTheSameUnderEveryBudget) {
       EXPECT_TRUE(progress == *reference) << "budget " << budget;
     }
   }
+  // Calls with nothing to spend between calls of 7 spend nothing and change no answer.
+  NavWorld world = world_over(dungeon.land);
+  Task task = task_to(in_cell(Dungeon::kUpper, 1, 2, 1), in_cell(Dungeon::kLower, 6, 2, 0));
+  for (std::size_t calls = 0;; ++calls) {
+    ASSERT_LT(calls, 10'000'000U);
+    std::uint64_t zero = 0;
+    const Progress idle = world.advance(task, zero);
+    EXPECT_EQ(zero, 0U);
+    if (idle.kind != Progress::Kind::Pending) {
+      EXPECT_TRUE(idle == *reference);
+      break;
+    }
+    std::uint64_t seven = 7;
+    const Progress step = world.advance(task, seven);
+    if (step.kind != Progress::Kind::Pending) {
+      EXPECT_TRUE(step == *reference);
+      break;
+    }
+    EXPECT_EQ(seven, 0U);
+  }
 }
 
 TEST(Task, PlaceOnlyAndWithinGoalsAndTheirSnaps) {
