@@ -157,6 +157,18 @@ Joining NavWorld::joined(std::uint32_t cell) const {
   return Joining{Joining::Kind::Closed, *seen.begin()};
 }
 
+float corridor_step_cost(const physics::LandblockCollision& block, bool diagonal) {
+  std::size_t steep = 0;
+  for (const physics::Polygon& triangle : block.polygons) {
+    if (triangle.plane.normal.z < kFloorZ) {
+      ++steep;
+    }
+  }
+  const std::size_t n = std::max<std::size_t>(block.polygons.size(), 1);
+  const float cost = static_cast<float>(steep) / static_cast<float>(n) * kSteepWeight + 1.0F;
+  return diagonal ? cost * kDiagonalFactor : cost;
+}
+
 std::optional<Corridor> NavWorld::corridor(const LandNavSource& source, std::int32_t fx,
                                            std::int32_t fy, std::int32_t tx, std::int32_t ty) {
   using Block = std::pair<std::int32_t, std::int32_t>;
@@ -186,15 +198,9 @@ std::optional<Corridor> NavWorld::corridor(const LandNavSource& source, std::int
     std::optional<float> cost;
     const auto id = block_id(x, y);
     const auto collision = id && source.land ? source.land->landblock(*id) : nullptr;
+    // A landblock entirely under water cannot be crossed.
     if (collision && collision->block_water != 2) {
-      std::size_t steep = 0;
-      for (const physics::Polygon& triangle : collision->polygons) {
-        if (triangle.plane.normal.z < kFloorZ) {
-          ++steep;
-        }
-      }
-      const std::size_t n = std::max<std::size_t>(collision->polygons.size(), 1);
-      cost = static_cast<float>(steep) / static_cast<float>(n) * kSteepWeight + 1.0F;
+      cost = corridor_step_cost(*collision, false);
     }
     step_costs.emplace(Block{x, y}, cost);
     return cost;

@@ -165,6 +165,30 @@ TEST(Corridor, SteepShareWeighsAgainstTheDiagonalFactor) {
   }
 }
 
+TEST(Corridor, StepCostsByTheShareOfSteepTriangles) {
+  const auto flat = test::block(0x0404, {});
+  const auto steep = test::block(
+      0x0404, [](int i, int k) { return static_cast<std::uint8_t>(((i + k) % 2) * 100); });
+  // Steep only in the west half: vertices x 0..4 alternate, the rest lie flat; the triangles
+  // of the four western landcell columns all touch a raised vertex.
+  const auto half = test::block(0x0404, [](int i, int k) {
+    return static_cast<std::uint8_t>(i < 4 ? ((i + k) % 2) * 100 : 0);
+  });
+  ASSERT_TRUE(flat && steep && half);
+  EXPECT_EQ(corridor_step_cost(*flat, false), 1.0F);
+  EXPECT_EQ(corridor_step_cost(*flat, true), 1.414F);
+  EXPECT_EQ(corridor_step_cost(*steep, false), 5.0F);
+  EXPECT_EQ(corridor_step_cost(*steep, true), 5.0F * 1.414F);
+  std::size_t raised = 0;
+  for (const phys::Polygon& t : half->polygons) {
+    raised += t.plane.normal.z < kFloorZ ? 1 : 0;
+  }
+  EXPECT_GT(raised, 0U);
+  EXPECT_LT(raised, half->polygons.size());
+  const float share = static_cast<float>(raised) / static_cast<float>(half->polygons.size());
+  EXPECT_FLOAT_EQ(corridor_step_cost(*half, false), 1.0F + 4.0F * share);
+}
+
 TEST(Corridor, StaysInsideTheUsedLandblocks) {
   Blocks b;
   b.flat(254, 10);

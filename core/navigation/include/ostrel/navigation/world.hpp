@@ -222,6 +222,10 @@ struct Located {
   friend constexpr bool operator==(const Located&, const Located&) = default;
 };
 
+// The cost of a corridor step onto a landblock: 1 plus 4 times its share of terrain
+// triangles steeper than a floor, times 1.414 for a diagonal step.
+float corridor_step_cost(const physics::LandblockCollision& block, bool diagonal);
+
 // Landblock (x, y) pairs.
 using Corridor = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
