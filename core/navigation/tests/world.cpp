@@ -157,6 +157,75 @@ TEST(BlockMiddle, IsTheOutdoorCellAtTheBlockCentre) {
   EXPECT_EQ(block_middle(0x0000), 0x00000025U);
 }
 
+// A low floor (z 0) from x 0 to 4 and a higher one (z 0.7) from x 4 to 8, 4 deep.
+Region two_floors() {
+  test::TestLand land;
+  const Walls open{false, false, false, false, {}};
+  land.add_cell(test::room(0x0D0D0100, {0, 0, 0}, 4, 4, open, {0x0D0D0101}));
+  land.add_cell(test::room(0x0D0D0101, {4, 0, 0.7F}, 4, 4, open, {0x0D0D0100}));
+  return test::finish(start_interior(land.source(), 0x0D0D0100, Agent{}));
+}
+
+TEST(PickPlace, HeightCountsTwiceAgainstTheHorizontalDistance) {
+  const Region region = two_floors();
+  const Gates open = Gates::make(region, PlaceMap<Gate>{});
+  const auto at = [&](float x, float y, float z) -> std::optional<Vec3> {
+    const auto place = pick_place(region, in_cell(0x0D0D0100, x, y, z), open);
+    if (!place) {
+      return std::nullopt;
+    }
+    return region.node_point(*place);
+  };
+  // 0.5 above the low floor scores 1.0 there; the high floor 0.5 away and 0.2 below scores 0.9.
+  EXPECT_EQ(at(3.5F, 2, 0.5F), (Vec3{4.0F, 2, 0.7F}));
+  EXPECT_EQ(at(3.5F, 2, 0.1F), (Vec3{3.5F, 2, 0}));
+  // Nothing within 1.0 in height, or within 1.5 across.
+  EXPECT_FALSE(at(2, 2, 1.8F).has_value());
+  EXPECT_FALSE(at(2, 5.6F, 0).has_value());
+  EXPECT_EQ(at(2, 5.4F, 0), (Vec3{2, 4.0F, 0}));
+  // A walled place is never picked.
+  PlaceMap<Gate> walls;
+  walls.set(*pick_place(region, in_cell(0x0D0D0100, 3.5F, 2, 0.5F), open), Gate{Gate::WALL, 0, 0});
+  const auto other =
+      pick_place(region, in_cell(0x0D0D0100, 3.5F, 2, 0.5F), Gates::make(region, walls));
+  ASSERT_TRUE(other.has_value());
+  EXPECT_NE(region.node_point(*other), (Vec3{4.0F, 2, 0.7F}));
+}
+
+TEST(WithinGoals, UsablePlacesInTheRadiusAndHeightCostingTwentyPerUnit) {
+  const Region region = two_floors();
+  const Gates open = Gates::make(region, PlaceMap<Gate>{});
+  const Vec3 goal{3.0F, 2.0F, 0.0F};
+  const GoalCosts goals = within_goals(region, goal, 1.2F, open);
+  ASSERT_FALSE(goals.empty());
+  bool high = false;
+  for (const auto& [place, cost] : goals) {
+    const Vec3 p = region.node_point(place);
+    EXPECT_LE(std::hypot(p.x - goal.x, p.y - goal.y), 1.2F);
+    const float d = std::sqrt((p.x - goal.x) * (p.x - goal.x) + (p.y - goal.y) * (p.y - goal.y) +
+                              (p.z - goal.z) * (p.z - goal.z));
+    EXPECT_FLOAT_EQ(cost, 20.0F * d);
+    high = high || p.z > 0.5F;
+  }
+  // The high floor within the radius counts too: its height is within 2 of the goal's.
+  EXPECT_TRUE(high);
+  // Every usable place of the radius is there.
+  std::size_t expected = 0;
+  for (std::int32_t x = 0; x <= 32; ++x) {
+    for (std::int32_t y = 0; y <= 16; ++y) {
+      for (const PlaceId place : region.column_places(x, y)) {
+        const Vec3 p = region.node_point(place);
+        expected += region.is_clear(place) && std::hypot(p.x - goal.x, p.y - goal.y) <= 1.2F;
+      }
+    }
+  }
+  EXPECT_EQ(goals.size(), expected);
+  // Two units above the floor nothing is within height; a negative radius holds nothing.
+  EXPECT_TRUE(within_goals(region, Vec3{3, 2, 2.8F}, 1.2F, open).empty());
+  EXPECT_FALSE(within_goals(region, Vec3{3, 2, 1.9F}, 1.2F, open).empty());
+  EXPECT_TRUE(within_goals(region, goal, -1.0F, open).empty());
+}
+
 // --- Tasks end to end ----------------------------------------------------------------------
 
 // A 3 x 3 outdoor window of flat blocks (10..12, 10..12) and a house in block (11, 11): a 12 x
