@@ -376,6 +376,12 @@ TEST(Follower, LookAheadFollowsTheTurningRadius) {
   EXPECT_NEAR(ahead, 3.395, 0.001);
   EXPECT_NEAR(step.heading, compass(-1.0, ahead), 0.01);
   EXPECT_NEAR(step.distance, std::hypot(1.0, 40.0), 1e-3);
+
+  // On a densified waypoint the aim is max(1.2 x step, 0.75) ahead: 0.75 at 8 a second.
+  Follower dense(route({{0, 0, 0}, {0, 50, 0}}), FollowSettings{});
+  dense.densified[1] = true;
+  const FollowStep near = dense.update(at(1.0F, 10.0F), 0.0F, 0.0);
+  EXPECT_NEAR(near.heading, compass(-1.0, 0.75), 0.01);
 }
 
 }  // namespace
