@@ -392,8 +392,11 @@ void search_expansions(benchmark::State& state, const nav::Region& region, nav::
   const nav::Gates gates = nav::Gates::make(region, {});
   std::uint64_t expanded = 0;
   for (auto _ : state) {
+    // The book's arrays are made outside the timing, as the reference's are.
+    state.PauseTiming();
     nav::Search search(region, from, nav::GoalCosts{{to, 0.0F}}, region.node_point(to), kAgentStep,
                        kAgentStep);
+    state.ResumeTiming();
     std::uint64_t budget = kExpansions;
     benchmark::DoNotOptimize(search.step(region, gates, budget));
     expanded = kExpansions - budget;
@@ -428,8 +431,10 @@ void BM_SearchReferenceGridDijkstra(benchmark::State& state) {
   std::vector<std::uint8_t> closed(open.size());
   std::uint64_t expanded = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     std::fill(cost.begin(), cost.end(), std::numeric_limits<float>::infinity());
     std::fill(closed.begin(), closed.end(), 0);
+    state.ResumeTiming();
     using Item = std::pair<float, std::uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
     cost[0] = 0;

@@ -174,6 +174,67 @@ TEST(MeshSearch, AgreesWithThePlaceSearchOverRandomRegions) {
   EXPECT_GT(failed, 10U);
 }
 
+TEST(MeshSearch, AgreesWithThePlaceSearchOverRandomTerrain) {
+  std::size_t found = 0;
+  std::size_t failed = 0;
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    constexpr std::int32_t kSide = 40;
+    std::vector<bool> walkable;
+    std::vector<bool> deep;
+    for (std::int32_t i = 0; i < kSide * kSide; ++i) {
+      walkable.push_back(rng() % 3 != 0);
+    }
+    // Lakes of 5 x 5 columns.
+    std::vector<bool> lake;
+    for (std::int32_t i = 0; i < 8 * 8; ++i) {
+      lake.push_back(rng() % 4 == 0);
+    }
+    auto at_walkable = [&](std::int32_t x, std::int32_t y) {
+      return static_cast<bool>(walkable[static_cast<std::size_t>(y * kSide + x)]);
+    };
+    auto at_deep = [&](std::int32_t x, std::int32_t y) {
+      return static_cast<bool>(lake[static_cast<std::size_t>((y / 5) * 8 + x / 5)]);
+    };
+    Region region = test::terrain_region(kSide, kSide, at_walkable, at_deep);
+    region.deep_factor = seed % 2 == 0 ? 1.0F : 3.0F;
+    const Gates gates = Gates::make(region, {});
+    for (int pair = 0; pair < 4; ++pair) {
+      const PlaceId from = test::terrain_at_column(region, static_cast<std::int32_t>(rng() % kSide),
+                                                   static_cast<std::int32_t>(rng() % kSide));
+      const PlaceId to = test::terrain_at_column(region, static_cast<std::int32_t>(rng() % kSide),
+                                                 static_cast<std::int32_t>(rng() % kSide));
+      if (!region.is_clear(from)) {
+        continue;
+      }
+      std::optional<SearchStep> mesh_reference;
+      std::optional<SearchStep> place_reference;
+      for (const std::uint64_t budget : kBudgets) {
+        Search place = place_between(region, from, to);
+        MeshSearch mesh = mesh_between(region, gates, from, to);
+        const SearchStep by_place = run(place, region, gates, budget);
+        const SearchStep by_mesh = run(mesh, region, gates, budget);
+        ASSERT_EQ(by_place.outcome, by_mesh.outcome) << "seed " << seed << " pair " << pair;
+        if (!mesh_reference) {
+          mesh_reference = by_mesh;
+          place_reference = by_place;
+          if (by_place.outcome == SearchOutcome::Found) {
+            ++found;
+            expect_walkable_route(region, gates, by_place.places, from, to);
+            expect_walkable_route(region, gates, by_mesh.places, from, to);
+          } else {
+            ++failed;
+          }
+        }
+        EXPECT_EQ(by_mesh, *mesh_reference) << "seed " << seed << " budget " << budget;
+        EXPECT_EQ(by_place, *place_reference) << "seed " << seed << " budget " << budget;
+      }
+    }
+  }
+  EXPECT_GT(found, 5U);
+  EXPECT_GT(failed, 5U);
+}
+
 TEST(MeshSearch, BothSearchesGiveTheSameAnswerUnderEveryBudget) {
   for (std::uint32_t seed = 100; seed < 110; ++seed) {
     const Region region = random_region(seed, 48);
@@ -298,6 +359,29 @@ TEST(MeshSearch, ADoorwayCostsItsDoorOnce) {
   run(free_place, region, free_door, kNoBudgetLimit);
   run(closed_place, region, closed_door, kNoBudgetLimit);
   EXPECT_NEAR(closed_place.best_cost() - free_place.best_cost(), 4.0F, 1e-4F);
+}
+
+TEST(MeshSearch, DeepPatchesAndDeepStepsCostTheirFactorMore) {
+  // A corridor of terrain with deep water from x = 10 to 29, crossed patch by patch.
+  for (const float factor : {1.0F, 2.0F}) {
+    Region region = test::terrain_region(
+        40, 1, [](auto, auto) { return true; },
+        [](std::int32_t x, std::int32_t) { return x >= 10 && x <= 29; });
+    region.deep_factor = factor;
+    ASSERT_GE(region.patches.size(), 4U);
+    const Gates gates = Gates::make(region, {});
+    const PlaceId from = test::terrain_at_column(region, 0, 0);
+    const PlaceId to = test::terrain_at_column(region, 39, 0);
+    MeshSearch mesh = mesh_between(region, gates, from, to);
+    const SearchStep step = run(mesh, region, gates, kNoBudgetLimit);
+    ASSERT_EQ(step.outcome, SearchOutcome::Found);
+    EXPECT_EQ(step.places.size(), 40U);
+    // Twenty of the 39 steps of 0.25 end in deep water.
+    EXPECT_NEAR(mesh.best()->cost, 39 * 0.25F + 20 * 0.25F * factor, 1e-4F) << factor;
+    Search place = place_between(region, from, to);
+    run(place, region, gates, kNoBudgetLimit);
+    EXPECT_NEAR(place.best_cost(), mesh.best()->cost, 1e-4F) << factor;
+  }
 }
 
 TEST(MeshSearch, TheCheapestGoalWithItsExtraCostWins) {
