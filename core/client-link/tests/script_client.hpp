@@ -42,6 +42,8 @@ inline constexpr int kTurnMs = 5;
 // The App's side of the exchange, as small as the script needs.
 struct AppSide {
   bool take_stream = false;
+  // Whether the client ends the patch once every record is in.
+  bool ends_patch = true;
   std::optional<std::vector<std::uint32_t>> expected_ids;
   std::vector<protocol::DddData> records;
   std::optional<BulkDownload> download;
@@ -164,7 +166,7 @@ class ScriptClient {
 
   void act() {
     LinkSession& session = link_->client.session();
-    if (app.expected_ids && !app.patch_ended_sent &&
+    if (app.ends_patch && app.expected_ids && !app.patch_ended_sent &&
         app.records.size() >= app.expected_ids->size()) {
       app.patch_ended_sent = true;
       EXPECT_TRUE(session.send_bare(protocol::DddEndDdd{}));
@@ -221,6 +223,8 @@ class ScriptRun {
 
   LoginScript& script() { return script_; }
   NetLink& link() { return client_.link(); }
+  // The time both sides were last given.
+  double now() const { return now_; }
 
   std::vector<std::string> log;
 

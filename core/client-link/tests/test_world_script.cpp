@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,29 @@ TEST(TestWorldScript, AClientThatLeavesEarlyIsNotAScriptPlayedToItsEnd) {
   EXPECT_FALSE(run.script().played_to_end());
   EXPECT_NE(run.script().unfinished_reason().find("left"), std::string::npos)
       << run.script().unfinished_reason();
+}
+
+TEST(TestWorldScript, AClientThatNeverEndsThePatchGetsItsCharactersTenSecondsLater) {
+  ScriptRun run(options_with(), "tester", kPassword, false);
+  run.app.ends_patch = false;
+  for (int i = 0; i < kTurns && !run.app.expected_ids; ++i) {
+    run.turn();
+  }
+  ASSERT_TRUE(run.app.expected_ids);
+  const double begun = run.now();
+  // Short of ten seconds the world still waits for the client's end of the patch.
+  while (run.now() < begun + 9.5) {
+    run.turn();
+  }
+  EXPECT_EQ(run.script().stage(), LoginScript::Stage::AwaitPatchEnd);
+  EXPECT_FALSE(run.app.characters);
+  run.play();
+  ASSERT_TRUE(run.app.characters);
+  EXPECT_EQ(run.app.characters->characters.size(), 2u);
+  EXPECT_FALSE(run.app.patch_ended_sent);
+  EXPECT_TRUE(run.script().played_to_end()) << run.script().unfinished_reason();
+  EXPECT_NE(std::ranges::find(run.log, "the client did not end the patch; the script goes on"),
+            run.log.end());
 }
 
 std::expected<WorldOptions, std::string> parse(std::vector<std::string_view> args) {
