@@ -83,10 +83,12 @@ class VertexList {
     }
   }
   void push_back(const value_type& vertex) {
+    // A copy first: the vertex may be one of this list's own, which growing moves.
+    const value_type kept = vertex;
     if (size_ == capacity_) {
       grow(2 * static_cast<std::size_t>(capacity_));
     }
-    data()[size_++] = vertex;
+    data()[size_++] = kept;
   }
   template <class... Args>
   value_type& emplace_back(Args&&... args) {
