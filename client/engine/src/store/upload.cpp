@@ -128,8 +128,7 @@ void Scene::write_static_runs() {
   std::uint32_t first = 0;
   std::uint32_t last = 0;
   for (std::size_t word = dirty_words_begin_; word < dirty_words_end_; ++word) {
-    for (std::uint64_t bits = std::exchange(dirty_statics_[word], 0); bits != 0;
-         bits &= bits - 1) {
+    for (std::uint64_t bits = std::exchange(dirty_statics_[word], 0); bits != 0; bits &= bits - 1) {
       const auto index = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
       if (open && index - last - 1 <= kRunBridge) {
         last = index;
