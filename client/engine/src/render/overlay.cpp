@@ -58,42 +58,79 @@ ClipRect bounds_of(std::span<const Vertex> corners) {
   return bounds;
 }
 
-// Adds the triangles' bounds to the coverage list one by one: each joins the list's last
-// rectangle of the same group when their union is not much larger than the two apart, and
-// starts a rectangle of its own otherwise. The rectangle being grown is kept here and written
-// to the list when another starts and at the end.
-void cover(std::vector<Drawn>& coverage, std::uint32_t group, std::span<const Vertex> vertices) {
-  bool open = !coverage.empty() && coverage.back().kind == Drawn::Kind::Covered &&
-              coverage.back().group == group;
-  ClipRect current = open ? coverage.back().rect : ClipRect{};
-  float current_area = area(current);
-  const auto add = [&](const ClipRect& bounds) {
+GpuVertex gpu_vertex(const Vertex& v) {
+  return {v.x, v.y, v.z, v.colour, v.u, v.v};
+}
+
+// Adds triangles' bounds to a coverage list one by one: each joins the list's last rectangle
+// of the same group when their union is not much larger than the two apart, and starts a
+// rectangle of its own otherwise. The rectangle being grown is kept here and written to the
+// list when another starts and at the end.
+class Cover {
+ public:
+  Cover(std::vector<Drawn>& coverage, std::uint32_t group)
+      : coverage_(coverage),
+        group_(group),
+        open_(!coverage.empty() && coverage.back().kind == Drawn::Kind::Covered &&
+              coverage.back().group == group),
+        current_(open_ ? coverage.back().rect : ClipRect{}),
+        current_area_(area(current_)) {}
+
+  void add(const ClipRect& bounds) {
     const float bounds_area = area(bounds);
-    if (open) {
-      const ClipRect joined = united(current, bounds);
+    if (open_) {
+      const ClipRect joined = united(current_, bounds);
       const float joined_area = area(joined);
-      if (joined_area <= kMerge * (current_area + bounds_area)) {
-        current = joined;
-        current_area = joined_area;
+      if (joined_area <= kMerge * (current_area_ + bounds_area)) {
+        current_ = joined;
+        current_area_ = joined_area;
         return;
       }
-      coverage.back().rect = current;
+      coverage_.back().rect = current_;
     }
-    coverage.push_back({Drawn::Kind::Covered, group, bounds, 0});
-    current = bounds;
-    current_area = bounds_area;
-    open = true;
-  };
+    coverage_.push_back({Drawn::Kind::Covered, group_, bounds, 0});
+    current_ = bounds;
+    current_area_ = bounds_area;
+    open_ = true;
+  }
+
+  void finish() {
+    if (open_) {
+      coverage_.back().rect = current_;
+    }
+  }
+
+ private:
+  std::vector<Drawn>& coverage_;
+  std::uint32_t group_;
+  bool open_;
+  ClipRect current_;
+  float current_area_;
+};
+
+// Puts the vertices in the GPU's form at the end of the list and their triangles into the
+// coverage, in one pass over them.
+void cover_and_convert(std::vector<Drawn>& coverage, std::uint32_t group,
+                       std::span<const Vertex> vertices, std::vector<GpuVertex>& list) {
+  Cover cover(coverage, group);
+  reserve_more(list, vertices.size());
   const std::size_t whole = vertices.size() / 3 * 3;
   for (std::size_t at = 0; at < whole; at += 3) {
-    add(bounds_of(vertices.subspan(at, 3)));
+    const Vertex& a = vertices[at];
+    const Vertex& b = vertices[at + 1];
+    const Vertex& c = vertices[at + 2];
+    list.push_back(gpu_vertex(a));
+    list.push_back(gpu_vertex(b));
+    list.push_back(gpu_vertex(c));
+    cover.add(bounds_of(vertices.subspan(at, 3)));
   }
   if (whole < vertices.size()) {
-    add(bounds_of(vertices.subspan(whole)));
+    for (const Vertex& v : vertices.subspan(whole)) {
+      list.push_back(gpu_vertex(v));
+    }
+    cover.add(bounds_of(vertices.subspan(whole)));
   }
-  if (open) {
-    coverage.back().rect = current;
-  }
+  cover.finish();
 }
 
 }  // namespace
@@ -349,16 +386,11 @@ void Overlay::push_as(overlay::Anchor anchor, std::uint64_t picture, Blend blend
     return;
   }
   const bool world = anchor == overlay::Anchor::World;
-  overlay::cover(world ? world_coverage_ : plain_coverage_, group_, vertices);
-
   const bool fresh = std::exchange(fresh_ground_, false);
   std::vector<overlay::GpuVertex>& list = world ? world_vertices_ : plain_vertices_;
   const std::uint32_t first = overlay::fitting(list.size());
   const std::uint32_t count = overlay::fitting(vertices.size());
-  overlay::reserve_more(list, vertices.size());
-  for (const overlay::Vertex& v : vertices) {
-    list.push_back({v.x, v.y, v.z, v.colour, v.u, v.v});
-  }
+  overlay::cover_and_convert(world ? world_coverage_ : plain_coverage_, group_, vertices, list);
 
   if (!batches_.empty() && !fresh) {
     overlay::Batch& last = batches_.back();

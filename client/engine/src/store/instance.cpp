@@ -4,12 +4,16 @@
 
 #include <ostrel/primitives/try.hpp>
 
-#include "bytes.hpp"
-
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace ostrel::engine {
 
@@ -21,13 +25,53 @@ constexpr float kLargestHalf = 65504.0f;
 // The sway's two values are held to this before they are packed.
 constexpr float kSwayMost = 65000.0f;
 
-void put_rows(std::byte* out, std::size_t at, const Transform& t) {
-  for (int row = 0; row < 3; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      store_bytes::put(out, at + static_cast<std::size_t>(row * 16 + column * 4), t[column][row]);
+// The transform's three rows (x axis, y axis, z axis, translation of one component each) as
+// 48 bytes at `out`. The columns lie one after another, so the 48 bytes read as three groups of
+// four floats a = (x0 x1 x2 y0), b = (y1 y2 z0 z1), c = (z2 t0 t1 t2), whose lanes the rows
+// gather; only bits are moved.
+void put_rows(std::byte* out, const Transform& t) {
+  static_assert(sizeof(Transform) == 48);
+  const auto* in = reinterpret_cast<const std::byte*>(&t);
+#if defined(__SSE2__)
+  __m128 a;
+  __m128 b;
+  __m128 c;
+  std::memcpy(&a, in, 16);
+  std::memcpy(&b, in + 16, 16);
+  std::memcpy(&c, in + 32, 16);
+  // (x0 y0 z0 t0): a0, a3, b2, c1.
+  const __m128 b2c1 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2));
+  const __m128 row0 = _mm_shuffle_ps(a, b2c1, _MM_SHUFFLE(2, 0, 3, 0));
+  // (x1 y1 z1 t1): a1, b0, b3, c2.
+  const __m128 a1b0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));
+  const __m128 b3c2 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));
+  const __m128 row1 = _mm_shuffle_ps(a1b0, b3c2, _MM_SHUFFLE(2, 0, 2, 0));
+  // (x2 y2 z2 t2): a2, b1, c0, c3.
+  const __m128 a2b1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
+  const __m128 row2 = _mm_shuffle_ps(a2b1, c, _MM_SHUFFLE(3, 0, 2, 0));
+  std::memcpy(out, &row0, 16);
+  std::memcpy(out + 16, &row1, 16);
+  std::memcpy(out + 32, &row2, 16);
+#else
+  std::array<std::byte, 48> rows;
+  for (std::size_t row = 0; row < 3; ++row) {
+    for (std::size_t column = 0; column < 4; ++column) {
+      std::memcpy(rows.data() + row * 16 + column * 4, in + column * 12 + row * 4, 4);
     }
   }
+  std::memcpy(out, rows.data(), rows.size());
+#endif
 }
+
+// An empty slot's record.
+constexpr std::array<std::byte, kInstanceBytes> kEmptyRecord = [] {
+  std::array<std::byte, kInstanceBytes> record{};
+  for (std::size_t at = 96; at < 104; ++at) {
+    record[at] = std::byte{0xFF};
+  }
+  return record;
+}();
+static_assert(DEAD == 0xFFFFFFFF);
 
 }  // namespace
 
@@ -48,19 +92,16 @@ std::uint16_t half_truncated(float value) {
 
 void write_instance_record(const std::optional<Instance>& slot, std::byte* out) {
   if (!slot) {
-    std::memset(out, 0, 96);
-    store_bytes::put(out, 96, DEAD);
-    store_bytes::put(out, 100, std::uint32_t{0xFFFFFFFF});
-    store_bytes::put(out, 104, std::uint32_t{0});
-    store_bytes::put(out, 108, std::uint32_t{0});
+    std::memcpy(out, kEmptyRecord.data(), kInstanceBytes);
     return;
   }
-  put_rows(out, 0, slot->transform);
-  put_rows(out, 48, slot->previous);
-  store_bytes::put(out, 96, slot->mesh);
-  store_bytes::put(out, 100, slot->object);
-  store_bytes::put(out, 104, slot->cell);
-  store_bytes::put(out, 108, slot->sway);
+  put_rows(out, slot->transform);
+  put_rows(out + 48, slot->previous);
+  // The four words lie in the instance as in the record.
+  static_assert(offsetof(Instance, object) == offsetof(Instance, mesh) + 4 &&
+                offsetof(Instance, cell) == offsetof(Instance, mesh) + 8 &&
+                offsetof(Instance, sway) == offsetof(Instance, mesh) + 12);
+  std::memcpy(out + 96, reinterpret_cast<const std::byte*>(&*slot) + offsetof(Instance, mesh), 16);
 }
 
 bool same_transform(const Transform& a, const Transform& b) {
@@ -110,7 +151,15 @@ void Scene::mark_dirty(std::uint32_t index) {
   if (index < static_capacity_) {
     // Slots past the uploaded count go up with the new ones.
     if (index < uploaded_statics_) {
-      dirty_statics_.push_back(index);
+      const std::size_t word = index / 64;
+      dirty_statics_[word] |= std::uint64_t{1} << (index % 64);
+      if (dirty_words_begin_ == dirty_words_end_) {
+        dirty_words_begin_ = word;
+        dirty_words_end_ = word + 1;
+      } else {
+        dirty_words_begin_ = std::min(dirty_words_begin_, word);
+        dirty_words_end_ = std::max(dirty_words_end_, word + 1);
+      }
     }
     return;
   }

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 namespace ostrel::engine {
 
@@ -123,23 +124,29 @@ void Scene::write_records(std::uint32_t first, std::span<const std::optional<Ins
 }
 
 void Scene::write_static_runs() {
-  std::vector<std::uint32_t> dirty = std::move(dirty_statics_);
-  dirty_statics_.clear();
-  if (dirty.size() >= 2) {
-    std::sort(dirty.begin(), dirty.end());
-    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-  }
-  for (std::size_t i = 0; i < dirty.size();) {
-    const std::uint32_t first = dirty[i];
-    std::uint32_t last = first;
-    for (++i; i < dirty.size() && dirty[i] - last - 1 <= kRunBridge; ++i) {
-      last = dirty[i];
+  bool open = false;
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  for (std::size_t word = dirty_words_begin_; word < dirty_words_end_; ++word) {
+    for (std::uint64_t bits = std::exchange(dirty_statics_[word], 0); bits != 0; bits &= bits - 1) {
+      const auto index = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
+      if (open && index - last - 1 <= kRunBridge) {
+        last = index;
+        continue;
+      }
+      if (open) {
+        write_records(first, statics_, first, std::uint64_t{last} + 1);
+      }
+      first = index;
+      last = index;
+      open = true;
     }
+  }
+  if (open) {
     write_records(first, statics_, first, std::uint64_t{last} + 1);
   }
-  // The list's room is kept for the next frame.
-  dirty.clear();
-  dirty_statics_ = std::move(dirty);
+  dirty_words_begin_ = 0;
+  dirty_words_end_ = 0;
 }
 
 void Scene::recount() {
@@ -326,6 +333,7 @@ std::expected<void, EngineError> Scene::upload(gpu::Queue& queue) {
     write_records(static_cast<std::uint32_t>(uploaded_statics_), statics_, uploaded_statics_,
                   statics_.size());
     uploaded_statics_ = statics_.size();
+    dirty_statics_.resize((uploaded_statics_ + 63) / 64);
   }
   // 3. The dirty dynamic range, in one write.
   if (dirty_dynamics_) {
@@ -434,6 +442,8 @@ void Scene::clear_world() {
   std::fill(laid_out_.begin(), laid_out_.end(), LaidOut{});
   ground_draws_.clear();
   dirty_statics_.clear();
+  dirty_words_begin_ = 0;
+  dirty_words_end_ = 0;
   moved_.clear();
   see_through_.clear();
   faded_.clear();

@@ -323,7 +323,11 @@ class Scene {
   std::set<std::uint32_t> faded_;
   std::set<std::uint32_t> ground_;
   bool ground_stale_ = false;
-  std::vector<std::uint32_t> dirty_statics_;
+  // The dirty static slots below the uploaded count, a bit each, and the span of words that
+  // holds them: the upload walks them in order, with nothing to sort.
+  std::vector<std::uint64_t> dirty_statics_;
+  std::size_t dirty_words_begin_ = 0;
+  std::size_t dirty_words_end_ = 0;
   std::uint64_t uploaded_statics_ = 0;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> dirty_dynamics_;
   std::vector<std::uint32_t> moved_;
