@@ -20,7 +20,7 @@ class SessionRuntime {
  public:
   virtual ~SessionRuntime() = default;
 
-  // Applies the events of one session call at once, in production order.
+  // Applies events in production order: the settle path hands them over one at a time.
   virtual void apply(std::vector<SessionEvent> events) = 0;
   // The objects created since the last call, in creation order.
   virtual std::vector<CreatedObject> take_created() = 0;
@@ -38,7 +38,8 @@ class RecordingRuntime final : public SessionRuntime {
   std::vector<ObjectId> take_retired() override;
 
   std::vector<SessionEvent> applied;
-  // How many apply calls there were: one per session call that produced events.
+  // How many apply calls there were: one per event the settle path applied, and one per
+  // batch the network and world phases handed over whole.
   std::size_t batches = 0;
   // The objects alive in this runtime, with their instance stamps.
   std::unordered_map<ObjectId, std::uint16_t> alive;

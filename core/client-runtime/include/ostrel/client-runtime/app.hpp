@@ -51,6 +51,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -147,6 +148,8 @@ struct FrameState {
   // 1: a run without a session to start; 2: every other run.
   std::uint8_t start_mode = 2;
   bool preferences_started = false;
+  // Counts the frames begun.
+  std::uint64_t frame_number = 0;
   // The session-event delivery's per-frame budgets.
   std::optional<double> teleport_delivery_start;
   std::optional<std::uint32_t> fixed_step_event_limit;
@@ -186,8 +189,25 @@ struct SessionRoad {
   client_link::StartThread start_thread = client_link::detached_threads();
   client_link::published::Wait fetch_wait;
   std::unique_ptr<PopulationListener> population_listener;
-  // 3: the scripted or automatic login finished.
+  // 0 idle, 1 entering the world, 2 logging off, 3 finished: the run ends.
   std::uint8_t login_progress = 0;
+
+  // The session-event delivery: the hold after the player appeared (frame number, instant),
+  // the events delivered since start and the environment option's last answer.
+  std::optional<std::pair<std::uint64_t, double>> delivery_hold;
+  std::uint64_t session_events_delivered = 0;
+  std::uint8_t environment_flag = 0;
+  // What the login handling logged last of the link, so that each change is logged once; a
+  // network error of 0xFF is none.
+  std::optional<client_link::LinkStatus> last_link_status;
+  std::uint32_t last_rejected_datagrams = 0;
+  std::uint8_t last_net_error = 0xFF;
+  // The frame-clock time the session became playable.
+  std::optional<double> in_world_since;
+  // The game UI runs: the shell start started it.
+  bool ui_started = false;
+  // The hold key's default now differs from the one in force.
+  bool hold_key_changed = false;
 };
 
 // The world, what is drawn of it and heard, and the layers the player acts through.
@@ -343,6 +363,37 @@ class App final : public client_platform::ShellRuntime {
   void fetch_map_places();
   // The frame's poll: published places into the pregame view, portals to travel.
   void take_published();
+
+  // --- The session road (session_phases.cpp, delivery.cpp, logon.cpp) ---
+  // Phase 0: the session's UI queue, the interaction layer's systems and the target notice.
+  void ui_queue_phase(client_platform::Shell& shell);
+  // Phase 3 after the failure check: the socket, the link's status and the server's time.
+  // False when the run ends.
+  void read_network();
+  // Turns a new network error of the link into a connection failure; false when the run
+  // ends with it.
+  bool connect_failure_use_time();
+  // Phase 4: the Logon queue, the HUD's events, the patch stream and the login handling.
+  void login_events_phase(client_platform::Shell& shell);
+  // The bulk patch stream's records within the work budget.
+  void apply_bulk_records();
+  // Phase 5: the packet layer's datagrams.
+  void packets_phase();
+
+  // Delivers the events waiting in the App and those the link's session produced, one at a
+  // time, depth first.
+  void deliver_session_events(client_platform::Shell& shell, double now);
+  // The same over a session given (none: no session).
+  void deliver_session_events_over(client_platform::Shell& shell, double now,
+                                   client_net::SessionCore* session);
+  // The login handling of delivered events.
+  void process_logon_event_queue(client_platform::Shell& shell,
+                                 std::vector<client_net::SessionEvent> events);
+  // The HUD model's application of events; answers the new chat lines.
+  std::vector<std::string> apply_hud_events(std::span<const client_net::SessionEvent> events,
+                                            double now);
+  // The player-teleport step.
+  void player_teleport_use_time(client_platform::Shell& shell);
 
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);

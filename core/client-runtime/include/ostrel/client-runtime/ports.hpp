@@ -17,8 +17,12 @@
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/render_prefs.hpp>
 #include <ostrel/client-contract/fidelity.hpp>
+#include <ostrel/client-contract/teleport_anim.hpp>
 #include <ostrel/client-model/character/spell_components.hpp>
 #include <ostrel/client-model/objects/world.hpp>
+#include <ostrel/client-net/events.hpp>
+#include <ostrel/client-net/session.hpp>
+#include <ostrel/client-platform/present.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>
@@ -27,6 +31,7 @@
 #include <ostrel/primitives/world_rules.hpp>
 #include <ostrel/world-data/error.hpp>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -34,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +56,42 @@ struct StoreFiles {
 
 void write_form(std::string& out, const StoreFiles& files);
 
+// Where the player's character stands: its cell and its place in the cell's frame.
+struct CharacterPlace {
+  std::uint32_t cell = 0;
+  std::array<float, 3> origin{};
+  friend bool operator==(const CharacterPlace&, const CharacterPlace&) = default;
+};
+
+// What the selection of one delivered event reads: where the character stands (none without
+// a world or a character) and how far around it objects are noticed.
+struct SelectionGeometry {
+  std::optional<CharacterPlace> place;
+  float notice_radius = 25.0F;
+  friend bool operator==(const SelectionGeometry&, const SelectionGeometry&) = default;
+};
+
+// 75 around a character in an outdoor cell (the cell index, the id's low 16 bits, below
+// 0x100); 25 in an interior cell or without a character.
+SelectionGeometry selection_geometry(std::optional<CharacterPlace> place);
+
+// An object the object stream tells the interaction layer and the HUD about.
+struct ObjectNotice {
+  primitives::ObjectId object;
+  std::uint32_t kind = 0;
+  friend bool operator==(const ObjectNotice&, const ObjectNotice&) = default;
+};
+
+using NoticeSink = std::function<void(const ObjectNotice&)>;
+
+// What the object stream applies one session event with.
+struct DispatchContext {
+  SelectionGeometry selection;
+  double now = 0.0;
+  // Called for each object notice the event gives: the interaction layer, then the HUD.
+  NoticeSink on_notice;
+};
+
 // The object stream, which owns the session's game model, and the objects' physics.
 class ObjectStreamPort {
  public:
@@ -59,6 +101,32 @@ class ObjectStreamPort {
   virtual const client_model::World& world() const = 0;
   // The player dispatches waiting to be applied.
   virtual std::uint64_t pending_player_dispatches() const = 0;
+
+  // Applies one session event; answers the objects it created, in creation order.
+  virtual std::vector<client_net::CreatedObject> apply_event_with_dispatch(
+      const client_net::SessionEvent& /*event*/, DispatchContext& /*context*/) {
+    return {};
+  }
+  // Sends the requests the model recorded, through the session when there is one.
+  virtual void drain_pending_requests(client_net::SessionCore* /*session*/) {}
+  // The objects whose instances ended since the last call.
+  virtual std::vector<primitives::ObjectId> retire_session_instances(
+      client_net::SessionCore* /*session*/) {
+    return {};
+  }
+  // What the model holds of an object it created.
+  virtual client_net::CreatedObject presence(primitives::ObjectId object,
+                                             std::uint16_t instance) const {
+    return {object, instance, world().weenie(object) != nullptr,
+            world().physics(object) != nullptr};
+  }
+  // The time the stream applies events at.
+  virtual void set_clock(double /*now*/) {}
+  // While set, received positions and creations apply to the player's own object too.
+  virtual void set_player_control(bool /*on*/) {}
+  // The position updates applied so far.
+  virtual std::uint64_t received_positions() const { return 0; }
+  virtual std::vector<ObjectNotice> take_notices() { return {}; }
 };
 
 // A real model, with the host's text encoding installed, to which nothing is ever applied.
@@ -83,6 +151,10 @@ class WorldStatePort {
   // A world was entered, explored or loaded as a static scene.
   virtual bool has_world() const = 0;
   virtual bool has_character() const = 0;
+  // Where the character stands; none without a world or a character.
+  virtual std::optional<CharacterPlace> character_place() const { return std::nullopt; }
+  // The portal next to the player, how far; none when there is none.
+  virtual std::optional<float> portal_at() const { return std::nullopt; }
 };
 
 class NullWorldState final : public WorldStatePort {
@@ -155,6 +227,9 @@ class AudioPort {
   virtual void release_table_waves(primitives::DataId /*id*/) {}
   virtual void create_table_waves(const dat::RetailDatStore& /*store*/, primitives::DataId /*id*/) {
   }
+  // The world's sounds stop.
+  virtual void end_world() {}
+  virtual void play_ui_sound(primitives::DataId /*table*/, std::uint32_t /*sound*/) {}
 };
 
 // What the shell start makes the audio with.
@@ -184,6 +259,16 @@ class MovementPort {
   virtual void lose_keyboard_focus() = 0;
   // Held steering takes effect again once the focus returns.
   virtual void steer_held_again() = 0;
+
+  // 2 while the server steers the player; the object stream applies positions to the player
+  // only while it is not 2.
+  virtual std::uint32_t control_state() const { return 0; }
+  virtual void clear_all_commands() {}
+  // The hold key: the character's default, the one in force, and whether it goes out.
+  virtual void set_default_hold_key(bool /*run*/) {}
+  virtual void clear_current_hold_key() {}
+  virtual bool current_hold_key() const { return false; }
+  virtual void mark_hold_key_for_sending() {}
 };
 
 class NullMovement final : public MovementPort {
@@ -192,11 +277,24 @@ class NullMovement final : public MovementPort {
   void steer_held_again() override {}
 };
 
-// The teleport state and explore mode. Bring-up, the frame and shutdown only make and release
-// it.
+// The teleport state and explore mode.
 class TeleportPort {
  public:
   virtual ~TeleportPort() = default;
+
+  virtual void apply_events(std::span<const client_net::SessionEvent> /*events*/) {}
+  // The player's object id once the state learnt it; reset with the state.
+  virtual std::optional<primitives::ObjectId> player_id() const { return std::nullopt; }
+  // The portal-space animation.
+  virtual const client_contract::TeleportAnim& anim() const { return anim_; }
+  // Set by a player-teleport message until the player is seen arriving.
+  virtual void clear_arrival() {}
+  virtual void set_portal_distance(std::optional<float> /*distance*/) {}
+  // The player-teleport step of a delivered event.
+  virtual void player_teleport_use_time(double /*now*/) {}
+
+ private:
+  client_contract::TeleportAnim anim_;
 };
 
 class NullTeleport final : public TeleportPort {};
@@ -237,6 +335,22 @@ class InteractionPort {
   // Serves the kept appraisals; with `final` they are written out.
   virtual void service_kept_appraisals(bool final) = 0;
   virtual InteractionTables& tables() = 0;
+
+  // The per-frame systems, which send the model's recorded requests the first time.
+  virtual void registered_systems_use_time(client_net::SessionCore* /*session*/, double /*now*/) {}
+  // The player is choosing a target.
+  virtual bool target_mode() const { return false; }
+  virtual void prepare_ui_dispatch(bool /*has_character*/, client_platform::Size /*size*/) {}
+  virtual void dispatch_object_notice(const ObjectNotice& /*notice*/) {}
+  virtual void apply_object_notices(std::vector<ObjectNotice> /*notices*/) {}
+  // The events of one delivery at the frame's boundary, with the notices they give.
+  virtual void apply_events_at_boundary(std::span<const client_net::SessionEvent> /*events*/,
+                                        const SelectionGeometry& /*selection*/,
+                                        const NoticeSink& /*on_notice*/) {}
+  virtual void dispatch_ui_selection_notices(bool /*has_character*/, double /*now*/) {}
+  virtual void on_end_character_session() {}
+  virtual void startup_quentar_chat_commands() {}
+  virtual void set_extensions(std::vector<std::string> /*names*/) {}
 };
 
 class NullInteraction final : public InteractionPort {
@@ -290,6 +404,14 @@ class HudPort {
   virtual client_model::ComponentCatalogue component_catalogue() const { return {}; }
   virtual void show_era(const HudEra& /*era*/) {}
   virtual void set_world_rules(const primitives::WorldRules& /*rules*/) {}
+
+  // Applies the events at `now`, with its own waiting events; answers the new chat lines.
+  virtual std::vector<std::string> apply_events(
+      std::span<const client_net::SessionEvent> /*events*/, double /*now*/) {
+    return {};
+  }
+  virtual void on_object_notice(const ObjectNotice& /*notice*/) {}
+  virtual void set_account_has_expansion(bool /*on*/) {}
 };
 
 class NullHud final : public HudPort {};
