@@ -19,14 +19,18 @@
 #include <ostrel/client-contract/fidelity.hpp>
 #include <ostrel/client-model/character/spell_components.hpp>
 #include <ostrel/client-model/objects/world.hpp>
+#include <ostrel/client-net/events.hpp>
+#include <ostrel/client-platform/present.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
+#include <ostrel/world-data/command_numbering.hpp>
 #include <ostrel/world-data/error.hpp>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -50,6 +54,8 @@ struct StoreFiles {
 
 void write_form(std::string& out, const StoreFiles& files);
 
+class WorldStatePort;
+
 // The object stream, which owns the session's game model, and the objects' physics.
 class ObjectStreamPort {
  public:
@@ -59,6 +65,23 @@ class ObjectStreamPort {
   virtual const client_model::World& world() const = 0;
   // The player dispatches waiting to be applied.
   virtual std::uint64_t pending_player_dispatches() const = 0;
+
+  // The counts the object census reads, in the census's order: created, merged, recreated,
+  // removed, moved, motions, parent events, out of a container.
+  using Counters = std::array<std::uint64_t, 8>;
+  virtual Counters counters() const { return {}; }
+  // Applies one session event at the game time `now`.
+  virtual void apply_event(const client_net::SessionEvent& /*event*/, double /*now*/) {}
+  // Forgets everything of the session's world.
+  virtual void end_session() {}
+  // The store it reads, with the motion command numbering inferred from it.
+  virtual void use_store(std::shared_ptr<const dat::RetailDatStore> /*store*/,
+                         world_data::CommandNumbering /*numbering*/) {}
+  // The objects of the cells around the character enter or leave its physics world.
+  virtual void sync_physics_at(const dat::RetailDatStore& /*store*/, WorldStatePort& /*state*/,
+                               double /*now*/) {}
+  // The objects' physics releases its world.
+  virtual void release_physics_world() {}
 };
 
 // A real model, with the host's text encoding installed, to which nothing is ever applied.
@@ -83,6 +106,10 @@ class WorldStatePort {
   // A world was entered, explored or loaded as a static scene.
   virtual bool has_world() const = 0;
   virtual bool has_character() const = 0;
+  // The landblock (x, y) the world's scene coordinates are measured from.
+  virtual std::pair<std::int32_t, std::int32_t> origin_block() const { return {0, 0}; }
+  // The character takes the player's server id.
+  virtual void adopt_server_id(primitives::ObjectId /*id*/) {}
 };
 
 class NullWorldState final : public WorldStatePort {
@@ -108,6 +135,8 @@ class SceneMutPort {
   virtual ~SceneMutPort() = default;
 
   virtual void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) = 0;
+  // Releases a held landscape so that it loads again.
+  virtual void release_held_landscape() {}
 };
 
 // What the presentation does over the runtime's world state.
@@ -123,6 +152,19 @@ class WorldPresentationPort {
       WorldStatePort& state) = 0;
   // The scene drawn over the world state, or none.
   virtual SceneMutPort* scene_mut(WorldStatePort& state) = 0;
+  // The drawn scene read over the world state, or none.
+  virtual const client_platform::Scene* scene(const WorldStatePort& /*state*/) const {
+    return nullptr;
+  }
+  // Frees the world's resources; the world state then holds no world. How many texture slots
+  // were released.
+  virtual std::uint32_t release_world(WorldStatePort& /*state*/) { return 0; }
+  // Mirrors the object stream's objects into the drawn world.
+  virtual std::expected<void, world_data::WorldError> sync_objects(
+      const std::shared_ptr<const dat::RetailDatStore>& /*store*/, ObjectStreamPort& /*objects*/,
+      WorldStatePort& /*state*/) {
+    return {};
+  }
 };
 
 // A presentation that draws nothing: it builds no world and has no scene.
@@ -155,6 +197,8 @@ class AudioPort {
   virtual void release_table_waves(primitives::DataId /*id*/) {}
   virtual void create_table_waves(const dat::RetailDatStore& /*store*/, primitives::DataId /*id*/) {
   }
+  // Stops the world's sounds.
+  virtual void end_world() {}
 };
 
 // What the shell start makes the audio with.
@@ -184,6 +228,8 @@ class MovementPort {
   virtual void lose_keyboard_focus() = 0;
   // Held steering takes effect again once the focus returns.
   virtual void steer_held_again() = 0;
+  // Clears every movement command.
+  virtual void clear_all_commands() {}
 };
 
 class NullMovement final : public MovementPort {
@@ -210,6 +256,8 @@ class TravelPort {
   // The portals the world publishes, as a text; travel without a planner ignores them.
   virtual void set_published(std::string /*portals*/) {}
   virtual void forget_published() {}
+  // Ends travel's session; its status is made empty.
+  virtual void end_session() {}
 };
 
 class NullTravel final : public TravelPort {
@@ -237,6 +285,13 @@ class InteractionPort {
   // Serves the kept appraisals; with `final` they are written out.
   virtual void service_kept_appraisals(bool final) = 0;
   virtual InteractionTables& tables() = 0;
+  // The protocol extensions the session negotiated.
+  virtual void set_extensions(std::vector<std::string> /*extensions*/) {}
+  virtual void on_end_character_session() {}
+  // The part of the window the game world is drawn in; none: the whole window.
+  virtual std::optional<client_platform::ViewportRect> game_viewport() const {
+    return std::nullopt;
+  }
 };
 
 class NullInteraction final : public InteractionPort {
