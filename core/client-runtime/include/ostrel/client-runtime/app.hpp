@@ -46,10 +46,10 @@
 
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
