@@ -29,6 +29,7 @@
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
+#include <ostrel/world-data/command_numbering.hpp>
 #include <ostrel/world-data/error.hpp>
 
 #include <array>
@@ -91,6 +92,7 @@ struct DispatchContext {
   // Called for each object notice the event gives: the interaction layer, then the HUD.
   NoticeSink on_notice;
 };
+class WorldStatePort;
 
 // The object stream, which owns the session's game model, and the objects' physics.
 class ObjectStreamPort {
@@ -127,6 +129,22 @@ class ObjectStreamPort {
   // The position updates applied so far.
   virtual std::uint64_t received_positions() const { return 0; }
   virtual std::vector<ObjectNotice> take_notices() { return {}; }
+  // The counts the object census reads, in the census's order: created, merged, recreated,
+  // removed, moved, motions, parent events, out of a container.
+  using Counters = std::array<std::uint64_t, 8>;
+  virtual Counters counters() const { return {}; }
+  // Applies one session event at the game time `now`.
+  virtual void apply_event(const client_net::SessionEvent& /*event*/, double /*now*/) {}
+  // Forgets everything of the session's world.
+  virtual void end_session() {}
+  // The store it reads, with the motion command numbering inferred from it.
+  virtual void use_store(std::shared_ptr<const dat::RetailDatStore> /*store*/,
+                         world_data::CommandNumbering /*numbering*/) {}
+  // The objects of the cells around the character enter or leave its physics world.
+  virtual void sync_physics_at(const dat::RetailDatStore& /*store*/, WorldStatePort& /*state*/,
+                               double /*now*/) {}
+  // The objects' physics releases its world.
+  virtual void release_physics_world() {}
 };
 
 // A real model, with the host's text encoding installed, to which nothing is ever applied.
@@ -155,6 +173,10 @@ class WorldStatePort {
   virtual std::optional<CharacterPlace> character_place() const { return std::nullopt; }
   // The portal next to the player, how far; none when there is none.
   virtual std::optional<float> portal_at() const { return std::nullopt; }
+  // The landblock (x, y) the world's scene coordinates are measured from.
+  virtual std::pair<std::int32_t, std::int32_t> origin_block() const { return {0, 0}; }
+  // The character takes the player's server id.
+  virtual void adopt_server_id(primitives::ObjectId /*id*/) {}
 };
 
 class NullWorldState final : public WorldStatePort {
@@ -180,6 +202,8 @@ class SceneMutPort {
   virtual ~SceneMutPort() = default;
 
   virtual void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) = 0;
+  // Releases a held landscape so that it loads again.
+  virtual void release_held_landscape() {}
 };
 
 // What the presentation does over the runtime's world state.
@@ -195,6 +219,19 @@ class WorldPresentationPort {
       WorldStatePort& state) = 0;
   // The scene drawn over the world state, or none.
   virtual SceneMutPort* scene_mut(WorldStatePort& state) = 0;
+  // The drawn scene read over the world state, or none.
+  virtual const client_platform::Scene* scene(const WorldStatePort& /*state*/) const {
+    return nullptr;
+  }
+  // Frees the world's resources; the world state then holds no world. How many texture slots
+  // were released.
+  virtual std::uint32_t release_world(WorldStatePort& /*state*/) { return 0; }
+  // Mirrors the object stream's objects into the drawn world.
+  virtual std::expected<void, world_data::WorldError> sync_objects(
+      const std::shared_ptr<const dat::RetailDatStore>& /*store*/, ObjectStreamPort& /*objects*/,
+      WorldStatePort& /*state*/) {
+    return {};
+  }
 };
 
 // A presentation that draws nothing: it builds no world and has no scene.
@@ -308,6 +345,8 @@ class TravelPort {
   // The portals the world publishes, as a text; travel without a planner ignores them.
   virtual void set_published(std::string /*portals*/) {}
   virtual void forget_published() {}
+  // Ends travel's session; its status is made empty.
+  virtual void end_session() {}
 };
 
 class NullTravel final : public TravelPort {
@@ -351,6 +390,10 @@ class InteractionPort {
   virtual void on_end_character_session() {}
   virtual void startup_quentar_chat_commands() {}
   virtual void set_extensions(std::vector<std::string> /*names*/) {}
+  // The part of the window the game world is drawn in; none: the whole window.
+  virtual std::optional<client_platform::ViewportRect> game_viewport() const {
+    return std::nullopt;
+  }
 };
 
 class NullInteraction final : public InteractionPort {
