@@ -83,7 +83,7 @@ std::optional<std::uint32_t> population_of(const protocol::LoginWorldInfo& info)
   return std::nullopt;
 }
 
-std::string quoted(std::string_view text) { return primitives::to_form(std::string(text)); }
+std::string debug_form(std::string_view text) { return primitives::to_form(std::string(text)); }
 
 std::optional<std::string_view> character_error_key(std::uint32_t code) {
   if (code >= kCharacterErrorKeys.size() || kCharacterErrorKeys[code].empty()) {
@@ -234,12 +234,12 @@ void App::process_logon_event_queue(Shell& shell, std::vector<SessionEvent> even
               }
               names += character.name;
             }
-            log::info(log_targets::kApp, "account {}, {} character(s): {}", quoted(set.account),
+            log::info(log_targets::kApp, "account {}, {} character(s): {}", debug_form(set.account),
                       set.characters.size(), names);
             world.hud->set_account_has_expansion(set.has_expansion());
             view.receive_character_set(std::move(set));
           } else if constexpr (std::is_same_v<E, ev::WorldInfo>) {
-            log::info(log_targets::kApp, "world {}, {}/{} connections", quoted(e.info.world_name),
+            log::info(log_targets::kApp, "world {}, {}/{} connections", debug_form(e.info.world_name),
                       e.info.connections, e.info.max_connections);
             if (road.population_listener) {
               if (auto count = population_of(e.info)) {
@@ -258,7 +258,7 @@ void App::process_logon_event_queue(Shell& shell, std::vector<SessionEvent> even
             view.character_screen_message = e.text;
           } else if constexpr (std::is_same_v<E, ev::CharGenVerification>) {
             log::info(log_targets::kApp, "0xF643 char-gen response {} for {} (0x{:08X})",
-                      e.response->response_type, quoted(e.response->identity.name),
+                      e.response->response_type, debug_form(e.response->identity.name),
                       e.response->identity.gid.value);
             view.receive_chargen_response(e.response->response_type);
           } else if constexpr (std::is_same_v<E, ev::CharacterDeleted>) {
@@ -327,7 +327,7 @@ void App::process_logon_event_queue(Shell& shell, std::vector<SessionEvent> even
       road.login_progress = 3;
       return;
     }
-    log::info(log_targets::kApp, "entering the world as {}", quoted(chosen->name));
+    log::info(log_targets::kApp, "entering the world as {}", debug_form(chosen->name));
     view.entering_character = chosen->name;
     network.enter_world(primitives::ObjectId{chosen->id}, set.account);
     road.login_progress = 1;

@@ -135,7 +135,9 @@ void App::apply_bulk_records() {
           session.link->client.session().transmit(primitives::NetQueue::ClientCache, false, *end);
         }
       }
-      log::debug(log_targets::kApp, "DDD applied {}", primitives::to_form(applied.outcome));
+      std::string outcome;
+      data_sets::write_form(outcome, applied.outcome);
+      log::debug(log_targets::kApp, "DDD applied {}", outcome);
       session.ddd_events.push_back(
           {client_contract::DddEventKind::RecordApplied, record->data.size()});
       if (session.bulk_work_clock.now() - t0 < session.bulk_work_budget) {
