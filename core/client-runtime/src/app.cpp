@@ -356,9 +356,10 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   app->diagnostics.slow_frame_threshold_ms = threshold;
   app->config = std::move(config);
 
-  // 16. A refusal of the world's data ends the session before the first frame; the session's
-  // end is the session road's, which takes the refusal kept here.
-  session.refusal_at_start = std::move(refusal);
+  // 16. A refused world's data ends the session before the first frame.
+  if (refusal) {
+    app->end_session_refused(*refusal);
+  }
 
   // 17.
   return app;

@@ -225,7 +225,6 @@ void App::end_session(client_platform::Shell& shell) {
   session.data_exchange_finished = false;
   session.tables_reload_due = false;
   session.ddd_events.clear();
-  session.refusal_at_start.reset();
   frame.end_session_requested = false;
 
   // 11 and 12.

@@ -178,8 +178,6 @@ struct SessionRoad {
   std::optional<data_sets::EndSummary> pending_logon_record;
   // The store handed in to bring-up, if any.
   SharedStore adopted_store;
-  // The refusal of the world's data noted at bring-up, for the session's end.
-  std::optional<data_sets::Refusal> refusal_at_start;
   client_net::PositionReporter position_reporter;
   // What the pre-game screens read.
   client_contract::PregameView pregame;
