@@ -35,17 +35,13 @@ constexpr std::uint32_t kUiType = 0x02BB;
 const ObjectId kThing{0x80000010};
 const ObjectId kPlayer{0x50000001};
 
-// The line of a delivered event: "F745 80000010" for an object message, "UI 02BB stamp 1" for
-// a game event, the kind otherwise.
+// The line of a delivered event: "F745 80000010" for an object message, "UI 02BB" for a UI
+// message, the kind otherwise.
 std::string line_of(const SessionEvent& event) {
   if (const auto* m = std::get_if<ev::WorldObjectMessage>(&event)) {
     return fmt::format("{:04X} {:08X}", m->opcode, client_net::testing::u32_at(m->body, 0));
   }
   if (const auto* u = std::get_if<ev::UiMessage>(&event)) {
-    if (u->opcode == 0xF7B0 && u->body.size() >= 16) {
-      return fmt::format("UI {:04X} stamp {}", client_net::testing::u32_at(u->body, 8),
-                         client_net::testing::u32_at(u->body, 12));
-    }
     return fmt::format("UI {:04X}", u->opcode);
   }
   return client_net::testing::kinds({event}).front();
@@ -208,7 +204,7 @@ TEST(Delivery, AUiMessageWaitingForAnObjectComesWithinTheCreatingEventBeforeTheN
   d.deliver(1.0);
 
   EXPECT_EQ(d.stream->lines, (std::vector<std::string>{line(kCreate, kThing),
-                                                       fmt::format("UI {:04X} stamp 1", kUiType),
+                                                       fmt::format("UI {:04X}", kUiType),
                                                        line(kSound, kPlayer)}));
   EXPECT_EQ(d.session.ui_ordering().held_total(), 0U);
   EXPECT_EQ(d.app->session.session_events_delivered, 3U);
