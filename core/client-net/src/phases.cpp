@@ -146,13 +146,10 @@ void run_world_phase(SessionCore& session, SessionRuntime& runtime, ServerTime n
   flush(session, runtime);
 }
 
-// --- RecordingRuntime --------------------------------------------------------------------
-
-namespace {
-
-// The object and instance stamp of a delivered creation: its id, then the visual and
-// physics descriptions, as the world-object dispatch reads them.
 std::optional<CreatedObject> creation_of(const event::WorldObjectMessage& message) {
+  if (message.opcode != protocol::ItemCreateObject::OPCODE) {
+    return std::nullopt;
+  }
   protocol::Reader reader(message.body, protocol::kBareHeaderLen);
   auto id = reader.u32();
   if (!id || !protocol::ObjDesc::read(reader)) {
@@ -165,17 +162,15 @@ std::optional<CreatedObject> creation_of(const event::WorldObjectMessage& messag
   return CreatedObject{ObjectId{*id}, physics->timestamps.instance, true, true};
 }
 
-}  // namespace
+// --- RecordingRuntime --------------------------------------------------------------------
 
 void RecordingRuntime::apply(std::vector<SessionEvent> events) {
   ++batches;
   for (SessionEvent& e : events) {
     if (const auto* message = std::get_if<event::WorldObjectMessage>(&e)) {
-      if (message->opcode == protocol::ItemCreateObject::OPCODE) {
-        if (auto created = creation_of(*message)) {
-          alive[created->id] = created->instance;
-          created_.push_back(*created);
-        }
+      if (auto created = creation_of(*message)) {
+        alive[created->id] = created->instance;
+        created_.push_back(*created);
       } else if (message->opcode == protocol::ItemDeleteObject::OPCODE &&
                  message->body.size() >= 4) {
         const ObjectId id{primitives::le::u32(message->body, 0)};

@@ -1,7 +1,12 @@
+#include <ostrel/client-net/runtime.hpp>
 #include <ostrel/client-platform/text.hpp>
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
+
+#include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -19,6 +24,42 @@ void write_form(std::string& out, const StoreFiles& files) {
 
 NullObjectStream::NullObjectStream() {
   client_platform::install(world_);
+}
+
+std::vector<client_net::CreatedObject> NullObjectStream::apply_event_with_dispatch(
+    const client_net::SessionEvent& event, DispatchContext& /*context*/) {
+  namespace ev = client_net::event;
+  if (std::holds_alternative<ev::OrderingReset>(event)) {
+    objects_.clear();
+    return {};
+  }
+  const auto* message = std::get_if<ev::WorldObjectMessage>(&event);
+  if (message == nullptr) {
+    return {};
+  }
+  if (std::optional<client_net::CreatedObject> created = client_net::creation_of(*message)) {
+    objects_[created->id] = created->instance;
+    return {*created};
+  }
+  // Item_DeleteObject: the object, then its instance stamp.
+  if (message->opcode == 0xF747 && message->body.size() >= 4) {
+    const primitives::ObjectId id{primitives::le::u32(message->body, 0)};
+    if (objects_.erase(id) > 0) {
+      retired_.push_back(id);
+    }
+  }
+  return {};
+}
+
+std::vector<primitives::ObjectId> NullObjectStream::retire_session_instances(
+    client_net::SessionCore* /*session*/) {
+  return std::exchange(retired_, {});
+}
+
+client_net::CreatedObject NullObjectStream::presence(primitives::ObjectId object,
+                                                     std::uint16_t instance) const {
+  const bool known = objects_.contains(object);
+  return {object, instance, known, known};
 }
 
 namespace {

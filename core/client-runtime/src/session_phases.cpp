@@ -1,5 +1,6 @@
 // The frame's session phases: the UI queue, the network read, the Logon queue with the patch
-// stream, and the packets. There is no network thread: the socket is read in the network
+// stream, and the packets; and the session's queues that the asset-cache and world phases
+// take. There is no network thread: the socket is read in the network
 // phase and written in the packets phase of the same frame.
 
 #include <ostrel/client-config/connect_failure.hpp>
@@ -118,6 +119,21 @@ void App::login_events_phase(Shell& shell) {
   (void)apply_hud_events({}, now);
   apply_bulk_records();
   process_logon_event_queue(shell, {});
+}
+
+void App::cache_queue(Shell& shell) {
+  const double now = frame.timer.time.value;
+  while (session.link && session.link->client.session().process_next_cache()) {
+    deliver_session_events(shell, now);
+  }
+}
+
+void App::world_object_queue(Shell& shell) {
+  const double now = frame.timer.time.value;
+  while (session.link &&
+         session.link->client.session().process_next_world_object(ServerTime{now})) {
+    deliver_session_events(shell, now);
+  }
 }
 
 void App::apply_bulk_records() {

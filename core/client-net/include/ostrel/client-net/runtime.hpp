@@ -11,6 +11,7 @@
 #include <ostrel/primitives/ids.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,11 @@ class SessionRuntime {
   // The objects retired since the last call.
   virtual std::vector<ObjectId> take_retired() = 0;
 };
+
+// The object and instance stamp of an object creation (Item_CreateObject): its id, then the
+// visual and physics descriptions, as the world-object dispatch reads them; none for any
+// other message or one that does not read.
+std::optional<CreatedObject> creation_of(const event::WorldObjectMessage& message);
 
 // Keeps every event it is given and runs a minimal object stream: a delivered object
 // creation creates the object (weenie and physics, with the creation's instance stamp),

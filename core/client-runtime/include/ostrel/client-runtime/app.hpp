@@ -442,6 +442,10 @@ class App final : public client_platform::ShellRuntime {
   void apply_bulk_records();
   // Phase 5: the packet layer's datagrams.
   void packets_phase();
+  // The session's ClientCache queue, first step of the asset-cache phase.
+  void cache_queue(client_platform::Shell& shell);
+  // The session's world-object queue, in the world phase.
+  void world_object_queue(client_platform::Shell& shell);
 
   // Delivers the events waiting in the App and those the link's session produced, one at a
   // time, depth first.

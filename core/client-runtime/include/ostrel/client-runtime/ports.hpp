@@ -148,6 +148,8 @@ class ObjectStreamPort {
 };
 
 // A real model, with the host's text encoding installed, to which nothing is ever applied.
+// It keeps only which objects the server created (and has not deleted since), so that what
+// waits in the session for an object is let through as in a client with a world.
 class NullObjectStream final : public ObjectStreamPort {
  public:
   NullObjectStream();
@@ -156,8 +158,17 @@ class NullObjectStream final : public ObjectStreamPort {
   const client_model::World& world() const override { return world_; }
   std::uint64_t pending_player_dispatches() const override { return 0; }
 
+  std::vector<client_net::CreatedObject> apply_event_with_dispatch(
+      const client_net::SessionEvent& event, DispatchContext& context) override;
+  std::vector<primitives::ObjectId> retire_session_instances(
+      client_net::SessionCore* session) override;
+  client_net::CreatedObject presence(primitives::ObjectId object,
+                                     std::uint16_t instance) const override;
+
  private:
   client_model::World world_;
+  std::map<primitives::ObjectId, std::uint16_t> objects_;
+  std::vector<primitives::ObjectId> retired_;
 };
 
 // The world around the viewer, with the player's character inside it, and the environment
