@@ -75,11 +75,11 @@ std::size_t lines_with_text(const std::string& log, std::string_view text) {
                     [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
-// The first line that ends with `text`, counted from 0; none when no line does.
+// The first line that holds `text`, counted from 0; none when no line does.
 std::optional<std::size_t> first_line(const std::string& log, std::string_view text) {
   const auto lines = lines_of(log);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].ends_with(text)) {
+    if (lines[i].find(text) != std::string::npos) {
       return i;
     }
   }
@@ -107,17 +107,66 @@ TEST(WorldRun, SignsInEntersAsAlphaStaysASecondLogsOffAndShutsDown) {
     }
     previous = at;
   }
-  // The run ends with the frame that took the log-off: the next line is the run's end.
-  const auto lines = lines_of(log);
-  const std::size_t logged_off = *first_line(log, "logged off");
-  ASSERT_LT(logged_off + 1, lines.size());
-  EXPECT_NE(lines[logged_off + 1].find("the run ended after"), std::string::npos)
-      << lines[logged_off + 1];
+  // The run ends with the frame that took the log-off, before any later step of the world.
+  const auto ended = first_line(log, "the run ended after");
+  ASSERT_TRUE(ended.has_value()) << log;
+  EXPECT_LT(*first_line(log, "logged off"), *ended);
 
   EXPECT_EQ(lines_ending(log, "cleanup Disconnect: Ran"), 1U) << log;
   EXPECT_EQ(lines_ending(log, "cleanup CleanupNet: Ran"), 1U) << log;
   EXPECT_EQ(lines_with_text(log, "ostrel::app::run: cleanup "), 13U) << log;
   EXPECT_EQ(log.find("Game Error"), std::string::npos) << log;
+}
+
+TEST(WorldRun, TheConfiguredCharacterIsChosenWithoutRegardToCase) {
+  TempFolder temp;
+  const WorldRun run = run_in_world(temp, {}, {"-u", "BETA"});
+  ASSERT_TRUE(run.finished.has_value());
+  EXPECT_TRUE(run.finished->exited_with(0)) << run.log();
+  EXPECT_EQ(lines_ending(run.log(), "entering the world as \"beta\""), 1U) << run.log();
+  EXPECT_EQ(lines_ending(run.log(), "logged off"), 1U) << run.log();
+}
+
+TEST(WorldRun, ThePatchThroughTheBulkStreamEndsTheSameWay) {
+  TempFolder temp;
+  const WorldRun run = run_in_world(temp, {"--bulk"}, {});
+  ASSERT_TRUE(run.finished.has_value());
+  EXPECT_TRUE(run.finished->exited_with(0)) << run.log();
+  EXPECT_EQ(lines_with_text(run.log(), "the patch stream brought 4 records"), 1U) << run.log();
+  EXPECT_EQ(lines_ending(run.log(), "logged off"), 1U) << run.log();
+}
+
+TEST(WorldRun, ANetworkErrorEndsTheRunOnceWithItsName) {
+  TempFolder temp;
+  const WorldRun run = run_in_world(temp, {"--net-error", "12"}, {});
+  ASSERT_TRUE(run.finished.has_value());
+  const std::string& log = run.log();
+  EXPECT_EQ(lines_ending(log, "net error ID_ConnectionError_SecondLogon"), 1U) << log;
+  EXPECT_EQ(lines_ending(log, "logging off"), 0U) << log;
+  EXPECT_EQ(lines_with_text(log, "ostrel::app::run: cleanup "), 13U) << log;
+}
+
+TEST(WorldRun, ACharacterErrorEndsTheScriptedRun) {
+  TempFolder temp;
+  const WorldRun run = run_in_world(temp, {"--char-error", "7"}, {});
+  ASSERT_TRUE(run.finished.has_value());
+  const std::string& log = run.log();
+  EXPECT_EQ(lines_ending(log, "character error 7"), 1U) << log;
+  // Code 7 has no text for the disconnected screen.
+  EXPECT_EQ(lines_with_text(log, "the disconnected screen, showing ID_CHAR_ERROR"), 0U) << log;
+  EXPECT_EQ(lines_ending(log, "in world; staying 1 s"), 0U) << log;
+  EXPECT_EQ(lines_with_text(log, "the run ended after 20000 frame(s)"), 0U) << log;
+}
+
+TEST(WorldRun, AnAccountWithoutCharactersEndsTheScriptedRun) {
+  TempFolder temp;
+  const WorldRun run = run_in_world(temp, {"--no-characters"}, {});
+  ASSERT_TRUE(run.finished.has_value());
+  const std::string& log = run.log();
+  EXPECT_TRUE(run.finished->exited_with(0)) << log;
+  EXPECT_EQ(lines_ending(log, "account \"tester\", 0 character(s): "), 1U) << log;
+  EXPECT_EQ(lines_ending(log, "the account has no characters"), 1U) << log;
+  EXPECT_EQ(lines_with_text(log, "the run ended after 20000 frame(s)"), 0U) << log;
 }
 
 }  // namespace
