@@ -36,10 +36,9 @@ WorldRun run_in_world(const TempFolder& temp, const std::vector<std::string>& wo
   run.data = temp / "data";
   std::vector<std::string> args{"--password", "secret", "--write-data", run.data.string()};
   args.insert(args.end(), world_args.begin(), world_args.end());
-  for (const char* arg :
-       {"--then", OSTREL_PROGRAM, "--headless", "--enter-world", "--linger", "1",
-        "--simulated-time", "-h", "127.0.0.1", "-p", "{port}", "-a", "tester", "-v", "secret",
-        "--dat-dir", "{dat}", "--frames"}) {
+  for (const char* arg : {"--then", OSTREL_PROGRAM, "--headless", "--enter-world", "--linger", "1",
+                          "--simulated-time", "-h", "127.0.0.1", "-p", "{port}", "-a", "tester",
+                          "-v", "secret", "--dat-dir", "{dat}", "--frames"}) {
     args.emplace_back(arg);
   }
   args.emplace_back(kFrameGuard);
@@ -94,9 +93,9 @@ TEST(WorldRun, SignsInEntersAsAlphaStaysASecondLogsOffAndShutsDown) {
   EXPECT_TRUE(run.finished->exited_with(0)) << log;
 
   // The login handling's lines, each once and in this order.
-  const std::vector<std::string_view> story{
-      "account \"tester\", 2 character(s): Alpha, beta", "entering the world as \"Alpha\"",
-      "in world; staying 1 s", "logging off", "logged off"};
+  const std::vector<std::string_view> story{"account \"tester\", 2 character(s): Alpha, beta",
+                                            "entering the world as \"Alpha\"",
+                                            "in world; staying 1 s", "logging off", "logged off"};
   std::optional<std::size_t> previous;
   for (const std::string_view line : story) {
     EXPECT_EQ(lines_ending(log, line), 1U) << line << "\n" << log;
@@ -111,6 +110,17 @@ TEST(WorldRun, SignsInEntersAsAlphaStaysASecondLogsOffAndShutsDown) {
   const auto ended = first_line(log, "the run ended after");
   ASSERT_TRUE(ended.has_value()) << log;
   EXPECT_LT(*first_line(log, "logged off"), *ended);
+
+  // The patch lies in the world's overlay, in a folder of the world's own address.
+  std::size_t overlays = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(temp / "settings/Caches/overlays")) {
+    if (entry.path().filename() == "overlay_portal.dat" &&
+        entry.path().parent_path().parent_path().filename().string().starts_with("127.0.0.1-")) {
+      ++overlays;
+      EXPECT_GT(fs::file_size(entry.path()), 0U);
+    }
+  }
+  EXPECT_EQ(overlays, 1U);
 
   EXPECT_EQ(lines_ending(log, "cleanup Disconnect: Ran"), 1U) << log;
   EXPECT_EQ(lines_ending(log, "cleanup CleanupNet: Ran"), 1U) << log;

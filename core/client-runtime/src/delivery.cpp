@@ -202,8 +202,8 @@ class DeliveryRuntime final : public client_net::SessionRuntime {
     (void)app.apply_hud_events(list, now_);
 
     stream.set_clock(now_);
-    interaction.apply_events_at_boundary(list, geometry(),
-                                         [&](const ObjectNotice& notice) { hud.on_object_notice(notice); });
+    interaction.apply_events_at_boundary(
+        list, geometry(), [&](const ObjectNotice& notice) { hud.on_object_notice(notice); });
     interaction.dispatch_ui_selection_notices(with_character, now_);
     teleport.apply_events(list);
 
@@ -247,8 +247,7 @@ SelectionGeometry selection_geometry(std::optional<CharacterPlace> place) {
 }
 
 void App::deliver_session_events(Shell& shell, double now) {
-  deliver_session_events_over(shell, now,
-                              session.link ? &session.link->client.session() : nullptr);
+  deliver_session_events_over(shell, now, session.link ? &session.link->client.session() : nullptr);
 }
 
 void App::deliver_session_events_over(Shell& shell, double now,

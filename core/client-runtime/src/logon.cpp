@@ -83,7 +83,9 @@ std::optional<std::uint32_t> population_of(const protocol::LoginWorldInfo& info)
   return std::nullopt;
 }
 
-std::string debug_form(std::string_view text) { return primitives::to_form(std::string(text)); }
+std::string debug_form(std::string_view text) {
+  return primitives::to_form(std::string(text));
+}
 
 std::optional<std::string_view> character_error_key(std::uint32_t code) {
   if (code >= kCharacterErrorKeys.size() || kCharacterErrorKeys[code].empty()) {
@@ -118,9 +120,9 @@ std::optional<std::pair<std::string, client_contract::DisconnectNotice>> disconn
     const std::int64_t minute = now % 60 == 0 ? now : now - now % 60 + 60;
     const auto expiry = static_cast<std::int32_t>(banned->banned.expiry);
     const std::int32_t offset = clock.utc_offset_secs(minute + expiry);
-    return Result{client_contract::account_banned_message(expiry, banned->banned.reason, now,
-                                                          offset, ""),
-                  disconnect::Banned{expiry, banned->banned.reason}};
+    return Result{
+        client_contract::account_banned_message(expiry, banned->banned.reason, now, offset, ""),
+        disconnect::Banned{expiry, banned->banned.reason}};
   }
   return std::nullopt;
 }
@@ -239,8 +241,8 @@ void App::process_logon_event_queue(Shell& shell, std::vector<SessionEvent> even
             world.hud->set_account_has_expansion(set.has_expansion());
             view.receive_character_set(std::move(set));
           } else if constexpr (std::is_same_v<E, ev::WorldInfo>) {
-            log::info(log_targets::kApp, "world {}, {}/{} connections", debug_form(e.info.world_name),
-                      e.info.connections, e.info.max_connections);
+            log::info(log_targets::kApp, "world {}, {}/{} connections",
+                      debug_form(e.info.world_name), e.info.connections, e.info.max_connections);
             if (road.population_listener) {
               if (auto count = population_of(e.info)) {
                 road.population_listener->connections(*count);
@@ -297,9 +299,8 @@ void App::process_logon_event_queue(Shell& shell, std::vector<SessionEvent> even
               }
             }
           } else if constexpr (std::is_same_v<E, ev::Dropped>) {
-            log::debug(log_targets::kApp, "dropped {} on {}: {}",
-                       protocol::opcode_label(e.opcode), primitives::to_form(e.queue),
-                       e.reason.message());
+            log::debug(log_targets::kApp, "dropped {} on {}: {}", protocol::opcode_label(e.opcode),
+                       primitives::to_form(e.queue), e.reason.message());
           } else if constexpr (std::is_same_v<E, ev::NotSent>) {
             log::warn(log_targets::kApp, "{} was not sent: {}", protocol::opcode_label(e.opcode),
                       e.error.message());

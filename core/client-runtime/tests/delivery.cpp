@@ -146,7 +146,9 @@ struct Delivery {
 
   void deliver(double now) { app->deliver_session_events_over(shell, now, &session); }
 
-  void queue(SessionEvent event) { app->session.pending_session_events.push_back(std::move(event)); }
+  void queue(SessionEvent event) {
+    app->session.pending_session_events.push_back(std::move(event));
+  }
 
   std::vector<std::string> pending_lines() const {
     std::vector<std::string> lines;
@@ -203,9 +205,9 @@ TEST(Delivery, AUiMessageWaitingForAnObjectComesWithinTheCreatingEventBeforeTheN
   d.queue(sound_event(kPlayer, 5));
   d.deliver(1.0);
 
-  EXPECT_EQ(d.stream->lines, (std::vector<std::string>{line(kCreate, kThing),
-                                                       fmt::format("UI {:04X}", kUiType),
-                                                       line(kSound, kPlayer)}));
+  EXPECT_EQ(d.stream->lines,
+            (std::vector<std::string>{line(kCreate, kThing), fmt::format("UI {:04X}", kUiType),
+                                      line(kSound, kPlayer)}));
   EXPECT_EQ(d.session.ui_ordering().held_total(), 0U);
   EXPECT_EQ(d.app->session.session_events_delivered, 3U);
   EXPECT_TRUE(d.app->session.pending_session_events.empty());
@@ -215,8 +217,8 @@ TEST(Delivery, EventsKeptBackInsideAReleaseStayAheadOfTheRestOfTheOuterBatch) {
   Delivery d;
   d.app->frame.fixed_step_event_limit = 100;
   // The player's creation and a sound wait for the thing the player sits in.
-  park(d.session, {world_message(kCreate, creation_body(kPlayer.value, 1, kThing.value)),
-                   sound(kThing, 7)});
+  park(d.session,
+       {world_message(kCreate, creation_body(kPlayer.value, 1, kThing.value)), sound(kThing, 7)});
   d.queue(creation(kThing));
   d.queue(sound_event(kPlayer, 8));
   d.deliver(1.0);
@@ -399,7 +401,10 @@ TEST(Delivery, EnvironmentMessagesSetTheOverridePlayCuesOrGoOnAsMessages) {
       {"another silent cue", environs(124), {}, 0, std::nullopt},
       {"an environment option", environs(9999), {}, 0, 9999U},
       {"black fog", environs(6), {}, 0, 6U},
-      {"three zero bytes after the option", environs(101, {0, 0, 0}), {{kTable, 118}}, 0,
+      {"three zero bytes after the option",
+       environs(101, {0, 0, 0}),
+       {{kTable, 118}},
+       0,
        std::nullopt},
       {"one non-zero byte after the option", environs(101, {1}), {}, 1, std::nullopt},
       {"four zero bytes after the option", environs(9999, {0, 0, 0, 0}), {}, 1, std::nullopt},

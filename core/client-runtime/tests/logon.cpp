@@ -63,8 +63,8 @@ TEST(Logon, TheDisconnectedScreenKeepsTheFirstTextOfASession) {
 
   Seams other_seams;
   auto other = other_seams.bring_up();
-  other->process_logon_event_queue(shell, {disconnected(Kind::ServerDied),
-                                           ev::AccountBooted{std::string("cheating")}});
+  other->process_logon_event_queue(
+      shell, {disconnected(Kind::ServerDied), ev::AccountBooted{std::string("cheating")}});
   EXPECT_EQ(other->session.pregame.disconnect_text,
             std::optional<std::string>{"ID_NetErr_ConnectionLost"});
   EXPECT_EQ(other->session.pregame.disconnect_notice,
@@ -156,10 +156,10 @@ TEST(Logon, ABanEndingInAnotherSeasonIsShownWithTheOffsetAtItsEnd) {
   app->process_logon_event_queue(
       shell, {ev::AccountBanned{protocol::LoginAccountBanned{kExpiry, "spamming"}}});
 
-  const std::string at_end = client_contract::account_banned_message(
-      kExpiry, "spamming", kNow, SeasonClock::kSummer, "");
-  const std::string at_now = client_contract::account_banned_message(
-      kExpiry, "spamming", kNow, SeasonClock::kWinter, "");
+  const std::string at_end =
+      client_contract::account_banned_message(kExpiry, "spamming", kNow, SeasonClock::kSummer, "");
+  const std::string at_now =
+      client_contract::account_banned_message(kExpiry, "spamming", kNow, SeasonClock::kWinter, "");
   ASSERT_NE(at_end, at_now);
   EXPECT_EQ(app->session.pregame.disconnect_text, std::optional<std::string>{at_end});
   const client_contract::DisconnectNotice banned = disconnect::Banned{kExpiry, "spamming"};
@@ -247,7 +247,8 @@ TEST(Logon, ALingerOfZeroLogsOffAtPlayableAndTheRunEndsAtTheLogOff) {
   RecordingShell shell(seams.journal);
   primitives::log::Capture capture;
   app->session.login_progress = 1;
-  app->process_logon_event_queue(shell, {ev::StateChanged{SessionState::of(SessionState::Kind::Playable)}});
+  app->process_logon_event_queue(
+      shell, {ev::StateChanged{SessionState::of(SessionState::Kind::Playable)}});
   EXPECT_EQ(app->session.login_progress, 2U);
   EXPECT_EQ(lines_equal(capture, "logging off"), 1U);
   EXPECT_EQ(lines_equal(capture, "session Playable"), 0U);
@@ -267,7 +268,8 @@ TEST(Logon, ALingerKeepsThePlayerInTheWorldForItsSecondsOfTheFrameClock) {
   primitives::log::Capture capture;
   app->session.login_progress = 1;
   app->frame.timer.time.value = 10.0;
-  app->process_logon_event_queue(shell, {ev::StateChanged{SessionState::of(SessionState::Kind::Playable)}});
+  app->process_logon_event_queue(
+      shell, {ev::StateChanged{SessionState::of(SessionState::Kind::Playable)}});
   EXPECT_EQ(lines_equal(capture, "in world; staying 1.5 s"), 1U);
   EXPECT_EQ(app->session.in_world_since, std::optional<double>{10.0});
   app->frame.timer.time.value = 11.25;

@@ -25,8 +25,7 @@ void run_network_phase(SessionCore& session, SessionRuntime& runtime, ServerTime
 void settle_objects(SessionCore& session, SessionRuntime& runtime);
 // The same with events the runtime kept back going first, ahead of what the session
 // produced since.
-void settle_objects(SessionCore& session, SessionRuntime& runtime,
-                    std::vector<SessionEvent> first);
+void settle_objects(SessionCore& session, SessionRuntime& runtime, std::vector<SessionEvent> first);
 
 void run_ui_phase(SessionCore& session, SessionRuntime& runtime, ServerTime now);
 void run_login_events_phase(SessionCore& session, SessionRuntime& runtime);
