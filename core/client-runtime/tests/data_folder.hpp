@@ -9,6 +9,8 @@
 
 #include <ostrel/client-runtime/app.hpp>
 #include <ostrel/dat/layout.hpp>
+#include <ostrel/dat/overlay.hpp>
+#include <ostrel/dat/overlay_writer.hpp>
 #include <ostrel/dat/store.hpp>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace ostrel::client_runtime::testing {
 
@@ -76,5 +80,20 @@ class DataFolder {
   dattest::Era era_;
   dattest::TempFolder folder_;
 };
+
+// An overlay container of the world in the folder, made over the store's portal file and
+// holding one record.
+inline void write_world_overlay(const std::filesystem::path& folder,
+                                const dat::RetailDatStore& store, std::string_view world_key) {
+  auto dir = dat::OverlayDir::at(folder);
+  ASSERT_TRUE(dir.has_value()) << dir.error().message();
+  const dat::SharedDat portal = store.target_file(dat::ModernDat::Portal);
+  ASSERT_TRUE(portal);
+  auto writer = dir->writer(dat::ModernDat::Portal, *portal, "client_portal.dat", world_key, 1000);
+  ASSERT_TRUE(writer.has_value()) << writer.error().message();
+  const std::vector<std::uint8_t> bytes(16, 7);
+  ASSERT_TRUE(writer->put(primitives::DataId{0x06000001}, bytes, 1, 1, 1000).has_value());
+  ASSERT_TRUE(writer->flush(1000).has_value());
+}
 
 }  // namespace ostrel::client_runtime::testing

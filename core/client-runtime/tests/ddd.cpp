@@ -309,19 +309,7 @@ TEST(BringUp, ARefusedWorldEndsTheSessionBeforeTheFirstFrame) {
   dattest::TempFolder scratch;
   // The overlay folder holds a container of a world on the player's blocklist.
   const auto overlay = scratch.sub("overlay");
-  {
-    const SharedStore base = data.open();
-    auto dir = dat::OverlayDir::at(overlay);
-    ASSERT_TRUE(dir.has_value());
-    const dat::SharedDat portal = base->target_file(dat::ModernDat::Portal);
-    ASSERT_TRUE(portal);
-    auto writer =
-        dir->writer(dat::ModernDat::Portal, *portal, "client_portal.dat", "blocked world", 1000);
-    ASSERT_TRUE(writer.has_value()) << writer.error().message();
-    const std::vector<std::uint8_t> bytes(16, 7);
-    ASSERT_TRUE(writer->put(primitives::DataId{kPicture}, bytes, 1, 1, 1000).has_value());
-    ASSERT_TRUE(writer->flush(1000).has_value());
-  }
+  testing::write_world_overlay(overlay, *data.open(), "blocked world");
   Seams seams;
   client_config::Config config = test_config();
   config.dat_dir = data.path();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace ostrel::client_runtime {
 namespace {
@@ -122,6 +123,29 @@ TEST(SessionStart, AnotherFolderReopensAndAdoptsOnce) {
   EXPECT_NE(run.app->world.anim_assets, anim_before);
   EXPECT_EQ(run.app->world.anim_assets->store_reads(), 0U);
   EXPECT_EQ(run.app->session.adopted_store, nullptr);
+}
+
+TEST(SessionStart, AStartWhoseOverlayIsRefusedKeepsTheRunningStore) {
+  SessionRun run;
+  ASSERT_TRUE(run.app);
+  // The overlay folder now holds a world the player blocked.
+  testing::write_world_overlay(run.scratch.path() / "overlay", *run.app->store, "blocked world");
+  {
+    std::ofstream(run.scratch.path() / "overlay-blocklist.txt") << "blocked world\n";
+  }
+  run.app->config.prefs_path = run.scratch.path() / "UserPreferences.ini";
+  DataFolder other(Era::Modern, {}, testing::Played::Yes);
+  const SharedStore before = run.app->store;
+  const std::uint64_t generation = run.app->store_generation;
+
+  const auto prepared = run.app->prepare_session(run.shell, run.start_in(other.path()));
+  ASSERT_FALSE(prepared.has_value());
+  EXPECT_EQ(prepared.error().kind, StartupError::Kind::DataFiles);
+  EXPECT_EQ(prepared.error().detail, "the world's overlay is refused: " +
+                                         data_sets::Refusal::blocked("blocked world").message());
+  EXPECT_EQ(run.app->store, before);
+  EXPECT_EQ(run.app->store_generation, generation);
+  EXPECT_EQ(run.app->config.dat_dir, run.data.path());
 }
 
 TEST(SessionStart, AnUnknownWorldSwitchFailsWithItsOwnTextAfterTheOldSessionEnded) {
