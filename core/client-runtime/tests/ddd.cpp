@@ -2,9 +2,7 @@
 // 127.0.0.1 whose sent messages are captured, data folders and an overlay folder the tests
 // write, and the data-download events handed in as the login handling hands them.
 
-#include "app_fixture.hpp"
-#include "data_folder.hpp"
-#include "temp_folder.hpp"
+#include "exchange_run.hpp"
 
 #include <ostrel/client-runtime/log_targets.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
@@ -25,92 +23,15 @@ namespace {
 
 using client_contract::DddEventKind;
 using dattest::Era;
+using testing::body_of;
 using testing::DataFolder;
-using testing::RecordingShell;
+using testing::ExchangeRun;
+using testing::lines_starting;
+using testing::logged;
 using testing::Seams;
 using testing::test_config;
 
-constexpr std::uint16_t kWorldPort = 9;
 constexpr std::uint32_t kPicture = 0x06000005;
-
-std::uint32_t opcode_of(const std::vector<std::uint8_t>& blob) {
-  if (blob.size() < 4) {
-    return 0;
-  }
-  return static_cast<std::uint32_t>(blob[0]) | (static_cast<std::uint32_t>(blob[1]) << 8U) |
-         (static_cast<std::uint32_t>(blob[2]) << 16U) |
-         (static_cast<std::uint32_t>(blob[3]) << 24U);
-}
-
-// What follows the opcode.
-protocol::ByteView body_of(const std::vector<std::uint8_t>& blob) {
-  return protocol::ByteView(blob).subspan(std::min<std::size_t>(4, blob.size()));
-}
-
-std::size_t lines_starting(const primitives::log::Capture& capture, std::string_view start) {
-  const auto texts = capture.texts(log_targets::kApp);
-  return static_cast<std::size_t>(
-      std::count_if(texts.begin(), texts.end(),
-                    [&](const std::string& text) { return text.starts_with(start); }));
-}
-
-bool logged(const primitives::log::Capture& capture, std::string_view text) {
-  const auto texts = capture.texts(log_targets::kApp);
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-// A session begun over a played data folder with an overlay folder of the world's own.
-struct ExchangeRun {
-  DataFolder data{Era::Modern, {}, testing::Played::Yes};
-  dattest::TempFolder scratch;
-  Seams seams;
-  RecordingShell shell{seams.journal};
-  std::unique_ptr<App> app;
-
-  explicit ExchangeRun(bool bulk_patch = true) {
-    client_config::Config config = test_config();
-    config.dat_dir = data.path();
-    config.overlay_dat_dir = scratch.sub("overlay");
-    config.bulk_patch = bulk_patch;
-    config.enter_world = true;
-    auto made = App::bring_up_with_store(std::move(config), nullptr, seams.host(),
-                                         std::move(seams.presentation_owned),
-                                         recording_port_makers(seams.journal));
-    EXPECT_TRUE(made) << made.error().display() << " " << made.error().detail;
-    if (!made) {
-      return;
-    }
-    app = std::move(*made);
-    SessionStart start;
-    start.host = "127.0.0.1";
-    start.account = "tester";
-    start.password = "secret";
-    start.dat_dir = data.path();
-    start.port = kWorldPort;
-    const auto begun = app->begin_session(shell, start);
-    EXPECT_TRUE(begun.has_value()) << begun.error().display();
-    if (app->session.link) {
-      app->session.link->client.session().start_capture();
-    }
-  }
-
-  // The blobs sent since the last call with the opcode.
-  std::vector<std::vector<std::uint8_t>> sent(std::uint32_t opcode) {
-    std::vector<std::vector<std::uint8_t>> found;
-    for (auto& blob : app->session.link->client.session().take_captured()) {
-      if (opcode_of(blob) == opcode) {
-        found.push_back(std::move(blob));
-      }
-    }
-    return found;
-  }
-
-  void interrogate(std::uint32_t product_id = 0) {
-    protocol::DddInterrogation asked;
-    asked.product_id = product_id;
-    app->handle_ddd_event(client_net::ddd::Interrogation{asked});
-  }
-};
 
 std::vector<DddEventKind> kinds(const std::vector<client_contract::DddEvent>& events) {
   std::vector<DddEventKind> out;

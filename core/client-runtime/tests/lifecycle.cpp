@@ -1,9 +1,7 @@
 // Sessions begun, prepared and ended over data folders the tests write, the launcher's switch
 // of data files, and the store generation each adoption moves on.
 
-#include "app_fixture.hpp"
-#include "data_folder.hpp"
-#include "temp_folder.hpp"
+#include "exchange_run.hpp"
 
 #include <ostrel/client-link/link_status.hpp>
 #include <ostrel/client-runtime/log_targets.hpp>
@@ -21,24 +19,12 @@ namespace {
 using dattest::Era;
 using testing::count_of;
 using testing::DataFolder;
+using testing::kWorldPort;
+using testing::lines_starting;
+using testing::logged;
 using testing::RecordingShell;
 using testing::Seams;
 using testing::test_config;
-
-// The port the sessions connect to on 127.0.0.1; nothing needs to answer there.
-constexpr std::uint16_t kWorldPort = 9;
-
-bool logged(const primitives::log::Capture& capture, std::string_view text) {
-  const auto texts = capture.texts(log_targets::kApp);
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-std::size_t lines_starting(const primitives::log::Capture& capture, std::string_view start) {
-  const auto texts = capture.texts(log_targets::kApp);
-  return static_cast<std::size_t>(
-      std::count_if(texts.begin(), texts.end(),
-                    [&](const std::string& text) { return text.starts_with(start); }));
-}
 
 // An App over a modern data folder it opened itself, with an empty overlay folder of its own so
 // that no session reaches into the player's cache.
