@@ -183,6 +183,23 @@ TEST(DataExchange, AnEndWithoutChangedFilesReopensNothing) {
                                  DddEventKind::PatchTimePending, DddEventKind::ExchangeEnded}));
 }
 
+TEST(DataExchange, AManifestOfTheFolderAlreadyLaidAdoptsNothing) {
+  ExchangeRun run;
+  ASSERT_TRUE(run.app && run.app->session.link);
+  run.interrogate();
+  const SharedStore before = run.app->store;
+  primitives::log::Capture capture;
+  protocol::DddOverlayManifest manifest;
+  manifest.world_key = "alpha";
+  run.app->handle_ddd_event(client_net::ddd::OverlayManifest{manifest});
+  EXPECT_FALSE(run.app->session.ddd_patcher->refusal().has_value());
+  EXPECT_EQ(run.app->store, before);
+  EXPECT_FALSE(run.app->session.tables_reload_due);
+  EXPECT_EQ(lines_starting(capture, "DDD OverlayManifest("), 1U);
+  EXPECT_FALSE(run.app->finish_ddd_exchange());
+  EXPECT_EQ(run.app->store, before);
+}
+
 TEST(DataExchange, ARefusedWorldOnlyLogsItsEventsAndEndsTheSessionOnce) {
   ExchangeRun run;
   ASSERT_TRUE(run.app && run.app->session.link);
