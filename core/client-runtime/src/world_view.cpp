@@ -48,7 +48,7 @@ bool same_census(const std::array<std::uint64_t, 13>& kept,
                  const std::array<std::uint64_t, 13>& now) {
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const bool by_length = i == kMovedCount || i == kMotionsCount;
-    if (by_length ? bit_length(kept[i]) != bit_length(now[i]) : kept[i] != now[i]) {
+    if (kept[i] != (by_length ? bit_length(now[i]) : now[i])) {
       return false;
     }
   }

@@ -248,7 +248,9 @@ class RecordingShell final : public client_platform::Shell {
     note(journal_, fmt::format("shell.set_character_session_input_maps {}", in_world));
   }
   void bring_up_ui(client_platform::ShellRuntime&) override { note(journal_, "shell.bring_up_ui"); }
-  void session_ended(client_platform::ShellRuntime&) override {}
+  void session_ended(client_platform::ShellRuntime&) override {
+    note(journal_, "shell.session_ended");
+  }
   client_platform::shutdown::Outcome save_bindings() override {
     note(journal_, "shell.save_bindings");
     return bindings;

@@ -25,8 +25,8 @@ namespace ostrel::client_runtime {
 namespace {
 
 using client_link::testing::TestWorld;
-using primitives::LocalTime;
 using client_platform::shutdown::Outcome;
+using primitives::LocalTime;
 using testing::RecordingShell;
 using testing::Seams;
 using testing::test_config;

@@ -9,6 +9,7 @@
 #include <ostrel/client-link/bulk_patch.hpp>
 #include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/try.hpp>
+#include <ostrel/protocol/extension_messages.hpp>
 #include <ostrel/protocol/object_messages.hpp>
 #include <ostrel/protocol/opcodes.hpp>
 #include <ostrel/protocol/order.hpp>
@@ -42,6 +43,8 @@ std::string_view message_name(std::uint32_t opcode) {
       return "DDD_BulkDecline";
     case protocol::DddOverlayManifest::OPCODE:
       return "DDD_OverlayManifest";
+    case protocol::VelmirExtensions::OPCODE:
+      return "Extensions";
     default:
       break;
   }
@@ -226,7 +229,13 @@ std::expected<void, std::string> LoginScript::step(LocalTime now, int wait_ms) {
   }
   for (const Acknowledgement& ack : world_.take_acknowledgements()) {
     note(fmt::format("received the connect acknowledgement from port {}", ack.from.port));
-    if (stage_ == Stage::AwaitAcknowledgement) {
+    if (stage_ == Stage::AwaitAcknowledgement && options_.net_error) {
+      // The session ends on its open connection, as a world drops a second logon.
+      note(fmt::format("sent NetErrorDisconnect {}", transport::name(*options_.net_error)));
+      world_.send_section(flag::NetErrorDisconnect, transport::pack(*options_.net_error));
+      ending_ = Ending::NetErrorSent;
+      stage_ = Stage::Done;
+    } else if (stage_ == Stage::AwaitAcknowledgement) {
       // The server's time first, then the data interrogation.
       world_.send_section(flag::TimeSync, Bytes(8, 0));
       protocol::DddInterrogation interrogation;
@@ -294,12 +303,6 @@ std::expected<void, std::string> LoginScript::on_login(const LoginSeen& login) {
     ending_ = Ending::LoginRefused;
     stage_ = Stage::Done;
     return world_.send_login_error(transport::NetErrorCode::AccountAuthenticationFailed);
-  }
-  if (options_.net_error) {
-    note(fmt::format("sent NetError {}", transport::name(*options_.net_error)));
-    ending_ = Ending::NetErrorSent;
-    stage_ = Stage::Done;
-    return world_.send_login_error(*options_.net_error);
   }
   note("sent the connect request");
   stage_ = Stage::AwaitAcknowledgement;

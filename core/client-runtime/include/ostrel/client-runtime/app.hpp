@@ -335,8 +335,8 @@ std::uint32_t login_stamp_now();
 // The number of significant bits: 0 for 0, 1 for 1, 2 for 2 and 3, and so on.
 std::uint64_t bit_length(std::uint64_t value);
 
-// Two object censuses are the same when every count is equal, the moved and motions counts
-// (the tenth and eleventh) by their bit lengths.
+// Whether a census equals the kept one, which holds the moved and motions counts (the tenth
+// and eleventh) as their bit lengths: those two are compared by bit length, the rest exactly.
 bool same_census(const std::array<std::uint64_t, 13>& kept,
                  const std::array<std::uint64_t, 13>& now);
 

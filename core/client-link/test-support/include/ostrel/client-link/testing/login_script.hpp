@@ -5,8 +5,8 @@
 // password check, the data interrogation, a patch of a few records (as 0xF7E2 messages or,
 // when asked and the client can take it, through a bulk offer and a TCP stream), the
 // character list and the world's name, the entry with the player's creation and
-// description, and the log-off. Variants end the script early: a network error instead of
-// the connection, a character error instead of the entry, an account without characters.
+// description, and the log-off. Variants end the script early: a network error on the open
+// connection, a character error instead of the entry, an account without characters.
 //
 // Time is the driver's: every turn is given its `LocalTime`. Nothing here sleeps or reads a
 // clock; a turn waits for arrivals only through the world's bounded `receive`.
@@ -42,7 +42,7 @@ struct ScriptOptions {
   std::string password;
   // Offer the patch as a bulk stream when the client's answer asks for one.
   bool bulk = false;
-  // Answer the login with this network error instead of a connection.
+  // End the session with this network error once its connection is open.
   std::optional<transport::NetErrorCode> net_error;
   // Answer the entry with a character error of this code.
   std::optional<std::uint32_t> char_error;
@@ -106,7 +106,7 @@ class LoginScript {
   // The flags of the client's interrogation answer, once it came.
   std::optional<std::uint32_t> answer_flags() const { return answer_flags_; }
   // The patch went through the bulk stream.
-  bool patched_by_stream() const { return stream_ != nullptr || stream_used_; }
+  bool patched_by_stream() const { return stream_used_; }
   // The character the client entered as.
   std::optional<primitives::ObjectId> entered() const { return entered_; }
   // The login requests that were refused.
