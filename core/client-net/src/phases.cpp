@@ -4,6 +4,9 @@
 #include <ostrel/protocol/object_messages.hpp>
 #include <ostrel/protocol/physics_description.hpp>
 
+#include <iterator>
+#include <variant>
+
 namespace ostrel::client_net {
 
 namespace {
@@ -27,27 +30,61 @@ struct Settling {
   std::size_t next_parked = 0;
 };
 
+// Events still to be applied, one at a time, in production order.
+struct Batch {
+  std::vector<SessionEvent> events;
+  std::size_t next = 0;
+};
+
+using Work = std::variant<Batch, Settling>;
+
 }  // namespace
 
 void settle_objects(SessionCore& session, SessionRuntime& runtime) {
-  // The work list is a stack: what a released message creates settles before the rest of
-  // what released it, as if each release were handled at once. Every step consumes one
-  // released message or one reported object, so it ends.
-  std::vector<Settling> work;
+  settle_objects(session, runtime, {});
+}
+
+void settle_objects(SessionCore& session, SessionRuntime& runtime,
+                    std::vector<SessionEvent> first) {
+  // The work list is a stack: each event is applied alone, and what it creates settles
+  // before the next event of its batch; what a released message creates settles before the
+  // rest of what released it, as if each release were handled at once. Every step consumes
+  // one event, one released message or one reported object, so it ends.
+  std::vector<Work> work;
+  auto push_events = [&](std::vector<SessionEvent> events) {
+    if (!events.empty()) {
+      work.emplace_back(Batch{std::move(events), 0});
+    }
+  };
+  {
+    std::vector<SessionEvent> produced = session.take_events();
+    first.insert(first.end(), std::make_move_iterator(produced.begin()),
+                 std::make_move_iterator(produced.end()));
+    push_events(std::move(first));
+  }
   auto take_reports = [&] {
-    flush(session, runtime);
     for (ObjectId object : runtime.take_retired()) {
       session.object_deleted(object);
     }
     std::vector<CreatedObject> created = runtime.take_created();
     // The first created on top: objects settle in creation order.
     for (auto it = created.rbegin(); it != created.rend(); ++it) {
-      work.emplace_back(*it);
+      work.emplace_back(Settling(*it));
     }
   };
-  take_reports();
   while (!work.empty()) {
-    Settling& top = work.back();
+    if (auto* batch = std::get_if<Batch>(&work.back())) {
+      if (batch->next == batch->events.size()) {
+        work.pop_back();
+        continue;
+      }
+      std::vector<SessionEvent> one;
+      one.push_back(std::move(batch->events[batch->next++]));
+      runtime.apply(std::move(one));
+      take_reports();
+      continue;
+    }
+    Settling& top = std::get<Settling>(work.back());
     if (!top.registered) {
       top.registered = true;
       if (!session.object_created(top.object)) {
@@ -58,7 +95,7 @@ void settle_objects(SessionCore& session, SessionRuntime& runtime) {
     if (!top.ui_drained) {
       if (std::optional<Bytes> blob = session.next_ui_for(top.object.id)) {
         session.deliver_ui_blob(*blob);
-        take_reports();
+        push_events(session.take_events());
         continue;
       }
       top.ui_drained = true;
@@ -67,7 +104,7 @@ void settle_objects(SessionCore& session, SessionRuntime& runtime) {
     if (top.next_parked < top.parked.size()) {
       const Bytes blob = std::move(top.parked[top.next_parked++]);
       session.deliver_world_object_blob(blob);
-      take_reports();
+      push_events(session.take_events());
       continue;
     }
     work.pop_back();
@@ -109,13 +146,10 @@ void run_world_phase(SessionCore& session, SessionRuntime& runtime, ServerTime n
   flush(session, runtime);
 }
 
-// --- RecordingRuntime --------------------------------------------------------------------
-
-namespace {
-
-// The object and instance stamp of a delivered creation: its id, then the visual and
-// physics descriptions, as the world-object dispatch reads them.
 std::optional<CreatedObject> creation_of(const event::WorldObjectMessage& message) {
+  if (message.opcode != protocol::ItemCreateObject::OPCODE) {
+    return std::nullopt;
+  }
   protocol::Reader reader(message.body, protocol::kBareHeaderLen);
   auto id = reader.u32();
   if (!id || !protocol::ObjDesc::read(reader)) {
@@ -128,17 +162,15 @@ std::optional<CreatedObject> creation_of(const event::WorldObjectMessage& messag
   return CreatedObject{ObjectId{*id}, physics->timestamps.instance, true, true};
 }
 
-}  // namespace
+// --- RecordingRuntime --------------------------------------------------------------------
 
 void RecordingRuntime::apply(std::vector<SessionEvent> events) {
   ++batches;
   for (SessionEvent& e : events) {
     if (const auto* message = std::get_if<event::WorldObjectMessage>(&e)) {
-      if (message->opcode == protocol::ItemCreateObject::OPCODE) {
-        if (auto created = creation_of(*message)) {
-          alive[created->id] = created->instance;
-          created_.push_back(*created);
-        }
+      if (auto created = creation_of(*message)) {
+        alive[created->id] = created->instance;
+        created_.push_back(*created);
       } else if (message->opcode == protocol::ItemDeleteObject::OPCODE &&
                  message->body.size() >= 4) {
         const ObjectId id{primitives::le::u32(message->body, 0)};

@@ -119,22 +119,7 @@ StoreFiles travel_store_files(const client_config::Config& config) {
   return {std::move(folder), "navigation-"};
 }
 
-namespace {
-
-client_contract::MonitorMetrics metrics_base(const client_platform::FrameMetrics& frame) {
-  client_contract::MonitorMetrics base;
-  base.side_border = frame.side;
-  base.caption = frame.caption;
-  base.bottom_border = frame.bottom;
-  return base;
-}
-
-EdgeRect edges_of(const client_platform::WindowRect& rect) {
-  return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
-}
-
-// Milliseconds of the Unix time in 32-bit arithmetic; 0 when it cannot be read.
-std::uint32_t unix_ms_now() {
+std::uint32_t login_stamp_now() {
   const auto since = client_platform::system_unix_time();
   if (!since) {
     return 0;
@@ -145,13 +130,17 @@ std::uint32_t unix_ms_now() {
          static_cast<std::uint32_t>(nanos.count() / 1'000'000);
 }
 
+namespace {
+
 const std::string& password_text(const client_config::Config& config) {
   return config.retail.zone_ticket.empty() ? config.vg_password : config.retail.zone_ticket;
 }
 
-std::expected<client_link::NetLink, StartupError> connect_at_start(
-    const client_config::Config& config, const dat::RetailDatStore& store) {
-  const std::uint32_t now_ms = unix_ms_now();
+}  // namespace
+
+std::expected<client_link::NetLink, StartupError> connect_session_link(
+    const client_config::Config& config, const dat::RetailDatStore& store,
+    std::uint32_t login_stamp) {
   const auto ports = config.connect_ports();
   if (!ports) {
     return std::unexpected(StartupError::config(ports.error()));
@@ -167,12 +156,26 @@ std::expected<client_link::NetLink, StartupError> connect_at_start(
     return std::move(*link);
   }
   auto link = client_link::NetLink::connect(config.host, port, bind_port, config.account_name(),
-                                            password_text(config), now_ms);
+                                            password_text(config), login_stamp);
   if (!link) {
     return std::unexpected(StartupError::network(link.error()));
   }
   link->client.set_logon_version(config.logon_version);
   return std::move(*link);
+}
+
+namespace {
+
+client_contract::MonitorMetrics metrics_base(const client_platform::FrameMetrics& frame) {
+  client_contract::MonitorMetrics base;
+  base.side_border = frame.side;
+  base.caption = frame.caption;
+  base.bottom_border = frame.bottom;
+  return base;
+}
+
+EdgeRect edges_of(const client_platform::WindowRect& rect) {
+  return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
 }
 
 void note_pack(const client_platform::PresentResult& opened, std::string_view which) {
@@ -221,7 +224,7 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   // 4. The connection at start.
   std::optional<client_link::NetLink> link;
   if (connecting && !refusal) {
-    auto connected = connect_at_start(config, *shared);
+    auto connected = connect_session_link(config, *shared, login_stamp_now());
     if (!connected) {
       return std::unexpected(std::move(connected.error()));
     }
@@ -353,9 +356,10 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   app->diagnostics.slow_frame_threshold_ms = threshold;
   app->config = std::move(config);
 
-  // 16. A refusal of the world's data ends the session before the first frame; the session's
-  // end is the session road's, which takes the refusal kept here.
-  session.refusal_at_start = std::move(refusal);
+  // 16. A refused world's data ends the session before the first frame.
+  if (refusal) {
+    app->end_session_refused(*refusal);
+  }
 
   // 17.
   return app;

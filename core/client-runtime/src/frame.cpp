@@ -98,6 +98,7 @@ void pace(Platform& platform) {
 
 bool App::frame_with_drawing(Shell& shell, bool draw) {
   FrameSpans spans = FrameSpans::begin(frames_presented() + 1, *frame.phase_time);
+  ++frame.frame_number;
   frame.teleport_delivery_start.reset();
   if (frame.fixed_step_event_limit) {
     frame.fixed_step_events = 0;
@@ -110,6 +111,7 @@ bool App::frame_with_drawing(Shell& shell, bool draw) {
   events.recycle(events.drain_frame());
 
   open_phase(spans, events, FrameStep::UiQueue);
+  ui_queue_phase(shell);
 
   open_phase(spans, events, FrameStep::Clock);
   sample_clock(frame, platform);
@@ -148,17 +150,26 @@ bool App::frame_with_drawing(Shell& shell, bool draw) {
   }
 
   open_phase(spans, events, FrameStep::Network);
+  read_network();
   if (connection_failed(session)) {
     return stop(platform, frame);
   }
+  if (!connect_failure_use_time()) {
+    return false;
+  }
+  deliver_session_events(shell, frame.timer.time.value);
 
   open_phase(spans, events, FrameStep::LoginEvents);
+  login_events_phase(shell);
   open_phase(spans, events, FrameStep::Packets);
+  packets_phase();
   open_phase(spans, events, FrameStep::AssetCache);
+  cache_queue(shell);
   open_phase(spans, events, FrameStep::Ui);
   // What the chosen world published since the last frame.
   take_published();
   open_phase(spans, events, FrameStep::World);
+  world_object_queue(shell);
 
   if (draw && !draw_frame(platform, frame, world, diagnostics, config, shell, spans)) {
     frame.run_state = RunState::Stopped;
@@ -174,7 +185,7 @@ bool App::frame_with_drawing(Shell& shell, bool draw) {
   if (session.login_progress == 3) {
     return stop(platform, frame);
   }
-  // A session end asked for while the launcher screens are in use is the session road's, here.
+  // A session end asked for while the launcher screens are in use is the session's lifecycle's.
   if (config.frames && frames_presented() >= *config.frames) {
     return stop(platform, frame);
   }

@@ -1,7 +1,12 @@
+#include <ostrel/client-net/runtime.hpp>
 #include <ostrel/client-platform/text.hpp>
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
+#include <ostrel/primitives/le.hpp>
 #include <ostrel/primitives/record_form.hpp>
+
+#include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -19,6 +24,42 @@ void write_form(std::string& out, const StoreFiles& files) {
 
 NullObjectStream::NullObjectStream() {
   client_platform::install(world_);
+}
+
+std::vector<client_net::CreatedObject> NullObjectStream::apply_event_with_dispatch(
+    const client_net::SessionEvent& event, DispatchContext& /*context*/) {
+  namespace ev = client_net::event;
+  if (std::holds_alternative<ev::OrderingReset>(event)) {
+    objects_.clear();
+    return {};
+  }
+  const auto* message = std::get_if<ev::WorldObjectMessage>(&event);
+  if (message == nullptr) {
+    return {};
+  }
+  if (std::optional<client_net::CreatedObject> created = client_net::creation_of(*message)) {
+    objects_[created->id] = created->instance;
+    return {*created};
+  }
+  // Item_DeleteObject: the object, then its instance stamp.
+  if (message->opcode == 0xF747 && message->body.size() >= 4) {
+    const primitives::ObjectId id{primitives::le::u32(message->body, 0)};
+    if (objects_.erase(id) > 0) {
+      retired_.push_back(id);
+    }
+  }
+  return {};
+}
+
+std::vector<primitives::ObjectId> NullObjectStream::retire_session_instances(
+    client_net::SessionCore* /*session*/) {
+  return std::exchange(retired_, {});
+}
+
+client_net::CreatedObject NullObjectStream::presence(primitives::ObjectId object,
+                                                     std::uint16_t instance) const {
+  const bool known = objects_.contains(object);
+  return {object, instance, known, known};
 }
 
 namespace {
@@ -125,6 +166,81 @@ std::expected<void, world_data::WorldError> RecordingWorldPresentation::load_wor
 
 SceneMutPort* RecordingWorldPresentation::scene_mut(WorldStatePort&) {
   return loaded_ ? &scene_ : nullptr;
+}
+
+void RecordingScene::release_held_landscape() {
+  if (journal_) {
+    journal_->push_back("scene.release_held_landscape");
+  }
+}
+
+const client_platform::Scene* RecordingWorldPresentation::scene(const WorldStatePort&) const {
+  return drawn_scene;
+}
+
+std::uint32_t RecordingWorldPresentation::release_world(WorldStatePort& state) {
+  note_.note(fmt::format("world_presentation.release_world {}", released_slots));
+  if (auto* recorded = dynamic_cast<RecordingWorldState*>(&state)) {
+    recorded->world = false;
+    recorded->character = false;
+  }
+  return released_slots;
+}
+
+std::expected<void, world_data::WorldError> RecordingWorldPresentation::sync_objects(
+    const std::shared_ptr<const dat::RetailDatStore>&, ObjectStreamPort&, WorldStatePort&) {
+  note_.note("world_presentation.sync_objects");
+  if (sync_failure) {
+    return std::unexpected(*sync_failure);
+  }
+  return {};
+}
+
+void RecordingObjectStream::apply_event(const client_net::SessionEvent& event, double now) {
+  note_.note(fmt::format("object_stream.apply_event {} at {}", primitives::to_form(event), now));
+}
+
+void RecordingObjectStream::end_session() {
+  note_.note("object_stream.end_session");
+}
+
+void RecordingObjectStream::use_store(std::shared_ptr<const dat::RetailDatStore> next,
+                                      world_data::CommandNumbering) {
+  note_.note("object_stream.use_store");
+  store = std::move(next);
+}
+
+void RecordingObjectStream::sync_physics_at(const dat::RetailDatStore&, WorldStatePort&,
+                                            double now) {
+  note_.note(fmt::format("object_stream.sync_physics_at {}", now));
+}
+
+void RecordingObjectStream::release_physics_world() {
+  note_.note("object_stream.release_physics_world");
+}
+
+void RecordingWorldState::adopt_server_id(primitives::ObjectId id) {
+  note_.note(fmt::format("world_state.adopt_server_id 0x{:08X}", id.value));
+}
+
+void RecordingAudio::end_world() {
+  note_.note("audio.end_world");
+}
+
+void RecordingMovement::clear_all_commands() {
+  note_.note("movement.clear_all_commands");
+}
+
+void RecordingTravel::end_session() {
+  note_.note("travel.end_session");
+}
+
+void RecordingInteraction::set_extensions(std::vector<std::string> extensions) {
+  note_.note(fmt::format("interaction.set_extensions {}", extensions.size()));
+}
+
+void RecordingInteraction::on_end_character_session() {
+  note_.note("interaction.on_end_character_session");
 }
 
 void RecordingAudio::set_focus(bool focused) {

@@ -57,6 +57,7 @@ std::expected<void, StartupError> App::start_shell(client_platform::Shell& shell
     cc::store::init();
     start_preferences();
     shell.set_ui_started();
+    session.ui_started = true;
     if (shell.has_character_session()) {
       shell.set_character_session_input_maps(false);
     }

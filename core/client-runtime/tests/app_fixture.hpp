@@ -179,7 +179,7 @@ class RecordingPresentation final : public client_platform::Presentation {
     return requests;
   }
   PresentResult load_first_pixel_scene() override { return call("load_first_pixel_scene", false); }
-  bool paces_teleport() const override { return false; }
+  bool paces_teleport() const override { return paces; }
   bool loading_destination() const override { return false; }
   PresentResult open_art_pack(const std::filesystem::path& path) override {
     return call("open_art_pack " + path.string(), false);
@@ -198,6 +198,7 @@ class RecordingPresentation final : public client_platform::Presentation {
   bool fail_wait_idle = false;
   bool fail_resize = false;
   bool hidden = false;
+  bool paces = false;
 
  private:
   PresentResult call(const std::string& what, bool fail) {
@@ -247,7 +248,9 @@ class RecordingShell final : public client_platform::Shell {
     note(journal_, fmt::format("shell.set_character_session_input_maps {}", in_world));
   }
   void bring_up_ui(client_platform::ShellRuntime&) override { note(journal_, "shell.bring_up_ui"); }
-  void session_ended(client_platform::ShellRuntime&) override {}
+  void session_ended(client_platform::ShellRuntime&) override {
+    note(journal_, "shell.session_ended");
+  }
   client_platform::shutdown::Outcome save_bindings() override {
     note(journal_, "shell.save_bindings");
     return bindings;

@@ -1,5 +1,6 @@
 #include "app_fixture.hpp"
 #include "dat_builder.hpp"
+#include "data_folder.hpp"
 #include "table_bytes.hpp"
 #include "temp_folder.hpp"
 
@@ -19,6 +20,7 @@ using dattest::Era;
 using dattest::RawDat;
 using primitives::DataId;
 using testing::count_of;
+using testing::DataFolder;
 using testing::RecordingShell;
 using testing::Seams;
 using testing::test_config;
@@ -56,42 +58,6 @@ Bytes with_spare_byte(Bytes b) {
   b.u8(0);
   return b;
 }
-
-// A data folder of the given era whose portal container holds the given records.
-class DataFolder {
- public:
-  DataFolder(Era era, const std::map<std::uint32_t, Bytes>& records) : era_(era) {
-    RawDat portal(era, 1024);
-    for (const auto& [id, bytes] : records) {
-      portal.add(id, bytes.data);
-    }
-    portal.finish();
-    RawDat cell(era, 256);
-    cell.finish();
-    if (era == Era::Modern) {
-      portal.save(folder_ / "client_portal.dat");
-      cell.save(folder_ / "client_cell_1.dat");
-      RawDat local(era, 1024);
-      local.finish();
-      local.save(folder_ / "client_local_English.dat");
-    } else {
-      portal.save(folder_ / "portal.dat");
-      cell.save(folder_ / "cell.dat");
-    }
-  }
-
-  SharedStore open() const {
-    auto store = era_ == Era::Modern ? dat::RetailDatStore::open_dir(folder_.path())
-                                     : dat::RetailDatStore::open_classic_dir(folder_.path());
-    EXPECT_TRUE(store) << store.error().message();
-    return std::make_shared<const dat::RetailDatStore>(std::move(*store));
-  }
-  const std::filesystem::path& path() const { return folder_.path(); }
-
- private:
-  Era era_;
-  dattest::TempFolder folder_;
-};
 
 std::map<std::uint32_t, Bytes> sound_records(std::string_view waves) {
   Bytes sound;

@@ -11,6 +11,7 @@
 #include <ostrel/primitives/ids.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,13 +21,18 @@ class SessionRuntime {
  public:
   virtual ~SessionRuntime() = default;
 
-  // Applies the events of one session call at once, in production order.
+  // Applies events in production order: the settle path hands them over one at a time.
   virtual void apply(std::vector<SessionEvent> events) = 0;
   // The objects created since the last call, in creation order.
   virtual std::vector<CreatedObject> take_created() = 0;
   // The objects retired since the last call.
   virtual std::vector<ObjectId> take_retired() = 0;
 };
+
+// The object and instance stamp of an object creation (Item_CreateObject): its id, then the
+// visual and physics descriptions, as the world-object dispatch reads them; none for any
+// other message or one that does not read.
+std::optional<CreatedObject> creation_of(const event::WorldObjectMessage& message);
 
 // Keeps every event it is given and runs a minimal object stream: a delivered object
 // creation creates the object (weenie and physics, with the creation's instance stamp),
@@ -38,7 +44,8 @@ class RecordingRuntime final : public SessionRuntime {
   std::vector<ObjectId> take_retired() override;
 
   std::vector<SessionEvent> applied;
-  // How many apply calls there were: one per session call that produced events.
+  // How many apply calls there were: one per event the settle path applied, and one per
+  // batch the network and world phases handed over whole.
   std::size_t batches = 0;
   // The objects alive in this runtime, with their instance stamps.
   std::unordered_map<ObjectId, std::uint16_t> alive;

@@ -15,6 +15,7 @@
 #include <ostrel/client-contract/ui_request.hpp>
 #include <ostrel/client-platform/present_error.hpp>
 #include <ostrel/client-platform/window.hpp>
+#include <ostrel/primitives/frame.hpp>
 #include <ostrel/primitives/ids.hpp>
 
 #include <cstdint>
@@ -56,6 +57,31 @@ struct SceneCensus {
 
 void write_form(std::string& out, const SceneCensus& census);
 
+// How a view projects: the vertical field of view (radians), the aspect, the near and far
+// planes and the viewport size.
+struct ViewParams {
+  float fov_y_rad = 1.2736186F;
+  float aspect = 1.3333F;
+  float near_plane = 0.1F;
+  float far_plane = 4000.0F;
+  std::uint32_t width = 800;
+  std::uint32_t height = 600;
+  friend bool operator==(const ViewParams&, const ViewParams&) = default;
+};
+
+// The drawn world as picking and the screen marks read it. All frames are in the scene's one
+// common space.
+class PickScene {
+ public:
+  virtual ~PickScene() = default;
+
+  // The eye: its origin is the eye point; its rotation turns +y into the view direction, +x
+  // to the right and +z up.
+  virtual primitives::Frame viewer() const = 0;
+  // The vertical field of view in radians for a drawing surface of that size.
+  virtual float fov_y_rad(std::uint32_t width, std::uint32_t height) const = 0;
+};
+
 // Reading the drawn world.
 class Scene {
  public:
@@ -65,6 +91,10 @@ class Scene {
   virtual std::uint64_t server_object_count() const = 0;
   // Blocks near the viewer are still loading.
   virtual bool loading_near_viewer() const = 0;
+  // The view's parameters for a drawing surface of that size.
+  virtual ViewParams view_params(std::uint32_t width, std::uint32_t height) const = 0;
+  // The scene as picking reads it.
+  virtual const PickScene& as_pick_scene() const = 0;
 };
 
 // Changing how the drawn world looks.

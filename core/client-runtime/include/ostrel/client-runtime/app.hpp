@@ -40,6 +40,8 @@
 #include <ostrel/data-sets/ddd.hpp>
 #include <ostrel/data-sets/refusal.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/position.hpp>
+#include <ostrel/protocol/data_messages.hpp>
 #include <ostrel/world-data/dat_anim_assets.hpp>
 
 #include <array>
@@ -47,10 +49,13 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -147,6 +152,8 @@ struct FrameState {
   // 1: a run without a session to start; 2: every other run.
   std::uint8_t start_mode = 2;
   bool preferences_started = false;
+  // Counts the frames begun.
+  std::uint64_t frame_number = 0;
   // The session-event delivery's per-frame budgets.
   std::optional<double> teleport_delivery_start;
   std::optional<std::uint32_t> fixed_step_event_limit;
@@ -171,8 +178,6 @@ struct SessionRoad {
   std::optional<data_sets::EndSummary> pending_logon_record;
   // The store handed in to bring-up, if any.
   SharedStore adopted_store;
-  // The refusal of the world's data noted at bring-up, for the session's end.
-  std::optional<data_sets::Refusal> refusal_at_start;
   client_net::PositionReporter position_reporter;
   // What the pre-game screens read.
   client_contract::PregameView pregame;
@@ -186,8 +191,39 @@ struct SessionRoad {
   client_link::StartThread start_thread = client_link::detached_threads();
   client_link::published::Wait fetch_wait;
   std::unique_ptr<PopulationListener> population_listener;
-  // 3: the scripted or automatic login finished.
+  // 0 idle, 1 entering the world, 2 logging off, 3 finished: the run ends.
   std::uint8_t login_progress = 0;
+
+  // The session-event delivery: the hold after the player appeared (frame number, instant),
+  // the events delivered since start and the environment option's last answer.
+  std::optional<std::pair<std::uint64_t, double>> delivery_hold;
+  std::uint64_t session_events_delivered = 0;
+  std::uint8_t environment_flag = 0;
+  // What the login handling logged last of the link, so that each change is logged once; a
+  // network error of 0xFF is none.
+  std::optional<client_link::LinkStatus> last_link_status;
+  std::uint32_t last_rejected_datagrams = 0;
+  std::uint8_t last_net_error = 0xFF;
+  // The frame-clock time the session became playable.
+  std::optional<double> in_world_since;
+  // The game UI runs: the shell start started it.
+  bool ui_started = false;
+  // The hold key's default now differs from the one in force.
+  bool hold_key_changed = false;
+  // The data exchange: 0 before the interrogation was answered, 1 answered, 2 refused at the
+  // patch's begin, 3 begun, 4 ended.
+  std::uint8_t patch_phase = 0;
+  // The server ended its data exchange.
+  bool data_exchange_finished = false;
+  // An overlay manifest adopted a new store: the game tables are reloaded at the end of the
+  // login handling's call.
+  bool tables_reload_due = false;
+  // The patch events for the pre-game screens, until the UI phase moves them.
+  std::vector<client_contract::DddEvent> ddd_events;
+  // The character-screen actions asked to enter the world or to create a character, with the
+  // one-byte value beside the request (0xFF: none).
+  bool character_request_pending = false;
+  std::uint8_t character_request_value = 0xFF;
 };
 
 // The world, what is drawn of it and heard, and the layers the player acts through.
@@ -203,8 +239,15 @@ struct WorldSide {
   std::unique_ptr<InteractionPort> interaction;
   std::unique_ptr<DialogPort> dialogs;
   std::unique_ptr<HudPort> hud;
+  // The kept scene configuration and the working one the view shows.
   std::optional<client_config::SceneConfig> static_scene;
   std::optional<client_config::SceneConfig> static_view;
+  // The landscape is held: it is released at the next world teardown so that it loads again.
+  bool landscape_hold = false;
+  // The game time the view last started over at; the marks it keeps per world.
+  double view_time_mark = 0.0;
+  std::optional<double> view_landblock_mark;
+  std::optional<double> view_loading_mark;
   // Shared with the scene; default at bring-up.
   std::shared_ptr<EnvironmentOverride> environment_override =
       std::make_shared<EnvironmentOverride>();
@@ -256,6 +299,46 @@ struct Host {
       device_presentation;
   std::function<std::optional<std::string>(std::string_view name)> variable;
 };
+
+// The launcher's hand-over of a world to play.
+struct SessionStart {
+  std::string host;
+  std::string account;
+  // A secret.
+  std::string password;
+  std::filesystem::path dat_dir;
+  // Applied in order.
+  std::vector<std::pair<std::string, std::string>> world_switches;
+  std::optional<std::filesystem::path> classic_dat_dir;
+  std::optional<std::string> plugin_policy;
+  std::uint16_t port = 0;
+};
+
+// A world position as the window shows it: pixels from the window's top left, and a depth in
+// [0, 1].
+struct ScreenPoint {
+  float x = 0.0F;
+  float y = 0.0F;
+  float depth = 0.0F;
+  friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+// Connects the configured world's link: the 1999 form with the store's login iterations, or
+// the later form with the login stamp and then the logon version.
+std::expected<client_link::NetLink, StartupError> connect_session_link(
+    const client_config::Config& config, const dat::RetailDatStore& store,
+    std::uint32_t login_stamp);
+
+// The Unix time in milliseconds truncated to 32 bits; 0 when the clock cannot be read.
+std::uint32_t login_stamp_now();
+
+// The number of significant bits: 0 for 0, 1 for 1, 2 for 2 and 3, and so on.
+std::uint64_t bit_length(std::uint64_t value);
+
+// Whether a census equals the kept one, which holds the moved and motions counts (the tenth
+// and eleventh) as their bit lengths: those two are compared by bit length, the rest exactly.
+bool same_census(const std::array<std::uint64_t, 13>& kept,
+                 const std::array<std::uint64_t, 13>& now);
 
 // The environment variable's value; none when unset.
 std::optional<std::string> process_variable(std::string_view name);
@@ -344,6 +427,99 @@ class App final : public client_platform::ShellRuntime {
   // The frame's poll: published places into the pregame view, portals to travel.
   void take_published();
 
+  // --- The session road (session_phases.cpp, delivery.cpp, logon.cpp) ---
+  // Phase 0: the session's UI queue, the interaction layer's systems and the target notice.
+  void ui_queue_phase(client_platform::Shell& shell);
+  // Phase 3 after the failure check: the socket, the link's status and the server's time.
+  // False when the run ends.
+  void read_network();
+  // Turns a new network error of the link into a connection failure; false when the run
+  // ends with it.
+  bool connect_failure_use_time();
+  // Phase 4: the Logon queue, the HUD's events, the patch stream and the login handling.
+  void login_events_phase(client_platform::Shell& shell);
+  // The bulk patch stream's records within the work budget.
+  void apply_bulk_records();
+  // Phase 5: the packet layer's datagrams.
+  void packets_phase();
+  // The session's ClientCache queue, first step of the asset-cache phase.
+  void cache_queue(client_platform::Shell& shell);
+  // The session's world-object queue, in the world phase.
+  void world_object_queue(client_platform::Shell& shell);
+
+  // Delivers the events waiting in the App and those the link's session produced, one at a
+  // time, depth first.
+  void deliver_session_events(client_platform::Shell& shell, double now);
+  // The same over a session given (none: no session).
+  void deliver_session_events_over(client_platform::Shell& shell, double now,
+                                   client_net::SessionCore* session);
+  // The login handling of delivered events.
+  void process_logon_event_queue(client_platform::Shell& shell,
+                                 std::vector<client_net::SessionEvent> events);
+  // The HUD model's application of events; answers the new chat lines.
+  std::vector<std::string> apply_hud_events(std::span<const client_net::SessionEvent> events,
+                                            double now);
+  // The player-teleport step.
+  void player_teleport_use_time(client_platform::Shell& shell);
+  // --- Sessions (lifecycle.cpp) ---
+  // Prepares the client for the start's world and connects its link.
+  std::expected<void, StartupError> begin_session(client_platform::Shell& shell,
+                                                  const SessionStart& start);
+  // Ends what ran before, makes the world's configuration, keeps or reopens the data files,
+  // makes the data patcher anew and starts the fetches of what the world publishes.
+  std::expected<void, StartupError> prepare_session(client_platform::Shell& shell,
+                                                    const SessionStart& start);
+  // Logs off and returns every per-session part to its state before the session; the shell
+  // is told last. Never fails; without a link it skips the log-off.
+  void end_session(client_platform::Shell& shell);
+  // The launcher's switch of data folders; nothing while a session runs or when the folders
+  // are the configured ones (compared as paths).
+  std::expected<void, StartupError> use_data_files(
+      const std::filesystem::path& dat_dir,
+      const std::optional<std::filesystem::path>& classic_dat_dir);
+  // Installs a newly opened store into every part that holds one, and counts the change in
+  // the store generation.
+  void adopt_store_into(SharedStore store);
+
+  // --- The data exchange (ddd.cpp) ---
+  // One data-download event of the login handling.
+  void handle_ddd_event(const client_net::DddEvent& event);
+  // The interrogation: the high-resolution grant, the answer with its iteration lists, the
+  // patch's phase and the first patch event.
+  void ddd_interrogation(const client_net::ddd::Interrogation& interrogation);
+  void ddd_begin(const protocol::DddBeginDdd& begin);
+  void ddd_data(const protocol::DddData& data);
+  void ddd_error(const protocol::DddError& error);
+  void ddd_end();
+  void ddd_patchtime_pending();
+  // The world's overlay laid again over the base files it was made over.
+  void ddd_overlay_manifest(const protocol::DddOverlayManifest& manifest);
+  // Starts the bulk stream at the server's address, or declines it.
+  void ddd_bulk_offer(const protocol::DddBulkOffer& offer);
+  // The after-steps at the end of the login handling's call: the tables reloaded after a
+  // manifest, the exchange's summary with the reopened store, and the refusal's session end.
+  // True when the refusal step ran, so that the automatic entry does not run in that call.
+  bool finish_ddd_exchange();
+  // The store reopened over the patched files and handed to every holder, the tables
+  // reloaded and the world built again.
+  void invalidate_after_ddd(const std::set<data_sets::Slot>& changed);
+  // Ends the session because the world's data is refused, with its text on the disconnected
+  // screen.
+  void end_session_refused(const data_sets::Refusal& refusal);
+
+  // --- The world view (world_view.cpp) ---
+  // Mirrors the object stream's objects into the presentation, updates the character, and
+  // logs the object census when it changed and its gate is open.
+  void sync_objects();
+  // Tears the drawn world down and returns the view state to where it was at bring-up.
+  void reset_world_view();
+  // A world position on the window with a depth value; none without a world, behind or too
+  // close to the viewer, or outside the game viewport.
+  std::optional<ScreenPoint> screen_point_depth(const primitives::Position& position,
+                                                float depth_bias) const;
+  // Presses or releases the mouse-look button.
+  void mouse_look_button(bool pressed);
+
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);
   // Writes the window's place and size into the preferences being saved.
@@ -355,6 +531,8 @@ class App final : public client_platform::ShellRuntime {
 
   client_config::Config config;
   SharedStore store;
+  // Counts the stores adopted; only grows.
+  std::uint64_t store_generation = 0;
   // The configured client size the run started with.
   client_config::Size starting_size;
 

@@ -17,16 +17,22 @@
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/render_prefs.hpp>
 #include <ostrel/client-contract/fidelity.hpp>
+#include <ostrel/client-contract/teleport_anim.hpp>
 #include <ostrel/client-model/character/spell_components.hpp>
 #include <ostrel/client-model/objects/world.hpp>
+#include <ostrel/client-net/events.hpp>
+#include <ostrel/client-net/session.hpp>
+#include <ostrel/client-platform/present.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
+#include <ostrel/world-data/command_numbering.hpp>
 #include <ostrel/world-data/error.hpp>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -34,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +57,43 @@ struct StoreFiles {
 
 void write_form(std::string& out, const StoreFiles& files);
 
+// Where the player's character stands: its cell and its place in the cell's frame.
+struct CharacterPlace {
+  std::uint32_t cell = 0;
+  std::array<float, 3> origin{};
+  friend bool operator==(const CharacterPlace&, const CharacterPlace&) = default;
+};
+
+// What the selection of one delivered event reads: where the character stands (none without
+// a world or a character) and how far around it objects are noticed.
+struct SelectionGeometry {
+  std::optional<CharacterPlace> place;
+  float notice_radius = 25.0F;
+  friend bool operator==(const SelectionGeometry&, const SelectionGeometry&) = default;
+};
+
+// 75 around a character in an outdoor cell (the cell index, the id's low 16 bits, below
+// 0x100); 25 in an interior cell or without a character.
+SelectionGeometry selection_geometry(std::optional<CharacterPlace> place);
+
+// An object the object stream tells the interaction layer and the HUD about.
+struct ObjectNotice {
+  primitives::ObjectId object;
+  std::uint32_t kind = 0;
+  friend bool operator==(const ObjectNotice&, const ObjectNotice&) = default;
+};
+
+using NoticeSink = std::function<void(const ObjectNotice&)>;
+
+// What the object stream applies one session event with.
+struct DispatchContext {
+  SelectionGeometry selection;
+  double now = 0.0;
+  // Called for each object notice the event gives: the interaction layer, then the HUD.
+  NoticeSink on_notice;
+};
+class WorldStatePort;
+
 // The object stream, which owns the session's game model, and the objects' physics.
 class ObjectStreamPort {
  public:
@@ -59,9 +103,53 @@ class ObjectStreamPort {
   virtual const client_model::World& world() const = 0;
   // The player dispatches waiting to be applied.
   virtual std::uint64_t pending_player_dispatches() const = 0;
+
+  // Applies one session event; answers the objects it created, in creation order.
+  virtual std::vector<client_net::CreatedObject> apply_event_with_dispatch(
+      const client_net::SessionEvent& /*event*/, DispatchContext& /*context*/) {
+    return {};
+  }
+  // Sends the requests the model recorded, through the session when there is one.
+  virtual void drain_pending_requests(client_net::SessionCore* /*session*/) {}
+  // The objects whose instances ended since the last call.
+  virtual std::vector<primitives::ObjectId> retire_session_instances(
+      client_net::SessionCore* /*session*/) {
+    return {};
+  }
+  // What the model holds of an object it created.
+  virtual client_net::CreatedObject presence(primitives::ObjectId object,
+                                             std::uint16_t instance) const {
+    return {object, instance, world().weenie(object) != nullptr,
+            world().physics(object) != nullptr};
+  }
+  // The time the stream applies events at.
+  virtual void set_clock(double /*now*/) {}
+  // While set, received positions and creations apply to the player's own object too.
+  virtual void set_player_control(bool /*on*/) {}
+  // The position updates applied so far.
+  virtual std::uint64_t received_positions() const { return 0; }
+  virtual std::vector<ObjectNotice> take_notices() { return {}; }
+  // The counts the object census reads, in the census's order: created, merged, recreated,
+  // removed, moved, motions, parent events, out of a container.
+  using Counters = std::array<std::uint64_t, 8>;
+  virtual Counters counters() const { return {}; }
+  // Applies one session event at the game time `now`.
+  virtual void apply_event(const client_net::SessionEvent& /*event*/, double /*now*/) {}
+  // Forgets everything of the session's world.
+  virtual void end_session() {}
+  // The store it reads, with the motion command numbering inferred from it.
+  virtual void use_store(std::shared_ptr<const dat::RetailDatStore> /*store*/,
+                         world_data::CommandNumbering /*numbering*/) {}
+  // The objects of the cells around the character enter or leave its physics world.
+  virtual void sync_physics_at(const dat::RetailDatStore& /*store*/, WorldStatePort& /*state*/,
+                               double /*now*/) {}
+  // The objects' physics releases its world.
+  virtual void release_physics_world() {}
 };
 
 // A real model, with the host's text encoding installed, to which nothing is ever applied.
+// It keeps only which objects the server created (and has not deleted since), so that what
+// waits in the session for an object is let through as in a client with a world.
 class NullObjectStream final : public ObjectStreamPort {
  public:
   NullObjectStream();
@@ -70,8 +158,17 @@ class NullObjectStream final : public ObjectStreamPort {
   const client_model::World& world() const override { return world_; }
   std::uint64_t pending_player_dispatches() const override { return 0; }
 
+  std::vector<client_net::CreatedObject> apply_event_with_dispatch(
+      const client_net::SessionEvent& event, DispatchContext& context) override;
+  std::vector<primitives::ObjectId> retire_session_instances(
+      client_net::SessionCore* session) override;
+  client_net::CreatedObject presence(primitives::ObjectId object,
+                                     std::uint16_t instance) const override;
+
  private:
   client_model::World world_;
+  std::map<primitives::ObjectId, std::uint16_t> objects_;
+  std::vector<primitives::ObjectId> retired_;
 };
 
 // The world around the viewer, with the player's character inside it, and the environment
@@ -83,6 +180,14 @@ class WorldStatePort {
   // A world was entered, explored or loaded as a static scene.
   virtual bool has_world() const = 0;
   virtual bool has_character() const = 0;
+  // Where the character stands; none without a world or a character.
+  virtual std::optional<CharacterPlace> character_place() const { return std::nullopt; }
+  // The portal next to the player, how far; none when there is none.
+  virtual std::optional<float> portal_at() const { return std::nullopt; }
+  // The landblock (x, y) the world's scene coordinates are measured from.
+  virtual std::pair<std::int32_t, std::int32_t> origin_block() const { return {0, 0}; }
+  // The character takes the player's server id.
+  virtual void adopt_server_id(primitives::ObjectId /*id*/) {}
 };
 
 class NullWorldState final : public WorldStatePort {
@@ -108,6 +213,8 @@ class SceneMutPort {
   virtual ~SceneMutPort() = default;
 
   virtual void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) = 0;
+  // Releases a held landscape so that it loads again.
+  virtual void release_held_landscape() {}
 };
 
 // What the presentation does over the runtime's world state.
@@ -123,6 +230,19 @@ class WorldPresentationPort {
       WorldStatePort& state) = 0;
   // The scene drawn over the world state, or none.
   virtual SceneMutPort* scene_mut(WorldStatePort& state) = 0;
+  // The drawn scene read over the world state, or none.
+  virtual const client_platform::Scene* scene(const WorldStatePort& /*state*/) const {
+    return nullptr;
+  }
+  // Frees the world's resources; the world state then holds no world. How many texture slots
+  // were released.
+  virtual std::uint32_t release_world(WorldStatePort& /*state*/) { return 0; }
+  // Mirrors the object stream's objects into the drawn world.
+  virtual std::expected<void, world_data::WorldError> sync_objects(
+      const std::shared_ptr<const dat::RetailDatStore>& /*store*/, ObjectStreamPort& /*objects*/,
+      WorldStatePort& /*state*/) {
+    return {};
+  }
 };
 
 // A presentation that draws nothing: it builds no world and has no scene.
@@ -155,6 +275,9 @@ class AudioPort {
   virtual void release_table_waves(primitives::DataId /*id*/) {}
   virtual void create_table_waves(const dat::RetailDatStore& /*store*/, primitives::DataId /*id*/) {
   }
+  // The world's sounds stop.
+  virtual void end_world() {}
+  virtual void play_ui_sound(primitives::DataId /*table*/, std::uint32_t /*sound*/) {}
 };
 
 // What the shell start makes the audio with.
@@ -184,6 +307,16 @@ class MovementPort {
   virtual void lose_keyboard_focus() = 0;
   // Held steering takes effect again once the focus returns.
   virtual void steer_held_again() = 0;
+
+  // 2 while the server steers the player; the object stream applies positions to the player
+  // only while it is not 2.
+  virtual std::uint32_t control_state() const { return 0; }
+  virtual void clear_all_commands() {}
+  // The hold key: the character's default, the one in force, and whether it goes out.
+  virtual void set_default_hold_key(bool /*run*/) {}
+  virtual void clear_current_hold_key() {}
+  virtual bool current_hold_key() const { return false; }
+  virtual void mark_hold_key_for_sending() {}
 };
 
 class NullMovement final : public MovementPort {
@@ -192,11 +325,24 @@ class NullMovement final : public MovementPort {
   void steer_held_again() override {}
 };
 
-// The teleport state and explore mode. Bring-up, the frame and shutdown only make and release
-// it.
+// The teleport state and explore mode.
 class TeleportPort {
  public:
   virtual ~TeleportPort() = default;
+
+  virtual void apply_events(std::span<const client_net::SessionEvent> /*events*/) {}
+  // The player's object id once the state learnt it; reset with the state.
+  virtual std::optional<primitives::ObjectId> player_id() const { return std::nullopt; }
+  // The portal-space animation.
+  virtual const client_contract::TeleportAnim& anim() const { return anim_; }
+  // Set by a player-teleport message until the player is seen arriving.
+  virtual void clear_arrival() {}
+  virtual void set_portal_distance(std::optional<float> /*distance*/) {}
+  // The player-teleport step of a delivered event.
+  virtual void player_teleport_use_time(double /*now*/) {}
+
+ private:
+  client_contract::TeleportAnim anim_;
 };
 
 class NullTeleport final : public TeleportPort {};
@@ -210,6 +356,8 @@ class TravelPort {
   // The portals the world publishes, as a text; travel without a planner ignores them.
   virtual void set_published(std::string /*portals*/) {}
   virtual void forget_published() {}
+  // Ends travel's session; its status is made empty.
+  virtual void end_session() {}
 };
 
 class NullTravel final : public TravelPort {
@@ -237,6 +385,26 @@ class InteractionPort {
   // Serves the kept appraisals; with `final` they are written out.
   virtual void service_kept_appraisals(bool final) = 0;
   virtual InteractionTables& tables() = 0;
+
+  // The per-frame systems, which send the model's recorded requests the first time.
+  virtual void registered_systems_use_time(client_net::SessionCore* /*session*/, double /*now*/) {}
+  // The player is choosing a target.
+  virtual bool target_mode() const { return false; }
+  virtual void prepare_ui_dispatch(bool /*has_character*/, client_platform::Size /*size*/) {}
+  virtual void dispatch_object_notice(const ObjectNotice& /*notice*/) {}
+  virtual void apply_object_notices(std::vector<ObjectNotice> /*notices*/) {}
+  // The events of one delivery at the frame's boundary, with the notices they give.
+  virtual void apply_events_at_boundary(std::span<const client_net::SessionEvent> /*events*/,
+                                        const SelectionGeometry& /*selection*/,
+                                        const NoticeSink& /*on_notice*/) {}
+  virtual void dispatch_ui_selection_notices(bool /*has_character*/, double /*now*/) {}
+  virtual void on_end_character_session() {}
+  virtual void startup_quentar_chat_commands() {}
+  virtual void set_extensions(std::vector<std::string> /*names*/) {}
+  // The part of the window the game world is drawn in; none: the whole window.
+  virtual std::optional<client_platform::ViewportRect> game_viewport() const {
+    return std::nullopt;
+  }
 };
 
 class NullInteraction final : public InteractionPort {
@@ -290,6 +458,14 @@ class HudPort {
   virtual client_model::ComponentCatalogue component_catalogue() const { return {}; }
   virtual void show_era(const HudEra& /*era*/) {}
   virtual void set_world_rules(const primitives::WorldRules& /*rules*/) {}
+
+  // Applies the events at `now`, with its own waiting events; answers the new chat lines.
+  virtual std::vector<std::string> apply_events(
+      std::span<const client_net::SessionEvent> /*events*/, double /*now*/) {
+    return {};
+  }
+  virtual void on_object_notice(const ObjectNotice& /*notice*/) {}
+  virtual void set_account_has_expansion(bool /*on*/) {}
 };
 
 class NullHud final : public HudPort {};

@@ -38,8 +38,19 @@ class RecordingObjectStream final : public ObjectStreamPort {
   client_model::World& world() override { return stream_.world(); }
   const client_model::World& world() const override { return stream_.world(); }
   std::uint64_t pending_player_dispatches() const override { return pending; }
+  Counters counters() const override { return counts; }
+  void apply_event(const client_net::SessionEvent& event, double now) override;
+  void end_session() override;
+  void use_store(std::shared_ptr<const dat::RetailDatStore> store,
+                 world_data::CommandNumbering numbering) override;
+  void sync_physics_at(const dat::RetailDatStore& store, WorldStatePort& state,
+                       double now) override;
+  void release_physics_world() override;
 
   std::uint64_t pending = 0;
+  Counters counts{};
+  // The store it was last handed.
+  std::shared_ptr<const dat::RetailDatStore> store;
 
  private:
   ReleaseNote note_;
@@ -52,9 +63,12 @@ class RecordingWorldState final : public WorldStatePort {
 
   bool has_world() const override { return world; }
   bool has_character() const override { return character; }
+  std::pair<std::int32_t, std::int32_t> origin_block() const override { return origin; }
+  void adopt_server_id(primitives::ObjectId id) override;
 
   bool world = false;
   bool character = false;
+  std::pair<std::int32_t, std::int32_t> origin{0, 0};
 
  private:
   ReleaseNote note_;
@@ -66,6 +80,7 @@ class RecordingScene final : public SceneMutPort {
   explicit RecordingScene(PortJournal journal) : journal_(std::move(journal)) {}
 
   void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) override;
+  void release_held_landscape() override;
 
   std::shared_ptr<EnvironmentOverride> environment_override;
 
@@ -85,8 +100,21 @@ class RecordingWorldPresentation final : public WorldPresentationPort {
                                                          const client_config::SceneConfig& scene,
                                                          WorldStatePort& state) override;
   SceneMutPort* scene_mut(WorldStatePort& state) override;
+  const client_platform::Scene* scene(const WorldStatePort& state) const override;
+  // Answers `released_slots`; the world state then holds no world.
+  std::uint32_t release_world(WorldStatePort& state) override;
+  std::expected<void, world_data::WorldError> sync_objects(
+      const std::shared_ptr<const dat::RetailDatStore>& store, ObjectStreamPort& objects,
+      WorldStatePort& state) override;
 
   std::optional<world_data::WorldError> load_failure;
+  std::optional<world_data::WorldError> sync_failure;
+  // The scene read over the world state; none: no scene.
+  const client_platform::Scene* drawn_scene = nullptr;
+  std::uint32_t released_slots = 0;
+  // The scene is held as loaded, so that its writable form answers.
+  bool loaded() const { return loaded_; }
+  void hold_loaded() { loaded_ = true; }
   const RecordingScene& scene() const { return scene_; }
 
  private:
@@ -101,6 +129,7 @@ class RecordingAudio final : public AudioPort {
 
   void set_focus(bool focused) override;
   std::uint32_t own_seed() const override { return 1; }
+  void end_world() override;
 
  private:
   ReleaseNote note_;
@@ -112,6 +141,7 @@ class RecordingMovement final : public MovementPort {
 
   void lose_keyboard_focus() override;
   void steer_held_again() override;
+  void clear_all_commands() override;
 
  private:
   ReleaseNote note_;
@@ -130,6 +160,7 @@ class RecordingTravel final : public TravelPort {
   RecordingTravel(PortJournal journal, StoreFiles files);
 
   const StoreFiles& store_files() const override { return files_; }
+  void end_session() override;
 
  private:
   ReleaseNote note_;
@@ -142,6 +173,11 @@ class RecordingInteraction final : public InteractionPort {
 
   void service_kept_appraisals(bool final) override;
   InteractionTables& tables() override { return tables_; }
+  void set_extensions(std::vector<std::string> extensions) override;
+  void on_end_character_session() override;
+  std::optional<client_platform::ViewportRect> game_viewport() const override { return viewport; }
+
+  std::optional<client_platform::ViewportRect> viewport;
 
  private:
   ReleaseNote note_;
