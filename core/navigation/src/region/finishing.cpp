@@ -351,6 +351,7 @@ void Finishing::make_ground() {
     g.walkable.words.assign(words, 0);
     g.object_blocked.words.assign(words, 0);
     g.deep.words.assign(words, 0);
+    g.heights.assign(static_cast<std::size_t>(area), 0.0F);
   }
   if (taken) {
     g.blocks = std::move(*taken);

@@ -44,6 +44,9 @@ bool Finishing::alone(std::size_t node, float tolerance) const {
   if (!index || !ground->walkable.test(*index) || ground->excluded.contains(*index)) {
     return true;
   }
+  if (*index < ground->heights.size()) {
+    return std::fabs(ground->heights[*index] - self.z) > tolerance;
+  }
   const auto sample = terrain_at(ground->blocks, base_block.first, base_block.second, self.x,
                                  self.y, agent.cell_size);
   return !sample || std::fabs(sample->z - self.z) > tolerance;
@@ -56,6 +59,9 @@ bool Finishing::classify(Ground& g, std::int32_t x, std::int32_t y, std::uint32_
       terrain_at(g.blocks, base_block.first, base_block.second, x, y, agent.cell_size);
   if (!sample) {
     return false;
+  }
+  if (index < g.heights.size()) {
+    g.heights[index] = sample->z;
   }
   if (sample->all_water || (!agent.wade && sample->water_depth > kDeepWater)) {
     ++stats.ground_water;

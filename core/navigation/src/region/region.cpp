@@ -135,6 +135,9 @@ std::tuple<std::int32_t, std::int32_t, float> Region::column_and_z(PlaceId place
   const auto w = static_cast<std::uint32_t>(ground->width);
   const auto x = static_cast<std::int32_t>(static_cast<std::int64_t>(ground->origin_x) + k % w);
   const auto y = static_cast<std::int32_t>(static_cast<std::int64_t>(ground->origin_y) + k / w);
+  if (k < ground->heights.size()) {
+    return {x, y, ground->heights[k]};
+  }
   const auto sample =
       terrain_at(ground->blocks, base_block.first, base_block.second, x, y, cell_size);
   return {x, y, sample ? sample->z : 0.0F};

@@ -129,6 +129,9 @@ struct Ground {
   // Walkable, under deep water.
   Bits deep;
   std::set<std::uint32_t> excluded;
+  // The terrain's height under every column, by grid index (0 where no terrain lies); a grid
+  // without them reads the heights from its blocks.
+  std::vector<float> heights;
   BlockMap blocks;
   std::int32_t origin_x = 0;
   std::int32_t origin_y = 0;
