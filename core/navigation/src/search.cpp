@@ -58,14 +58,60 @@ Book::Book(const Region& region) {
     costs_.assign(region.nodes.size(), kInfinity);
     came_.assign(region.nodes.size(), kNoPlace);
     closed_.assign(region.nodes.size(), 0);
+    return;
   }
+  const auto limit = [](std::uint64_t n) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, ~kTerrainPlace));
+  };
+  const auto pages = [](std::uint32_t n) {
+    return (static_cast<std::size_t>(n) + (std::size_t{1} << kPageBits) - 1) >> kPageBits;
+  };
+  node_limit_ = limit(region.nodes.size());
+  node_pages_.resize(pages(node_limit_));
+  if (region.ground && region.ground->width > 0 && region.ground->height > 0) {
+    terrain_limit_ = limit(static_cast<std::uint64_t>(region.ground->width) *
+                           static_cast<std::uint64_t>(region.ground->height));
+    terrain_pages_.resize(pages(terrain_limit_));
+  }
+}
+
+const Book::Entry* Book::look(PlaceId place) const {
+  std::uint32_t index = 0;
+  if (const auto* pages = pages_of(*this, place, index)) {
+    const Page& page = (*pages)[index >> kPageBits];
+    if (page.empty()) {
+      return nullptr;
+    }
+    const Entry& e = page[index & ((1U << kPageBits) - 1)];
+    return e.touched ? &e : nullptr;
+  }
+  return sparse_.find(place);
+}
+
+Book::Entry& Book::touch(PlaceId place) {
+  std::uint32_t index = 0;
+  Entry* e = nullptr;
+  if (auto* pages = pages_of(*this, place, index)) {
+    Page& page = (*pages)[index >> kPageBits];
+    if (page.empty()) {
+      page.resize(std::size_t{1} << kPageBits);
+    }
+    e = &page[index & ((1U << kPageBits) - 1)];
+  } else {
+    e = &sparse_.get_or(place, Entry{});
+  }
+  if (!e->touched) {
+    e->touched = true;
+    ++touched_;
+  }
+  return *e;
 }
 
 float Book::cost(PlaceId place) const {
   if (dense_) {
     return place < costs_.size() ? costs_[place] : kInfinity;
   }
-  const Entry* e = sparse_.find(place);
+  const Entry* e = look(place);
   return e != nullptr ? e->cost : kInfinity;
 }
 
@@ -73,7 +119,7 @@ std::uint32_t Book::came(PlaceId place) const {
   if (dense_) {
     return place < came_.size() ? came_[place] : kNoPlace;
   }
-  const Entry* e = sparse_.find(place);
+  const Entry* e = look(place);
   return e != nullptr ? e->came : kNoPlace;
 }
 
@@ -81,7 +127,7 @@ bool Book::closed(PlaceId place) const {
   if (dense_) {
     return place < closed_.size() && closed_[place] != 0;
   }
-  const Entry* e = sparse_.find(place);
+  const Entry* e = look(place);
   return e != nullptr && e->closed;
 }
 
@@ -93,7 +139,7 @@ void Book::set(PlaceId place, std::uint32_t came, float cost) {
     }
     return;
   }
-  Entry& e = sparse_.get_or(place, Entry{});
+  Entry& e = touch(place);
   e.cost = cost;
   e.came = came;
 }
@@ -105,11 +151,11 @@ void Book::close(PlaceId place) {
     }
     return;
   }
-  sparse_.get_or(place, Entry{}).closed = true;
+  touch(place).closed = true;
 }
 
 std::size_t Book::entries() const {
-  return dense_ ? costs_.size() : sparse_.size();
+  return dense_ ? costs_.size() : touched_;
 }
 
 void OpenHeap::push(float key, std::uint32_t id) {

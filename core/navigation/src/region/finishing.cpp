@@ -351,6 +351,8 @@ void Finishing::make_ground() {
     g.walkable.words.assign(words, 0);
     g.object_blocked.words.assign(words, 0);
     g.deep.words.assign(words, 0);
+    const std::int64_t tiles = ((width + 15) / 16) * ((height + 15) / 16);
+    g.heights.reserve(static_cast<std::size_t>(tiles) * 256);
   }
   if (taken) {
     g.blocks = std::move(*taken);

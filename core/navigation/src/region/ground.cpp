@@ -44,6 +44,10 @@ bool Finishing::alone(std::size_t node, float tolerance) const {
   if (!index || !ground->walkable.test(*index) || ground->excluded.contains(*index)) {
     return true;
   }
+  const auto w = static_cast<std::uint32_t>(ground->width);
+  if (const float* kept = ground->kept_height(*index % w, *index / w)) {
+    return std::fabs(*kept - self.z) > tolerance;
+  }
   const auto sample = terrain_at(ground->blocks, base_block.first, base_block.second, self.x,
                                  self.y, agent.cell_size);
   return !sample || std::fabs(sample->z - self.z) > tolerance;
@@ -57,6 +61,7 @@ bool Finishing::classify(Ground& g, std::int32_t x, std::int32_t y, std::uint32_
   if (!sample) {
     return false;
   }
+  terrain_z = sample->z;
   if (sample->all_water || (!agent.wade && sample->water_depth > kDeepWater)) {
     ++stats.ground_water;
     return false;
@@ -98,7 +103,6 @@ bool Finishing::classify(Ground& g, std::int32_t x, std::int32_t y, std::uint32_
     g.deep.set(index);
     ++stats.ground_deep;
   }
-  terrain_z = sample->z;
   const float tolerance = 2.0F * std::max(agent.step_up, agent.step_down);
   alone_here = true;
   for (const FloorNode& node : column) {
@@ -134,6 +138,9 @@ bool Finishing::ground_cells(std::size_t& budget) {
     tile_patches.push_back(
         static_cast<std::uint32_t>(std::min<std::size_t>(patches.size(), 0xFFFFFFFFU)));
     TileScratch scratch;
+    // Reserved when the grid was made, so adding a tile copies none of the others.
+    const std::size_t kept = g.heights.size();
+    g.heights.resize(kept + scratch.height.size(), 0.0F);
     const auto t = static_cast<std::int64_t>(cursor);
     const std::int64_t gx0 = kTile * (t % tiles_x);
     const std::int64_t gy0 = kTile * (t / tiles_x);
@@ -152,7 +159,9 @@ bool Finishing::ground_cells(std::size_t& budget) {
         float z = 0.0F;
         bool deep = false;
         bool lone = false;
-        if (classify(g, x, y, index, probe.values(), z, deep, lone)) {
+        const bool walkable = classify(g, x, y, index, probe.values(), z, deep, lone);
+        g.heights[kept + local] = z;
+        if (walkable) {
           scratch.present[local] = true;
           scratch.height[local] = z;
           scratch.deep[local] = deep;

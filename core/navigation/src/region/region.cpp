@@ -133,8 +133,13 @@ std::tuple<std::int32_t, std::int32_t, float> Region::column_and_z(PlaceId place
   }
   const std::uint32_t k = grid_index(place);
   const auto w = static_cast<std::uint32_t>(ground->width);
-  const auto x = static_cast<std::int32_t>(static_cast<std::int64_t>(ground->origin_x) + k % w);
-  const auto y = static_cast<std::int32_t>(static_cast<std::int64_t>(ground->origin_y) + k / w);
+  const std::uint32_t gx = k % w;
+  const std::uint32_t gy = k / w;
+  const auto x = static_cast<std::int32_t>(static_cast<std::int64_t>(ground->origin_x) + gx);
+  const auto y = static_cast<std::int32_t>(static_cast<std::int64_t>(ground->origin_y) + gy);
+  if (const float* kept = ground->kept_height(gx, gy)) {
+    return {x, y, *kept};
+  }
   const auto sample =
       terrain_at(ground->blocks, base_block.first, base_block.second, x, y, cell_size);
   return {x, y, sample ? sample->z : 0.0F};

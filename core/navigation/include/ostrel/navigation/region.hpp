@@ -18,6 +18,7 @@
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/position.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -129,6 +130,10 @@ struct Ground {
   // Walkable, under deep water.
   Bits deep;
   std::set<std::uint32_t> excluded;
+  // The terrain's height under every column (0 where no terrain lies), by 16 x 16 tiles of the
+  // grid, row by row of tiles: column (gx, gy) at 256 * tile + 16 * (gy % 16) + gx % 16. A grid
+  // without them reads the heights from its blocks.
+  std::vector<float> heights;
   BlockMap blocks;
   std::int32_t origin_x = 0;
   std::int32_t origin_y = 0;
@@ -137,6 +142,13 @@ struct Ground {
 
   // The grid index of a region column, when it lies in the grid.
   std::optional<std::uint32_t> index_of(std::int32_t x, std::int32_t y) const;
+  // The kept height of grid column (gx, gy), when the heights hold it.
+  const float* kept_height(std::uint32_t gx, std::uint32_t gy) const {
+    const auto tiles_x = static_cast<std::uint64_t>((std::max(width, 0) + 15) / 16);
+    const std::uint64_t at =
+        256 * (tiles_x * (gy / 16) + gx / 16) + 16 * (gy % 16) + std::uint64_t{gx % 16};
+    return at < heights.size() ? &heights[at] : nullptr;
+  }
 
   friend bool operator==(const Ground&, const Ground&) = default;
 };

@@ -55,8 +55,9 @@ struct Gates {
 };
 
 // The search's record of each place: its best cost so far, the place it was reached from and
-// whether it was expanded. Flat arrays for interior regions of up to 2,000,000 nodes, a map of
-// touched places otherwise (terrain place ids are not array indices).
+// whether it was expanded. Flat arrays for interior regions of up to 2,000,000 nodes; otherwise
+// pages of consecutive nodes or ground-grid columns, each made when a place in it is first
+// touched, and a map for any other id.
 class Book {
  public:
   static constexpr std::size_t kDenseLimit = 2'000'000;
@@ -78,12 +79,34 @@ class Book {
     float cost = std::numeric_limits<float>::infinity();
     std::uint32_t came = kNoPlace;
     bool closed = false;
+    bool touched = false;
   };
+  static constexpr std::uint32_t kPageBits = 12;
+  using Page = std::vector<Entry>;
+
+  // The entry of a place in the pages or the map, or null when the place was never touched.
+  const Entry* look(PlaceId place) const;
+  // The entry of a place, made when new.
+  Entry& touch(PlaceId place);
+  // The page table a place belongs to and its index there, when it has one.
+  template <typename Self>
+  static auto* pages_of(Self& self, PlaceId place, std::uint32_t& index) {
+    index = place & ~kTerrainPlace;
+    if (is_terrain_place(place)) {
+      return index < self.terrain_limit_ ? &self.terrain_pages_ : nullptr;
+    }
+    return index < self.node_limit_ ? &self.node_pages_ : nullptr;
+  }
 
   bool dense_ = false;
   std::vector<float> costs_;
   std::vector<std::uint32_t> came_;
   std::vector<std::uint8_t> closed_;
+  std::vector<Page> node_pages_;
+  std::vector<Page> terrain_pages_;
+  std::uint32_t node_limit_ = 0;
+  std::uint32_t terrain_limit_ = 0;
+  std::size_t touched_ = 0;
   PlaceMap<Entry> sparse_;
 };
 
