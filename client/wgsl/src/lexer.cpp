@@ -80,9 +80,10 @@ constexpr Punct kPunctuation[] = {
 
 class Lexer {
  public:
-  Lexer(std::string_view label, std::string_view source) : label_(label), source_(source) {}
+  Lexer(std::string_view label, std::string_view source, std::vector<Token>& tokens)
+      : label_(label), source_(source), tokens_(tokens) {}
 
-  std::expected<std::vector<Token>, WgslError> run() {
+  std::expected<void, WgslError> run() {
     while (true) {
       if (auto skipped = skip_space_and_comments(); !skipped) {
         return std::unexpected(skipped.error());
@@ -138,7 +139,7 @@ class Lexer {
     }
     tokens_.push_back(Token{Tok::End, static_cast<std::uint32_t>(source_.size()), 0});
     discover_templates();
-    return std::move(tokens_);
+    return {};
   }
 
  private:
@@ -365,7 +366,7 @@ class Lexer {
   std::string_view label_;
   std::string_view source_;
   std::size_t at_ = 0;
-  std::vector<Token> tokens_;
+  std::vector<Token>& tokens_;
 };
 
 }  // namespace
@@ -417,9 +418,10 @@ WgslError error_at(std::string_view label, std::string_view source, std::uint32_
   return WgslError{kind, std::string(label), place.line, place.column, std::move(detail)};
 }
 
-std::expected<std::vector<Token>, WgslError> tokenize(std::string_view label,
-                                                      std::string_view source) {
-  return Lexer(label, source).run();
+std::expected<void, WgslError> tokenize(std::string_view label, std::string_view source,
+                                        std::vector<Token>& tokens) {
+  tokens.clear();
+  return Lexer(label, source, tokens).run();
 }
 
 }  // namespace ostrel::wgsl::detail

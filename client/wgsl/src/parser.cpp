@@ -280,10 +280,14 @@ bool is_binary_token(Tok kind) {
 
 class Parser {
  public:
-  Parser(std::string_view label, std::string_view source, std::span<const Token> tokens)
-      : label_(label), source_(source), tokens_(tokens) {}
+  Parser(std::string_view label, std::string_view source, std::span<const Token> tokens,
+         Tree storage)
+      : label_(label), source_(source), tokens_(tokens), tree_(std::move(storage)) {}
 
   Result<Tree> run() {
+    // A text has about as many expressions as tokens, rarely more: room for them up front
+    // spares the copies (and fresh pages) of a growing list; pages never written cost nothing.
+    tree_.exprs.reserve(tokens_.size());
     while (is_word("enable") || is_word("requires") || is_word("diagnostic")) {
       OSTREL_TRY_VOID(directive());
     }
@@ -1210,8 +1214,8 @@ bool is_keyword(std::string_view name) {
 }
 
 std::expected<Tree, WgslError> parse(std::string_view label, std::string_view source,
-                                     std::span<const Token> tokens) {
-  return Parser(label, source, tokens).run();
+                                     std::span<const Token> tokens, Tree storage) {
+  return Parser(label, source, tokens, std::move(storage)).run();
 }
 
 }  // namespace ostrel::wgsl::detail
