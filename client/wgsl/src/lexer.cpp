@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace ostrel::wgsl::detail {
@@ -78,6 +82,21 @@ constexpr Punct kPunctuation[] = {
     {"^", Tok::Xor},
 };
 
+// For each ASCII character, the punctuation it begins, in the list's (longest first) order.
+struct PunctStarts {
+  std::array<std::uint8_t, 4> index{};
+  std::uint8_t count = 0;
+};
+
+constexpr std::array<PunctStarts, 128> kPunctuationByFirst = [] {
+  std::array<PunctStarts, 128> table{};
+  for (std::size_t i = 0; i < std::size(kPunctuation); ++i) {
+    PunctStarts& starts = table[static_cast<unsigned char>(kPunctuation[i].text[0])];
+    starts.index[starts.count++] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}();
+
 class Lexer {
  public:
   Lexer(std::string_view label, std::string_view source, std::vector<Token>& tokens)
@@ -117,7 +136,9 @@ class Lexer {
         continue;
       }
       bool matched = false;
-      for (const Punct& punct : kPunctuation) {
+      const PunctStarts& starts = kPunctuationByFirst[static_cast<unsigned char>(c) & 0x7f];
+      for (std::size_t k = 0; k < starts.count; ++k) {
+        const Punct& punct = kPunctuation[starts.index[k]];
         if (punct.text[0] == c && source_.substr(at_).starts_with(punct.text)) {
           const std::size_t start = at_;
           at_ += punct.text.size();

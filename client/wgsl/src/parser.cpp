@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace ostrel::wgsl::detail {
@@ -1209,8 +1212,13 @@ class Parser {
 }  // namespace
 
 bool is_keyword(std::string_view name) {
-  return std::find(std::begin(kKeywords), std::end(kKeywords), name) != std::end(kKeywords) ||
-         std::find(std::begin(kReserved), std::end(kReserved), name) != std::end(kReserved);
+  // Every declared name is looked up: one hashed set of both lists, made once.
+  static const std::unordered_set<std::string_view> words = [] {
+    std::unordered_set<std::string_view> all(std::begin(kKeywords), std::end(kKeywords));
+    all.insert(std::begin(kReserved), std::end(kReserved));
+    return all;
+  }();
+  return words.contains(name);
 }
 
 std::expected<Tree, WgslError> parse(std::string_view label, std::string_view source,
