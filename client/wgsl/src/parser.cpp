@@ -288,7 +288,7 @@ class Parser {
       : label_(label), source_(source), tokens_(tokens), tree_(std::move(storage)) {}
 
   Result<Tree> run() {
-    // A text has about as many expressions as tokens, rarely more: room for them up front
+    // A text has fewer expressions than tokens (about half): room for that many up front
     // spares the copies (and fresh pages) of a growing list; pages never written cost nothing.
     tree_.exprs.reserve(tokens_.size());
     while (is_word("enable") || is_word("requires") || is_word("diagnostic")) {
