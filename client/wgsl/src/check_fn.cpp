@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace ostrel::wgsl::detail {
 
@@ -186,14 +188,79 @@ Result<void> Checker::check_overrides() {
   return {};
 }
 
+namespace {
+
+// The storage of the largest lists of a program, kept per thread from a program that ends for
+// the next one read on that thread: a run of texts read on one thread (as the pipeline jobs
+// read them) writes into pages already mapped instead of faulting in fresh ones for each
+// text. Each thread keeps the largest it has seen. `store_alive` (trivially destroyed, so
+// readable to the thread's very end) tells a program ending after the store whether it is
+// there to take the storage.
+thread_local bool store_alive = false;
+
+struct ListStore {
+  ListStore() { store_alive = true; }
+  ~ListStore() { store_alive = false; }
+  ListStore(const ListStore&) = delete;
+  ListStore& operator=(const ListStore&) = delete;
+
+  std::vector<Token> tokens;
+  std::vector<Expr> exprs;
+  std::vector<ExprId> lists;
+  std::vector<Stmt> stmts;
+  std::vector<ExprInfo> infos;
+};
+
+ListStore& list_store() {
+  thread_local ListStore store;
+  return store;
+}
+
+// Empties `list` and keeps its storage in `kept` when it is the larger.
+template <typename T>
+void keep_larger(std::vector<T>& kept, std::vector<T>& list) {
+  list.clear();
+  if (list.capacity() > kept.capacity()) {
+    kept.swap(list);
+  }
+}
+
+// The kept storage, empty, for a new program.
+template <typename T>
+std::vector<T> take(std::vector<T>& kept) {
+  std::vector<T> list = std::exchange(kept, {});
+  list.clear();
+  return list;
+}
+
+}  // namespace
+
+Program::~Program() {
+  if (!store_alive) {
+    return;
+  }
+  ListStore& store = list_store();
+  keep_larger(store.exprs, tree.exprs);
+  keep_larger(store.lists, tree.lists);
+  keep_larger(store.stmts, tree.stmts);
+  keep_larger(store.infos, exprs);
+}
+
 std::expected<std::shared_ptr<Program>, WgslError> check(std::string_view label,
                                                          std::string_view source) {
   auto program = std::make_shared<Program>();
   program->label = std::string(label);
   program->source = std::string(source);
+  ListStore& store = list_store();
+  // The tokens live only while the text is parsed and stay in the store.
+  OSTREL_TRY_VOID(tokenize(label, program->source, store.tokens));
+  Tree storage;
+  storage.exprs = take(store.exprs);
+  storage.lists = take(store.lists);
+  storage.stmts = take(store.stmts);
   // The tree views the program's own copy of the text.
-  const std::vector<Token> tokens = OSTREL_TRY(tokenize(label, program->source));
-  program->tree = OSTREL_TRY(parse(label, program->source, tokens));
+  program->tree = OSTREL_TRY(parse(label, program->source, store.tokens, std::move(storage)));
+  program->exprs = take(store.infos);
   Checker checker(label, *program);
   OSTREL_TRY_VOID(checker.run());
   return program;

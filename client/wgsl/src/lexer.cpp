@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace ostrel::wgsl::detail {
@@ -78,11 +82,27 @@ constexpr Punct kPunctuation[] = {
     {"^", Tok::Xor},
 };
 
+// For each ASCII character, the punctuation it begins, in the list's (longest first) order.
+struct PunctStarts {
+  std::array<std::uint8_t, 4> index{};
+  std::uint8_t count = 0;
+};
+
+constexpr std::array<PunctStarts, 128> kPunctuationByFirst = [] {
+  std::array<PunctStarts, 128> table{};
+  for (std::size_t i = 0; i < std::size(kPunctuation); ++i) {
+    PunctStarts& starts = table[static_cast<unsigned char>(kPunctuation[i].text[0])];
+    starts.index[starts.count++] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}();
+
 class Lexer {
  public:
-  Lexer(std::string_view label, std::string_view source) : label_(label), source_(source) {}
+  Lexer(std::string_view label, std::string_view source, std::vector<Token>& tokens)
+      : label_(label), source_(source), tokens_(tokens) {}
 
-  std::expected<std::vector<Token>, WgslError> run() {
+  std::expected<void, WgslError> run() {
     while (true) {
       if (auto skipped = skip_space_and_comments(); !skipped) {
         return std::unexpected(skipped.error());
@@ -116,7 +136,9 @@ class Lexer {
         continue;
       }
       bool matched = false;
-      for (const Punct& punct : kPunctuation) {
+      const PunctStarts& starts = kPunctuationByFirst[static_cast<unsigned char>(c) & 0x7f];
+      for (std::size_t k = 0; k < starts.count; ++k) {
+        const Punct& punct = kPunctuation[starts.index[k]];
         if (punct.text[0] == c && source_.substr(at_).starts_with(punct.text)) {
           const std::size_t start = at_;
           at_ += punct.text.size();
@@ -138,7 +160,7 @@ class Lexer {
     }
     tokens_.push_back(Token{Tok::End, static_cast<std::uint32_t>(source_.size()), 0});
     discover_templates();
-    return std::move(tokens_);
+    return {};
   }
 
  private:
@@ -365,7 +387,7 @@ class Lexer {
   std::string_view label_;
   std::string_view source_;
   std::size_t at_ = 0;
-  std::vector<Token> tokens_;
+  std::vector<Token>& tokens_;
 };
 
 }  // namespace
@@ -417,9 +439,10 @@ WgslError error_at(std::string_view label, std::string_view source, std::uint32_
   return WgslError{kind, std::string(label), place.line, place.column, std::move(detail)};
 }
 
-std::expected<std::vector<Token>, WgslError> tokenize(std::string_view label,
-                                                      std::string_view source) {
-  return Lexer(label, source).run();
+std::expected<void, WgslError> tokenize(std::string_view label, std::string_view source,
+                                        std::vector<Token>& tokens) {
+  tokens.clear();
+  return Lexer(label, source, tokens).run();
 }
 
 }  // namespace ostrel::wgsl::detail

@@ -88,8 +88,10 @@ Place place_of(std::string_view source, std::uint32_t offset);
 WgslError error_at(std::string_view label, std::string_view source, std::uint32_t offset,
                    WgslError::Kind kind, std::string detail);
 
-// The tokens of the text, ending with one End token, template lists marked.
-std::expected<std::vector<Token>, WgslError> tokenize(std::string_view label,
-                                                      std::string_view source);
+// The tokens of the text into `tokens` (emptied first), ending with one End token, template
+// lists marked. The caller's list keeps its storage, so that one list read into again and
+// again touches no fresh memory.
+std::expected<void, WgslError> tokenize(std::string_view label, std::string_view source,
+                                        std::vector<Token>& tokens);
 
 }  // namespace ostrel::wgsl::detail

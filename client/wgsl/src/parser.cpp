@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace ostrel::wgsl::detail {
@@ -280,10 +283,14 @@ bool is_binary_token(Tok kind) {
 
 class Parser {
  public:
-  Parser(std::string_view label, std::string_view source, std::span<const Token> tokens)
-      : label_(label), source_(source), tokens_(tokens) {}
+  Parser(std::string_view label, std::string_view source, std::span<const Token> tokens,
+         Tree storage)
+      : label_(label), source_(source), tokens_(tokens), tree_(std::move(storage)) {}
 
   Result<Tree> run() {
+    // A text has fewer expressions than tokens (about half): room for that many up front
+    // spares the copies (and fresh pages) of a growing list; pages never written cost nothing.
+    tree_.exprs.reserve(tokens_.size());
     while (is_word("enable") || is_word("requires") || is_word("diagnostic")) {
       OSTREL_TRY_VOID(directive());
     }
@@ -1205,13 +1212,18 @@ class Parser {
 }  // namespace
 
 bool is_keyword(std::string_view name) {
-  return std::find(std::begin(kKeywords), std::end(kKeywords), name) != std::end(kKeywords) ||
-         std::find(std::begin(kReserved), std::end(kReserved), name) != std::end(kReserved);
+  // Every declared name is looked up: one hashed set of both lists, made once.
+  static const std::unordered_set<std::string_view> words = [] {
+    std::unordered_set<std::string_view> all(std::begin(kKeywords), std::end(kKeywords));
+    all.insert(std::begin(kReserved), std::end(kReserved));
+    return all;
+  }();
+  return words.contains(name);
 }
 
 std::expected<Tree, WgslError> parse(std::string_view label, std::string_view source,
-                                     std::span<const Token> tokens) {
-  return Parser(label, source, tokens).run();
+                                     std::span<const Token> tokens, Tree storage) {
+  return Parser(label, source, tokens, std::move(storage)).run();
 }
 
 }  // namespace ostrel::wgsl::detail

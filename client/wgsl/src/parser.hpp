@@ -18,7 +18,8 @@ namespace ostrel::wgsl::detail {
 // WGSL's keywords and reserved words, which no declaration may take as its name.
 bool is_keyword(std::string_view name);
 
+// The tree of the text, built in `storage` (whose lists must be empty; their storage is kept).
 std::expected<Tree, WgslError> parse(std::string_view label, std::string_view source,
-                                     std::span<const Token> tokens);
+                                     std::span<const Token> tokens, Tree storage = {});
 
 }  // namespace ostrel::wgsl::detail

@@ -251,6 +251,12 @@ struct FnInfo {
 };
 
 struct Program {
+  Program() = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  // Hands the storage of its largest lists on to the next program read on this thread.
+  ~Program();
+
   std::string label;
   std::string source;
   Tree tree;

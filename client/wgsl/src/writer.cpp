@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace ostrel::wgsl::detail {
 
@@ -162,9 +163,10 @@ void Writer::write_structs(std::string& out) {
         self(self, types_[inner].index);
       }
     }
-    out += fmt::format("struct {} {{\n", name_of(s.name));
+    fmt::format_to(std::back_inserter(out), "struct {} {{\n", name_of(s.name));
     for (const StructMemberInfo& member : s.members) {
-      out += fmt::format("  {};\n", declare(member.type, name_of(member.name)));
+      fmt::format_to(std::back_inserter(out), "  {};\n",
+                     declare(member.type, name_of(member.name)));
     }
     out += "};\n";
   };

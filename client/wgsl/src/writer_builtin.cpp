@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace ostrel::wgsl::detail {
 
 namespace {
@@ -177,7 +179,8 @@ void Writer::builtin(ExprId id, std::string& out) {
         if (needs_helper(name)) {
           std::string sum;
           for (std::uint32_t c = 0; c < width; ++c) {
-            sum += fmt::format("{}a.{} * b.{}", c == 0 ? "" : " + ", "xyzw"[c], "xyzw"[c]);
+            fmt::format_to(std::back_inserter(sum), "{}a.{} * b.{}", c == 0 ? "" : " + ", "xyzw"[c],
+                           "xyzw"[c]);
           }
           add_helper(fmt::format("{} {}({} a, {} b) {{\n  return {};\n}}\n", type(scalar), name,
                                  spelled, spelled, sum));
@@ -188,11 +191,11 @@ void Writer::builtin(ExprId id, std::string& out) {
       call("dot");
       return;
     case Builtin::Saturate:
-      out += fmt::format("clamp({}, 0.0, 1.0)", arg(0));
+      fmt::format_to(std::back_inserter(out), "clamp({}, 0.0, 1.0)", arg(0));
       return;
     case Builtin::Clamp:
       // WGSL's clamp is min(max(e, low), high), also when low is above high.
-      out += fmt::format("min(max({}, {}), {})", arg(0), arg(1), arg(2));
+      fmt::format_to(std::back_inserter(out), "min(max({}, {}), {})", arg(0), arg(1), arg(2));
       return;
     case Builtin::Mix:
     case Builtin::Smoothstep: {
@@ -226,13 +229,13 @@ void Writer::builtin(ExprId id, std::string& out) {
       if (vector && types_.is_scalar(cond)) {
         condition = fmt::format("bvec{}({})", width, condition);
       }
-      out += fmt::format("mix({}, {}, {})", arg(0), arg(1), condition);
+      fmt::format_to(std::back_inserter(out), "mix({}, {}, {})", arg(0), arg(1), condition);
       return;
     }
     case Builtin::All:
     case Builtin::Any:
       if (!vector) {
-        out += fmt::format("({})", arg(0));
+        fmt::format_to(std::back_inserter(out), "({})", arg(0));
         return;
       }
       call(builtin == Builtin::All ? "all" : "any");
@@ -316,13 +319,13 @@ void Writer::builtin(ExprId id, std::string& out) {
         const GlobalInfo& g = program_.globals[global];
         const std::uint32_t offset =
             is_flattened(global) ? program_.structs[types_[g.type].index].members.back().offset : 0;
-        out += fmt::format("((wgsl_range{} - {}u) / {}u)", global_name(global), offset,
-                           wgsl_stride(types_, program_.structs, types_[array].elem));
+        fmt::format_to(std::back_inserter(out), "((wgsl_range{} - {}u) / {}u)", global_name(global),
+                       offset, wgsl_stride(types_, program_.structs, types_[array].elem));
         return;
       }
       std::string place_text;
       place(list[0], place_text);
-      out += fmt::format("uint({}.length())", place_text);
+      fmt::format_to(std::back_inserter(out), "uint({}.length())", place_text);
       return;
     }
     case Builtin::WorkgroupBarrier:

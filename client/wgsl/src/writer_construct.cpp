@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace ostrel::wgsl::detail {
 
 void Writer::index(ExprId id, std::string& out) {
@@ -20,7 +22,7 @@ void Writer::index(ExprId id, std::string& out) {
   out += base;
   out += '[';
   if (at.value) {
-    out += fmt::format("{}", at.value->parts.front().i);
+    fmt::format_to(std::back_inserter(out), "{}", at.value->parts.front().i);
     out += ']';
     return;
   }
@@ -49,10 +51,10 @@ void Writer::index(ExprId id, std::string& out) {
     last = fmt::format("{}u", t.count - 1);
   }
   if (t.kind == TypeKind::BindingArray) {
-    out += fmt::format("nonuniformEXT(min({}, {}))]", i, last);
+    fmt::format_to(std::back_inserter(out), "nonuniformEXT(min({}, {}))]", i, last);
     return;
   }
-  out += fmt::format("min({}, {})]", i, last);
+  fmt::format_to(std::back_inserter(out), "min({}, {})]", i, last);
 }
 
 void Writer::construct(ExprId id, std::string& out) {

@@ -91,7 +91,7 @@ class Writer {
   void stmt(StmtId id, int depth, std::string& out);
   // A statement without its ';' and line: the parts of a for.
   void simple(StmtId id, std::string& out);
-  std::string local_name(StmtId id);
+  const std::string& local_name(StmtId id);
   std::string unique(std::string name);
   void texture_store(ExprId call, int depth, std::string& out);
 

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace ostrel::wgsl::detail {
 
 namespace {
@@ -91,13 +93,14 @@ void Writer::write_resources(std::string& out) {
       if (info.value) {
         value = literal(*info.value);
       }
-      out += fmt::format("layout(constant_id = {}) const {} = {};\n", constant.id,
-                         declare(info.type, name), value);
+      fmt::format_to(std::back_inserter(out), "layout(constant_id = {}) const {} = {};\n",
+                     constant.id, declare(info.type, name), value);
       continue;
     }
     if (decl.kind == GlobalKind::Const) {
       if (!info.value) {
-        out += fmt::format("const {} = {};\n", declare(info.type, name), expr(decl.init));
+        fmt::format_to(std::back_inserter(out), "const {} = {};\n", declare(info.type, name),
+                       expr(decl.init));
       }
       continue;
     }
@@ -106,41 +109,44 @@ void Writer::write_resources(std::string& out) {
       std::string text;
       if (is_flattened(g)) {
         for (const StructMemberInfo& member : program_.structs[t.index].members) {
-          text += fmt::format("  {};\n", declare(member.type, name_of(member.name)));
+          fmt::format_to(std::back_inserter(text), "  {};\n",
+                         declare(member.type, name_of(member.name)));
         }
       } else {
-        text += fmt::format("  {};\n", declare(info.type, name));
+        fmt::format_to(std::back_inserter(text), "  {};\n", declare(info.type, name));
       }
       return text;
     };
     switch (info.space) {
       case AddressSpace::Uniform:
-        out += fmt::format("layout(std140, {}) uniform wgsl_block{} {{\n{}}}{};\n", place, name,
-                           members(), is_flattened(g) ? " " + name : "");
+        fmt::format_to(std::back_inserter(out),
+                       "layout(std140, {}) uniform wgsl_block{} {{\n{}}}{};\n", place, name,
+                       members(), is_flattened(g) ? " " + name : "");
         break;
       case AddressSpace::Storage: {
         const char* access = info.access == Access::Read ? "readonly " : "";
         if (by_address(g) != nullptr) {
           buffer_reference_ = true;
           const std::string reference = is_flattened(g) ? name : fmt::format("wgsl_ref{}", name);
-          out += fmt::format(
-              "layout(buffer_reference, std430, buffer_reference_align = 16) {}buffer "
-              "wgsl_refblock{} {{\n{}}};\n",
-              access, name, members());
-          out += fmt::format(
-              "layout(std140, {}) uniform wgsl_address{} {{\n  wgsl_refblock{} {};\n"
-              "  uint wgsl_range{};\n}};\n",
-              place, name, name, reference, name);
+          fmt::format_to(std::back_inserter(out),
+                         "layout(buffer_reference, std430, buffer_reference_align = 16) {}buffer "
+                         "wgsl_refblock{} {{\n{}}};\n",
+                         access, name, members());
+          fmt::format_to(std::back_inserter(out),
+                         "layout(std140, {}) uniform wgsl_address{} {{\n  wgsl_refblock{} {};\n"
+                         "  uint wgsl_range{};\n}};\n",
+                         place, name, name, reference, name);
         } else {
-          out += fmt::format("layout(std430, {}) {}buffer wgsl_block{} {{\n{}}}{};\n", place,
-                             access, name, members(), is_flattened(g) ? " " + name : "");
+          fmt::format_to(std::back_inserter(out),
+                         "layout(std430, {}) {}buffer wgsl_block{} {{\n{}}}{};\n", place, access,
+                         name, members(), is_flattened(g) ? " " + name : "");
         }
         break;
       }
       case AddressSpace::Handle:
         if (t.kind == TypeKind::Storage) {
-          out += fmt::format("layout({}, {}) uniform writeonly {} {};\n", place,
-                             storage_format(t.format), type(info.type), name);
+          fmt::format_to(std::back_inserter(out), "layout({}, {}) uniform writeonly {} {};\n",
+                         place, storage_format(t.format), type(info.type), name);
         } else if (t.kind == TypeKind::BindingArray) {
           nonuniform_ = true;
           out +=
@@ -149,15 +155,16 @@ void Writer::write_resources(std::string& out) {
           if (t.kind == TypeKind::AccelerationStructure) {
             ray_query_ = true;
           }
-          out += fmt::format("layout({}) uniform {} {};\n", place, type(info.type), name);
+          fmt::format_to(std::back_inserter(out), "layout({}) uniform {} {};\n", place,
+                         type(info.type), name);
         }
         break;
       case AddressSpace::Workgroup:
-        out += fmt::format("shared {};\n", declare(info.type, name));
+        fmt::format_to(std::back_inserter(out), "shared {};\n", declare(info.type, name));
         break;
       case AddressSpace::Private:
       case AddressSpace::Function:
-        out += fmt::format("{};\n", declare(info.type, name));
+        fmt::format_to(std::back_inserter(out), "{};\n", declare(info.type, name));
         break;
     }
   }
@@ -172,18 +179,18 @@ void Writer::write_io(std::string& out) {
   for (std::size_t p = 0; p < fn.params.size(); ++p) {
     for (const IoValue& value : io_values(program_, fn.params[p], fn.param_io[p])) {
       if (value.io.has_location) {
-        out += fmt::format("layout(location = {}) {}in {} wgsl_in{};\n", value.io.location,
-                           stage == Stage::Fragment ? qualifier(value.io) : "", type(value.type),
-                           value.io.location);
+        fmt::format_to(std::back_inserter(out), "layout(location = {}) {}in {} wgsl_in{};\n",
+                       value.io.location, stage == Stage::Fragment ? qualifier(value.io) : "",
+                       type(value.type), value.io.location);
       }
     }
   }
   if (fn.result != types_.void_type()) {
     for (const IoValue& value : io_values(program_, fn.result, fn.result_io)) {
       if (value.io.has_location) {
-        out += fmt::format("layout(location = {}) {}out {} wgsl_out{};\n", value.io.location,
-                           stage == Stage::Vertex ? qualifier(value.io) : "", type(value.type),
-                           value.io.location);
+        fmt::format_to(std::back_inserter(out), "layout(location = {}) {}out {} wgsl_out{};\n",
+                       value.io.location, stage == Stage::Vertex ? qualifier(value.io) : "",
+                       type(value.type), value.io.location);
       } else if (value.io.invariant) {
         out += "invariant gl_Position;\n";
       }
@@ -207,17 +214,20 @@ void Writer::write_main(std::string& out) {
       shared_memory = true;
       const Type& t = types_[info.type];
       if (t.kind == TypeKind::Array) {
-        out += fmt::format(
+        fmt::format_to(
+            std::back_inserter(out),
             "  for (uint i = gl_LocalInvocationIndex; i < {}u; i += gl_WorkGroupSize.x * "
             "gl_WorkGroupSize.y * gl_WorkGroupSize.z) {{\n    {}[i] = {};\n  }}\n",
             t.count, name, zero(t.elem));
       } else {
-        out += fmt::format("  if (gl_LocalInvocationIndex == 0u) {{\n    {} = {};\n  }}\n", name,
-                           zero(info.type));
+        fmt::format_to(std::back_inserter(out),
+                       "  if (gl_LocalInvocationIndex == 0u) {{\n    {} = {};\n  }}\n", name,
+                       zero(info.type));
       }
     } else if (info.space == AddressSpace::Private) {
       const ExprId init = program_.tree.globals[g].init;
-      out += fmt::format("  {} = {};\n", name, init != kNone ? expr(init) : zero(info.type));
+      fmt::format_to(std::back_inserter(out), "  {} = {};\n", name,
+                     init != kNone ? expr(init) : zero(info.type));
     }
   }
   if (shared_memory) {
@@ -242,9 +252,9 @@ void Writer::write_main(std::string& out) {
   }
   const std::string call = fmt::format("{}({})", name_of(program_.tree.fns[entry_fn_].name), args);
   if (fn.result == types_.void_type()) {
-    out += fmt::format("  {};\n", call);
+    fmt::format_to(std::back_inserter(out), "  {};\n", call);
   } else {
-    out += fmt::format("  {} wgsl_result = {};\n", type(fn.result), call);
+    fmt::format_to(std::back_inserter(out), "  {} wgsl_result = {};\n", type(fn.result), call);
     const bool whole = fn.result_io.has_location || fn.result_io.has_builtin;
     const std::vector<IoValue> values = io_values(program_, fn.result, fn.result_io);
     for (std::size_t v = 0; v < values.size(); ++v) {
@@ -259,7 +269,7 @@ void Writer::write_main(std::string& out) {
           value.io.has_location ? fmt::format("wgsl_out{}", value.io.location)
           : value.io.builtin == BuiltinValue::Position ? std::string("gl_Position")
                                                        : std::string("gl_FragDepth");
-      out += fmt::format("  {} = {};\n", target, source);
+      fmt::format_to(std::back_inserter(out), "  {} = {};\n", target, source);
     }
   }
   out += "}\n";
@@ -303,14 +313,14 @@ std::expected<Translation, WgslError> Writer::run() {
     std::string sizes;
     static constexpr const char* kAxes[] = {"x", "y", "z"};
     for (int d = 0; d < 3; ++d) {
-      sizes += fmt::format("{}local_size_{} = {}", d == 0 ? "" : ", ", kAxes[d],
-                           entry.workgroup_size[d]);
+      fmt::format_to(std::back_inserter(sizes), "{}local_size_{} = {}", d == 0 ? "" : ", ",
+                     kAxes[d], entry.workgroup_size[d]);
       if (entry.workgroup_size_override[d]) {
         sizes +=
             fmt::format(", local_size_{}_id = {}", kAxes[d], *entry.workgroup_size_override[d]);
       }
     }
-    text += fmt::format("layout({}) in;\n", sizes);
+    fmt::format_to(std::back_inserter(text), "layout({}) in;\n", sizes);
   }
   text += structs;
   text += resources;

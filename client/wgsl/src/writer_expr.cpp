@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace ostrel::wgsl::detail {
 
@@ -265,7 +266,8 @@ void Writer::binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& 
       // Both sides are evaluated, as WGSL's & and | on bool do.
       const std::uint32_t width = types_.width_of(ta);
       const std::string bits = width == 1 ? "uint" : fmt::format("uvec{}", width);
-      out += fmt::format("{}({}({}) {} {}({}))", type(ta), bits, expr(a), symbol, bits, expr(b));
+      fmt::format_to(std::back_inserter(out), "{}({}({}) {} {}({}))", type(ta), bits, expr(a),
+                     symbol, bits, expr(b));
       return;
     }
     case Op::ShiftLeft:
@@ -278,7 +280,7 @@ void Writer::binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& 
       // WGSL shifts by the amount modulo the width.
       const std::uint32_t width = types_.width_of(ta);
       const std::string mask = width == 1 ? "31u" : fmt::format("uvec{}(31u)", width);
-      out += fmt::format("({} {} ({} & {}))", expr(a), symbol, expr(b), mask);
+      fmt::format_to(std::back_inserter(out), "({} {} ({} & {}))", expr(a), symbol, expr(b), mask);
       return;
     }
     case Op::LogicalAnd:
@@ -289,7 +291,8 @@ void Writer::binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& 
       return;
     default:
       if (vector_operands) {
-        out += fmt::format("{}({}, {})", comparison_function(op), expr(a), expr(b));
+        fmt::format_to(std::back_inserter(out), "{}({}, {})", comparison_function(op), expr(a),
+                       expr(b));
         return;
       }
       infix(op == Op::Equal       ? "=="

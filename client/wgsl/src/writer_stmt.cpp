@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace ostrel::wgsl::detail {
 
 namespace {
@@ -33,13 +35,12 @@ std::string Writer::unique(std::string name) {
   return candidate;
 }
 
-std::string Writer::local_name(StmtId id) {
+const std::string& Writer::local_name(StmtId id) {
   if (auto found = local_names_.find(id); found != local_names_.end()) {
     return found->second;
   }
-  std::string name = unique(name_of(program_.tree.stmts[id].name));
-  local_names_.emplace(id, name);
-  return name;
+  // The map's nodes stay put, so the name may be handed out by reference.
+  return local_names_.emplace(id, unique(name_of(program_.tree.stmts[id].name))).first->second;
 }
 
 void Writer::function(std::uint32_t fn, std::string& out) {
@@ -59,7 +60,8 @@ void Writer::function(std::uint32_t fn, std::string& out) {
     }
     params += declare(type, param_names_.back());
   }
-  out += fmt::format("{} {}({}) {{\n", type(info.result), name_of(decl.name), params);
+  fmt::format_to(std::back_inserter(out), "{} {}({}) {{\n", type(info.result), name_of(decl.name),
+                 params);
   block(decl.body, 1, out);
   out += "}\n";
   fn_ = kNone;
@@ -86,12 +88,13 @@ void Writer::simple(StmtId id, std::string& out) {
       }
       if (t.kind == TypeKind::RayQuery) {
         ray_query_ = true;
-        out += fmt::format("rayQueryEXT {}", local_name(id));
+        fmt::format_to(std::back_inserter(out), "rayQueryEXT {}", local_name(id));
         return;
       }
       const std::string value = s.a != kNone ? expr(s.a) : zero(type);
-      out += fmt::format("{}{} = {}", s.kind == StmtKind::Const ? "const " : "",
-                         declare(type, local_name(id)), value);
+      fmt::format_to(std::back_inserter(out), "{}{} = {}",
+                     s.kind == StmtKind::Const ? "const " : "", declare(type, local_name(id)),
+                     value);
       return;
     }
     case StmtKind::Assign:
@@ -112,7 +115,7 @@ void Writer::simple(StmtId id, std::string& out) {
         binary_text(s.op, s.a, s.b, type, out);
         return;
       }
-      out += fmt::format(" {}= ", op_text(s.op));
+      fmt::format_to(std::back_inserter(out), " {}= ", op_text(s.op));
       expr(s.b, out);
       return;
     }
@@ -165,7 +168,8 @@ void Writer::stmt(StmtId id, int depth, std::string& out) {
             place(program_.tree.lists[e.list_begin], query);
             const std::string record = struct_name(program_.ray_desc);
             ray_query_ = true;
-            out += fmt::format(
+            fmt::format_to(
+                std::back_inserter(out),
                 "{0}{{\n{0}  {1} wgsl_ray = {2};\n{0}  rayQueryInitializeEXT({3}, {4}, "
                 "wgsl_ray._flags, wgsl_ray._cull_mask, wgsl_ray._origin, wgsl_ray._t_min, "
                 "wgsl_ray._dir, wgsl_ray._t_max);\n{0}}}\n",
@@ -186,11 +190,11 @@ void Writer::stmt(StmtId id, int depth, std::string& out) {
         // A whole record stored into its block, member by member.
         const std::uint32_t global = target.ref_index;
         const StructInfo& record = program_.structs[types_[target.type].index];
-        out += fmt::format("{}{{\n{}  {} wgsl_store = {};\n", indent, indent, type(target.type),
-                           expr(s.b));
+        fmt::format_to(std::back_inserter(out), "{}{{\n{}  {} wgsl_store = {};\n", indent, indent,
+                       type(target.type), expr(s.b));
         for (const StructMemberInfo& member : record.members) {
-          out += fmt::format("{}  {}.{} = wgsl_store.{};\n", indent, global_text(global),
-                             name_of(member.name), name_of(member.name));
+          fmt::format_to(std::back_inserter(out), "{}  {}.{} = wgsl_store.{};\n", indent,
+                         global_text(global), name_of(member.name), name_of(member.name));
         }
         out += indent + "}\n";
         return;
@@ -239,8 +243,8 @@ void Writer::stmt(StmtId id, int depth, std::string& out) {
       if (s.update != kNone) {
         simple(s.update, update);
       }
-      out += fmt::format("{}for ({}; {}; {}) {{\n", indent, init, s.a != kNone ? expr(s.a) : "",
-                         update);
+      fmt::format_to(std::back_inserter(out), "{}for ({}; {}; {}) {{\n", indent, init,
+                     s.a != kNone ? expr(s.a) : "", update);
       block(s.body, depth + 1, out);
       out += indent + "}\n";
       return;
@@ -287,11 +291,11 @@ void Writer::texture_store(ExprId call, int depth, std::string& out) {
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
   const std::string texture = expr(list[0]);
   // WGSL drops a store outside the texture, where Vulkan's would be undefined.
-  out += fmt::format(
-      "{0}{{\n{0}  ivec{1} wgsl_at = ivec{1}({2});\n{0}  vec4 wgsl_texel = {3};\n"
-      "{0}  if (all(lessThan(uvec{1}(wgsl_at), uvec{1}(imageSize({4}))))) {{\n"
-      "{0}    imageStore({4}, wgsl_at, wgsl_texel);\n{0}  }}\n{0}}}\n",
-      indent, dims, expr(list[1]), expr(list[2]), texture);
+  fmt::format_to(std::back_inserter(out),
+                 "{0}{{\n{0}  ivec{1} wgsl_at = ivec{1}({2});\n{0}  vec4 wgsl_texel = {3};\n"
+                 "{0}  if (all(lessThan(uvec{1}(wgsl_at), uvec{1}(imageSize({4}))))) {{\n"
+                 "{0}    imageStore({4}, wgsl_at, wgsl_texel);\n{0}  }}\n{0}}}\n",
+                 indent, dims, expr(list[1]), expr(list[2]), texture);
 }
 
 }  // namespace ostrel::wgsl::detail

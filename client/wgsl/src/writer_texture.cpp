@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace ostrel::wgsl::detail {
 
 void Writer::texture(ExprId id, std::string& out) {
@@ -31,22 +33,26 @@ void Writer::texture(ExprId id, std::string& out) {
   const char* depth_part = depth ? ".x" : "";
   switch (info.builtin) {
     case Builtin::TextureSample:
-      out += fmt::format("texture({}, {}){}", combined(false), coords(), depth_part);
+      fmt::format_to(std::back_inserter(out), "texture({}, {}){}", combined(false), coords(),
+                     depth_part);
       return;
     case Builtin::TextureSampleLevel: {
       const std::string level = depth ? fmt::format("float({})", arg(after)) : arg(after);
-      out += fmt::format("textureLod({}, {}, {}){}", combined(false), coords(), level, depth_part);
+      fmt::format_to(std::back_inserter(out), "textureLod({}, {}, {}){}", combined(false), coords(),
+                     level, depth_part);
       return;
     }
     case Builtin::TextureSampleGrad:
-      out += fmt::format("textureGrad({}, {}, {}, {})", combined(false), coords(), arg(after),
-                         arg(after + 1));
+      fmt::format_to(std::back_inserter(out), "textureGrad({}, {}, {}, {})", combined(false),
+                     coords(), arg(after), arg(after + 1));
       return;
     case Builtin::TextureSampleCompare:
-      out += fmt::format("texture({}, vec3({}, {}))", combined(true), arg(2), arg(3));
+      fmt::format_to(std::back_inserter(out), "texture({}, vec3({}, {}))", combined(true), arg(2),
+                     arg(3));
       return;
     case Builtin::TextureSampleCompareLevel:
-      out += fmt::format("textureLod({}, vec3({}, {}), 0.0)", combined(true), arg(2), arg(3));
+      fmt::format_to(std::back_inserter(out), "textureLod({}, vec3({}, {}), 0.0)", combined(true),
+                     arg(2), arg(3));
       return;
     case Builtin::TextureLoad: {
       samplerless_ = true;
@@ -81,7 +87,8 @@ void Writer::texture(ExprId id, std::string& out) {
         const ExprInfo& at = program_.exprs[source.b];
         const std::string i =
             at.type == types_.u32() ? expr(source.b) : fmt::format("uint({})", expr(source.b));
-        out += fmt::format("{}({}, ivec2({}), int({}))", load, i, arg(1), arg(2));
+        fmt::format_to(std::back_inserter(out), "{}({}, ivec2({}), int({}))", load, i, arg(1),
+                       arg(2));
         return;
       }
       if (needs_helper(name)) {
@@ -101,35 +108,37 @@ void Writer::texture(ExprId id, std::string& out) {
         }
         add_helper(body);
       }
-      out += fmt::format("{}({}, ivec{}({}), ", name, texture_text, dims, arg(1));
+      fmt::format_to(std::back_inserter(out), "{}({}, ivec{}({}), ", name, texture_text, dims,
+                     arg(1));
       if (arrayed) {
-        out += fmt::format("int({}), ", arg(2));
+        fmt::format_to(std::back_inserter(out), "int({}), ", arg(2));
       }
-      out += fmt::format("int({})){}", arg(arrayed ? 3 : 2), depth_part);
+      fmt::format_to(std::back_inserter(out), "int({})){}", arg(arrayed ? 3 : 2), depth_part);
       return;
     }
     case Builtin::TextureStore:
-      out += fmt::format("imageStore({}, ivec{}({}), {})", texture_text, three ? 3 : 2, arg(1),
-                         arg(2));
+      fmt::format_to(std::back_inserter(out), "imageStore({}, ivec{}({}), {})", texture_text,
+                     three ? 3 : 2, arg(1), arg(2));
       return;
     case Builtin::TextureDimensions: {
       if (t.kind == TypeKind::Storage) {
-        out += fmt::format("uvec{}(imageSize({}))", three ? 3 : 2, texture_text);
+        fmt::format_to(std::back_inserter(out), "uvec{}(imageSize({}))", three ? 3 : 2,
+                       texture_text);
         return;
       }
       samplerless_ = true;
       const std::string level = list.size() == 2 ? fmt::format("int({})", arg(1)) : "0";
-      out += fmt::format("uvec{}(textureSize({}, {}){})", three ? 3 : 2, texture_text, level,
-                         arrayed ? ".xy" : "");
+      fmt::format_to(std::back_inserter(out), "uvec{}(textureSize({}, {}){})", three ? 3 : 2,
+                     texture_text, level, arrayed ? ".xy" : "");
       return;
     }
     case Builtin::TextureNumLevels:
       samplerless_ = true;
-      out += fmt::format("uint(textureQueryLevels({}))", texture_text);
+      fmt::format_to(std::back_inserter(out), "uint(textureQueryLevels({}))", texture_text);
       return;
     case Builtin::TextureNumLayers:
       samplerless_ = true;
-      out += fmt::format("uint(textureSize({}, 0).z)", texture_text);
+      fmt::format_to(std::back_inserter(out), "uint(textureSize({}, 0).z)", texture_text);
       return;
     default:
       return;
@@ -145,10 +154,10 @@ void Writer::ray_query(ExprId id, std::string& out) {
   const TypeId value_type = info.type;
   switch (info.builtin) {
     case Builtin::AtomicLoad:
-      out += fmt::format("atomicAdd({}, {})", target, zero(value_type));
+      fmt::format_to(std::back_inserter(out), "atomicAdd({}, {})", target, zero(value_type));
       return;
     case Builtin::AtomicStore:
-      out += fmt::format("atomicExchange({}, {})", target, expr(list[1]));
+      fmt::format_to(std::back_inserter(out), "atomicExchange({}, {})", target, expr(list[1]));
       return;
     case Builtin::AtomicSub:
       out += value_type == types_.u32()
@@ -169,7 +178,7 @@ void Writer::ray_query(ExprId id, std::string& out) {
                          : info.builtin == Builtin::AtomicOr  ? "atomicOr"
                          : info.builtin == Builtin::AtomicXor ? "atomicXor"
                                                               : "atomicExchange";
-      out += fmt::format("{}({}, {})", name, target, expr(list[1]));
+      fmt::format_to(std::back_inserter(out), "{}({}, {})", name, target, expr(list[1]));
       return;
     }
     default:
@@ -179,20 +188,20 @@ void Writer::ray_query(ExprId id, std::string& out) {
   switch (info.builtin) {
     case Builtin::RayQueryInitialize: {
       const std::string ray = expr(list[2]);
-      out += fmt::format(
-          "rayQueryInitializeEXT({0}, {1}, {2}._flags, {2}._cull_mask, {2}._origin, "
-          "{2}._t_min, {2}._dir, {2}._t_max)",
-          target, expr(list[1]), ray);
+      fmt::format_to(std::back_inserter(out),
+                     "rayQueryInitializeEXT({0}, {1}, {2}._flags, {2}._cull_mask, {2}._origin, "
+                     "{2}._t_min, {2}._dir, {2}._t_max)",
+                     target, expr(list[1]), ray);
       return;
     }
     case Builtin::RayQueryProceed:
-      out += fmt::format("rayQueryProceedEXT({})", target);
+      fmt::format_to(std::back_inserter(out), "rayQueryProceedEXT({})", target);
       return;
     case Builtin::RayQueryConfirmIntersection:
-      out += fmt::format("rayQueryConfirmIntersectionEXT({})", target);
+      fmt::format_to(std::back_inserter(out), "rayQueryConfirmIntersectionEXT({})", target);
       return;
     case Builtin::RayQueryTerminate:
-      out += fmt::format("rayQueryTerminateEXT({})", target);
+      fmt::format_to(std::back_inserter(out), "rayQueryTerminateEXT({})", target);
       return;
     case Builtin::RayQueryGetCandidateIntersection:
     case Builtin::RayQueryGetCommittedIntersection: {
@@ -235,7 +244,7 @@ void Writer::ray_query(ExprId id, std::string& out) {
             c);
         add_helper(body);
       }
-      out += fmt::format("{}({})", name, target);
+      fmt::format_to(std::back_inserter(out), "{}({})", name, target);
       return;
     }
     default:
