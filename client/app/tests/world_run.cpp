@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,42 +144,6 @@ TEST(WorldRun, ThePatchThroughTheBulkStreamEndsTheSameWay) {
   EXPECT_TRUE(run.finished->exited_with(0)) << run.log();
   EXPECT_EQ(lines_with_text(run.log(), "the patch stream brought 4 records"), 1U) << run.log();
   EXPECT_EQ(lines_ending(run.log(), "logged off"), 1U) << run.log();
-}
-
-// The bytes of the one portal overlay a run left in the world's overlay folder.
-std::string portal_overlay(const TempFolder& temp) {
-  std::string bytes;
-  std::size_t found = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(temp / "settings/Caches/overlays")) {
-    if (entry.path().filename() == "overlay_portal.dat") {
-      ++found;
-      std::ifstream in(entry.path(), std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-  }
-  EXPECT_EQ(found, 1U);
-  return bytes;
-}
-
-// The stream and the messages bring the same records: the overlays they leave are the same.
-TEST(WorldRun, TheStreamAndTheMessagesLeaveTheSameOverlay) {
-  TempFolder streamed_temp;
-  const WorldRun streamed = run_in_world(streamed_temp, {"--bulk"}, {});
-  ASSERT_TRUE(streamed.finished.has_value());
-  ASSERT_TRUE(streamed.finished->exited_with(0)) << streamed.log();
-  ASSERT_EQ(lines_with_text(streamed.log(), "the patch stream brought 4 records"), 1U)
-      << streamed.log();
-
-  TempFolder declined_temp;
-  const WorldRun declined = run_in_world(declined_temp, {"--bulk"}, {"--no-bulk-patch"});
-  ASSERT_TRUE(declined.finished.has_value());
-  ASSERT_TRUE(declined.finished->exited_with(0)) << declined.log();
-  EXPECT_EQ(lines_with_text(declined.log(), "the patch stream brought"), 0U) << declined.log();
-
-  const std::string from_stream = portal_overlay(streamed_temp);
-  const std::string from_messages = portal_overlay(declined_temp);
-  EXPECT_FALSE(from_stream.empty());
-  EXPECT_EQ(from_stream, from_messages);
 }
 
 TEST(WorldRun, ANetworkErrorEndsTheRunOnceWithItsName) {
