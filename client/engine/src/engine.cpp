@@ -193,13 +193,14 @@ bool Seen::sees(Vec3 position, float reach, std::uint32_t slot) const {
 
 // --- water -------------------------------------------------------------------------------------
 
-std::array<double, 2> wave_phases(double clock) {
+std::array<double, 2> wave_phases(primitives::ServerTime clock) {
   constexpr double kTurn = 2.0 * std::numbers::pi;
   const auto wrap = [&](double v) {
     const double r = std::fmod(v, kTurn);
     return r < 0.0 ? r + kTurn : r;
   };
-  return {wrap(-0.9813566949386707 * clock + 0.7), wrap(-2.6928674387642397 * clock + 2.1)};
+  return {wrap(-0.9813566949386707 * clock.value + 0.7),
+          wrap(-2.6928674387642397 * clock.value + 2.1)};
 }
 
 WaterSimulation water_simulation(std::uint32_t level) {
@@ -435,7 +436,7 @@ std::optional<float> Engine::water_surface_at(Vec3 eye, float x, float y) {
     return std::nullopt;
   }
   const WaterSimulation simulation = water_simulation(water_level);
-  return world->water_height_at(*land, wave_phases(renderer.values.clock.value), eye, x, y,
+  return world->water_height_at(*land, wave_phases(renderer.values.clock), eye, x, y,
                                 simulation.size, simulation.cell);
 }
 

@@ -506,7 +506,7 @@ TEST_F(EngineFacade, WaterLiftsForFeetWithinFortyUnitsOverWater) {
   engine_->renderer.values.clock = primitives::ServerTime{1.0};
   // Over water, no water, too far across (42.4), within reach however high.
   EXPECT_EQ(engine_->water_lifts(eye), (std::vector<float>{0.5F, 0.0F, 0.0F, 0.5F}));
-  EXPECT_EQ(world.phases, wave_phases(1.0));
+  EXPECT_EQ(world.phases, wave_phases(primitives::ServerTime{1.0}));
   EXPECT_EQ(world.simulation, (WaterSimulation{384, 0.75F}));
   // A coarser setting: the surface lies below the still level, which lifts nothing.
   engine_->water_level = 1;
@@ -534,10 +534,10 @@ TEST_F(EngineFacade, TheLandIsHandedToThePictureFromAboveOncePerGeneration) {
 }
 
 TEST(EngineWater, PhasesAndSimulationSizes) {
-  const std::array<double, 2> at_zero = wave_phases(0.0);
+  const std::array<double, 2> at_zero = wave_phases(primitives::ServerTime{0.0});
   EXPECT_DOUBLE_EQ(at_zero[0], 0.7);
   EXPECT_DOUBLE_EQ(at_zero[1], 2.1);
-  const std::array<double, 2> at_one = wave_phases(1.0);
+  const std::array<double, 2> at_one = wave_phases(primitives::ServerTime{1.0});
   EXPECT_NEAR(at_one[0], 2.0 * std::numbers::pi + 0.7 - 0.9813566949386707, 1e-12);
   EXPECT_NEAR(at_one[1], 2.0 * std::numbers::pi + 2.1 - 2.6928674387642397, 1e-12);
   EXPECT_EQ(water_simulation(0), (WaterSimulation{384, 0.75F}));

@@ -44,6 +44,29 @@ AssetError AssetError::unresolved(DataId id) {
   return e;
 }
 
+AssetError AssetError::read_failed(DataId id, const dat::DatError& error) {
+  AssetError e;
+  e.kind = Kind::ReadFailed;
+  e.id = id;
+  e.cause = error.message();
+  return e;
+}
+
+AssetError AssetError::decode_failed(DataId id, const AssetError& error) {
+  AssetError e;
+  e.kind = Kind::DecodeFailed;
+  e.id = id;
+  e.cause = error.message();
+  return e;
+}
+
+AssetError AssetError::no_picture(DataId id) {
+  AssetError e;
+  e.kind = Kind::NoPicture;
+  e.id = id;
+  return e;
+}
+
 std::string AssetError::message() const {
   switch (kind) {
     case Kind::Dat:
@@ -59,6 +82,12 @@ std::string AssetError::message() const {
       return fmt::format("no decoder for {}", primitives::to_form(db_type));
     case Kind::Unresolved:
       return fmt::format("{} does not resolve to any of the four dats", primitives::display(id));
+    case Kind::ReadFailed:
+      return fmt::format("reading {} failed: {}", primitives::display(id), cause);
+    case Kind::DecodeFailed:
+      return fmt::format("decoding {} failed: {}", primitives::display(id), cause);
+    case Kind::NoPicture:
+      return fmt::format("{} leads to no picture", primitives::display(id));
   }
   return {};
 }
@@ -86,6 +115,15 @@ void write_form(std::string& out, const AssetError& error) {
       return;
     case AssetError::Kind::Unresolved:
       RecordForm(out, "Unresolved").field("id", error.id).end();
+      return;
+    case AssetError::Kind::ReadFailed:
+      RecordForm(out, "ReadFailed").field("id", error.id).field("cause", error.cause).end();
+      return;
+    case AssetError::Kind::DecodeFailed:
+      RecordForm(out, "DecodeFailed").field("id", error.id).field("cause", error.cause).end();
+      return;
+    case AssetError::Kind::NoPicture:
+      primitives::write_wrapped(out, "NoPicture", error.id);
       return;
   }
 }

@@ -1,10 +1,7 @@
 #include <ostrel/assets/texture_lookup.hpp>
 
 #include <ostrel/dat/store.hpp>
-#include <ostrel/primitives/record_form.hpp>
 #include <ostrel/primitives/try.hpp>
-
-#include <fmt/format.h>
 
 namespace ostrel::assets {
 
@@ -23,56 +20,6 @@ bool StoreTextureSource::highres_granted() const {
   return store_.highres_granted();
 }
 
-LookupError LookupError::read_failed(DataId id, const dat::DatError& error) {
-  LookupError e;
-  e.kind = Kind::ReadFailed;
-  e.id = id;
-  e.cause = error.message();
-  return e;
-}
-
-LookupError LookupError::decode_failed(DataId id, const AssetError& error) {
-  LookupError e;
-  e.kind = Kind::DecodeFailed;
-  e.id = id;
-  e.cause = error.message();
-  return e;
-}
-
-LookupError LookupError::no_picture(DataId id) {
-  LookupError e;
-  e.kind = Kind::NoPicture;
-  e.id = id;
-  return e;
-}
-
-std::string LookupError::message() const {
-  switch (kind) {
-    case Kind::ReadFailed:
-      return fmt::format("reading {} failed: {}", primitives::display(id), cause);
-    case Kind::DecodeFailed:
-      return fmt::format("decoding {} failed: {}", primitives::display(id), cause);
-    case Kind::NoPicture:
-      return fmt::format("{} leads to no picture", primitives::display(id));
-  }
-  return {};
-}
-
-void write_form(std::string& out, const LookupError& error) {
-  using primitives::RecordForm;
-  switch (error.kind) {
-    case LookupError::Kind::ReadFailed:
-      RecordForm(out, "ReadFailed").field("id", error.id).field("cause", error.cause).end();
-      return;
-    case LookupError::Kind::DecodeFailed:
-      RecordForm(out, "DecodeFailed").field("id", error.id).field("cause", error.cause).end();
-      return;
-    case LookupError::Kind::NoPicture:
-      primitives::write_wrapped(out, "NoPicture", error.id);
-      return;
-  }
-}
-
 TextureLookup::TextureLookup(const TextureSource& store, HighRes policy)
     : store_(&store), highres_(policy == HighRes::Allowed && store.highres_granted()) {}
 
@@ -81,40 +28,40 @@ ContainerEra TextureLookup::era_of(DataId id) const {
 }
 
 template <class T>
-std::expected<std::pair<T, std::vector<std::uint8_t>>, LookupError> TextureLookup::read_decoded(
+std::expected<std::pair<T, std::vector<std::uint8_t>>, AssetError> TextureLookup::read_decoded(
     DbType kind, DataId id) const {
   auto bytes = store_->read_typed(kind, id);
   if (!bytes) {
-    return std::unexpected(LookupError::read_failed(id, bytes.error()));
+    return std::unexpected(AssetError::read_failed(id, bytes.error()));
   }
   auto record = T::decode_payload_in(store_->era_of(id), id, *bytes);
   if (!record) {
-    return std::unexpected(LookupError::decode_failed(id, record.error()));
+    return std::unexpected(AssetError::decode_failed(id, record.error()));
   }
   return std::pair{std::move(*record), std::move(*bytes)};
 }
 
-std::expected<Surface, LookupError> TextureLookup::decode_surface(DataId surface_id) const {
+std::expected<Surface, AssetError> TextureLookup::decode_surface(DataId surface_id) const {
   auto decoded = OSTREL_TRY(read_decoded<Surface>(DbType::Surface, surface_id));
   return std::move(decoded.first);
 }
 
-std::expected<Palette, LookupError> TextureLookup::palette(DataId palette_id) const {
+std::expected<Palette, AssetError> TextureLookup::palette(DataId palette_id) const {
   auto decoded = OSTREL_TRY(read_decoded<Palette>(DbType::Palette, palette_id));
   return std::move(decoded.first);
 }
 
-std::expected<ResolvedPicture, LookupError> TextureLookup::resolve(DataId id) const {
+std::expected<ResolvedPicture, AssetError> TextureLookup::resolve(DataId id) const {
   return resolve_within(id, kLookupDepth);
 }
 
-std::expected<ResolvedPicture, LookupError> TextureLookup::resolve_levels(
+std::expected<ResolvedPicture, AssetError> TextureLookup::resolve_levels(
     DataId id, const std::vector<DataId>& levels, std::uint32_t depth) const {
   if (levels.size() == 1) {
     return resolve_within(levels[0], depth - 1);
   }
   if (levels.size() != 2) {
-    return std::unexpected(LookupError::no_picture(id));
+    return std::unexpected(AssetError::no_picture(id));
   }
   // Entry 1 is the regular picture, entry 0 the high-resolution one.
   if (!highres_) {
@@ -133,17 +80,17 @@ std::expected<ResolvedPicture, LookupError> TextureLookup::resolve_levels(
   return high->picture.format == regular->picture.format ? std::move(high) : std::move(regular);
 }
 
-std::expected<ResolvedPicture, LookupError> TextureLookup::resolve_within(
+std::expected<ResolvedPicture, AssetError> TextureLookup::resolve_within(
     DataId id, std::uint32_t depth) const {
   const DbType kind = dat::divine::divine_type(id);
   if (kind == DbType::None || depth == 0) {
-    return std::unexpected(LookupError::no_picture(id));
+    return std::unexpected(AssetError::no_picture(id));
   }
   switch (kind) {
     case DbType::Surface: {
       auto surface = OSTREL_TRY(decode_surface(id));
       if (!surface.orig_texture_id) {
-        return std::unexpected(LookupError::no_picture(id));
+        return std::unexpected(AssetError::no_picture(id));
       }
       return resolve_within(*surface.orig_texture_id, depth - 1);
     }
@@ -151,11 +98,11 @@ std::expected<ResolvedPicture, LookupError> TextureLookup::resolve_within(
       if (store_->era_of(id) == ContainerEra::Classic) {
         auto bytes = store_->read_typed(kind, id);
         if (!bytes) {
-          return std::unexpected(LookupError::read_failed(id, bytes.error()));
+          return std::unexpected(AssetError::read_failed(id, bytes.error()));
         }
         auto picture = RenderSurface::from_classic_texture(id, *bytes);
         if (!picture) {
-          return std::unexpected(LookupError::decode_failed(id, picture.error()));
+          return std::unexpected(AssetError::decode_failed(id, picture.error()));
         }
         return ResolvedPicture{id, *picture, std::move(*bytes)};
       }
@@ -169,12 +116,12 @@ std::expected<ResolvedPicture, LookupError> TextureLookup::resolve_within(
     case DbType::RenderTexture: {
       auto texture = OSTREL_TRY(read_decoded<RenderTexture>(kind, id));
       if (texture.first.source_levels.empty()) {
-        return std::unexpected(LookupError::no_picture(id));
+        return std::unexpected(AssetError::no_picture(id));
       }
       return resolve_within(texture.first.source_levels[0], depth - 1);
     }
     default:
-      return std::unexpected(LookupError::no_picture(id));
+      return std::unexpected(AssetError::no_picture(id));
   }
 }
 

@@ -1,10 +1,13 @@
 #include <ostrel/assets/texture_lookup.hpp>
 
+#include <ostrel/primitives/record_form.hpp>
+
 #include "payload_builder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace ostrel::assets {
 namespace {
@@ -98,10 +101,10 @@ TEST(TextureLookup, DepthBudgetCountsRecords) {
   store.add(id(kSurface), surface(kTexture));
   store.add(id(kRegular), picture(kRegular, 21));
   TextureLookup lookup(store, HighRes::Allowed);
-  EXPECT_EQ(lookup.resolve_within(id(kRegular), 0).error(), LookupError::no_picture(id(kRegular)));
+  EXPECT_EQ(lookup.resolve_within(id(kRegular), 0).error(), AssetError::no_picture(id(kRegular)));
   EXPECT_TRUE(lookup.resolve_within(id(kRegular), 1).has_value());
-  EXPECT_EQ(lookup.resolve_within(id(kSurface), 1).error(), LookupError::no_picture(id(kTexture)));
-  EXPECT_EQ(lookup.resolve(id(0)).error(), LookupError::no_picture(id(0)));
+  EXPECT_EQ(lookup.resolve_within(id(kSurface), 1).error(), AssetError::no_picture(id(kTexture)));
+  EXPECT_EQ(lookup.resolve(id(0)).error(), AssetError::no_picture(id(0)));
 }
 
 TEST(TextureLookup, SolidSurfacesAndMissingRecords) {
@@ -109,10 +112,10 @@ TEST(TextureLookup, SolidSurfacesAndMissingRecords) {
   store.add(id(kSurface), solid_surface());
   store.add(id(0x08000002), surface(kTexture));
   TextureLookup lookup(store, HighRes::Allowed);
-  EXPECT_EQ(lookup.resolve(id(kSurface)).error(), LookupError::no_picture(id(kSurface)));
+  EXPECT_EQ(lookup.resolve(id(kSurface)).error(), AssetError::no_picture(id(kSurface)));
   auto missing = lookup.resolve(id(0x08000002));
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().kind, LookupError::Kind::ReadFailed);
+  EXPECT_EQ(missing.error().kind, AssetError::Kind::ReadFailed);
   EXPECT_EQ(missing.error().id, id(kTexture));
   EXPECT_EQ(lookup.surface_palette(id(kSurface)), std::nullopt);
 }
@@ -173,10 +176,10 @@ TEST(TextureLookup, SelfReferenceEndsWhenTheBudgetIsSpent) {
   MemoryTextures store;
   store.add(id(kTexture), texture(kTexture, {kTexture}));
   TextureLookup lookup(store, HighRes::Allowed);
-  EXPECT_EQ(lookup.resolve(id(kTexture)).error(), LookupError::no_picture(id(kTexture)));
+  EXPECT_EQ(lookup.resolve(id(kTexture)).error(), AssetError::no_picture(id(kTexture)));
   EXPECT_EQ(store.reads[id(kTexture)], 4);
   store.add(id(kTexture), texture(kTexture, {}));
-  EXPECT_EQ(lookup.resolve(id(kTexture)).error(), LookupError::no_picture(id(kTexture)));
+  EXPECT_EQ(lookup.resolve(id(kTexture)).error(), AssetError::no_picture(id(kTexture)));
 }
 
 TEST(TextureLookup, BrokenRecordsAreDecodeFailures) {
@@ -187,7 +190,7 @@ TEST(TextureLookup, BrokenRecordsAreDecodeFailures) {
   TextureLookup lookup(store, HighRes::Allowed);
   auto resolved = lookup.resolve(id(kRegular));
   ASSERT_FALSE(resolved.has_value());
-  EXPECT_EQ(resolved.error().kind, LookupError::Kind::DecodeFailed);
+  EXPECT_EQ(resolved.error().kind, AssetError::Kind::DecodeFailed);
   EXPECT_EQ(resolved.error().message(),
             "decoding 0x06000001 failed: decoder stopped 1 bytes before the end of the payload");
 }
@@ -211,7 +214,30 @@ TEST(TextureLookup, SurfacePalettePrefersThePicturesOwn) {
   EXPECT_EQ(lookup.surface_palette(id(kSurface)), std::nullopt);
   auto read = lookup.palette(id(0x04000099));
   ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error().kind, LookupError::Kind::ReadFailed);
+  EXPECT_EQ(read.error().kind, AssetError::Kind::ReadFailed);
+}
+
+TEST(TextureLookup, WalkFailuresKeepTheirTextsAndForms) {
+  const dat::DatError short_read = dat::DatError::overrun(4);
+  const std::string cause = short_read.message();
+  struct Case {
+    AssetError error;
+    std::string message;
+    std::string form;
+  };
+  const Case cases[] = {
+      {AssetError::read_failed(id(0x05000001), short_read), "reading 0x05000001 failed: " + cause,
+       "ReadFailed { id: DataId(0x05000001), cause: \"" + cause + "\" }"},
+      {AssetError::decode_failed(id(0x06000002), AssetError(short_read)),
+       "decoding 0x06000002 failed: " + cause,
+       "DecodeFailed { id: DataId(0x06000002), cause: \"" + cause + "\" }"},
+      {AssetError::no_picture(id(0x08000001)), "0x08000001 leads to no picture",
+       "NoPicture(DataId(0x08000001))"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.message(), c.message);
+    EXPECT_EQ(primitives::to_form(c.error), c.form);
+  }
 }
 
 }  // namespace

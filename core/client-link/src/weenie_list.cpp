@@ -91,8 +91,9 @@ std::expected<std::string, std::string> list_url(std::optional<std::string_view>
 
 namespace {
 
-double steady_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+primitives::LocalTime steady_seconds() {
+  return primitives::LocalTime{
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()};
 }
 
 }  // namespace
@@ -115,11 +116,12 @@ WeenieListState WeenieLists::want(const std::expected<std::string, std::string>&
   if (!address) {
     return {WeenieListState::Failed{address.error()}};
   }
-  const double now = now_();
+  const primitives::LocalTime now = now_();
   bool start = !wanted_ || *wanted_ != *address;
   if (!start && state().failed() && wanted_at_) {
     // Whole seconds, so that a retry comes 20 seconds after the ask, never at 19.9.
-    start = std::floor(now - *wanted_at_) > static_cast<double>(kRetryAfterWholeSeconds);
+    start =
+        std::floor(now.value - wanted_at_->value) > static_cast<double>(kRetryAfterWholeSeconds);
   }
   if (start) {
     start_fetch(*address, now);
@@ -127,7 +129,7 @@ WeenieListState WeenieLists::want(const std::expected<std::string, std::string>&
   return state();
 }
 
-void WeenieLists::start_fetch(const std::string& address, double now) {
+void WeenieLists::start_fetch(const std::string& address, primitives::LocalTime now) {
   wanted_ = address;
   wanted_at_ = now;
   // A fresh slot for every ask: a late answer to an older ask lands in the old slot.

@@ -94,9 +94,9 @@ std::size_t Follower::last_index() const {
   return path.waypoints.empty() ? 0 : path.waypoints.size() - 1;
 }
 
-void Follower::learn(const Vec3& p, float heading, double now) {
+void Follower::learn(const Vec3& p, float heading, primitives::LocalTime now) {
   const FollowSample& sample = *last;
-  const double dt = now - sample.time;
+  const double dt = now.value - sample.time.value;
   if (dt > 0.0001) {
     tick = std::clamp(dt, 1.0 / 240.0, 0.5);
     if (sample.forward) {
@@ -245,7 +245,7 @@ FollowStep Follower::lost() {
   return FollowStep::lost(index);
 }
 
-FollowStep Follower::update(const Position& position, float heading, double now) {
+FollowStep Follower::update(const Position& position, float heading, primitives::LocalTime now) {
   const Vec3 p = global(position);
   if (last) {
     learn(p, heading, now);
@@ -288,7 +288,7 @@ FollowStep Follower::update(const Position& position, float heading, double now)
   if (distance + 0.05F < best) {
     best = distance;
     progress_time = now;
-  } else if (now - progress_time > settings.stall_time) {
+  } else if (now.value - progress_time.value > settings.stall_time) {
     progress_time = now;
     const std::size_t leg = index - 1;
     const std::size_t m = leg < path.legs.size() ? path.legs[leg].size() : 0;

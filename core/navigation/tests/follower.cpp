@@ -54,7 +54,7 @@ struct Body {
   float nearest_to = 1e9F;
 
   FollowStep frame(Follower& follower, float speed, double dt = kFrame) {
-    const FollowStep step = follower.update(at(x, y, z), heading, now);
+    const FollowStep step = follower.update(at(x, y, z), heading, primitives::LocalTime{now});
     now += dt;
     if (step.kind == FollowStep::Kind::Steer) {
       heading = step.heading;
@@ -71,7 +71,8 @@ struct Body {
 TEST(Follower, RouteOfOneWaypointOrNoneIsArrivedAtOnce) {
   for (const auto& points : {std::vector<Vec3>{}, std::vector<Vec3>{{5, 5, 0}}}) {
     Follower follower(route(points), FollowSettings{});
-    EXPECT_EQ(follower.update(at(50, 50), 0.0F, 0.0).kind, FollowStep::Kind::Arrived);
+    EXPECT_EQ(follower.update(at(50, 50), 0.0F, primitives::LocalTime{0.0}).kind,
+              FollowStep::Kind::Arrived);
     EXPECT_FALSE(follower.last.has_value());
   }
 }
@@ -91,7 +92,7 @@ TEST(Follower, HeadingsWrapAcrossNorth) {
     const Vec3 far{static_cast<float>(100 + 40 * std::sin(rad)),
                    static_cast<float>(100 + 40 * std::cos(rad)), 0.0F};
     Follower follower(route({{100, 100, 0}, far}), FollowSettings{});
-    const FollowStep step = follower.update(at(100, 100), c.facing, 0.0);
+    const FollowStep step = follower.update(at(100, 100), c.facing, primitives::LocalTime{0.0});
     ASSERT_EQ(step.kind, FollowStep::Kind::Steer);
     EXPECT_NEAR(step.heading, c.aim, 0.05) << c.facing;
     EXPECT_EQ(step.turn, c.turn) << c.facing;
@@ -123,11 +124,11 @@ TEST(Follower, WalksWhileTurningOnlyWhenTheAimLiesOutsideTheTurn) {
       double now = 0.0;
       if (sampled) {
         // Facing the end: walking is commanded and recorded.
-        const FollowStep step = follower.update(at(0, 0), 30.0F, now);
+        const FollowStep step = follower.update(at(0, 0), 30.0F, primitives::LocalTime{now});
         ASSERT_TRUE(step.forward);
         now += kFrame;
       }
-      const FollowStep step = follower.update(at(0, 0), 0.0F, now);
+      const FollowStep step = follower.update(at(0, 0), 0.0F, primitives::LocalTime{now});
       ASSERT_EQ(step.kind, FollowStep::Kind::Steer);
       EXPECT_EQ(step.turn, TurnCommand::Right);
       EXPECT_EQ(step.forward, gap > 0) << "sampled " << sampled << " distance " << d;
@@ -135,7 +136,7 @@ TEST(Follower, WalksWhileTurningOnlyWhenTheAimLiesOutsideTheTurn) {
   }
   // At 90 degrees or more off, never.
   Follower follower(route({{0, 0, 0}, {0, 50, 0}}), FollowSettings{});
-  const FollowStep step = follower.update(at(0, 0), 90.0F, 0.0);
+  const FollowStep step = follower.update(at(0, 0), 90.0F, primitives::LocalTime{0.0});
   EXPECT_FALSE(step.forward);
   EXPECT_EQ(step.turn, TurnCommand::Left);
 }
@@ -152,9 +153,9 @@ TEST(Follower, FacesTheAimAtOnceOnlyWhenOneFrameOfTurningOvershootsTheBand) {
                        Case{1.0 / 20.0, 3.0F, true}, Case{1.0 / 20.0, 6.5F, true},
                        Case{1.0 / 20.0, 0.5F, false}, Case{1.0 / 20.0, 7.0F, false}}) {
     Follower follower(route({{0, 0, 0}, {0, 80, 0}}), FollowSettings{});
-    const FollowStep first = follower.update(at(0, 0), 0.0F, 0.0);
+    const FollowStep first = follower.update(at(0, 0), 0.0F, primitives::LocalTime{0.0});
     ASSERT_EQ(first.turn, TurnCommand::NoTurn);
-    const FollowStep step = follower.update(at(0, 0), c.error, c.dt);
+    const FollowStep step = follower.update(at(0, 0), c.error, primitives::LocalTime{c.dt});
     ASSERT_EQ(step.kind, FollowStep::Kind::Steer);
     EXPECT_EQ(step.face.has_value(), c.face) << c.dt << " " << c.error;
     if (c.face) {
@@ -202,14 +203,14 @@ TEST(Follower, DoorIsAnsweredUntilTheOwnerReportsItOpen) {
   Follower follower(std::move(path), FollowSettings{});
   double now = 0.0;
   for (int i = 0; i < 3; ++i) {
-    const FollowStep step = follower.update(at(0, 9.8F), 0.0F, now);
+    const FollowStep step = follower.update(at(0, 9.8F), 0.0F, primitives::LocalTime{now});
     ASSERT_EQ(step.kind, FollowStep::Kind::OpenDoor);
     EXPECT_EQ(step.door, ObjectId{0x7000'0042});
     EXPECT_EQ(follower.index, 1U);
     now += kFrame;
   }
   follower.door_done = follower.index;
-  const FollowStep step = follower.update(at(0, 9.8F), 0.0F, now);
+  const FollowStep step = follower.update(at(0, 9.8F), 0.0F, primitives::LocalTime{now});
   ASSERT_EQ(step.kind, FollowStep::Kind::Steer);
   EXPECT_EQ(step.index, 2U);
 
@@ -217,10 +218,12 @@ TEST(Follower, DoorIsAnsweredUntilTheOwnerReportsItOpen) {
   NavPath again = route({{0, 0, 0}, {0, 10, 0}, {0, 14, 0}, {0, 30, 0}});
   again.waypoints[1].kind = WaypointKind::door_of(ObjectId{7});
   Follower through(std::move(again), FollowSettings{});
-  EXPECT_EQ(through.update(at(0.3F, 12.6F), 0.0F, 0.0).kind, FollowStep::Kind::OpenDoor);
+  EXPECT_EQ(through.update(at(0.3F, 12.6F), 0.0F, primitives::LocalTime{0.0}).kind,
+            FollowStep::Kind::OpenDoor);
   Follower short_of(route({{0, 0, 0}, {0, 10, 0}, {0, 14, 0}, {0, 30, 0}}), FollowSettings{});
   short_of.path.waypoints[1].kind = WaypointKind::door_of(ObjectId{7});
-  EXPECT_EQ(short_of.update(at(0.3F, 12.4F), 0.0F, 0.0).kind, FollowStep::Kind::Steer);
+  EXPECT_EQ(short_of.update(at(0.3F, 12.4F), 0.0F, primitives::LocalTime{0.0}).kind,
+            FollowStep::Kind::Steer);
 }
 
 TEST(Follower, BodyFarToTheSideOrOffTheHeightIsLost) {
@@ -232,7 +235,7 @@ TEST(Follower, BodyFarToTheSideOrOffTheHeightIsLost) {
   for (const Case c : {Case{4.1F, 0.0F, true}, Case{3.9F, 0.0F, false}, Case{0.0F, 2.6F, true},
                        Case{0.0F, -2.6F, true}, Case{0.0F, 2.4F, false}}) {
     Follower follower(route({{0, 0, 0}, {0, 20, 0}, {20, 20, 0}}), FollowSettings{});
-    const FollowStep step = follower.update(at(c.x, 8.0F, c.z), 0.0F, 0.0);
+    const FollowStep step = follower.update(at(c.x, 8.0F, c.z), 0.0F, primitives::LocalTime{0.0});
     EXPECT_EQ(step.kind == FollowStep::Kind::Lost, c.lost) << c.x << " " << c.z;
     if (c.lost) {
       EXPECT_EQ(step.index, 1U);
@@ -248,10 +251,12 @@ TEST(Follower, ReferenceHeightComesFromTheNearestLegPosition) {
   NavPath path = route({{0, 0, 0}, {0, 10, 0}});
   path.legs[0] = {at(0, 2, 0), at(0, 4, 3), at(0, 6, 3), at(0, 10, 0)};
   Follower follower(std::move(path), FollowSettings{});
-  EXPECT_EQ(follower.update(at(0, 4.2F, 3.0F), 0.0F, 0.0).kind, FollowStep::Kind::Steer);
+  EXPECT_EQ(follower.update(at(0, 4.2F, 3.0F), 0.0F, primitives::LocalTime{0.0}).kind,
+            FollowStep::Kind::Steer);
   Follower low(route({{0, 0, 0}, {0, 10, 0}}), FollowSettings{});
   low.path.legs[0] = {at(0, 2, 0), at(0, 4, 3), at(0, 6, 3), at(0, 10, 0)};
-  EXPECT_EQ(low.update(at(0, 4.2F, 0.0F), 0.0F, 0.0).kind, FollowStep::Kind::Lost);
+  EXPECT_EQ(low.update(at(0, 4.2F, 0.0F), 0.0F, primitives::LocalTime{0.0}).kind,
+            FollowStep::Kind::Lost);
 }
 
 TEST(Follower, StalledLegIsDensifiedThenLost) {
@@ -263,7 +268,7 @@ TEST(Follower, StalledLegIsDensifiedThenLost) {
   std::optional<FollowStep> densified;
   std::size_t frames = 0;
   for (; frames < 400 && !densified; ++frames) {
-    const FollowStep step = follower.update(at(0, 3.5F), 0.0F, now);
+    const FollowStep step = follower.update(at(0, 3.5F), 0.0F, primitives::LocalTime{now});
     ASSERT_EQ(step.kind, FollowStep::Kind::Steer);
     EXPECT_TRUE(step.forward);
     if (follower.densifies == 1) {
@@ -288,7 +293,7 @@ TEST(Follower, StalledLegIsDensifiedThenLost) {
   // The body stands within the arrival radius of (0, 4), so it walks on to (0, 6); stuck
   // again, the leg to it holds nothing, so the body is lost.
   for (std::size_t i = 0; i < 400; ++i) {
-    const FollowStep step = follower.update(at(0, 3.5F), 0.0F, now);
+    const FollowStep step = follower.update(at(0, 3.5F), 0.0F, primitives::LocalTime{now});
     now += kFrame;
     if (step.kind != FollowStep::Kind::Steer) {
       EXPECT_EQ(step.kind, FollowStep::Kind::Lost);
@@ -305,7 +310,7 @@ TEST(Follower, StallOnALegOfOnePositionIsLost) {
   Follower follower(route({{0, 0, 0}, {0, 10, 0}}), FollowSettings{});
   double now = 0.0;
   for (int i = 0; i < 200; ++i) {
-    const FollowStep step = follower.update(at(0, 3.5F), 0.0F, now);
+    const FollowStep step = follower.update(at(0, 3.5F), 0.0F, primitives::LocalTime{now});
     now += kFrame;
     if (step.kind == FollowStep::Kind::Lost) {
       EXPECT_GT(now, 2.0);
@@ -323,7 +328,7 @@ TEST(Follower, StandingStillNeverStalls) {
   // Facing away: no walking is commanded, so no time counts as a stall.
   double now = 0.0;
   for (int i = 0; i < 900; ++i) {
-    const FollowStep step = follower.update(at(0, 3.5F), 180.0F, now);
+    const FollowStep step = follower.update(at(0, 3.5F), 180.0F, primitives::LocalTime{now});
     ASSERT_EQ(step.kind, FollowStep::Kind::Steer);
     EXPECT_FALSE(step.forward);
     now += kFrame;
@@ -343,7 +348,7 @@ TEST(Follower, SpeedIsLearntFromWalkingSamplesAndTeleportsAreIgnored) {
     float y = 0.0F;
     // Seven frames of 1/30: the gathering closes once 0.2 seconds have passed.
     for (int i = 0; i < 8; ++i) {
-      const FollowStep step = follower.update(at(0, y), 0.0F, now);
+      const FollowStep step = follower.update(at(0, y), 0.0F, primitives::LocalTime{now});
       ASSERT_EQ(step.kind, FollowStep::Kind::Steer);
       ASSERT_TRUE(step.forward);
       now += kFrame;
@@ -359,7 +364,7 @@ TEST(Follower, TurningRateIsLearntFromTurningSamples) {
   double now = 0.0;
   float heading = 90.0F;
   for (int i = 0; i < 8; ++i) {
-    const FollowStep step = follower.update(at(0, 0), heading, now);
+    const FollowStep step = follower.update(at(0, 0), heading, primitives::LocalTime{now});
     ASSERT_EQ(step.turn, TurnCommand::Left);
     now += kFrame;
     heading -= 90.0F * static_cast<float>(kFrame);
@@ -371,7 +376,7 @@ TEST(Follower, LookAheadFollowsTheTurningRadius) {
   // With the first estimates the look-ahead is 8 / (135 degrees in radians) = 3.395: on a long
   // straight leg the aim lies that far ahead, beside a body standing off the leg.
   Follower follower(route({{0, 0, 0}, {0, 50, 0}}), FollowSettings{});
-  const FollowStep step = follower.update(at(1.0F, 10.0F), 0.0F, 0.0);
+  const FollowStep step = follower.update(at(1.0F, 10.0F), 0.0F, primitives::LocalTime{0.0});
   const double ahead = 8.0 / (135.0 * kPi / 180.0);
   EXPECT_NEAR(ahead, 3.395, 0.001);
   EXPECT_NEAR(step.heading, compass(-1.0, ahead), 0.01);
@@ -380,7 +385,7 @@ TEST(Follower, LookAheadFollowsTheTurningRadius) {
   // On a densified waypoint the aim is max(1.2 x step, 0.75) ahead: 0.75 at 8 a second.
   Follower dense(route({{0, 0, 0}, {0, 50, 0}}), FollowSettings{});
   dense.densified[1] = true;
-  const FollowStep near = dense.update(at(1.0F, 10.0F), 0.0F, 0.0);
+  const FollowStep near = dense.update(at(1.0F, 10.0F), 0.0F, primitives::LocalTime{0.0});
   EXPECT_NEAR(near.heading, compass(-1.0, 0.75), 0.01);
 }
 

@@ -407,7 +407,7 @@ TEST(Task, HouseRouteIsTheSameUnderEveryBudgetAndAFollowerWalksIt) {
   for (int frame = 0; frame < 3000 && !arrived; ++frame) {
     const Position at =
         in_cell(HouseWorld::kBlock | 1U, body.x - block_origin.x, body.y - block_origin.y, body.z);
-    const FollowStep step = follower.update(at, heading, now);
+    const FollowStep step = follower.update(at, heading, primitives::LocalTime{now});
     now += 1.0 / 30.0;
     switch (step.kind) {
       case FollowStep::Kind::Arrived:

@@ -44,7 +44,8 @@ struct Fixture {
           asked.emplace_back(address);
           return answer;
         });
-    return WeenieLists(std::move(fetch), [this] { return now; }, threads.starter());
+    return WeenieLists(
+        std::move(fetch), [this] { return primitives::LocalTime{now}; }, threads.starter());
   }
 };
 
@@ -103,7 +104,8 @@ TEST(WeenieLists, ThePlayerIsToldWhyThereIsNoList) {
   ASSERT_TRUE(no_thread.failed());
   EXPECT_EQ(no_thread.failed()->text, WeenieLists::kNoThread);
 
-  WeenieLists without_fetch(nullptr, [] { return 0.0; }, f.threads.starter());
+  WeenieLists without_fetch(
+      nullptr, [] { return primitives::LocalTime{0.0}; }, f.threads.starter());
   const auto no_fetch = without_fetch.want(std::string("http://w/weenies"));
   ASSERT_TRUE(no_fetch.failed());
   EXPECT_EQ(no_fetch.failed()->text, WeenieLists::kNoFetch);

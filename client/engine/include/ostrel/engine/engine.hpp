@@ -23,6 +23,7 @@
 #include <ostrel/engine/world/frame_world.hpp>
 
 #include <ostrel/primitives/space.hpp>
+#include <ostrel/primitives/time.hpp>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -173,7 +174,7 @@ inline constexpr std::uint32_t kSnowFrames = 59;
 inline constexpr float kLiftReach = 40.0F;
 
 // The water's two wave phases at the clock, each wrapped into 0 … 2π.
-std::array<double, 2> wave_phases(double clock);
+std::array<double, 2> wave_phases(primitives::ServerTime clock);
 // The water simulation's size and cell for the water level setting: 384, 192 or 0 cells of
 // 0.75 × 2^min(L, 5).
 struct WaterSimulation {

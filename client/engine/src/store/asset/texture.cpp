@@ -93,7 +93,7 @@ TexturePixels TexturePixels::solid(std::uint32_t colour) {
   return pixels;
 }
 
-TextureError TextureError::read_failed(std::uint32_t id, assets::LookupError error) {
+TextureError TextureError::read_failed(std::uint32_t id, assets::AssetError error) {
   return {Kind::Read, id, std::move(error), std::nullopt};
 }
 

@@ -46,29 +46,6 @@ class StoreTextureSource final : public TextureSource {
   const dat::RetailDatStore& store_;
 };
 
-struct LookupError {
-  enum class Kind : std::uint8_t { ReadFailed, DecodeFailed, NoPicture };
-
-  Kind kind = Kind::NoPicture;
-  // The record at which the walk stopped.
-  DataId id;
-  // ReadFailed, DecodeFailed: the text of the read's or the decoder's failure. The walk's
-  // callers only show it, so the lower error is not kept whole.
-  std::string cause;
-
-  static LookupError read_failed(DataId id, const dat::DatError& error);
-  static LookupError decode_failed(DataId id, const AssetError& error);
-  static LookupError no_picture(DataId id);
-
-  // "reading 0x05000001 failed: ...", "decoding 0x05000001 failed: ...",
-  // "0x08000001 leads to no picture".
-  std::string message() const;
-
-  friend bool operator==(const LookupError&, const LookupError&) = default;
-};
-
-void write_form(std::string& out, const LookupError& error);
-
 // The picture record that was decoded, its header and its whole payload (the pixels are
 // bytes `data_offset` to `data_offset + image_size`).
 struct ResolvedPicture {
@@ -89,22 +66,22 @@ class TextureLookup {
 
   bool highres() const { return highres_; }
 
-  std::expected<ResolvedPicture, LookupError> resolve(DataId id) const;
-  std::expected<ResolvedPicture, LookupError> resolve_within(DataId id, std::uint32_t depth) const;
-  std::expected<Palette, LookupError> palette(DataId palette_id) const;
+  std::expected<ResolvedPicture, AssetError> resolve(DataId id) const;
+  std::expected<ResolvedPicture, AssetError> resolve_within(DataId id, std::uint32_t depth) const;
+  std::expected<Palette, AssetError> palette(DataId palette_id) const;
   ContainerEra era_of(DataId id) const;
   // The palette a surface's picture uses: the picture's own when it decodes, else the
   // surface's non-zero one; none for a solid surface or one that does not decode.
   std::optional<DataId> surface_palette(DataId surface_id) const;
-  std::expected<Surface, LookupError> decode_surface(DataId surface_id) const;
+  std::expected<Surface, AssetError> decode_surface(DataId surface_id) const;
 
  private:
   template <class T>
-  std::expected<std::pair<T, std::vector<std::uint8_t>>, LookupError> read_decoded(dat::DbType kind,
-                                                                                   DataId id) const;
-  std::expected<ResolvedPicture, LookupError> resolve_levels(DataId id,
-                                                             const std::vector<DataId>& levels,
-                                                             std::uint32_t depth) const;
+  std::expected<std::pair<T, std::vector<std::uint8_t>>, AssetError> read_decoded(dat::DbType kind,
+                                                                                  DataId id) const;
+  std::expected<ResolvedPicture, AssetError> resolve_levels(DataId id,
+                                                            const std::vector<DataId>& levels,
+                                                            std::uint32_t depth) const;
 
   const TextureSource* store_;
   bool highres_ = false;

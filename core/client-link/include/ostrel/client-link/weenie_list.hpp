@@ -11,6 +11,7 @@
 #include <ostrel/client-link/guarded.hpp>
 #include <ostrel/client-link/published.hpp>
 #include <ostrel/client-model/commands/weenie_list.hpp>
+#include <ostrel/primitives/time.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -61,8 +62,8 @@ struct WeenieListState {
 class WeenieLists {
  public:
   using Slot = Guarded<WeenieListState>;
-  // Monotonic seconds.
-  using Now = std::function<double()>;
+  // The client's own monotonic clock.
+  using Now = std::function<primitives::LocalTime()>;
 
   static constexpr std::string_view kNotPublished =
       "This world doesn't publish its list of things to make.";
@@ -85,10 +86,10 @@ class WeenieLists {
   const std::optional<std::string>& wanted() const { return wanted_; }
 
  private:
-  void start_fetch(const std::string& address, double now);
+  void start_fetch(const std::string& address, primitives::LocalTime now);
 
   std::optional<std::string> wanted_;
-  std::optional<double> wanted_at_;
+  std::optional<primitives::LocalTime> wanted_at_;
   std::shared_ptr<Slot> shared_;
   std::shared_ptr<const TextFetch> fetch_;
   Now now_;

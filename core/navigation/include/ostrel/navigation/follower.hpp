@@ -13,6 +13,7 @@
 
 #include <ostrel/navigation/path.hpp>
 #include <ostrel/primitives/position.hpp>
+#include <ostrel/primitives/time.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,7 @@ enum class TurnCommand : std::uint8_t { Left = 0, Right = 1, NoTurn = 2 };
 
 // What the follower saw and commanded at its last update.
 struct FollowSample {
-  double time = 0.0;
+  primitives::LocalTime time;
   // World point.
   float x = 0.0F;
   float y = 0.0F;
@@ -100,7 +101,7 @@ class Follower {
  public:
   Follower(NavPath path, FollowSettings settings);
 
-  FollowStep update(const Position& position, float heading, double now);
+  FollowStep update(const Position& position, float heading, primitives::LocalTime now);
 
   // The route; changed when a leg is densified.
   NavPath path;
@@ -112,7 +113,7 @@ class Follower {
   // Per waypoint: it came from densifying a leg.
   std::vector<bool> densified;
   std::optional<FollowSample> last;
-  double progress_time = 0.0;
+  primitives::LocalTime progress_time;
   double tick = 1.0 / 30.0;
   float move_dist = 0.0F;
   double move_time = 0.0;
@@ -125,7 +126,7 @@ class Follower {
   std::uint32_t densifies = 0;
 
  private:
-  void learn(const Vec3& p, float heading, double now);
+  void learn(const Vec3& p, float heading, primitives::LocalTime now);
   // Whether the current waypoint counts as reached from p.
   bool reached(const Vec3& p, float half) const;
   float reference_height(const Vec3& p, float t) const;

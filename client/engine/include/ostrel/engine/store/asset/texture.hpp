@@ -66,11 +66,11 @@ struct TextureError {
   Kind kind = Kind::Empty;
   std::uint32_t id = 0;
   // Read: the lookup's failure.
-  std::optional<assets::LookupError> read;
+  std::optional<assets::AssetError> read;
   // Codec: the codec's refusal.
   std::optional<codecs::RenderError> codec;
 
-  static TextureError read_failed(std::uint32_t id, assets::LookupError error);
+  static TextureError read_failed(std::uint32_t id, assets::AssetError error);
   static TextureError codec_refused(std::uint32_t id, codecs::RenderError error);
   static TextureError empty(std::uint32_t id);
 
