@@ -1,4 +1,4 @@
-#include <ostrel/client-model/social/book_state.hpp>
+#include <ostrel/client-model/social/book.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,7 +27,7 @@ std::int64_t page_count(const OpenBook& book) {
 }
 
 ObjectId player_of(const World& world) {
-  return world.player.value_or(ObjectId{});
+  return world.objects.player.value_or(ObjectId{});
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 // stack to sell part of it, and reconciling a sent transaction once the vendor's refreshed
 // stock and the player's possessions show that the goods have moved. Every refusal is a
 // warning line in the chat scroll.
+//
+// An operation that reads or changes only the shop and the objects takes those two slices; the
+// prices read the era's features, and the operations that send, select, move items or hold the
+// inventory lock take the world.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,17 +54,18 @@ std::uint32_t sell_value(const World& world);
 std::uint32_t transaction_value(const World& world);
 
 // The object's live description, else the one saved with the basket.
-const protocol::PublicWeenieDesc* vendor_basket_description(const World& world, ObjectId id);
-void prune_vendor_basket_descriptions(World& world);
+const protocol::PublicWeenieDesc* vendor_basket_description(const Shop& shop,
+                                                            const Objects& objects, ObjectId id);
+void prune_vendor_basket_descriptions(Shop& shop);
 
 // The vendor's alternate currency the player carries; nothing when it takes money.
-std::optional<std::int32_t> trade_currency_held(const World& world);
-std::optional<ObjectId> trade_currency_item(const World& world);
+std::optional<std::int32_t> trade_currency_held(const Shop& shop, const Objects& objects);
+std::optional<ObjectId> trade_currency_item(const Shop& shop, const Objects& objects);
 // What the player owns of each class, stacks counted whole.
-std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const World& world);
+std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const Objects& objects);
 
 // Why the object cannot go into the sell basket, or nothing.
-primitives::Permission drag_item_acceptable(const World& world, ObjectId id);
+primitives::Permission drag_item_acceptable(const Shop& shop, const Objects& objects, ObjectId id);
 
 // VendorInfo: opens the shop, or refreshes it for the same vendor (baskets kept); the
 // number of stock entries kept.
@@ -74,12 +79,12 @@ std::expected<bool, std::string> close_vendor_button(World& world, NoticeSink& n
 
 enum class PurchaseOutcome : std::uint8_t { NothingToBuy, Sent, RefusedForMoney, RefusedForRoom };
 
-bool add_to_buy_list(World& world, ObjectId id, std::int32_t amount);
+bool add_to_buy_list(Shop& shop, const Objects& objects, ObjectId id, std::int32_t amount);
 PurchaseOutcome buy_single_item(World& world, ObjectId id, std::int32_t amount,
                                 RequestSink& requests, NoticeSink& notices, ServerTime now);
 PurchaseOutcome buy_all(World& world, RequestSink& requests, NoticeSink& notices, ServerTime now);
 // Empties the buy basket, or drops every line of one object.
-void clear_buy_list(World& world, std::optional<ObjectId> object);
+void clear_buy_list(Shop& shop, std::optional<ObjectId> object);
 
 bool add_item_to_sell(World& world, ObjectId id, NoticeSink& notices);
 enum class Announce : std::uint8_t { Off, On };
@@ -91,9 +96,9 @@ std::expected<bool, std::string> sell_single_item(World& world, ObjectId id, std
                                                   std::uint32_t stack, RequestSink& requests,
                                                   NoticeSink& notices, ServerTime now);
 bool sell_all(World& world, RequestSink& requests, ServerTime now);
-bool remove_from_sell_list(World& world, ObjectId id);
-std::size_t clear_sell_marks(World& world);
-std::size_t flush_sell_list_sell_state(World& world);
+bool remove_from_sell_list(Shop& shop, Objects& objects, ObjectId id);
+std::size_t clear_sell_marks(const Shop& shop, Objects& objects);
+std::size_t flush_sell_list_sell_state(Shop& shop, Objects& objects);
 
 bool split_item_to_sell(World& world, ObjectId id, std::uint32_t amount, std::uint32_t slot,
                         RequestSink& requests, NoticeSink& notices, ServerTime now);
@@ -103,6 +108,6 @@ bool vendor_split_item_attributes_changed(World& world, ObjectId id, bool change
 // How many of a stackable stock object the player means to buy.
 bool set_object_stack_size(World& world, ObjectId id, std::uint32_t size);
 
-void reconcile_vendor_transaction(World& world);
+void reconcile_vendor_transaction(Shop& shop, const Objects& objects);
 
 }  // namespace ostrel::client_model
