@@ -105,7 +105,7 @@ void World::select_next(bool closer, bool ignore_current, std::int32_t kind, boo
   } else if (prev_selected) {
     current = *prev_selected;
   }
-  const std::optional<SelectionPhysics> current_physics = objects.physics(current);
+  const std::optional<SelectionPhysics> current_physics = physics(current);
 
   Candidate bound{0.0, current.value};
   bool upward = true;
@@ -129,7 +129,7 @@ void World::select_next(bool closer, bool ignore_current, std::int32_t kind, boo
     if (w == nullptr) {
       continue;
     }
-    const std::optional<SelectionPhysics> p = objects.physics(id);
+    const std::optional<SelectionPhysics> p = physics(id);
     if (!p || (w->pwd.bitfield & kUiHiddenBit) != 0) {
       continue;
     }

@@ -240,7 +240,7 @@ bool World::book_add_page_response(ObjectId book_id, std::uint32_t page, bool su
     std::vector<protocol::PageData>& pages = book.open->pages.pages;
     protocol::PageData added;
     added.author_id = me;
-    if (const Weenie* w = weenie(me)) {
+    if (const Weenie* w = objects.weenie(me)) {
       added.author_name = w->pwd.name;
     }
     added.text_included = 1;

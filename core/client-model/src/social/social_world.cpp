@@ -95,22 +95,22 @@ std::size_t World::drain_minigame_text() {
 // The fellowship.
 
 void World::create_fellowship(RequestSink& requests, std::string name, bool share) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   fellowship.create_fellowship(context, std::move(name), share, era_features.fellowship_options);
 }
 
 void World::leave_fellowship(RequestSink& requests, bool disband) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   fellowship.leave_fellowship(context, disband);
 }
 
 bool World::dismiss_fellow(RequestSink& requests, ObjectId target) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   return fellowship.dismiss_fellow(context, target);
 }
 
 bool World::recruit_fellow(RequestSink& requests, ObjectId target) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   std::optional<std::uint32_t> bitfield;
   if (const Weenie* w = objects.weenie(target))
     bitfield = w->pwd.bitfield;
@@ -118,12 +118,12 @@ bool World::recruit_fellow(RequestSink& requests, ObjectId target) {
 }
 
 bool World::assign_fellow_leader(RequestSink& requests, ObjectId target) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   return fellowship.assign_fellow_leader(context, target);
 }
 
 std::uint32_t World::fellowship_toggle_openness(RequestSink& requests) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   return fellowship.toggle_openness(context, era_features.fellowship_open);
 }
 

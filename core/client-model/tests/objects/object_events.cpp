@@ -391,7 +391,8 @@ TEST(ModelObjectEvents, DispatchSeesTheFinishedStep) {
   bool seen_with_weenie = false;
   const NoticeDispatch dispatch = [&](World& w, Notice notice) {
     if (const auto* created = std::get_if<notice::ObjectCreated>(&notice)) {
-      seen_with_weenie = w.weenie(created->id) != nullptr && w.physics(created->id) != nullptr;
+      seen_with_weenie =
+          w.objects.weenie(created->id) != nullptr && w.objects.physics(created->id) != nullptr;
     }
   };
   world.create_or_merge(ObjectBuilder(0x800000A0, 1).in_cell(kCell).payload(), dispatch, requests,
