@@ -1,4 +1,4 @@
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 
 #include <algorithm>
 #include <limits>

@@ -1,10 +1,11 @@
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 #include <ostrel/client-model/inventory/ground_container.hpp>
 #include <ostrel/client-model/inventory/inventory_lock.hpp>
 #include <ostrel/client-model/inventory/item_runs.hpp>

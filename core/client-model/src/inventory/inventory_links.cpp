@@ -1,6 +1,6 @@
 #include <ostrel/client-model/inventory/inventory_links.hpp>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 
 #include <algorithm>
 

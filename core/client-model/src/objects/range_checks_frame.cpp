@@ -1,5 +1,5 @@
 #include <ostrel/client-model/commerce/trade.hpp>
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 #include <ostrel/client-model/inventory/use.hpp>
 #include <ostrel/client-model/objects/range_check_list.hpp>
 #include <ostrel/client-model/objects/world.hpp>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 #include <ostrel/client-model/objects/request.hpp>
 
 #include "inventory/inventory_builder.hpp"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostrel/client-model/commerce/component_fill.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 
 #include "commerce/commerce_builder.hpp"
 

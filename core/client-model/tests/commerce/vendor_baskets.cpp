@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 
 #include "commerce/commerce_builder.hpp"
 

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 
 #include "commerce/commerce_builder.hpp"
 

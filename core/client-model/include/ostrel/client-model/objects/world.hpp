@@ -194,7 +194,7 @@ class World {
   void rebuild_visible(ServerTime now);
 
   // Character activity: appraisals, kept appraisals, casting and spell components
-  // (appraisal.cpp, spell_formula.cpp, spell_casting_world.cpp, spell_components_world.cpp).
+  // (appraisal.cpp, spell_casting.cpp, spell_casting_world.cpp, spell_components_world.cpp).
   AppraisalCache appraisals;
   MagicState magic;
 
@@ -401,7 +401,7 @@ class World {
   bool on_new_parent_container(ObjectId id);
   void remake_character_inventory();
 
-  // Books, contracts and houses (book.cpp, contracts.cpp, house.cpp, house_payment.cpp).
+  // Books, contracts, houses (book.cpp, contract_tracker.cpp, house_state.cpp, house_payment.cpp).
   // The house-event counters and player_initialized above belong to the house records.
   BookState book;
   ContractTrackerTable contracts;
