@@ -7,12 +7,21 @@
 // of a forest (hills and trees): the whole window, and one 1,024-unit slice of each stage,
 // beside a plain pass that fills a bit per column over as many columns as the window's
 // ground grid.
+//
+// Route finding: the place search's expansions with the dense book (a hand-made interior floor
+// of a million nodes) and with the sparse one (the finished 3 x 3 town window), the search over
+// patches from corner to corner of the finished town and forest windows, straight-line samples
+// and the straightening of the long corner-to-corner route; beside a plain 8-neighbour Dijkstra
+// over a boolean grid with as many columns as the searched floor, in the same run.
 
 #include "fake_land.hpp"
+#include "grid_region.hpp"
 
 #include <ostrel/navigation/finishing.hpp>
 #include <ostrel/navigation/journey.hpp>
+#include <ostrel/navigation/mesh_search.hpp>
 #include <ostrel/navigation/portals.hpp>
+#include <ostrel/navigation/search.hpp>
 
 #include <cstdint>
 #include <string>
@@ -22,6 +31,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <queue>
 
 #include <benchmark/benchmark.h>
 
@@ -331,6 +341,226 @@ void BM_FinishWindowReferenceBitPerColumn(benchmark::State& state) {
       static_cast<double>(kSide * kSide), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FinishWindowReferenceBitPerColumn)->Unit(benchmark::kMillisecond);
+
+// --- Route finding --------------------------------------------------------------------------
+
+// The finished window, made once for every benchmark that searches it.
+const nav::Region& finished_window(bool is_town) {
+  static const auto make = [](bool town_window) {
+    const SyntheticLand world = town_window ? town() : forest();
+    auto finishing = nav::start_outdoor(world.source(), window_of(town_window), nav::Agent{});
+    std::size_t budget = nav::kUnlimitedBudget;
+    return std::make_unique<nav::Region>(*finishing->step(budget));
+  };
+  static const std::unique_ptr<nav::Region> town_region = make(true);
+  static const std::unique_ptr<nav::Region> forest_region = make(false);
+  return is_town ? *town_region : *forest_region;
+}
+
+// A hand-made interior floor of 1024 x 1024 columns: a wall every 64 rows with a gap every 64
+// columns, so a search has to wind.
+const nav::Region& big_floor() {
+  static const nav::Region region = nav::test::floor_region(
+      1024, 1024, [](std::int32_t x, std::int32_t y) { return y % 64 != 32 || x % 64 == 5; });
+  return region;
+}
+
+// The usable place nearest a window point (region units), searching outward.
+nav::PlaceId place_near(const nav::Region& region, float x, float y) {
+  for (std::int32_t r = 0; r < 400; ++r) {
+    const std::int32_t cx = nav::round_column(x, region.cell_size);
+    const std::int32_t cy = nav::round_column(y, region.cell_size);
+    for (std::int32_t dx = -r; dx <= r; ++dx) {
+      for (std::int32_t dy = -r; dy <= r; ++dy) {
+        for (const nav::PlaceId p : region.column_places(cx + dx, cy + dy)) {
+          if (region.is_clear(p)) {
+            return p;
+          }
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+constexpr float kAgentStep = 0.6F;
+constexpr std::uint64_t kExpansions = 200'000;
+
+// Runs a place search from one corner towards the other for a fixed number of expansions.
+void search_expansions(benchmark::State& state, const nav::Region& region, nav::PlaceId from,
+                       nav::PlaceId to) {
+  const nav::Gates gates = nav::Gates::make(region, {});
+  std::uint64_t expanded = 0;
+  for (auto _ : state) {
+    // The book's arrays are made outside the timing, as the reference's are.
+    state.PauseTiming();
+    nav::Search search(region, from, nav::GoalCosts{{to, 0.0F}}, region.node_point(to), kAgentStep,
+                       kAgentStep);
+    state.ResumeTiming();
+    std::uint64_t budget = kExpansions;
+    benchmark::DoNotOptimize(search.step(region, gates, budget));
+    expanded = kExpansions - budget;
+  }
+  state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SearchDenseBook(benchmark::State& state) {
+  const nav::Region& region = big_floor();
+  search_expansions(state, region, place_near(region, 0, 0), place_near(region, 255, 255));
+}
+BENCHMARK(BM_SearchDenseBook)->Unit(benchmark::kMillisecond);
+
+void BM_SearchSparseBook(benchmark::State& state) {
+  const nav::Region& region = finished_window(true);
+  search_expansions(state, region, place_near(region, 2, 2), place_near(region, 574, 574));
+}
+BENCHMARK(BM_SearchSparseBook)->Unit(benchmark::kMillisecond);
+
+// The reference: a plain 8-neighbour Dijkstra with std::priority_queue over a boolean grid of
+// `side` x `side` columns (the same walls as the big floor), stopped after as many expansions.
+void BM_SearchReferenceGridDijkstra(benchmark::State& state) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  std::vector<std::uint8_t> open(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      open[static_cast<std::size_t>(y * side + x)] = y % 64 != 32 || x % 64 == 5 ? 1 : 0;
+    }
+  }
+  std::vector<float> cost(open.size());
+  std::vector<std::uint8_t> closed(open.size());
+  std::uint64_t expanded = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::fill(cost.begin(), cost.end(), std::numeric_limits<float>::infinity());
+    std::fill(closed.begin(), closed.end(), 0);
+    state.ResumeTiming();
+    using Item = std::pair<float, std::uint32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+    cost[0] = 0;
+    heap.push({0.0F, 0});
+    expanded = 0;
+    while (!heap.empty() && expanded < kExpansions) {
+      const auto [c, at] = heap.top();
+      heap.pop();
+      if (closed[at] != 0) {
+        continue;
+      }
+      closed[at] = 1;
+      ++expanded;
+      const auto x = static_cast<std::int32_t>(at % static_cast<std::uint32_t>(side));
+      const auto y = static_cast<std::int32_t>(at / static_cast<std::uint32_t>(side));
+      for (std::int32_t dy = -1; dy <= 1; ++dy) {
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+          const std::int32_t nx = x + dx;
+          const std::int32_t ny = y + dy;
+          if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= side || ny >= side) {
+            continue;
+          }
+          const auto n = static_cast<std::uint32_t>(ny * side + nx);
+          if (open[n] == 0) {
+            continue;
+          }
+          const float next = c + (dx != 0 && dy != 0 ? 1.41421356F : 1.0F);
+          if (next < cost[n]) {
+            cost[n] = next;
+            heap.push({next, n});
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(cost.data());
+  }
+  state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+// As many columns as the big floor and as the window's ground grid.
+BENCHMARK(BM_SearchReferenceGridDijkstra)->Arg(1024)->Arg(3 * 768)->Unit(benchmark::kMillisecond);
+
+// The route over patches from the south-west corner of the window to the north-east one.
+std::vector<nav::PlaceId> corner_route(const nav::Region& region, std::uint64_t* work) {
+  const nav::Gates gates = nav::Gates::make(region, {});
+  const nav::PlaceId from = place_near(region, 2, 2);
+  const nav::PlaceId to = place_near(region, 574, 574);
+  nav::MeshSearch mesh(region, from, nav::GoalCosts{{to, 0.0F}}, region.node_point(to), gates,
+                       kAgentStep, kAgentStep);
+  std::uint64_t budget = nav::kNoBudgetLimit;
+  nav::SearchStep step = mesh.step(region, gates, budget);
+  if (work != nullptr) {
+    *work = nav::kNoBudgetLimit - budget;
+  }
+  return step.places;
+}
+
+void BM_MeshSearchCornerToCorner(benchmark::State& state) {
+  const nav::Region& region = finished_window(state.range(0) == 0);
+  std::uint64_t work = 0;
+  std::size_t places = 0;
+  for (auto _ : state) {
+    const auto route = corner_route(region, &work);
+    places = route.size();
+    benchmark::DoNotOptimize(route.data());
+  }
+  state.counters["budget_used"] = static_cast<double>(work);
+  // The forest's hills part its corners: that search ends by exhausting the reachable patches.
+  state.counters["found"] = places > 0 ? 1.0 : 0.0;
+  state.counters["route_places"] = static_cast<double>(places);
+}
+BENCHMARK(BM_MeshSearchCornerToCorner)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"forest"})
+    ->Unit(benchmark::kMillisecond);
+
+// Lines of 10 to 30 units in every direction from clear places of the town window.
+void BM_LineWalkableSamples(benchmark::State& state) {
+  const nav::Region& region = finished_window(true);
+  const nav::Gates gates = nav::Gates::make(region, {});
+  Lcg rng{3};
+  std::vector<std::pair<Vec3, Vec3>> lines;
+  std::uint64_t samples = 0;
+  while (lines.size() < 256) {
+    const nav::PlaceId p = place_near(region, 20 + rng.unit() * 530, 20 + rng.unit() * 530);
+    const Vec3 a = region.node_point(p);
+    const float angle = rng.unit() * 6.2831853F;
+    const float length = 10.0F + rng.unit() * 20.0F;
+    const Vec3 b{a.x + length * std::cos(angle), a.y + length * std::sin(angle), a.z};
+    lines.emplace_back(a, b);
+    samples += static_cast<std::uint64_t>(length / (region.cell_size / 4.0F)) + 1;
+  }
+  std::size_t walkable = 0;
+  for (auto _ : state) {
+    walkable = 0;
+    for (const auto& [a, b] : lines) {
+      walkable +=
+          nav::line_walkable_between(region, a, b, false, gates, kAgentStep, kAgentStep) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(walkable);
+  }
+  state.counters["samples"] = benchmark::Counter(static_cast<double>(samples),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["walkable_lines"] = static_cast<double>(walkable);
+}
+BENCHMARK(BM_LineWalkableSamples)->Unit(benchmark::kMillisecond);
+
+// Straightening the corner-to-corner route of the town window in one go.
+void BM_PullStepLongRoute(benchmark::State& state) {
+  const nav::Region& region = finished_window(true);
+  const nav::Gates gates = nav::Gates::make(region, {});
+  const std::vector<nav::PlaceId> route = corner_route(region, nullptr);
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    nav::Pulled pulled;
+    std::uint64_t budget = nav::kNoBudgetLimit;
+    benchmark::DoNotOptimize(
+        nav::pull_step(region, route, pulled, gates, budget, kAgentStep, kAgentStep));
+    kept = pulled.kept.size();
+  }
+  state.counters["route_places"] = benchmark::Counter(
+      static_cast<double>(route.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_PullStepLongRoute)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -79,7 +79,7 @@ std::vector<RepeatFire> ActionStates::sweep(primitives::ServerTime now) {
   std::vector<RepeatFire> fires;
   for (ActionState& state : states) {
     if (state.toggle_type == ToggleType::Repeat) {
-      const double start = state.since + kRepeatDelay;
+      const double start = state.since.value + kRepeatDelay;
       if (now.value < start) {
         continue;
       }
@@ -488,7 +488,7 @@ void InputManager::release_pressed_keys() {
 }
 
 PointerReport InputManager::use_time(primitives::ServerTime time) {
-  now = time.value;
+  now = time;
   PointerReport report;
   if (pointer.x != pointer.reported_x || pointer.y != pointer.reported_y) {
     report = PointerReport{1, pointer.x, pointer.y};

@@ -437,7 +437,7 @@ TEST(UseTime, ThePointerIsReportedOnlyWhenItMoved) {
   f.manager.pointer.y = -3;
   EXPECT_EQ(f.manager.use_time(primitives::ServerTime{0.2}), (PointerReport{1, 40, -3}));
   EXPECT_EQ(f.manager.use_time(primitives::ServerTime{0.3}), PointerReport{});
-  EXPECT_EQ(f.manager.now, 0.3);
+  EXPECT_EQ(f.manager.now.value, 0.3);
 }
 
 TEST(ReleasePressedKeys, EveryHeldControlIsLetGoAndMetaKeysCleared) {

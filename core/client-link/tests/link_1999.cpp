@@ -292,7 +292,7 @@ TEST(Link1999Socket, TheLinkWritesToTheWorldOverItsSocket) {
   ASSERT_TRUE(link) << link.error().message();
   wire.script->outgoing.push_back({9, 9, 9});
   link->packet_controller_use_time(at(0.0));
-  ASSERT_GT(world->receive(0.0, 2000), 0u);
+  ASSERT_GT(world->receive(LocalTime{0.0}, 2000), 0u);
   const auto others = world->take_others();
   ASSERT_EQ(others.size(), 1u);
   EXPECT_EQ(others[0].bytes, (transport::Bytes{9, 9, 9}));

@@ -70,19 +70,19 @@ bool server_died(std::vector<client_net::SessionEvent> events) {
 // The login, the connect request and the first acknowledgement: the link is LoginConnecting.
 void to_login_connecting(NetLink& link, TestWorld& world) {
   frame(link, 0.0);
-  auto login = world.wait_for_login(0.0, kArrivalMs);
+  auto login = world.wait_for_login(LocalTime{0.0}, kArrivalMs);
   ASSERT_TRUE(login) << login.error();
   ASSERT_TRUE(world.send_connect_request());
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.05));
   ASSERT_EQ(link.client.status(), LinkStatus::of(Kind::LoginConnecting));
-  auto ack = world.wait_for_acknowledgement(0.05, kArrivalMs);
+  auto ack = world.wait_for_acknowledgement(LocalTime{0.05}, kArrivalMs);
   ASSERT_TRUE(ack) << ack.error();
 }
 
 // The world's first datagram on the connection completes it.
 void complete_connection(NetLink& link, TestWorld& world, double now) {
   world.send_section(flag::TimeSync, transport::Bytes(8, 0));
-  ASSERT_TRUE(world.flush(now));
+  ASSERT_TRUE(world.flush(LocalTime{now}));
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, now));
   ASSERT_EQ(link.client.status(), LinkStatus::of(Kind::Connected));
 }
@@ -99,7 +99,7 @@ TEST(LinkSignIn, ReachesConnectedWithTheAcknowledgementOnThePortAbove) {
 
   frame(link, 0.0);
   EXPECT_EQ(link.client.status(), LinkStatus::of(Kind::LoginAuthenticating));
-  auto login = world.wait_for_login(0.0, kArrivalMs);
+  auto login = world.wait_for_login(LocalTime{0.0}, kArrivalMs);
   ASSERT_TRUE(login) << login.error();
   EXPECT_EQ(login->from.port, link.socket->local_address().port);
   EXPECT_EQ(login->version, "1802");
@@ -114,7 +114,7 @@ TEST(LinkSignIn, ReachesConnectedWithTheAcknowledgementOnThePortAbove) {
   EXPECT_EQ(link.client.login_server(), world.address());
   EXPECT_EQ(link.client.ack_to(), world.acknowledgement_address());
 
-  auto ack = world.wait_for_acknowledgement(0.05, kArrivalMs);
+  auto ack = world.wait_for_acknowledgement(LocalTime{0.05}, kArrivalMs);
   ASSERT_TRUE(ack) << ack.error();
   const auto& setup = world.setup();
   EXPECT_EQ(ack->from.port, link.socket->local_address().port);
@@ -125,15 +125,15 @@ TEST(LinkSignIn, ReachesConnectedWithTheAcknowledgementOnThePortAbove) {
   EXPECT_EQ(ack->flags, flag::ConnectResponse);
   EXPECT_EQ(ack->cookie, setup.request.cookie);
   // Nothing of the sign-in went to the world's own port but the login.
-  world.receive(0.05, 0);
+  world.receive(LocalTime{0.05}, 0);
   EXPECT_TRUE(world.take_others().empty());
 
   // Repeated while it is a third of a second old, until the connection stands.
   frame(link, 0.3);
-  world.receive(0.3, 0);
+  world.receive(LocalTime{0.3}, 0);
   EXPECT_TRUE(world.take_acknowledgements().empty());
   frame(link, 0.4);
-  auto again = world.wait_for_acknowledgement(0.4, kArrivalMs);
+  auto again = world.wait_for_acknowledgement(LocalTime{0.4}, kArrivalMs);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->cookie, setup.request.cookie);
 
@@ -145,7 +145,7 @@ TEST(LinkSignIn, ReachesConnectedWithTheAcknowledgementOnThePortAbove) {
 
   frame(link, 1.0);
   frame(link, 1.5);
-  world.receive(1.5, 0);
+  world.receive(LocalTime{1.5}, 0);
   EXPECT_TRUE(world.take_acknowledgements().empty());
   EXPECT_TRUE(world.take_logins().empty());
   EXPECT_EQ(world.refused(), 0u);
@@ -158,7 +158,7 @@ TEST(LinkSignIn, ASilentWorldHearsTwentyLoginsTwoSecondsApart) {
   for (int step = 0; step <= 100; ++step) {
     const double now = step * 0.5;
     frame(link, now);
-    world.receive(now, 0);
+    world.receive(LocalTime{now}, 0);
     for (std::size_t i = 0, n = world.take_logins().size(); i < n; ++i) {
       heard.push_back(now);
     }
@@ -188,7 +188,7 @@ TEST(LinkSignIn, AConnectRequestOfTheAcceptedIterationIsIgnored) {
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.1));
   EXPECT_EQ(link.client.cookie(), world.setup().request.cookie);
   EXPECT_EQ(link.client.connect_iteration(), world.setup().iteration);
-  world.receive(0.1, 0);
+  world.receive(LocalTime{0.1}, 0);
   EXPECT_TRUE(world.take_acknowledgements().empty());
 }
 
@@ -206,7 +206,7 @@ TEST(LinkSignIn, IterationOneAfterTheLastIsNewer) {
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.1));
   EXPECT_EQ(link.client.connect_iteration(), 0x0001);
   EXPECT_EQ(link.client.cookie(), 0xCAFEu);
-  auto ack = world.wait_for_acknowledgement(0.1, kArrivalMs);
+  auto ack = world.wait_for_acknowledgement(LocalTime{0.1}, kArrivalMs);
   ASSERT_TRUE(ack) << ack.error();
   EXPECT_EQ(ack->iteration, 0x0001);
   EXPECT_EQ(ack->cookie, 0xCAFEu);
@@ -219,14 +219,14 @@ TEST(LinkSignIn, AConnectRequestFromAnotherAddressIsIgnored) {
   TestWorld world = open_world();
   NetLink link = connect_to(world);
   frame(link, 0.0);
-  ASSERT_TRUE(world.wait_for_login(0.0, kArrivalMs));
+  ASSERT_TRUE(world.wait_for_login(LocalTime{0.0}, kArrivalMs));
   auto stranger = testing::Stranger::open();
   ASSERT_TRUE(stranger) << stranger.error();
   ASSERT_TRUE(stranger->send(world.connect_request_datagram(), *world.client()));
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.1));
   EXPECT_EQ(link.client.status(), LinkStatus::of(Kind::LoginAuthenticating));
   EXPECT_FALSE(link.client.ack_to());
-  world.receive(0.1, 0);
+  world.receive(LocalTime{0.1}, 0);
   EXPECT_TRUE(world.take_acknowledgements().empty());
 }
 
@@ -234,7 +234,7 @@ TEST(LinkErrors, ANetErrorBeforeConnectingFailsTheLogin) {
   TestWorld world = open_world();
   NetLink link = connect_to(world);
   frame(link, 0.0);
-  ASSERT_TRUE(world.wait_for_login(0.0, kArrivalMs));
+  ASSERT_TRUE(world.wait_for_login(LocalTime{0.0}, kArrivalMs));
   ASSERT_TRUE(world.send_login_error(NetErrorCode::ServerFull));
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.1));
   EXPECT_EQ(link.client.status(), LinkStatus::failed(NetErrorCode::ServerFull));
@@ -243,12 +243,12 @@ TEST(LinkErrors, ANetErrorBeforeConnectingFailsTheLogin) {
   EXPECT_FALSE(link_status_holder::connected());
   // Final: no more logins, and a late connect request opens nothing.
   frame(link, 2.5);
-  world.receive(2.5, 0);
+  world.receive(LocalTime{2.5}, 0);
   EXPECT_TRUE(world.take_logins().empty());
   ASSERT_TRUE(world.send_connect_request());
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 3.0));
   EXPECT_EQ(link.client.status(), LinkStatus::failed(NetErrorCode::ServerFull));
-  world.receive(3.0, 0);
+  world.receive(LocalTime{3.0}, 0);
   EXPECT_TRUE(world.take_acknowledgements().empty());
 }
 
@@ -269,13 +269,13 @@ TEST(LinkErrors, ANetErrorAfterConnectingLogsOffAndReportsServerDied) {
   world.take_connection_packets();
 
   world.send_section(flag::NetError, transport::pack(NetErrorCode::ServerClosedConnection));
-  ASSERT_TRUE(world.flush(0.5));
+  ASSERT_TRUE(world.flush(LocalTime{0.5}));
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.5));
   EXPECT_EQ(link.client.status(), LinkStatus::of(Kind::Disconnected));
   EXPECT_TRUE(server_died(link.client.drain_events()));
 
   // The goodbye reached the world.
-  ASSERT_GT(world.receive(0.5, kArrivalMs), 0u);
+  ASSERT_GT(world.receive(LocalTime{0.5}, kArrivalMs), 0u);
   const auto packets = world.take_connection_packets();
   EXPECT_TRUE(std::any_of(packets.begin(), packets.end(),
                           [](const auto& p) { return p.header.has(flag::Disconnect); }));
@@ -286,7 +286,7 @@ TEST(LinkErrors, ANetErrorDisconnectOnTheWorldConnectionFails) {
   NetLink link = connect_to(world);
   ASSERT_NO_FATAL_FAILURE(to_connected(link, world));
   world.send_section(flag::NetErrorDisconnect, transport::pack(NetErrorCode::SecondLogon));
-  ASSERT_TRUE(world.flush(0.5));
+  ASSERT_TRUE(world.flush(LocalTime{0.5}));
   ASSERT_NO_FATAL_FAILURE(frame_after_arrival(link, 0.5));
   EXPECT_EQ(link.client.status(), LinkStatus::failed(NetErrorCode::SecondLogon));
   EXPECT_TRUE(link.client.was_connected());
@@ -318,8 +318,8 @@ TEST(LinkLogOff, CountsTheDatagramsWrittenAndBuilt) {
   const LogOffCount count = link.log_off_server();
   EXPECT_GT(count.built, 0u);
   EXPECT_EQ(count.written, count.built);
-  ASSERT_GT(world.receive(0.2, kArrivalMs), 0u);
-  world.receive(0.2, 0);
+  ASSERT_GT(world.receive(LocalTime{0.2}, kArrivalMs), 0u);
+  world.receive(LocalTime{0.2}, 0);
   const auto packets = world.take_connection_packets();
   EXPECT_EQ(packets.size(), count.built);
   EXPECT_TRUE(std::all_of(packets.begin(), packets.end(),

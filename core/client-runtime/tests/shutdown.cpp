@@ -26,6 +26,7 @@ namespace {
 
 using client_link::testing::TestWorld;
 using client_platform::shutdown::Outcome;
+using primitives::LocalTime;
 using testing::RecordingShell;
 using testing::Seams;
 using testing::test_config;
@@ -134,15 +135,15 @@ std::unique_ptr<App> signed_in(Seams& seams, TestWorld& world) {
   }
   client_link::NetLink& link = *app->session.link;
   link_frame(link, 0.0);
-  auto login = world.wait_for_login(0.0, kArrivalMs);
+  auto login = world.wait_for_login(LocalTime{0.0}, kArrivalMs);
   EXPECT_TRUE(login) << login.error();
   EXPECT_TRUE(world.send_connect_request());
   EXPECT_TRUE(readable(link));
   link_frame(link, 0.05);
-  auto ack = world.wait_for_acknowledgement(0.05, kArrivalMs);
+  auto ack = world.wait_for_acknowledgement(LocalTime{0.05}, kArrivalMs);
   EXPECT_TRUE(ack) << ack.error();
   world.send_section(transport::flag::TimeSync, transport::Bytes(8, 0));
-  EXPECT_TRUE(world.flush(0.1));
+  EXPECT_TRUE(world.flush(LocalTime{0.1}));
   EXPECT_TRUE(readable(link));
   link_frame(link, 0.1);
   EXPECT_EQ(link.client.status(),
@@ -166,7 +167,7 @@ TEST(Shutdown, ASignedInLinkSendsItsDisconnectToTheWorld) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "0x8000 Disconnect sent to 1 connection(s)"),
             texts.end());
   // The goodbye reached the world.
-  ASSERT_GT(world.receive(0.2, kArrivalMs), 0U);
+  ASSERT_GT(world.receive(LocalTime{0.2}, kArrivalMs), 0U);
   const auto packets = world.take_connection_packets();
   EXPECT_TRUE(std::any_of(packets.begin(), packets.end(), [](const auto& packet) {
     return packet.header.has(transport::flag::Disconnect);

@@ -84,22 +84,6 @@ std::optional<Recall> Recall::parse(std::string_view text) {
   return std::nullopt;
 }
 
-primitives::Vec3 global(const Position& position) {
-  const auto x = static_cast<float>(position.cell.value >> 24);
-  const auto y = static_cast<float>((position.cell.value >> 16) & 0xFFU);
-  return {position.frame.origin.x + x * primitives::kLandblockSize,
-          position.frame.origin.y + y * primitives::kLandblockSize, position.frame.origin.z};
-}
-
-float global_distance(const Position& a, const Position& b) {
-  const auto ga = global(a);
-  const auto gb = global(b);
-  const float dx = ga.x - gb.x;
-  const float dy = ga.y - gb.y;
-  const float dz = ga.z - gb.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 bool same_portal(std::optional<std::uint32_t> wcid_a, const Position& a,
                  std::optional<std::uint32_t> wcid_b, const Position& b) {
   return compatible(wcid_a, wcid_b) && global_distance(a, b) < kSamePortalDistance;

@@ -189,7 +189,11 @@ std::array<Vec3, 8> corners(const Vec3& lo, const Vec3& hi) {
 
 }  // namespace
 
-Polygon Polygon::make(std::vector<Vec3> vertices) {
+void write_form(std::string& out, const VertexList& vertices) {
+  primitives::write_form(out, static_cast<std::vector<Vec3>>(vertices));
+}
+
+Polygon Polygon::make(VertexList vertices) {
   Polygon polygon;
   polygon.vertices = std::move(vertices);
   make_plane_in(polygon);

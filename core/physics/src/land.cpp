@@ -264,19 +264,17 @@ std::expected<LandblockCollision, PhysicsError> LandblockCollision::build(
       all_water = all_water && wet == 4;
     }
   }
-  std::array<Polygon, 2 * kCells> made;
+  land.polygons.resize(2 * kCells);
+  std::vector<Polygon>& made = land.polygons;
   for (std::size_t t = 0; t + 1 < triangles.size(); t += 2) {
     triangle_planes(triangles[t], triangles[t + 1], made[t], made[t + 1]);
   }
-  // The polygons' vertex lists are allocated before the list that holds the polygons: freed
-  // blocks leave small chunks the allocator hands straight back, which a large request made
-  // first would have it merge and split again.
+  // Each triangle's corners stay in place in its polygon.
   for (std::size_t t = 0; t < triangles.size(); ++t) {
     made[t].vertices.assign(triangles[t].begin(), triangles[t].end());
     land.raised[t] = std::any_of(triangles[t].begin(), triangles[t].end(),
                                  [](const Vec3& v) { return v.z != 0.0F; });
   }
-  land.polygons.assign(std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
   land.block_water = all_water ? 2 : (any_water ? 1 : 0);
   land.top = height_table[highest] + 200.0F;
   land.bottom = height_table[lowest] - 1.0F;

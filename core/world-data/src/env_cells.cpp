@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <shared_mutex>
 #include <utility>
 
@@ -318,7 +320,35 @@ std::expected<DecodedCell, CellLoadFailure> EnvCellLoader::load_one(
 
 // Conversion ------------------------------------------------------------------------------
 
-physics::EnvCellGeometry physics_geometry(const DecodedCell& cell, SetupPartStats& repairs) {
+namespace {
+
+// What a cell's collision takes from its structure alone, with the repairs its trees needed.
+struct StructureGeometry {
+  std::vector<physics::Polygon> polygons;
+  physics::SharedBspTree physics_bsp;
+  physics::SharedBspTree cell_bsp;
+  SetupPartStats repairs;
+  // The portal polygons made so far, by structure polygon index.
+  std::vector<std::optional<physics::Polygon>> portal_polygons;
+};
+
+StructureGeometry structure_geometry(const assets::CellStruct& structure) {
+  StructureGeometry out;
+  out.polygons = physics_polygons(structure.vertex_array, structure.physics_polygons);
+  if (!structure.physics_bsp.nodes.empty()) {
+    const auto ids = polygon_ids(structure.physics_polygons);
+    out.physics_bsp = std::make_shared<const physics::BspTree>(
+        convert_bsp(structure.physics_bsp, out.polygons, ids, out.repairs));
+  }
+  if (!structure.cell_bsp.nodes.empty()) {
+    out.cell_bsp = std::make_shared<const physics::BspTree>(
+        convert_bsp(structure.cell_bsp, {}, {}, out.repairs));
+  }
+  return out;
+}
+
+physics::EnvCellGeometry cell_geometry(const DecodedCell& cell, StructureGeometry& shared,
+                                       SetupPartStats& repairs) {
   const assets::CellStruct& structure = cell.structure;
   const std::uint32_t prefix = block_prefix(cell.cell_id);
   physics::EnvCellGeometry geometry;
@@ -326,13 +356,19 @@ physics::EnvCellGeometry physics_geometry(const DecodedCell& cell, SetupPartStat
     if (portal.polygon_id >= structure.polygons.size()) {
       continue;
     }
-    physics::Polygon polygon = physics::Polygon::make(
-        vertex_positions(structure.vertex_array, structure.polygons[portal.polygon_id].vertex_ids));
-    if (!polygon.usable) {
+    if (shared.portal_polygons.empty()) {
+      shared.portal_polygons.resize(structure.polygons.size());
+    }
+    std::optional<physics::Polygon>& polygon = shared.portal_polygons[portal.polygon_id];
+    if (!polygon) {
+      polygon = physics::Polygon::make(polygon_vertices(
+          structure.vertex_array, structure.polygons[portal.polygon_id].vertex_ids));
+    }
+    if (!polygon->usable) {
       continue;
     }
     physics::CellPortal out;
-    out.polygon = std::move(polygon);
+    out.polygon = *polygon;
     out.other_cell_id = portal.other_cell_id == physics::kOutsideCellId
                             ? physics::kOutsideCellId
                             : prefix | (portal.other_cell_id & 0xFFFF);
@@ -341,26 +377,45 @@ physics::EnvCellGeometry physics_geometry(const DecodedCell& cell, SetupPartStat
     out.flag_one = (portal.flags & kPortalFlagOne) != 0;
     geometry.portals.push_back(std::move(out));
   }
-  geometry.polygons = physics_polygons(structure.vertex_array, structure.physics_polygons);
+  geometry.polygons = shared.polygons;
+  geometry.visible_cells.reserve(cell.env_cell.visible_cells.size());
   for (const std::uint16_t visible : cell.env_cell.visible_cells) {
     geometry.visible_cells.push_back(prefix | visible);
   }
+  geometry.static_objects.reserve(cell.env_cell.static_objects.size());
   for (const assets::ObjectEntry& entry : cell.env_cell.static_objects) {
     geometry.static_objects.push_back(physics::CellStaticObject{entry.id, entry.frame});
   }
-  if (!structure.physics_bsp.nodes.empty()) {
-    const auto ids = polygon_ids(structure.physics_polygons);
-    geometry.physics_bsp = std::make_shared<const physics::BspTree>(
-        convert_bsp(structure.physics_bsp, geometry.polygons, ids, repairs));
-  }
-  if (!structure.cell_bsp.nodes.empty()) {
-    geometry.cell_bsp =
-        std::make_shared<const physics::BspTree>(convert_bsp(structure.cell_bsp, {}, {}, repairs));
-  }
+  geometry.physics_bsp = shared.physics_bsp;
+  geometry.cell_bsp = shared.cell_bsp;
+  add_to(repairs, shared.repairs);
   geometry.cell_id = cell.cell_id;
   geometry.frame = cell.env_cell.frame;
   geometry.seen_outside = (cell.env_cell.flags & 1) != 0;
   return geometry;
+}
+
+}  // namespace
+
+physics::EnvCellGeometry physics_geometry(const DecodedCell& cell, SetupPartStats& repairs) {
+  StructureGeometry shared = structure_geometry(cell.structure);
+  return cell_geometry(cell, shared, repairs);
+}
+
+std::vector<physics::EnvCellGeometry> physics_geometries(std::span<const DecodedCell> cells,
+                                                         SetupPartStats& repairs) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, StructureGeometry> structures;
+  std::vector<physics::EnvCellGeometry> out;
+  out.reserve(cells.size());
+  for (const DecodedCell& cell : cells) {
+    const std::pair key{cell.env_cell.environment.value, cell.env_cell.cell_struct};
+    auto found = structures.find(key);
+    if (found == structures.end()) {
+      found = structures.emplace(key, structure_geometry(cell.structure)).first;
+    }
+    out.push_back(cell_geometry(cell, found->second, repairs));
+  }
+  return out;
 }
 
 std::vector<CellStatic> cell_statics(const DecodedCell& cell) {

@@ -168,9 +168,8 @@ void DatLandSource::load_block_cells(LandblockId block) {
   std::vector<std::shared_ptr<const EnvCellGeometry>> geometries;
   if (decoded) {
     geometries.reserve(decoded->size());
-    for (const DecodedCell& cell : *decoded) {
-      geometries.push_back(
-          std::make_shared<const EnvCellGeometry>(physics_geometry(cell, repairs)));
+    for (EnvCellGeometry& geometry : physics_geometries(*decoded, repairs)) {
+      geometries.push_back(std::make_shared<const EnvCellGeometry>(std::move(geometry)));
     }
   }
   cells_.update([&](auto& cells) {

@@ -122,9 +122,12 @@ void add_to(SetupPartStats& total, const SetupPartStats& more) {
   total.bsp_children_looping += more.bsp_children_looping;
 }
 
-std::vector<Vec3> vertex_positions(const assets::VertexArray& vertices,
-                                   std::span<const std::uint16_t> ids) {
-  std::vector<Vec3> out;
+namespace {
+
+// The positions of the ids that lie inside the vertex array, in order.
+template <class Out>
+Out positions_of(const assets::VertexArray& vertices, std::span<const std::uint16_t> ids) {
+  Out out;
   out.reserve(ids.size());
   for (const std::uint16_t id : ids) {
     if (id < vertices.vertices.size()) {
@@ -134,12 +137,24 @@ std::vector<Vec3> vertex_positions(const assets::VertexArray& vertices,
   return out;
 }
 
+}  // namespace
+
+std::vector<Vec3> vertex_positions(const assets::VertexArray& vertices,
+                                   std::span<const std::uint16_t> ids) {
+  return positions_of<std::vector<Vec3>>(vertices, ids);
+}
+
+physics::VertexList polygon_vertices(const assets::VertexArray& vertices,
+                                     std::span<const std::uint16_t> ids) {
+  return positions_of<physics::VertexList>(vertices, ids);
+}
+
 std::vector<physics::Polygon> physics_polygons(const assets::VertexArray& vertices,
                                                const std::vector<assets::Polygon>& polygons) {
   std::vector<physics::Polygon> out;
   out.reserve(polygons.size());
   for (const auto& polygon : polygons) {
-    out.push_back(physics::Polygon::make(vertex_positions(vertices, polygon.vertex_ids)));
+    out.push_back(physics::Polygon::make(polygon_vertices(vertices, polygon.vertex_ids)));
   }
   return out;
 }

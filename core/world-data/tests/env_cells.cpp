@@ -181,6 +181,88 @@ TEST(PhysicsGeometry, DamagedCellTreeIsCutAndCounted) {
   EXPECT_EQ(repairs.bsp_children_out_of_range, 1U);
 }
 
+void expect_same_tree(const physics::SharedBspTree& got, const physics::SharedBspTree& expected) {
+  ASSERT_EQ(got == nullptr, expected == nullptr);
+  if (got != nullptr) {
+    EXPECT_EQ(*got, *expected);
+  }
+}
+
+void expect_same_geometry(const physics::EnvCellGeometry& got,
+                          const physics::EnvCellGeometry& expected) {
+  ASSERT_EQ(got.portals.size(), expected.portals.size());
+  for (std::size_t i = 0; i < got.portals.size(); ++i) {
+    EXPECT_EQ(got.portals[i].polygon, expected.portals[i].polygon);
+    EXPECT_EQ(got.portals[i].other_cell_id, expected.portals[i].other_cell_id);
+    EXPECT_EQ(got.portals[i].other_portal_id, expected.portals[i].other_portal_id);
+    EXPECT_EQ(got.portals[i].side_flag, expected.portals[i].side_flag);
+    EXPECT_EQ(got.portals[i].flag_one, expected.portals[i].flag_one);
+  }
+  EXPECT_EQ(got.polygons, expected.polygons);
+  EXPECT_EQ(got.visible_cells, expected.visible_cells);
+  ASSERT_EQ(got.static_objects.size(), expected.static_objects.size());
+  for (std::size_t i = 0; i < got.static_objects.size(); ++i) {
+    EXPECT_EQ(got.static_objects[i].id, expected.static_objects[i].id);
+    EXPECT_EQ(got.static_objects[i].frame, expected.static_objects[i].frame);
+  }
+  expect_same_tree(got.physics_bsp, expected.physics_bsp);
+  expect_same_tree(got.cell_bsp, expected.cell_bsp);
+  EXPECT_EQ(got.cell_id, expected.cell_id);
+  EXPECT_EQ(got.frame, expected.frame);
+  EXPECT_EQ(got.seen_outside, expected.seen_outside);
+}
+
+TEST(PhysicsGeometry, CellsOfOneStructureConvertItOnceWithTheSameResultsAndCounts) {
+  StoreFiles files;
+  const auto store = files.modern(test::dungeon_models(), test::dungeon_cells());
+  EnvCellLoader loader;
+  std::vector<DecodedCell> cells = loader.load_block(*store, kBlock);
+  ASSERT_FALSE(cells.empty());
+  // Four more cells: one beside the first in its structure, two sharing a structure whose
+  // cell tree is damaged, and one of another environment with the same index, which holds a
+  // different structure.
+  DecodedCell twin = cells.front();
+  twin.cell_id = kPrefix | 0x0143;
+  twin.env_cell.visible_cells = {0x0101};
+  twin.env_cell.frame = test::frame_at(3, 4, 5);
+  cells.push_back(twin);
+  assets::BspNode root;
+  root.tag = assets::bsp_tag::kBPIN;
+  root.pos_child = 0;
+  root.neg_child = 40;
+  DecodedCell damaged = cells.front();
+  damaged.env_cell.cell_struct = 7;
+  damaged.structure.cell_bsp.nodes = {root};
+  damaged.cell_id = kPrefix | 0x0140;
+  cells.push_back(damaged);
+  damaged.cell_id = kPrefix | 0x0141;
+  damaged.env_cell.visible_cells = {0x0100};
+  cells.push_back(damaged);
+  DecodedCell other = cells.front();
+  other.env_cell.environment = primitives::DataId{test::kEnvironment + 5};
+  other.structure.physics_polygons.clear();
+  other.structure.physics_bsp.nodes.clear();
+  other.cell_id = kPrefix | 0x0142;
+  cells.push_back(other);
+
+  SetupPartStats one_by_one;
+  std::vector<physics::EnvCellGeometry> expected;
+  for (const DecodedCell& cell : cells) {
+    expected.push_back(physics_geometry(cell, one_by_one));
+  }
+  SetupPartStats together;
+  const auto got = physics_geometries(cells, together);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    expect_same_geometry(got[i], expected[i]);
+  }
+  EXPECT_EQ(together, one_by_one);
+  EXPECT_EQ(together.bsp_children_looping, 2U);
+  EXPECT_TRUE(got.back().polygons.empty());
+  EXPECT_EQ(got.back().physics_bsp, nullptr);
+}
+
 TEST(CellStatics, IdZeroIsDroppedAndEveryScaleIsOne) {
   StoreFiles files;
   const auto store = files.modern(test::dungeon_models(), test::dungeon_cells());

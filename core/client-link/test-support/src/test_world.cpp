@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -94,13 +95,13 @@ class Cursor {
     return text;
   }
 
-  std::size_t blob() {
+  std::span<const std::uint8_t> blob() {
     const std::uint32_t length = u32();
     if (!need(length)) {
-      return 0;
+      return {};
     }
     at_ += length;
-    return length;
+    return bytes_.subspan(at_ - length, length);
   }
 
   bool ok() const { return ok_; }
@@ -121,7 +122,8 @@ class Cursor {
 
 }  // namespace
 
-std::optional<LoginSeen> read_login(const ParsedPacket& packet, const SocketAddress& from) {
+std::optional<LoginSeen> read_login(const ParsedPacket& packet, const SocketAddress& from,
+                                    std::string_view expected) {
   const Bytes* section = packet.section(flag::LoginRequest);
   if (section == nullptr) {
     return std::nullopt;
@@ -139,7 +141,14 @@ std::optional<LoginSeen> read_login(const ParsedPacket& packet, const SocketAddr
     cursor.pstring();
   }
   cursor.blob();
-  seen.carries_password = cursor.blob() > 0;
+  const std::span<const std::uint8_t> password = cursor.blob();
+  seen.carries_password = !password.empty();
+  if (seen.type == transport::ConnectionAuthenticator::kAccountPassword) {
+    Bytes wanted = transport::astring_pack(
+        std::span(reinterpret_cast<const std::uint8_t*>(expected.data()), expected.size()));
+    seen.password_matches = std::ranges::equal(password, wanted);
+    std::ranges::fill(wanted, std::uint8_t{0});
+  }
   if (!cursor.ok()) {
     return std::nullopt;
   }
@@ -174,6 +183,20 @@ TestWorld& TestWorld::operator=(TestWorld&&) noexcept = default;
 TestWorld::~TestWorld() = default;
 
 std::expected<TestWorld, std::string> TestWorld::open(WorldSetup setup) {
+  if (setup.port != 0) {
+    if (setup.port == 0xFFFF) {
+      return std::unexpected("port 65535 has no port above it");
+    }
+    auto world = bind_on(kLoopback, setup.port);
+    if (!world) {
+      return std::unexpected(world.error());
+    }
+    auto above = bind_on(kLoopback, static_cast<std::uint16_t>(setup.port + 1));
+    if (!above) {
+      return std::unexpected(above.error());
+    }
+    return TestWorld(std::move(*world), std::move(*above), std::move(setup));
+  }
   // The two ports must be neighbours; the system hands out the first, and the one above it
   // may be taken, so a few pairs are tried.
   for (int attempt = 0; attempt < kNeighbourAttempts; ++attempt) {
@@ -201,7 +224,7 @@ SocketAddress TestWorld::acknowledgement_address() const {
   return above_.local_address();
 }
 
-std::size_t TestWorld::receive(double now, int wait_ms) {
+std::size_t TestWorld::receive(LocalTime now, int wait_ms) {
   if (wait_ms > 0) {
     pollfd fds[2] = {{world_.native_handle(), POLLIN, 0}, {above_.native_handle(), POLLIN, 0}};
     ::poll(fds, 2, wait_ms);
@@ -218,7 +241,7 @@ std::size_t TestWorld::receive(double now, int wait_ms) {
   return count;
 }
 
-void TestWorld::sort(Arrival arrival, bool on_port_above, double now) {
+void TestWorld::sort(Arrival arrival, bool on_port_above, LocalTime now) {
   auto packet = ParsedPacket::parse(arrival.bytes);
   if (!packet) {
     others_.push_back(std::move(arrival));
@@ -236,14 +259,14 @@ void TestWorld::sort(Arrival arrival, bool on_port_above, double now) {
     return;
   }
   if (packet->header.has(flag::LoginRequest)) {
-    if (auto login = read_login(*packet, arrival.from)) {
+    if (auto login = read_login(*packet, arrival.from, setup_.password)) {
       client_ = arrival.from;
       logins_.push_back(std::move(*login));
       return;
     }
   }
   if (end_ != nullptr && client_ && arrival.from == *client_) {
-    if (!end_->feed(arrival.bytes, now)) {
+    if (!end_->feed(arrival.bytes, now.value)) {
       ++refused_;
       others_.push_back(std::move(arrival));
       return;
@@ -257,7 +280,7 @@ void TestWorld::sort(Arrival arrival, bool on_port_above, double now) {
   others_.push_back(std::move(arrival));
 }
 
-std::expected<LoginSeen, std::string> TestWorld::wait_for_login(double now, int wait_ms) {
+std::expected<LoginSeen, std::string> TestWorld::wait_for_login(LocalTime now, int wait_ms) {
   while (logins_.empty()) {
     if (receive(now, wait_ms) == 0) {
       return std::unexpected("no login request came");
@@ -268,7 +291,7 @@ std::expected<LoginSeen, std::string> TestWorld::wait_for_login(double now, int 
   return login;
 }
 
-std::expected<Acknowledgement, std::string> TestWorld::wait_for_acknowledgement(double now,
+std::expected<Acknowledgement, std::string> TestWorld::wait_for_acknowledgement(LocalTime now,
                                                                                 int wait_ms) {
   while (acknowledgements_.empty()) {
     if (receive(now, wait_ms) == 0) {
@@ -345,12 +368,12 @@ void TestWorld::send_section(std::uint32_t bit, Bytes body) {
   }
 }
 
-std::expected<std::size_t, std::string> TestWorld::flush(double now) {
+std::expected<std::size_t, std::string> TestWorld::flush(LocalTime now) {
   if (end_ == nullptr || !client_) {
     return std::unexpected("the world has no connection");
   }
   std::size_t sent = 0;
-  for (auto& d : end_->tick(now)) {
+  for (auto& d : end_->tick(now.value)) {
     auto done = send_raw(d, *client_);
     if (!done) {
       return std::unexpected(done.error());

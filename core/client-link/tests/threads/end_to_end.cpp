@@ -119,15 +119,15 @@ TEST(LinkEndToEnd, SignsInReachesTheCharactersSendsEveryRequestTakesThePatchesAn
   // The sign-in: the login, the connect request, the acknowledgement on the port above, the
   // world's first datagram on the connection.
   client.frame(now);
-  auto login = world.wait_for_login(now, kArrivalMs);
+  auto login = world.wait_for_login(LocalTime{now}, kArrivalMs);
   ASSERT_TRUE(login) << login.error();
   EXPECT_EQ(login->account, "tester");
   ASSERT_TRUE(world.send_connect_request());
   now = 0.05;
   ASSERT_TRUE(client.frame_after_arrival(now));
-  ASSERT_TRUE(world.wait_for_acknowledgement(now, kArrivalMs));
+  ASSERT_TRUE(world.wait_for_acknowledgement(LocalTime{now}, kArrivalMs));
   world.send_section(flag::TimeSync, transport::Bytes(8, 0));
-  ASSERT_TRUE(world.flush(now));
+  ASSERT_TRUE(world.flush(LocalTime{now}));
   now = 0.1;
   ASSERT_TRUE(client.frame_after_arrival(now));
   ASSERT_EQ(client.link.client.status(), LinkStatus::of(LinkStatus::Kind::Connected));
@@ -139,7 +139,7 @@ TEST(LinkEndToEnd, SignsInReachesTheCharactersSendsEveryRequestTakesThePatchesAn
   characters.num_allowed_characters = 5;
   characters.account = "tester";
   ASSERT_TRUE(world.queue_character_screen(characters, "Morningthaw"));
-  ASSERT_TRUE(world.flush(now));
+  ASSERT_TRUE(world.flush(LocalTime{now}));
   now = 0.2;
   ASSERT_TRUE(client.frame_after_arrival(now));
   const LinkSession& session = client.link.client.session();
@@ -150,22 +150,22 @@ TEST(LinkEndToEnd, SignsInReachesTheCharactersSendsEveryRequestTakesThePatchesAn
       [](const auto& e) { return std::holds_alternative<client_net::event::CharacterSet>(e); });
   ASSERT_NE(listed, client.runtime.applied.end());
   EXPECT_EQ(*std::get<client_net::event::CharacterSet>(*listed).set, characters);
-  ASSERT_GT(world.receive(now, kArrivalMs), 0u);
+  ASSERT_GT(world.receive(LocalTime{now}, kArrivalMs), 0u);
   world.take_messages();
 
   // Into the world.
   client.link.client.enter_world(kHero, "tester");
   now = 0.3;
   client.frame(now);
-  world.receive(now, kArrivalMs);
+  world.receive(LocalTime{now}, kArrivalMs);
   auto sent = world.take_messages();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].opcode(), 0xF7C8u);
   ASSERT_TRUE(world.queue_server_ready());
-  ASSERT_TRUE(world.flush(now));
+  ASSERT_TRUE(world.flush(LocalTime{now}));
   now = 0.35;
   ASSERT_TRUE(client.frame_after_arrival(now));
-  world.receive(now, kArrivalMs);
+  world.receive(LocalTime{now}, kArrivalMs);
   sent = world.take_messages();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].opcode(), 0xF657u);
@@ -181,11 +181,11 @@ TEST(LinkEndToEnd, SignsInReachesTheCharactersSendsEveryRequestTakesThePatchesAn
   for (int i = 0; i < 400 && arrived.size() < requests.size(); ++i) {
     now += 0.05;
     client.frame(now);
-    world.receive(now, 0);
+    world.receive(LocalTime{now}, 0);
     for (auto& m : world.take_messages()) {
       arrived.push_back(std::move(m));
     }
-    ASSERT_TRUE(world.flush(now));
+    ASSERT_TRUE(world.flush(LocalTime{now}));
   }
   std::map<std::uint16_t, std::vector<transport::Bytes>> got;
   for (auto& m : arrived) {
@@ -228,7 +228,7 @@ TEST(LinkEndToEnd, SignsInReachesTheCharactersSendsEveryRequestTakesThePatchesAn
   offer.token = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   offer.records = 1000;
   ASSERT_TRUE(world.queue_bulk_offer(offer));
-  ASSERT_TRUE(world.flush(now));
+  ASSERT_TRUE(world.flush(LocalTime{now}));
   now += 0.05;
   const std::size_t before = client.runtime.applied.size();
   ASSERT_TRUE(client.frame_after_arrival(now));
@@ -268,7 +268,7 @@ TEST(LinkEndToEnd, SignsInReachesTheCharactersSendsEveryRequestTakesThePatchesAn
   const LogOffCount count = client.link.log_off_server();
   EXPECT_GT(count.built, 0u);
   EXPECT_EQ(count.written, count.built);
-  ASSERT_GT(world.receive(now, kArrivalMs), 0u);
+  ASSERT_GT(world.receive(LocalTime{now}, kArrivalMs), 0u);
   const auto goodbyes = world.take_connection_packets();
   EXPECT_TRUE(std::any_of(goodbyes.begin(), goodbyes.end(),
                           [](const auto& p) { return p.header.has(flag::Disconnect); }));

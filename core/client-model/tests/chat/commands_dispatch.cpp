@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <ostrel/client-model/chat/chat_dispatch.hpp>
 #include <ostrel/client-model/chat/chat_state.hpp>
 #include <ostrel/client-model/chat/chat_text.hpp>
@@ -378,7 +380,7 @@ TEST(CommandsDispatch, AFullFriendsListRefusesInTheGamesWords) {
   for (std::uint32_t i = 0; i < kFriendsLimit; ++i) {
     protocol::FriendData entry;
     entry.id = ObjectId{0x50000001 + i};
-    entry.name = "F" + std::to_string(i);
+    entry.name = fmt::format("F{}", i);
     chat.world.player_system.social.friends.push_back(entry);
   }
   const ChatLineResult full = chat.run("@friends add Bob");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <ostrel/client-model/chat/chat_scroll.hpp>
 #include <ostrel/client-model/commands/command_interpreter.hpp>
 #include <ostrel/client-model/commands/script_file.hpp>
@@ -189,7 +191,7 @@ TEST_F(ScriptFixture, AScriptMayRunAnotherAgainOnceItHasFinished) {
 
 TEST_F(ScriptFixture, NestingStopsSixteenFilesDeep) {
   for (int i = 0; i < 20; ++i)
-    write("s" + std::to_string(i), "@loadfile s" + std::to_string(i + 1) + "\n");
+    write(fmt::format("s{}", i), fmt::format("@loadfile s{}\n", i + 1));
   ScriptRunner runner(folder, unpaced());
   ASSERT_EQ(runner.start({"s0"}, 1, ScriptOrigin::Typed), std::nullopt);
   const auto steps = run_all(runner);

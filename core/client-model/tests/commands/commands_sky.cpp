@@ -18,7 +18,7 @@ namespace {
 using Words = std::vector<std::string>;
 
 std::string quoted_refusal(std::string_view word, std::string_view what, std::string_view usage) {
-  return "\"" + std::string(word) + "\" " + std::string(what) + " " + std::string(usage);
+  return fmt::format("\"{}\" {} {}", word, what, usage);
 }
 
 TEST(CommandsSky, NumbersAreReadInTheUsualTextFormOnly) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include <ostrel/client-model/chat/extension_text.hpp>
 #include <ostrel/client-model/commands/report_commands.hpp>
 #include <ostrel/client-model/commands/waypoint.hpp>
@@ -12,7 +14,7 @@ namespace {
 using W = WaypointCommand;
 
 std::string not_a_place(std::string_view text) {
-  return "\"" + std::string(text) + "\" is not a place. " + std::string(waypoint::kUsage);
+  return fmt::format("\"{}\" is not a place. {}", text, waypoint::kUsage);
 }
 
 TEST(CommandsWaypoint, PlacesSetTheWaypoint) {

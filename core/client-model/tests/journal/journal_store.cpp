@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <ostrel/client-model/journal/journal_store.hpp>
 
 #include <gtest/gtest.h>
@@ -239,8 +241,7 @@ TEST(JournalStore, HeardTimersKeepTheNewestPerTitleAndTwentyInAll) {
   EXPECT_EQ(store.state.heard[0].title, "Quest from Guard");
   EXPECT_EQ(store.state.heard[0].ready_at, 15.0);
   for (int i = 0; i < 20; ++i) {
-    store.hear("You may complete this quest again in 5s.", "N" + std::to_string(i),
-               ServerTime{0.0});
+    store.hear("You may complete this quest again in 5s.", fmt::format("N{}", i), ServerTime{0.0});
   }
   EXPECT_EQ(store.state.heard.size(), 20U);
   EXPECT_EQ(store.state.heard.front().title, "Quest from N0");

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <ostrel/client-model/chat/chat_commands.hpp>
 #include <ostrel/client-model/objects/request.hpp>
 #include <ostrel/client-model/objects/world.hpp>
@@ -109,7 +111,7 @@ TEST(CommandsFriends, AddJoinsTheWordsIntoAName) {
 TEST(CommandsFriends, AddRefusesAFullList) {
   Friends full;
   for (std::uint32_t i = 0; i < kFriendsLimit; ++i) {
-    full.push_back(entry(0x50000001 + i, "F" + std::to_string(i), false));
+    full.push_back(entry(0x50000001 + i, fmt::format("F{}", i), false));
   }
   FriendsWorld w(full);
   EXPECT_EQ(do_friends_add(w.world, w.requests, Words{"Bob"}), Outcome{Outcome::Failure{1377}});

@@ -90,7 +90,7 @@ struct ActionState {
   std::vector<SingleKeyInfo> holders;
   std::optional<std::uint32_t> handler;
   // `now` when it began.
-  double since = 0;
+  primitives::ServerTime since;
   ActionId action = 0;
   std::uint32_t repeat_count = 0;
   ToggleType toggle_type = ToggleType::Pulse;
@@ -308,8 +308,8 @@ class InputManager {
   Outputs out;
   Flags flags;
   PendingCharacter pending;
-  // Seconds, set by use_time.
-  double now = 0;
+  // The game's time, set by use_time.
+  primitives::ServerTime now;
 
   // A manager over the two records: the action map's and the game key map's bytes.
   static InputResult<InputManager> on_startup(std::span<const std::uint8_t> action_map_record,

@@ -5,6 +5,7 @@
 // and kept between runs in the navigation store text. Plain data without locking: the
 // travel owns the store and gives the planner a copy of what it needs.
 
+#include <ostrel/navigation/path.hpp>
 #include <ostrel/navigation/requirement.hpp>
 #include <ostrel/navigation/store_error.hpp>
 #include <ostrel/primitives/position.hpp>
@@ -140,10 +141,6 @@ struct TeleportWatch {
 
 using WatchOutcome = TeleportWatch::Outcome;
 
-// The position in global coordinates: the origin plus the landblock's x and y times 192.
-primitives::Vec3 global(const Position& position);
-// The distance between two positions in global coordinates.
-float global_distance(const Position& a, const Position& b);
 // Compatible weenie class ids (equal, or either absent) and less than 3 units apart.
 bool same_portal(std::optional<std::uint32_t> wcid_a, const Position& a,
                  std::optional<std::uint32_t> wcid_b, const Position& b);

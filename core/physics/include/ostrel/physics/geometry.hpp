@@ -7,6 +7,7 @@
 // The arithmetic follows the game's 1999 client to the bit: single precision unless a step
 // names double precision, sums bracketed left to right. Build with -ffp-contract=off.
 
+#include <ostrel/physics/vertex_list.hpp>
 #include <ostrel/primitives/frame.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/position.hpp>
@@ -46,12 +47,12 @@ inline constexpr float kLandingZ = 0.0871557F;
 // unusable when it is made: it is never hit, never walkable and the walks pass it by, so that
 // no NaN contact can move a body.
 struct Polygon {
-  std::vector<Vec3> vertices;
+  VertexList vertices;
   Plane plane;
   std::uint16_t pos_surface = 0;
   bool usable = false;
 
-  static Polygon make(std::vector<Vec3> vertices);
+  static Polygon make(VertexList vertices);
 
   friend bool operator==(const Polygon&, const Polygon&) = default;
 };

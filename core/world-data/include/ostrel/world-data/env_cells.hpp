@@ -87,6 +87,13 @@ void write_form(std::string& out, const EnvCellLoader& loader);
 // The collision view of the cell. Damaged tree children are cut and counted in `repairs`.
 physics::EnvCellGeometry physics_geometry(const DecodedCell& cell, SetupPartStats& repairs);
 
+// `physics_geometry` of each cell of one `EnvCellLoader::load_block`, in order. Cells of the
+// same environment and structure index hold the same structure there, so they share its
+// converted trees and its polygons are converted once; `repairs` counts every cell's trees as
+// `physics_geometry` does.
+std::vector<physics::EnvCellGeometry> physics_geometries(std::span<const DecodedCell> cells,
+                                                         SetupPartStats& repairs);
+
 // One static object placed in a cell.
 struct CellStatic {
   CellId cell;

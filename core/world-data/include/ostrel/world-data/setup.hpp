@@ -33,6 +33,9 @@ inline constexpr std::uint32_t kStaticPlacement = 0x65;
 // left out, so the list may be shorter than the ids.
 std::vector<primitives::Vec3> vertex_positions(const assets::VertexArray& vertices,
                                                std::span<const std::uint16_t> ids);
+// The same positions as one polygon's vertex list.
+physics::VertexList polygon_vertices(const assets::VertexArray& vertices,
+                                     std::span<const std::uint16_t> ids);
 
 // One polygon per decoded polygon, in the decoded order (so that tree nodes can name them by
 // position), each made from its vertex positions; a polygon that gives no plane stays in

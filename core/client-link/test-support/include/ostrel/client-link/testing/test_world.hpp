@@ -19,8 +19,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <ostrel/primitives/time.hpp>
 #include <ostrel/protocol/codecs.hpp>
 #include <ostrel/protocol/data_messages.hpp>
 #include <ostrel/protocol/login_messages.hpp>
@@ -34,6 +36,7 @@ class ServerEnd;
 
 namespace ostrel::client_link::testing {
 
+using primitives::LocalTime;
 using transport::Bytes;
 using transport::SocketAddress;
 
@@ -58,7 +61,7 @@ struct Arrival {
 };
 
 // What a login request carried. The password is read only as far as to know whether one
-// was there; it is not kept.
+// was there and whether it is the one the world expects; it is not kept.
 struct LoginSeen {
   SocketAddress from;
   std::string version;
@@ -66,6 +69,7 @@ struct LoginSeen {
   std::string account;
   std::uint32_t timestamp = 0;
   bool carries_password = false;
+  bool password_matches = false;
 };
 
 // A connect acknowledgement, as it arrived on the port above the world's.
@@ -87,14 +91,18 @@ struct ClientMessage {
   std::uint32_t opcode() const;
 };
 
-// The login request a datagram carries, if any.
+// The login request a datagram carries, if any, with its password compared to `expected`.
 std::optional<LoginSeen> read_login(const transport::ParsedPacket& packet,
-                                    const SocketAddress& from);
+                                    const SocketAddress& from, std::string_view expected = {});
 
 struct WorldSetup {
   transport::ConnectRequest request{0x1122334455667788ull, 0x00010042, 0x31415926, 0x27182818};
   std::uint16_t server_id = 7;
   std::uint16_t iteration = 3;
+  // The password a login must carry to match.
+  std::string password;
+  // The world's port; 0 lets the system pick one whose neighbour above is free.
+  std::uint16_t port = 0;
 };
 
 // A socket on another loopback address: a sender the client must not believe.
@@ -127,11 +135,11 @@ class TestWorld {
   // Reads every datagram waiting on either port, first waiting up to `wait_ms` for one to
   // arrive (0: none), and sorts them: login requests, acknowledgements, datagrams for the
   // connection (fed to the world's end with `now`) and the rest. How many arrived.
-  std::size_t receive(double now, int wait_ms = 1000);
+  std::size_t receive(LocalTime now, int wait_ms = 1000);
   // Receives until a login request is among what arrived, or nothing more comes within
   // `wait_ms`.
-  std::expected<LoginSeen, std::string> wait_for_login(double now, int wait_ms = 1000);
-  std::expected<Acknowledgement, std::string> wait_for_acknowledgement(double now,
+  std::expected<LoginSeen, std::string> wait_for_login(LocalTime now, int wait_ms = 1000);
+  std::expected<Acknowledgement, std::string> wait_for_acknowledgement(LocalTime now,
                                                                        int wait_ms = 1000);
 
   std::vector<LoginSeen> take_logins();
@@ -167,7 +175,7 @@ class TestWorld {
   std::expected<void, std::string> send_record(std::uint16_t queue, const T& record);
   void send_section(std::uint32_t bit, Bytes body);
   // Sends what the world's end has queued, acknowledging what arrived; how many datagrams.
-  std::expected<std::size_t, std::string> flush(double now);
+  std::expected<std::size_t, std::string> flush(LocalTime now);
 
   // --- Scripts -----------------------------------------------------------------------------
   // The character screen: a data download that ends straight after its interrogation, the
@@ -181,7 +189,7 @@ class TestWorld {
 
  private:
   TestWorld(transport::NetSocket world, transport::NetSocket above, WorldSetup setup);
-  void sort(Arrival arrival, bool on_port_above, double now);
+  void sort(Arrival arrival, bool on_port_above, LocalTime now);
 
   transport::NetSocket world_;
   transport::NetSocket above_;

@@ -1,0 +1,20 @@
+# Runs the command that follows the script's name and fails unless it ends with the status
+# EXPECTED: cmake -DEXPECTED=N -P expect_status.cmake PROGRAM ARGS...
+set(command "")
+set(after_script FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(after_script)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL CMAKE_CURRENT_LIST_FILE OR
+         CMAKE_ARGV${i} MATCHES "expect_status\\.cmake$")
+    set(after_script TRUE)
+  endif()
+endforeach()
+if(NOT command)
+  message(FATAL_ERROR "no command to run")
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE status)
+if(NOT status STREQUAL EXPECTED)
+  message(FATAL_ERROR "the command ended with status ${status}, not ${EXPECTED}")
+endif()
