@@ -215,7 +215,7 @@ void World::set_appraise_info(ObjectId id, const protocol::AppraisalProfile& pro
     magic.release_busy();
   }
   std::optional<Stamp> stamp;
-  if (const Weenie* w = weenie(id)) {
+  if (const Weenie* w = objects.weenie(id)) {
     stamp = Stamp::of(w->pwd);
     appraisals.kept.keep(id, *stamp, place_of(id), profile);
   }
@@ -230,8 +230,8 @@ void World::set_appraise_info(ObjectId id, const protocol::AppraisalProfile& pro
 
 Place World::place_of(ObjectId id) const {
   ObjectId top = id;
-  for (int step = 0; step < kOwnershipDepth; ++step) {
-    const Weenie* w = weenie(top);
+  for (int step = 0; step < Objects::kOwnershipDepth; ++step) {
+    const Weenie* w = objects.weenie(top);
     if (w == nullptr) {
       break;
     }
@@ -243,13 +243,13 @@ Place World::place_of(ObjectId id) const {
       break;
     }
   }
-  if (player && top == *player) {
+  if (objects.player && top == *objects.player) {
     return Place::Carried;
   }
   if (top == id || (shop.vendor_id && top == *shop.vendor_id)) {
     return Place::Passing;
   }
-  const Weenie* holder = weenie(top);
+  const Weenie* holder = objects.weenie(top);
   if (holder == nullptr) {
     return Place::Passing;
   }
@@ -288,8 +288,8 @@ KeptFileKind World::load_kept_appraisals(const std::filesystem::path& path,
   if (store.prune(wall)) {
     store.unsaved_since = now.value;
   }
-  for (std::size_t b = 0; b < tables.weenies.bucket_count(); ++b) {
-    for (const auto& entry : tables.weenies.bucket(b)) {
+  for (std::size_t b = 0; b < objects.tables.weenies.bucket_count(); ++b) {
+    for (const auto& entry : objects.tables.weenies.bucket(b)) {
       appraisals.offer_kept(entry.key, Stamp::of(entry.value.pwd));
     }
   }
@@ -299,7 +299,7 @@ KeptFileKind World::load_kept_appraisals(const std::filesystem::path& path,
 KeptBytes World::kept_appraisals_bytes() {
   AppraisalStore& store = appraisals.kept;
   for (auto& [id, kept] : store.entries) {
-    if (weenie(id) != nullptr) {
+    if (objects.weenie(id) != nullptr) {
       kept.seen = store.wall;
       kept.place = place_of(id);
     }

@@ -1,4 +1,4 @@
-#include <ostrel/client-model/character/combat.hpp>
+#include <ostrel/client-model/character/combat_state.hpp>
 
 #include <algorithm>
 #include <array>

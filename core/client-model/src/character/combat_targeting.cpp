@@ -1,4 +1,4 @@
-#include <ostrel/client-model/character/combat.hpp>
+#include <ostrel/client-model/character/combat_state.hpp>
 #include <ostrel/client-model/objects/world.hpp>
 
 namespace ostrel::client_model {
@@ -16,7 +16,7 @@ bool auto_targeting(const World& world) {
 // Either way a choice was made, even when nothing near qualified.
 bool choose_target(World& world, AutoTargetContext& context, NoticeSink& notices) {
   const ObjectId attacker = world.last_attacker();
-  const Weenie* w = attacker.value != 0 ? world.weenie(attacker) : nullptr;
+  const Weenie* w = attacker.value != 0 ? world.objects.weenie(attacker) : nullptr;
   if (w != nullptr && !w->being_removed &&
       context.now.value - world.combat.last_attacked_time < kAutoTargetAttackerSeconds) {
     world.set_selected_object(attacker, SelectionForce::Unforced, notices);

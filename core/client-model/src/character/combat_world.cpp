@@ -1,4 +1,4 @@
-#include <ostrel/client-model/character/combat.hpp>
+#include <ostrel/client-model/character/combat_state.hpp>
 
 #include <cmath>
 
@@ -49,17 +49,17 @@ std::uint32_t World::recklessness_class() const {
 }
 
 bool World::valid_attack_target() const {
-  if (!selected || weenie(*selected) == nullptr || is_owned_by_player(*selected)) {
+  if (!selected || objects.weenie(*selected) == nullptr || objects.is_owned_by_player(*selected)) {
     return false;
   }
   return object_is_attackable(*selected);
 }
 
 bool World::object_is_attackable(ObjectId id) const {
-  if (id.value == 0 || (player && id == *player)) {
+  if (id.value == 0 || (objects.player && id == *objects.player)) {
     return true;
   }
-  const Weenie* target = weenie(id);
+  const Weenie* target = objects.weenie(id);
   if (target == nullptr || (target->pwd.obj_type & kCreatureType) == 0) {
     return false;
   }
@@ -67,7 +67,7 @@ bool World::object_is_attackable(ObjectId id) const {
   if ((bits & kFreePkBit) != 0) {
     return true;
   }
-  const Weenie* me = player ? weenie(*player) : nullptr;
+  const Weenie* me = objects.player ? objects.weenie(*objects.player) : nullptr;
   if (me == nullptr) {
     return false;
   }
@@ -88,7 +88,7 @@ bool World::object_is_attackable(ObjectId id) const {
 }
 
 std::optional<ObjectId> World::get_attack_target() const {
-  if (selected && weenie(*selected) != nullptr && !is_owned_by_player(*selected)) {
+  if (selected && objects.weenie(*selected) != nullptr && !objects.is_owned_by_player(*selected)) {
     return selected;
   }
   return std::nullopt;
@@ -343,7 +343,7 @@ void World::handle_attack_done(RequestSink& requests, std::uint32_t result_code,
 }
 
 void World::drop_selection(ObjectId old, NoticeSink& notices) {
-  if (Weenie* w = weenie_mut(old)) {
+  if (Weenie* w = objects.weenie_mut(old)) {
     w->selected = false;
   }
   selected.reset();
@@ -392,9 +392,10 @@ std::optional<std::string> World::set_combat_mode(RequestSink& requests, NoticeS
   combat.advanced_combat_mode =
       (combat_options() & kOptionAdvancedCombatUi) != 0 && !combat.advanced_combat_refused;
   if ((mode == CombatMode::Melee || mode == CombatMode::Missile) && selected &&
-      !(player && *selected == *player)) {
+      !(objects.player && *selected == *objects.player)) {
     const ObjectId old = *selected;
-    if (weenie(old) == nullptr || is_owned_by_player(old) || !object_is_attackable(old)) {
+    if (objects.weenie(old) == nullptr || objects.is_owned_by_player(old) ||
+        !object_is_attackable(old)) {
       drop_selection(old, notices);
     }
   }
@@ -402,16 +403,16 @@ std::optional<std::string> World::set_combat_mode(RequestSink& requests, NoticeS
 }
 
 std::pair<CombatMode, std::optional<std::string>> World::get_default_combat_mode(bool quiet) const {
-  if (!player) {
+  if (!objects.player) {
     return {CombatMode::NonCombat, std::nullopt};
   }
-  const ObjectInventory* inv = inventory(*player);
+  const ObjectInventory* inv = objects.inventory(*objects.player);
   if (inv == nullptr || inv->placements.empty()) {
     return {CombatMode::Melee, std::nullopt};
   }
   for (const InventoryPlacement& p : inv->placements) {
     if ((p.loc & kAnyWeaponLoc) != 0 && p.priority == 0) {
-      const Weenie* w = weenie(p.iid);
+      const Weenie* w = objects.weenie(p.iid);
       if (w == nullptr) {
         return {CombatMode::NonCombat, std::nullopt};
       }
@@ -422,7 +423,7 @@ std::pair<CombatMode, std::optional<std::string>> World::get_default_combat_mode
   }
   for (const InventoryPlacement& p : inv->placements) {
     if ((p.loc & kWandLoc) != 0 && p.priority == 0) {
-      const Weenie* w = weenie(p.iid);
+      const Weenie* w = objects.weenie(p.iid);
       if (w == nullptr) {
         return {CombatMode::NonCombat, std::nullopt};
       }

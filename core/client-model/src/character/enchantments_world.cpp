@@ -43,8 +43,8 @@ rules::EnchantmentRegistry* player_registry(World& world) {
 }
 
 void player_changed(const World& world, NoticeSink& notices) {
-  if (world.player) {
-    notices.emit(notice::ObjectChanged{*world.player, 0});
+  if (world.objects.player) {
+    notices.emit(notice::ObjectChanged{*world.objects.player, 0});
   }
 }
 

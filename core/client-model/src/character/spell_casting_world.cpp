@@ -44,12 +44,13 @@ void cast_bookkeeping(World& world, std::uint32_t spell_id) {
 bool has_school_focus(const World& world, std::uint32_t school) {
   const auto pack = world.magic.school_pack_wcid.find(school);
   const std::uint32_t focus = pack == world.magic.school_pack_wcid.end() ? 0 : pack->second;
-  const ObjectInventory* inv = world.player ? world.inventory(*world.player) : nullptr;
+  const ObjectInventory* inv =
+      world.objects.player ? world.objects.inventory(*world.objects.player) : nullptr;
   if (inv == nullptr) {
     return false;
   }
   return std::ranges::any_of(inv->containers, [&](ObjectId id) {
-    const Weenie* w = world.weenie(id);
+    const Weenie* w = world.objects.weenie(id);
     return w != nullptr && w->pwd.wcid == focus;
   });
 }
@@ -110,10 +111,10 @@ std::optional<std::string> World::object_compatible_with_spell_target_type(
     return fail("This spell would require a target");
   }
   const bool item_spell = (target_type & kItemSpellTargets) != 0;
-  if (!item_spell && player && target == *player) {
+  if (!item_spell && objects.player && target == *objects.player) {
     return fail("You cannot cast this spell upon yourself");
   }
-  const Weenie* w = weenie(target);
+  const Weenie* w = objects.weenie(target);
   if (w == nullptr) {
     return fail("");
   }
@@ -127,7 +128,7 @@ std::optional<std::string> World::object_compatible_with_spell_target_type(
     return fail(
         fmt::format("This spell cannot be cast on {}", object_name(*w, NameForm::ByStackSize)));
   }
-  if (!player || weenie(*player) == nullptr) {
+  if (!objects.player || objects.weenie(*objects.player) == nullptr) {
     return fail("");
   }
   return std::nullopt;
@@ -135,7 +136,7 @@ std::optional<std::string> World::object_compatible_with_spell_target_type(
 
 void World::free_hands_and_cast(RequestSink& requests, std::uint32_t spell_id, ObjectId target) {
   // The spell changes what an appraisal of its target would show.
-  if (!(player && target == *player) && appraisals.get(target) != nullptr) {
+  if (!(objects.player && target == *objects.player) && appraisals.get(target) != nullptr) {
     appraisals.changed(target);
   }
   requests.send(protocol::MagicCastTargetedSpell{target, spell_id});
@@ -152,8 +153,8 @@ std::optional<std::string> World::cast_spell(RequestSink& requests, NoticeSink& 
     return refuse(notices, "You do not have all of this spell's components");
   }
   if ((spell->bitfield & kSelfTargetedSpell) != 0) {
-    if (player) {
-      requests.send(protocol::MagicCastTargetedSpell{*player, spell_id});
+    if (objects.player) {
+      requests.send(protocol::MagicCastTargetedSpell{*objects.player, spell_id});
     } else {
       requests.send(protocol::MagicCastUntargetedSpell{spell_id});
     }

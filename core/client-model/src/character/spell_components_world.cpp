@@ -26,13 +26,13 @@ std::size_t update_each(World& world, const std::vector<ObjectId>& objects) {
 }  // namespace
 
 std::uint8_t World::update_spell_component(ObjectId object) {
-  const Weenie* w = weenie(object);
+  const Weenie* w = objects.weenie(object);
   if (w == nullptr || (w->pwd.obj_type & kSpellComponentsType) == 0) {
     return kComponentUnchanged;
   }
   const std::uint32_t class_id = w->pwd.wcid;
   const std::uint32_t stack = w->pwd.stack_size.value_or(0);
-  const bool owned = is_owned_by_player(object);
+  const bool owned = objects.is_owned_by_player(object);
   ComponentTracker& tracker = magic.components;
   std::uint8_t outcome = kComponentUnchanged;
   if (tracker.object_ids.contains(object)) {
@@ -52,10 +52,10 @@ std::uint8_t World::update_spell_component(ObjectId object) {
 }
 
 std::pair<std::size_t, std::size_t> World::initialize_spell_components() {
-  if (!player) {
+  if (!objects.player) {
     return {0, 0};
   }
-  const std::vector<ObjectId> items = exhaustive_contained_items(*this, *player);
+  const std::vector<ObjectId> items = exhaustive_contained_items(objects, *objects.player);
   const std::size_t changed = update_each(*this, items);
   ++magic.component_serial;
   return {items.size(), changed};
@@ -63,13 +63,13 @@ std::pair<std::size_t, std::size_t> World::initialize_spell_components() {
 
 std::pair<std::size_t, std::size_t> World::update_spell_components_under(ObjectId object) {
   std::vector<ObjectId> list{object};
-  const Weenie* w = weenie(object);
+  const Weenie* w = objects.weenie(object);
   if (w != nullptr && (w->pwd.obj_type & kContainerType) != 0) {
-    for (ObjectId id : exhaustive_contained_items(*this, object)) {
+    for (ObjectId id : exhaustive_contained_items(objects, object)) {
       list.push_back(id);
     }
     // Items the server placed in the container before its contents list came.
-    tables.weenies.for_each([&](ObjectId id, const Weenie& item) {
+    objects.tables.weenies.for_each([&](ObjectId id, const Weenie& item) {
       if (item.pwd.container_id && *item.pwd.container_id == object &&
           std::ranges::find(list, id) == list.end()) {
         list.push_back(id);

@@ -91,10 +91,10 @@ ChatCommand without_words(RequestSink& requests, CommandWords args, std::string_
 // The player object's public bitfield; none while the player or its description is unknown,
 // in which case the player-killer checks pass and the server decides.
 std::optional<std::uint32_t> player_bitfield(const World& world) {
-  if (!world.player) {
+  if (!world.objects.player) {
     return std::nullopt;
   }
-  const Weenie* player = world.weenie(*world.player);
+  const Weenie* player = world.objects.weenie(*world.objects.player);
   if (player == nullptr) {
     return std::nullopt;
   }

@@ -15,6 +15,7 @@
 #include <ostrel/client-model/commands/help_topics.hpp>
 #include <ostrel/client-model/commands/report_commands.hpp>
 #include <ostrel/client-model/housing/house_commands.hpp>
+#include <ostrel/client-model/objects/names.hpp>
 #include <ostrel/client-model/objects/request.hpp>
 #include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/client-model/social/allegiance_commands.hpp>
@@ -27,6 +28,9 @@
 namespace ostrel::client_model {
 
 namespace {
+
+// The public description's bit that marks a player character.
+constexpr std::uint32_t kPlayerBit = 0x8;
 
 using Words = std::span<const std::string>;
 using GeneralHandler = ChatCommand (*)(World&, RequestSink&, Words);
@@ -498,6 +502,28 @@ ChatLineResult run_chat_line(World& world, CommandInterp& interp, std::string_vi
   }
   result.outcome = std::move(outcome);
   return result;
+}
+
+std::pair<bool, ObjectId> selected_chat_player(const World& world) {
+  if (!world.selected) {
+    return {false, ObjectId{}};
+  }
+  const ObjectId id = *world.selected;
+  if (world.objects.player && *world.objects.player == id) {
+    return {false, id};
+  }
+  const Weenie* weenie = world.objects.weenie(id);
+  if (weenie == nullptr || (weenie->pwd.bitfield & kPlayerBit) == 0) {
+    return {false, id};
+  }
+  std::optional<std::string> material;
+  if (weenie->pwd.material_type) {
+    material = world.material_name(*weenie->pwd.material_type);
+  }
+  if (display_name(*weenie, NameForm::Singular, material).empty()) {
+    return {false, id};
+  }
+  return {true, id};
 }
 
 }  // namespace ostrel::client_model

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 #include <ostrel/client-model/inventory/inventory_lock.hpp>
 
 namespace ostrel::client_model {

@@ -58,37 +58,36 @@ std::vector<ObjectId> shown_partner_list(const TradeSystem& ts) {
   return ts.display_lists ? ts.display_lists->second : ids_of(ts.trade.partner_list);
 }
 
-std::string stack_name(const World& world, ObjectId id) {
-  const Weenie* w = world.weenie(id);
+std::string stack_name(const Objects& objects, ObjectId id) {
+  const Weenie* w = objects.weenie(id);
   return w != nullptr ? object_name(*w, NameForm::ByStackSize) : std::string();
 }
 
-bool trade_state_set(const World& world, ObjectId id) {
-  const Weenie* w = world.weenie(id);
+bool trade_state_set(const Objects& objects, ObjectId id) {
+  const Weenie* w = objects.weenie(id);
   return w != nullptr && w->trade_state != 0;
 }
 
 // How many TradeAddToTrade the offer sent.
-std::size_t offer(World& world, ObjectId id, std::int32_t slot, bool announce, NoticeSink& notices,
-                  RequestSink& requests) {
-  TradeSystem& ts = world.trade;
+std::size_t offer(TradeSystem& ts, Objects& objects, ObjectId id, std::int32_t slot, bool announce,
+                  NoticeSink& notices, RequestSink& requests) {
   std::size_t sent = 0;
-  const ObjectInventory* inv = world.inventory(id);
+  const ObjectInventory* inv = objects.inventory(id);
   const bool holds = inv != nullptr && (!inv->items.empty() || !inv->containers.empty());
-  if (!holds && !trade_state_set(world, id) && !in_shown_self_list(ts, id)) {
+  if (!holds && !trade_state_set(objects, id) && !in_shown_self_list(ts, id)) {
     std::erase(ts.self_removed, id);
-    if (Weenie* w = world.weenie_mut(id)) {
+    if (Weenie* w = objects.weenie_mut(id)) {
       w->trade_state = 1;
     }
     requests.send(protocol::TradeAddToTrade{id, static_cast<std::uint32_t>(slot)});
     ++sent;
   }
   if (announce && inv != nullptr && !inv->items.empty()) {
-    inform(notices, fmt::format("Trading contents of {}", stack_name(world, id)));
+    inform(notices, fmt::format("Trading contents of {}", stack_name(objects, id)));
     const std::vector<ObjectId> items = inv->items;
     std::int32_t next_slot = slot;
     for (ObjectId item : items) {
-      if (offer(world, item, next_slot, false, notices, requests) > 0) {
+      if (offer(ts, objects, item, next_slot, false, notices, requests) > 0) {
         ++sent;
         next_slot = 0;
       }
@@ -112,7 +111,7 @@ void empty_trade(TradeSystem& ts) {
 void keep_partner_object(World& world, ObjectId id) {
   std::vector<ObjectId> visited;
   world.remove_contents_walk(id, visited);
-  world.tables.doomed.remove(id);
+  world.objects.tables.doomed.remove(id);
 }
 
 }  // namespace
@@ -155,22 +154,22 @@ protocol::Trade Trade::to_wire() const {
   return wire;
 }
 
-bool trade_add_item(World& world, ObjectId id, std::int32_t slot, NoticeSink& notices,
-                    RequestSink& requests) {
-  if (!world.is_owned_by_player(id)) {
+bool trade_add_item(TradeSystem& trade, Objects& objects, ObjectId id, std::int32_t slot,
+                    NoticeSink& notices, RequestSink& requests) {
+  if (!objects.is_owned_by_player(id)) {
     refuse(notices, kNotCarried);
     return false;
   }
-  return offer(world, id, slot, true, notices, requests) > 0;
+  return offer(trade, objects, id, slot, true, notices, requests) > 0;
 }
 
 bool split_item_for_trade(World& world, ObjectId id, std::uint32_t amount, std::int32_t slot,
                           NoticeSink& notices, RequestSink& requests, ServerTime now) {
-  if (!world.is_owned_by_player(id)) {
+  if (!world.objects.is_owned_by_player(id)) {
     refuse(notices, kNotCarried);
     return false;
   }
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   const std::uint32_t expected = world.selected == id ? amount : stack_size_of(w);
   const ObjectId holder = w != nullptr ? w->pwd.container_id.value_or(ObjectId{}) : ObjectId{};
   if (!attempt_to_place_in_container(world, id, holder, std::nullopt,
@@ -179,16 +178,15 @@ bool split_item_for_trade(World& world, ObjectId id, std::uint32_t amount, std::
     refuse(notices, "Cannot split the stack to trade it");
     return false;
   }
-  w = world.weenie(id);
+  w = world.objects.weenie(id);
   world.trade.pending_split = PendingTradeSplit{id, w != nullptr ? w->pwd.wcid : 0, expected};
   feedback_line(notices,
-                fmt::format("Splitting the {} before trading them", stack_name(world, id)));
+                fmt::format("Splitting the {} before trading them", stack_name(world.objects, id)));
   return true;
 }
 
-bool accept_trade(World& world, std::size_t self_shown, std::size_t partner_shown,
+bool accept_trade(TradeSystem& ts, std::size_t self_shown, std::size_t partner_shown,
                   RequestSink& requests) {
-  TradeSystem& ts = world.trade;
   if (self_shown == ts.trade.self_list.size() && partner_shown == ts.trade.partner_list.size()) {
     ts.trade.accepted = true;
     ts.acceptance_darkened = false;
@@ -201,13 +199,13 @@ bool accept_trade(World& world, std::size_t self_shown, std::size_t partner_show
   return true;
 }
 
-void decline_trade(World& world, RequestSink& requests) {
-  world.trade.trade.accepted = false;
-  world.trade.acceptance_darkened = false;
+void decline_trade(TradeSystem& trade, RequestSink& requests) {
+  trade.trade.accepted = false;
+  trade.acceptance_darkened = false;
   requests.send(protocol::TradeDeclineTradeRequest{});
 }
 
-void reset_trade_request(World&, RequestSink& requests) {
+void reset_trade_request(RequestSink& requests) {
   requests.send(protocol::TradeResetTradeRequest{});
 }
 
@@ -225,13 +223,13 @@ void close_trade_negotiations(World& world, NoticeSink& notices, RequestSink& re
   ts.self_removed.clear();
   ts.acceptance_darkened = true;
   ts.display_lists = TradeDisplayLists{};
-  clear_all_trade_states(world);
+  clear_all_trade_states(world.objects);
   notices.emit(notice::TradeClosed{0});
 }
 
 std::uint8_t trade_an_item_for_dummies(const World& world, ObjectId id, std::uint32_t amount,
                                        std::uint32_t stack) {
-  if (trade_state_set(world, id) || in_shown_self_list(world.trade, id)) {
+  if (trade_state_set(world.objects, id) || in_shown_self_list(world.trade, id)) {
     return 1;
   }
   if (world.selected == id && amount < stack) {
@@ -251,7 +249,7 @@ bool handle_register_trade(World& world, const protocol::TradeRegisterTrade& mes
   ts.trade.partner = message.partner;
   ts.trade.stamp = message.stamp;
   ts.trade.status = TradeStatus::Open;
-  ts.trade.initiator = world.player == message.initiator;
+  ts.trade.initiator = world.objects.player == message.initiator;
   ts.open = true;
   notices.emit(notice::TradeRegistered{pack_pair(message.initiator.value, message.partner.value)});
   world.object_range_checks.add(RangeHandler::SecureTrade, message.partner, kTradeRange, true,
@@ -264,7 +262,7 @@ bool handle_register_trade(World& world, const protocol::TradeRegisterTrade& mes
   return true;
 }
 
-void handle_open_trade(World&, ObjectId source, NoticeSink& notices) {
+void handle_open_trade(ObjectId source, NoticeSink& notices) {
   notices.emit(notice::TradeOpened{source});
 }
 
@@ -306,7 +304,7 @@ void handle_remove_from_trade(World& world, const protocol::TradeRemoveFromTrade
     if (ts.display_lists) {
       std::erase(ts.display_lists->first, item);
     }
-    if (Weenie* w = world.weenie_mut(item)) {
+    if (Weenie* w = world.objects.weenie_mut(item)) {
       w->trade_state = 0;
     }
     append_once(ts.self_removed, item);
@@ -320,15 +318,14 @@ void handle_remove_from_trade(World& world, const protocol::TradeRemoveFromTrade
   notices.emit(notice::TradeItemRemoved{pack_pair(item.value, side)});
 }
 
-void handle_trade_failure(World& world, const protocol::TradeTradeFailure& message,
-                          NoticeSink& notices) {
-  TradeSystem& ts = world.trade;
+void handle_trade_failure(TradeSystem& ts, Objects& objects,
+                          const protocol::TradeTradeFailure& message, NoticeSink& notices) {
   const ObjectId item = message.item;
   ts.trade.remove_item(kTradeSideSelf, item);
   if (ts.display_lists) {
     std::erase(ts.display_lists->first, item);
   }
-  if (Weenie* w = world.weenie_mut(item)) {
+  if (Weenie* w = objects.weenie_mut(item)) {
     w->trade_state = 0;
   }
   if (item.value != 0) {
@@ -338,39 +335,41 @@ void handle_trade_failure(World& world, const protocol::TradeTradeFailure& messa
   notices.emit(notice::TradeFailed{pack_pair(item.value, message.reason)});
 }
 
-void handle_accept_trade(World& world, ObjectId source, NoticeSink& notices) {
-  Trade& trade = world.trade.trade;
+void handle_accept_trade(TradeSystem& ts, const Objects& objects, ObjectId source,
+                         NoticeSink& notices) {
+  Trade& trade = ts.trade;
   if (source.value == 0) {
     trade.accepted = false;
-  } else if (world.player == source) {
+  } else if (objects.player == source) {
     trade.accepted = true;
   } else {
     trade.partner_accepted = true;
   }
-  world.trade.acceptance_darkened = false;
+  ts.acceptance_darkened = false;
   notices.emit(notice::TradeAccepted{source});
 }
 
-void handle_decline_trade(World& world, ObjectId source, NoticeSink& notices) {
-  Trade& trade = world.trade.trade;
-  if (world.player == source) {
+void handle_decline_trade(TradeSystem& ts, const Objects& objects, ObjectId source,
+                          NoticeSink& notices) {
+  Trade& trade = ts.trade;
+  if (objects.player == source) {
     trade.accepted = false;
   } else {
     trade.partner_accepted = false;
   }
-  world.trade.acceptance_darkened = false;
+  ts.acceptance_darkened = false;
   notices.emit(notice::TradeDeclined{source});
 }
 
 void handle_clear_trade_acceptance(World& world, NoticeSink& notices, ServerTime now) {
   TradeSystem& ts = world.trade;
-  world.tables.weenies.for_each([&](ObjectId id, const Weenie& w) {
+  world.objects.tables.weenies.for_each([&](ObjectId id, const Weenie& w) {
     if (w.trade_state != 0 && id.value != 0) {
       append_once(ts.self_removed, id);
     }
   });
   queue_displayed_partner_contents(world, now);
-  clear_all_trade_states(world);
+  clear_all_trade_states(world.objects);
   ts.display_lists = TradeDisplayLists{};
   ts.trade.accepted = false;
   ts.trade.partner_accepted = false;
@@ -381,7 +380,7 @@ void handle_clear_trade_acceptance(World& world, NoticeSink& notices, ServerTime
 void handle_reset_trade(World& world, ObjectId source, NoticeSink& notices, ServerTime now) {
   queue_displayed_partner_contents(world, now);
   empty_trade(world.trade);
-  clear_all_trade_states(world);
+  clear_all_trade_states(world.objects);
   notices.emit(notice::TradeReset{source});
 }
 
@@ -389,7 +388,7 @@ void handle_close_trade(World& world, std::uint32_t reason, NoticeSink& notices,
   refuse(notices, "The trade has been cancelled.");
   queue_displayed_partner_contents(world, now);
   empty_trade(world.trade);
-  clear_all_trade_states(world);
+  clear_all_trade_states(world.objects);
   world.trade.initiator = ObjectId{};
   world.trade.partner = ObjectId{};
   notices.emit(notice::TradeClosed{reason});
@@ -417,12 +416,12 @@ bool trade_item_moved_to_partner(World& world, ObjectId id, ObjectId owner) {
   return changed;
 }
 
-bool trade_split_item_attributes_changed(World& world, ObjectId id, bool changed) {
-  TradeSystem& ts = world.trade;
+bool trade_split_item_attributes_changed(TradeSystem& ts, const Objects& objects, ObjectId id,
+                                         bool changed) {
   if (!ts.pending_split || !changed || id == ts.pending_split->source) {
     return false;
   }
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = objects.weenie(id);
   if (w == nullptr || w->pwd.wcid != ts.pending_split->wcid ||
       stack_size_of(w) != ts.pending_split->stack_size) {
     return false;
@@ -431,9 +430,9 @@ bool trade_split_item_attributes_changed(World& world, ObjectId id, bool changed
   return true;
 }
 
-std::size_t clear_all_trade_states(World& world) {
+std::size_t clear_all_trade_states(Objects& objects) {
   std::size_t cleared = 0;
-  world.tables.weenies.for_each_mut([&](ObjectId, Weenie& w) {
+  objects.tables.weenies.for_each_mut([&](ObjectId, Weenie& w) {
     if (w.trade_state != 0) {
       w.trade_state = 0;
       ++cleared;
@@ -443,10 +442,10 @@ std::size_t clear_all_trade_states(World& world) {
 }
 
 void queue_partner_contents(World& world, ObjectId id, ServerTime now) {
-  if (world.trade.partner.value == 0 || world.is_owned_by_player(id)) {
+  if (world.trade.partner.value == 0 || world.objects.is_owned_by_player(id)) {
     return;
   }
-  if (const Weenie* w = world.weenie(id);
+  if (const Weenie* w = world.objects.weenie(id);
       w != nullptr && (w->pwd.location.value_or(0) & kTradeKeptLocations) != 0) {
     return;
   }

@@ -1,4 +1,4 @@
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -34,11 +34,11 @@ struct Room {
   std::int64_t container_count = 0;
 };
 
-Room player_room(const World& world, const Weenie& player) {
+Room player_room(const Objects& objects, const Weenie& player) {
   Room room;
   room.item_capacity = static_cast<std::int8_t>(player.pwd.items_capacity.value_or(0));
   room.container_capacity = static_cast<std::int8_t>(player.pwd.containers_capacity.value_or(0));
-  if (const ObjectInventory* inv = world.inventory(player.id)) {
+  if (const ObjectInventory* inv = objects.inventory(player.id)) {
     room.item_count = std::min<std::int64_t>(static_cast<std::int64_t>(inv->items.size()), kI32Max);
     room.container_count =
         std::min<std::int64_t>(static_cast<std::int64_t>(inv->containers.size()), kI32Max);
@@ -47,19 +47,20 @@ Room player_room(const World& world, const Weenie& player) {
 }
 
 // The description a buy-basket object is priced on: the stock's, the live one, the saved one.
-const protocol::PublicWeenieDesc* buyable_description(const World& world, ObjectId id) {
-  if (const ItemProfile* stock = world.shop.stock_item(id)) {
+const protocol::PublicWeenieDesc* buyable_description(const Shop& shop, const Objects& objects,
+                                                      ObjectId id) {
+  if (const ItemProfile* stock = shop.stock_item(id)) {
     return &stock->pwd;
   }
-  return vendor_basket_description(world, id);
+  return vendor_basket_description(shop, objects, id);
 }
 
 std::int32_t buy_quantity(const protocol::PublicWeenieDesc& desc, std::int32_t amount) {
   return desc.stack_size && *desc.stack_size > 1 ? amount : 1;
 }
 
-bool has_contents(const World& world, ObjectId id) {
-  const ObjectInventory* inv = world.inventory(id);
+bool has_contents(const Objects& objects, ObjectId id) {
+  const ObjectInventory* inv = objects.inventory(id);
   return inv != nullptr && (!inv->items.empty() || !inv->containers.empty());
 }
 
@@ -82,16 +83,15 @@ std::int32_t clamp_i32(std::int64_t value) {
 
 }  // namespace
 
-bool add_to_buy_list(World& world, ObjectId id, std::int32_t amount) {
-  const protocol::PublicWeenieDesc* desc = buyable_description(world, id);
+bool add_to_buy_list(Shop& shop, const Objects& objects, ObjectId id, std::int32_t amount) {
+  const protocol::PublicWeenieDesc* desc = buyable_description(shop, objects, id);
   if (desc == nullptr) {
     return false;
   }
   std::int64_t quantity = buy_quantity(*desc, amount);
-  if (const ItemProfile* stock = world.shop.stock_item(id);
-      stock != nullptr && stock->amount != -1) {
+  if (const ItemProfile* stock = shop.stock_item(id); stock != nullptr && stock->amount != -1) {
     std::int64_t in_basket = 0;
-    for (const BasketLine& line : world.shop.buy_list) {
+    for (const BasketLine& line : shop.buy_list) {
       if (line.object == id) {
         in_basket += line.amount;
       }
@@ -102,8 +102,8 @@ bool add_to_buy_list(World& world, ObjectId id, std::int32_t amount) {
     return false;
   }
   protocol::PublicWeenieDesc saved = *desc;
-  world.shop.basket_descriptions.insert_or_assign(id, std::move(saved));
-  world.shop.buy_list.push_back(BasketLine{id, static_cast<std::int32_t>(quantity)});
+  shop.basket_descriptions.insert_or_assign(id, std::move(saved));
+  shop.buy_list.push_back(BasketLine{id, static_cast<std::int32_t>(quantity)});
   return true;
 }
 
@@ -113,7 +113,7 @@ PurchaseOutcome buy_single_item(World& world, ObjectId id, std::int32_t amount,
   if (!shop.vendor_id) {
     return PurchaseOutcome::NothingToBuy;
   }
-  const protocol::PublicWeenieDesc* desc = buyable_description(world, id);
+  const protocol::PublicWeenieDesc* desc = buyable_description(world.shop, world.objects, id);
   if (desc == nullptr) {
     return PurchaseOutcome::NothingToBuy;
   }
@@ -125,12 +125,13 @@ PurchaseOutcome buy_single_item(World& world, ObjectId id, std::int32_t amount,
     refuse(notices, kNotEnoughMoney);
     return PurchaseOutcome::RefusedForMoney;
   }
-  const Weenie* player = world.player ? world.weenie(*world.player) : nullptr;
+  const Weenie* player =
+      world.objects.player ? world.objects.weenie(*world.objects.player) : nullptr;
   if (player == nullptr) {
     refuse(notices, kNoRoom);
     return PurchaseOutcome::RefusedForRoom;
   }
-  const Room room = player_room(world, *player);
+  const Room room = player_room(world.objects, *player);
   const bool full = is_container_like(*desc) ? room.container_count == room.container_capacity
                                              : room.item_count == room.item_capacity;
   if (full) {
@@ -144,7 +145,7 @@ PurchaseOutcome buy_single_item(World& world, ObjectId id, std::int32_t amount,
   if (const ItemProfile* stock = shop.stock_item(id)) {
     pending.rows.push_back(ItemProfile{quantity, id, stock->pwd});
   }
-  pending.owned = owned_vendor_quantities(world);
+  pending.owned = owned_vendor_quantities(world.objects);
   shop.pending_transaction = std::move(pending);
   const ObjectId vendor = *shop.vendor_id;
   requests.send(protocol::VendorBuy{
@@ -166,16 +167,17 @@ PurchaseOutcome buy_all(World& world, RequestSink& requests, NoticeSink& notices
   std::int64_t item_need = 0;
   std::int64_t container_need = 0;
   for (const BasketLine& line : shop.buy_list) {
-    const Weenie* w = world.weenie(line.object);
+    const Weenie* w = world.objects.weenie(line.object);
     if (w != nullptr && is_container_like(*w)) {
       ++container_need;
     } else {
       ++item_need;
     }
   }
-  const Weenie* player = world.player ? world.weenie(*world.player) : nullptr;
-  const Room room = player != nullptr ? player_room(world, *player) : Room{};
-  const bool no_room = (!world.player && (item_need > 0 || container_need > 0)) ||
+  const Weenie* player =
+      world.objects.player ? world.objects.weenie(*world.objects.player) : nullptr;
+  const Room room = player != nullptr ? player_room(world.objects, *player) : Room{};
+  const bool no_room = (!world.objects.player && (item_need > 0 || container_need > 0)) ||
                        room.container_capacity - room.container_count < container_need ||
                        room.item_capacity - room.item_count < item_need;
   if (no_room) {
@@ -192,7 +194,7 @@ PurchaseOutcome buy_all(World& world, RequestSink& requests, NoticeSink& notices
       pending.rows.push_back(ItemProfile{std::max(line.amount, 0), line.object, stock->pwd});
     }
   }
-  pending.owned = owned_vendor_quantities(world);
+  pending.owned = owned_vendor_quantities(world.objects);
   shop.pending_transaction = std::move(pending);
   const ObjectId vendor = *shop.vendor_id;
   requests.send(std::move(*message));
@@ -200,18 +202,17 @@ PurchaseOutcome buy_all(World& world, RequestSink& requests, NoticeSink& notices
   return PurchaseOutcome::Sent;
 }
 
-void clear_buy_list(World& world, std::optional<ObjectId> object) {
+void clear_buy_list(Shop& shop, std::optional<ObjectId> object) {
   if (object) {
-    std::erase_if(world.shop.buy_list,
-                  [&](const BasketLine& line) { return line.object == *object; });
+    std::erase_if(shop.buy_list, [&](const BasketLine& line) { return line.object == *object; });
   } else {
-    world.shop.buy_list.clear();
+    shop.buy_list.clear();
   }
-  prune_vendor_basket_descriptions(world);
+  prune_vendor_basket_descriptions(shop);
 }
 
 bool add_item_to_sell(World& world, ObjectId id, NoticeSink& notices) {
-  if (auto why = drag_item_acceptable(world, id); !why) {
+  if (auto why = drag_item_acceptable(world.shop, world.objects, id); !why) {
     refuse(notices, std::move(why.error().text));
     return false;
   }
@@ -220,7 +221,7 @@ bool add_item_to_sell(World& world, ObjectId id, NoticeSink& notices) {
 
 bool vendor_add_item(World& world, ObjectId id, Announce announce, CheckLimits check,
                      NoticeSink& notices) {
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   if (w == nullptr) {
     return false;
   }
@@ -228,8 +229,8 @@ bool vendor_add_item(World& world, ObjectId id, Announce announce, CheckLimits c
       (w->pwd.bitfield & kBitPlayer) == 0) {
     return false;
   }
-  if (has_contents(world, id)) {
-    const ObjectInventory* inv = world.inventory(id);
+  if (has_contents(world.objects, id)) {
+    const ObjectInventory* inv = world.objects.inventory(id);
     if (announce == Announce::Off || inv->items.empty()) {
       return false;
     }
@@ -247,7 +248,7 @@ bool vendor_add_item(World& world, ObjectId id, Announce announce, CheckLimits c
   world.shop.basket_descriptions.insert_or_assign(id, w->pwd);
   world.shop.sell_list.push_back(BasketLine{id, 1});
   world.set_selected_object(id, SelectionForce::Unforced, notices);
-  if (Weenie* m = world.weenie_mut(id)) {
+  if (Weenie* m = world.objects.weenie_mut(id)) {
     m->sell_state = 1;
   }
   notices.emit(notice::VendorItemAdded{id});
@@ -258,11 +259,11 @@ std::expected<bool, std::string> sell_single_item(World& world, ObjectId id, std
                                                   std::uint32_t stack, RequestSink& requests,
                                                   NoticeSink&, ServerTime now) {
   Shop& shop = world.shop;
-  Weenie* w = world.weenie_mut(id);
+  Weenie* w = world.objects.weenie_mut(id);
   if (!shop.vendor_id || w == nullptr) {
     return false;
   }
-  if (is_container_like(*w) && has_contents(world, id)) {
+  if (is_container_like(*w) && has_contents(world.objects, id)) {
     return std::unexpected(std::string("Cannot sell container that isn't empty"));
   }
   const bool whole = !w->pwd.stack_size || *w->pwd.stack_size < 2 || amount >= stack;
@@ -271,7 +272,7 @@ std::expected<bool, std::string> sell_single_item(World& world, ObjectId id, std
   }
   shop.last_sale = 0;
   PendingSell pending;
-  if (world.is_owned_by_player(id)) {
+  if (world.objects.is_owned_by_player(id)) {
     pending.owned.push_back(id);
   }
   shop.pending_transaction = std::move(pending);
@@ -294,7 +295,7 @@ bool sell_all(World& world, RequestSink& requests, ServerTime now) {
   shop.last_sale = 0;
   PendingSell pending;
   for (const protocol::ItemProfile& item : message->items) {
-    if (world.is_owned_by_player(item.iid)) {
+    if (world.objects.is_owned_by_player(item.iid)) {
       pending.owned.push_back(item.iid);
     }
   }
@@ -302,27 +303,27 @@ bool sell_all(World& world, RequestSink& requests, ServerTime now) {
   const ObjectId vendor = *shop.vendor_id;
   requests.send(std::move(*message));
   after_vendor_send(world, vendor, now);
-  clear_sell_marks(world);
+  clear_sell_marks(world.shop, world.objects);
   return true;
 }
 
-bool remove_from_sell_list(World& world, ObjectId id) {
-  const std::size_t removed = std::erase_if(
-      world.shop.sell_list, [id](const BasketLine& line) { return line.object == id; });
+bool remove_from_sell_list(Shop& shop, Objects& objects, ObjectId id) {
+  const std::size_t removed =
+      std::erase_if(shop.sell_list, [id](const BasketLine& line) { return line.object == id; });
   if (removed == 0) {
     return false;
   }
-  if (Weenie* w = world.weenie_mut(id)) {
+  if (Weenie* w = objects.weenie_mut(id)) {
     w->sell_state = 0;
   }
-  prune_vendor_basket_descriptions(world);
+  prune_vendor_basket_descriptions(shop);
   return true;
 }
 
-std::size_t clear_sell_marks(World& world) {
+std::size_t clear_sell_marks(const Shop& shop, Objects& objects) {
   std::size_t cleared = 0;
-  for (const BasketLine& line : world.shop.sell_list) {
-    Weenie* w = world.weenie_mut(line.object);
+  for (const BasketLine& line : shop.sell_list) {
+    Weenie* w = objects.weenie_mut(line.object);
     if (w != nullptr && w->sell_state != 0) {
       w->sell_state = 0;
       ++cleared;
@@ -331,27 +332,27 @@ std::size_t clear_sell_marks(World& world) {
   return cleared;
 }
 
-std::size_t flush_sell_list_sell_state(World& world) {
-  const std::size_t cleared = clear_sell_marks(world);
-  world.shop.sell_list.clear();
-  prune_vendor_basket_descriptions(world);
+std::size_t flush_sell_list_sell_state(Shop& shop, Objects& objects) {
+  const std::size_t cleared = clear_sell_marks(shop, objects);
+  shop.sell_list.clear();
+  prune_vendor_basket_descriptions(shop);
   return cleared;
 }
 
 bool split_item_to_sell(World& world, ObjectId id, std::uint32_t amount, std::uint32_t slot,
                         RequestSink& requests, NoticeSink& notices, ServerTime now) {
-  if (auto why = drag_item_acceptable(world, id); !why) {
+  if (auto why = drag_item_acceptable(world.shop, world.objects, id); !why) {
     refuse(notices, std::move(why.error().text));
     return false;
   }
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   const ObjectId holder = w->pwd.container_id.value_or(ObjectId{});
   if (!attempt_to_place_in_container(world, id, holder, std::nullopt, slot, AutoMerge::Off, amount,
                                      stack_size_of(w), InventorySinks{notices, requests}, now)) {
     refuse(notices, "Cannot split the stack to sell it");
     return false;
   }
-  w = world.weenie(id);
+  w = world.objects.weenie(id);
   const std::uint32_t expected = world.selected == id ? amount : stack_size_of(w);
   refuse(notices, fmt::format("Splitting the {} before selling them",
                               w != nullptr ? object_name(*w, NameForm::ByStackSize) : ""));
@@ -366,7 +367,7 @@ bool vendor_split_item_attributes_changed(World& world, ObjectId id, bool change
   if (!shop.pending_sell_split || !changed) {
     return false;
   }
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   if (w == nullptr) {
     return false;
   }
@@ -387,8 +388,8 @@ bool vendor_split_item_attributes_changed(World& world, ObjectId id, bool change
   if (at == shop.sell_list.end()) {
     return true;
   }
-  if (has_contents(world, id)) {
-    remove_from_sell_list(world, split.placeholder);
+  if (has_contents(world.objects, id)) {
+    remove_from_sell_list(world.shop, world.objects, split.placeholder);
     return true;
   }
   const auto index = at - shop.sell_list.begin();
@@ -397,8 +398,8 @@ bool vendor_split_item_attributes_changed(World& world, ObjectId id, bool change
   if (world.selected == split.placeholder) {
     world.set_selected_object(id, SelectionForce::Unforced, notices);
   }
-  world.weenie_mut(id)->sell_state = 1;
-  remove_from_sell_list(world, split.placeholder);
+  world.objects.weenie_mut(id)->sell_state = 1;
+  remove_from_sell_list(world.shop, world.objects, split.placeholder);
   return true;
 }
 
@@ -426,7 +427,7 @@ bool set_object_stack_size(World& world, ObjectId id, std::uint32_t size) {
       break;
     }
   }
-  if (Weenie* w = world.weenie_mut(id)) {
+  if (Weenie* w = world.objects.weenie_mut(id)) {
     resize_stack(w->pwd, size);
     found = true;
   }
@@ -437,24 +438,24 @@ bool set_object_stack_size(World& world, ObjectId id, std::uint32_t size) {
 namespace {
 
 // Whether the sale is still waiting for objects to leave the player.
-bool settle_sell(World& world, PendingSell& sell) {
+bool settle_sell(Shop& shop, const Objects& objects, PendingSell& sell) {
   std::vector<ObjectId> gone;
   for (ObjectId id : sell.owned) {
-    if (!world.is_owned_by_player(id)) {
+    if (!objects.is_owned_by_player(id)) {
       gone.push_back(id);
     }
   }
   for (ObjectId id : gone) {
-    std::erase_if(world.shop.sell_list, [id](const BasketLine& line) { return line.object == id; });
+    std::erase_if(shop.sell_list, [id](const BasketLine& line) { return line.object == id; });
     std::erase(sell.owned, id);
   }
   return !sell.owned.empty();
 }
 
 // Whether the purchase is still waiting for goods to arrive.
-bool settle_buy(World& world, PendingBuy& buy) {
-  const std::map<std::uint32_t, std::int64_t> now = owned_vendor_quantities(world);
-  std::vector<BasketLine>& basket = world.shop.buy_list;
+bool settle_buy(Shop& shop, const Objects& objects, PendingBuy& buy) {
+  const std::map<std::uint32_t, std::int64_t> now = owned_vendor_quantities(objects);
+  std::vector<BasketLine>& basket = shop.buy_list;
   for (ItemProfile& row : buy.rows) {
     const std::uint32_t wcid = row.pwd.wcid;
     std::int64_t& before = buy.owned[wcid];
@@ -487,20 +488,20 @@ bool settle_buy(World& world, PendingBuy& buy) {
 
 }  // namespace
 
-void reconcile_vendor_transaction(World& world) {
-  std::optional<PendingTransaction> pending = std::exchange(world.shop.pending_transaction, {});
+void reconcile_vendor_transaction(Shop& shop, const Objects& objects) {
+  std::optional<PendingTransaction> pending = std::exchange(shop.pending_transaction, {});
   if (pending) {
     bool keep = true;
     if (auto* sell = std::get_if<PendingSell>(&*pending)) {
-      keep = !sell->refreshed || settle_sell(world, *sell);
+      keep = !sell->refreshed || settle_sell(shop, objects, *sell);
     } else if (auto* buy = std::get_if<PendingBuy>(&*pending)) {
-      keep = !buy->refreshed || settle_buy(world, *buy);
+      keep = !buy->refreshed || settle_buy(shop, objects, *buy);
     }
     if (keep) {
-      world.shop.pending_transaction = std::move(pending);
+      shop.pending_transaction = std::move(pending);
     }
   }
-  prune_vendor_basket_descriptions(world);
+  prune_vendor_basket_descriptions(shop);
 }
 
 }  // namespace ostrel::client_model

@@ -1,10 +1,11 @@
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 #include <ostrel/client-model/inventory/ground_container.hpp>
 #include <ostrel/client-model/inventory/inventory_lock.hpp>
 #include <ostrel/client-model/inventory/item_runs.hpp>
@@ -63,11 +64,11 @@ PositionState state_from_description(const protocol::PublicWeenieDesc& desc) {
   return PositionState::In3dView;
 }
 
-std::int32_t player_money(const World& world) {
-  if (!world.player) {
+std::int32_t player_money(const Objects& objects) {
+  if (!objects.player) {
     return 0;
   }
-  const Weenie* player = world.weenie(*world.player);
+  const Weenie* player = objects.weenie(*objects.player);
   if (player == nullptr || !player->qualities) {
     return 0;
   }
@@ -75,53 +76,6 @@ std::int32_t player_money(const World& world) {
 }
 
 }  // namespace
-
-const ItemProfile* Shop::stock_item(ObjectId id) const {
-  for (const ItemProfile& item : stock) {
-    if (item.iid == id) {
-      return &item;
-    }
-  }
-  return nullptr;
-}
-
-namespace {
-
-std::vector<protocol::ItemProfile> merged_lines(const std::vector<BasketLine>& lines) {
-  std::vector<protocol::ItemProfile> out;
-  std::vector<std::int64_t> sums;
-  for (const BasketLine& line : lines) {
-    auto it = std::find_if(out.begin(), out.end(),
-                           [&](const protocol::ItemProfile& p) { return p.iid == line.object; });
-    if (it == out.end()) {
-      out.push_back(protocol::ItemProfile{0, line.object, std::nullopt});
-      sums.push_back(line.amount);
-    } else {
-      sums[static_cast<std::size_t>(it - out.begin())] += line.amount;
-    }
-  }
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i].amount = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(sums[i], std::numeric_limits<std::int32_t>::min(), kI32Max));
-  }
-  return out;
-}
-
-}  // namespace
-
-std::optional<protocol::VendorBuy> Shop::event_buy() const {
-  if (!vendor_id || buy_list.empty()) {
-    return std::nullopt;
-  }
-  return protocol::VendorBuy{*vendor_id, merged_lines(buy_list), 0};
-}
-
-std::optional<protocol::VendorSell> Shop::event_sell() const {
-  if (!vendor_id || sell_list.empty()) {
-    return std::nullopt;
-  }
-  return protocol::VendorSell{*vendor_id, merged_lines(sell_list)};
-}
 
 std::int64_t per_unit_value(const protocol::PublicWeenieDesc& desc) {
   const std::int64_t value = std::min<std::int64_t>(desc.value.value_or(0), kI32Max);
@@ -171,7 +125,8 @@ std::uint32_t shop_sell_price(const World& world, const protocol::PublicWeenieDe
 std::uint32_t sell_value(const World& world) {
   std::uint32_t total = 0;
   for (const BasketLine& line : world.shop.sell_list) {
-    if (const protocol::PublicWeenieDesc* desc = vendor_basket_description(world, line.object)) {
+    if (const protocol::PublicWeenieDesc* desc =
+            vendor_basket_description(world.shop, world.objects, line.object)) {
       total = add_saturating(total, shop_buy_price(world, *desc));
     }
   }
@@ -185,7 +140,7 @@ std::uint32_t transaction_value(const World& world) {
     if (const ItemProfile* stock = world.shop.stock_item(line.object)) {
       desc = &stock->pwd;
     } else {
-      desc = vendor_basket_description(world, line.object);
+      desc = vendor_basket_description(world.shop, world.objects, line.object);
     }
     if (desc != nullptr) {
       total = add_saturating(total, shop_sell_price(world, *desc, line.amount));
@@ -194,16 +149,16 @@ std::uint32_t transaction_value(const World& world) {
   return total;
 }
 
-const protocol::PublicWeenieDesc* vendor_basket_description(const World& world, ObjectId id) {
-  if (const Weenie* w = world.weenie(id)) {
+const protocol::PublicWeenieDesc* vendor_basket_description(const Shop& shop,
+                                                            const Objects& objects, ObjectId id) {
+  if (const Weenie* w = objects.weenie(id)) {
     return &w->pwd;
   }
-  const auto it = world.shop.basket_descriptions.find(id);
-  return it == world.shop.basket_descriptions.end() ? nullptr : &it->second;
+  const auto it = shop.basket_descriptions.find(id);
+  return it == shop.basket_descriptions.end() ? nullptr : &it->second;
 }
 
-void prune_vendor_basket_descriptions(World& world) {
-  Shop& shop = world.shop;
+void prune_vendor_basket_descriptions(Shop& shop) {
   const auto listed = [&](ObjectId id) {
     const auto in = [id](const std::vector<BasketLine>& lines) {
       return std::any_of(lines.begin(), lines.end(),
@@ -214,26 +169,26 @@ void prune_vendor_basket_descriptions(World& world) {
   std::erase_if(shop.basket_descriptions, [&](const auto& entry) { return !listed(entry.first); });
 }
 
-std::optional<std::int32_t> trade_currency_held(const World& world) {
-  const protocol::VendorProfile& profile = world.shop.profile;
+std::optional<std::int32_t> trade_currency_held(const Shop& shop, const Objects& objects) {
+  const protocol::VendorProfile& profile = shop.profile;
   if (profile.trade_id == 0) {
     return std::nullopt;
   }
-  if (world.player && world.inventory(*world.player) != nullptr) {
-    const std::uint32_t held = carried_count(world, carried_query::Wcid{profile.trade_id});
+  if (objects.player && objects.inventory(*objects.player) != nullptr) {
+    const std::uint32_t held = carried_count(objects, carried_query::Wcid{profile.trade_id});
     return static_cast<std::int32_t>(std::min<std::int64_t>(held, kI32Max));
   }
-  const std::int64_t left = std::int64_t{profile.trade_num} - world.shop.last_sale;
+  const std::int64_t left = std::int64_t{profile.trade_num} - shop.last_sale;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, kI32Max));
 }
 
-std::optional<ObjectId> trade_currency_item(const World& world) {
-  const std::uint32_t trade_id = world.shop.profile.trade_id;
-  if (trade_id == 0 || !world.player || world.inventory(*world.player) == nullptr) {
+std::optional<ObjectId> trade_currency_item(const Shop& shop, const Objects& objects) {
+  const std::uint32_t trade_id = shop.profile.trade_id;
+  if (trade_id == 0 || !objects.player || objects.inventory(*objects.player) == nullptr) {
     return std::nullopt;
   }
-  for (ObjectId id : carried_items(world)) {
-    const Weenie* w = world.weenie(id);
+  for (ObjectId id : carried_items(objects)) {
+    const Weenie* w = objects.weenie(id);
     if (w != nullptr && w->pwd.wcid == trade_id) {
       return id;
     }
@@ -241,25 +196,25 @@ std::optional<ObjectId> trade_currency_item(const World& world) {
   return std::nullopt;
 }
 
-std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const World& world) {
+std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const Objects& objects) {
   std::map<std::uint32_t, std::int64_t> owned;
-  world.tables.weenies.for_each([&](ObjectId id, const Weenie& w) {
-    if (world.is_owned_by_player(id)) {
+  objects.tables.weenies.for_each([&](ObjectId id, const Weenie& w) {
+    if (objects.is_owned_by_player(id)) {
       owned[w.pwd.wcid] += stack_size_of(&w);
     }
   });
   return owned;
 }
 
-primitives::Permission drag_item_acceptable(const World& world, ObjectId id) {
-  const Weenie* w = world.weenie(id);
-  if (w == nullptr || !world.is_owned_by_player(id)) {
+primitives::Permission drag_item_acceptable(const Shop& shop, const Objects& objects, ObjectId id) {
+  const Weenie* w = objects.weenie(id);
+  if (w == nullptr || !objects.is_owned_by_player(id)) {
     return std::unexpected(primitives::PlayerRefusal("You can only sell items you are carrying"));
   }
-  if (const ObjectInventory* inv = world.inventory(id); inv != nullptr && !inv->items.empty()) {
+  if (const ObjectInventory* inv = objects.inventory(id); inv != nullptr && !inv->items.empty()) {
     return {};
   }
-  const protocol::VendorProfile& profile = world.shop.profile;
+  const protocol::VendorProfile& profile = shop.profile;
   if ((w->pwd.obj_type & profile.item_types) == 0) {
     return std::unexpected(primitives::PlayerRefusal("That item cannot be sold here"));
   }
@@ -330,9 +285,9 @@ std::size_t handle_vendor_info(World& world, const protocol::VendorInfo& message
         cap_pending_buy(*buy, shop.stock, stock);
       }
     }
-    reconcile_vendor_transaction(world);
+    reconcile_vendor_transaction(world.shop, world.objects);
   } else {
-    clear_sell_marks(world);
+    clear_sell_marks(world.shop, world.objects);
     Shop fresh;
     fresh.total_value = shop.total_value;
     shop = std::move(fresh);
@@ -345,7 +300,7 @@ std::size_t handle_vendor_info(World& world, const protocol::VendorInfo& message
   shop.attempt_open_vendor.reset();
   shop.attempt_sale_object.reset();
   shop.last_sale = 0;
-  shop.total_value = player_money(world);
+  shop.total_value = player_money(world.objects);
 
   if (world.request_lock.pending == InventoryRequest::ShopEvent &&
       world.request_lock.object == vendor) {
@@ -353,17 +308,17 @@ std::size_t handle_vendor_info(World& world, const protocol::VendorInfo& message
   }
 
   for (const ItemProfile& item : shop.stock) {
-    if (Weenie* w = world.weenie_mut(item.iid)) {
-      if (!world.is_owned_by_player(item.iid)) {
+    if (Weenie* w = world.objects.weenie_mut(item.iid)) {
+      if (!world.objects.is_owned_by_player(item.iid)) {
         w->pwd = item.pwd;
       }
-      world.tables.doomed.remove(item.iid);
+      world.objects.tables.doomed.remove(item.iid);
     } else {
       Weenie created;
       created.id = item.iid;
       created.pwd = item.pwd;
       created.current_state = state_from_description(item.pwd);
-      world.tables.weenies.insert(item.iid, std::move(created));
+      world.objects.tables.weenies.insert(item.iid, std::move(created));
       world.declare_valid(item.iid, notices, now);
     }
   }
@@ -372,7 +327,7 @@ std::size_t handle_vendor_info(World& world, const protocol::VendorInfo& message
   notices.emit(
       notice::VendorInfo{count, pack_pair(vendor.value, static_cast<std::uint32_t>(shop.mode))});
 
-  const Weenie* vendor_weenie = world.weenie(vendor);
+  const Weenie* vendor_weenie = world.objects.weenie(vendor);
   const double radius = vendor_weenie != nullptr
                             ? static_cast<double>(vendor_weenie->pwd.use_radius.value_or(0.0F))
                             : 0.0;
@@ -389,7 +344,7 @@ bool close_vendor(World& world, NoticeSink& notices) {
     return false;
   }
   const ObjectId vendor = *world.shop.vendor_id;
-  flush_sell_list_sell_state(world);
+  flush_sell_list_sell_state(world.shop, world.objects);
   world.object_range_checks.queue(RangeHandler::Vendor, vendor);
   const std::int32_t total_value = world.shop.total_value;
   world.shop = Shop{};

@@ -258,8 +258,8 @@ std::vector<PaymentEffect> World::payment_action(const client_contract::PaymentA
         if constexpr (std::is_same_v<A, pa::Select>) {
           lists.state.op = a.op;
         } else if constexpr (std::is_same_v<A, pa::Add>) {
-          if (!is_owned_by_player(a.id)) {
-            if (weenie(a.id) != nullptr && lists.state.op != HouseOp::Undef) {
+          if (!objects.is_owned_by_player(a.id)) {
+            if (objects.weenie(a.id) != nullptr && lists.state.op != HouseOp::Undef) {
               effects.emplace_back(payment_effect::DisplayChatText{
                   "You can only trade items you are carrying",
                   client_contract::Feedback{client_contract::feedback_kind::Local{},
@@ -275,7 +275,7 @@ std::vector<PaymentEffect> World::payment_action(const client_contract::PaymentA
             offer_payment_tree(lists, a.id, notes, visited);
             return;
           }
-          const Weenie* w = weenie(a.id);
+          const Weenie* w = objects.weenie(a.id);
           if (w == nullptr) {
             return;
           }
@@ -304,15 +304,15 @@ std::vector<PaymentEffect> World::payment_action(const client_contract::PaymentA
 
 void World::offer_payment_tree(PaymentLists& lists, ObjectId id, const TradeNoteLookup& notes,
                                std::vector<ObjectId>& visited) const {
-  if (std::ranges::find(visited, id) != visited.end() || !is_owned_by_player(id)) {
+  if (std::ranges::find(visited, id) != visited.end() || !objects.is_owned_by_player(id)) {
     return;
   }
   visited.push_back(id);
-  const Weenie* w = weenie(id);
+  const Weenie* w = objects.weenie(id);
   if (w == nullptr) {
     return;
   }
-  if (const ObjectInventory* contents = inventory(id)) {
+  if (const ObjectInventory* contents = objects.inventory(id)) {
     const std::vector<ObjectId> all = contents->all_contents();
     if (!all.empty()) {
       // A container pays with what it holds, never itself.
@@ -341,17 +341,17 @@ bool World::house_payment(RequestSink& requests, ObjectId crystal, bool rent,
 
 bool World::split_item_for_house(ObjectId item, std::uint32_t split_amount, std::uint32_t max,
                                  NoticeSink& notices, RequestSink& requests, ServerTime now) {
-  if (!player || player->value == 0) {
+  if (!objects.player || objects.player->value == 0) {
     return false;
   }
-  if (item != *player) {
+  if (item != *objects.player) {
     ObjectId at = item;
     int moves = 0;
-    while (at != *player) {
-      if (moves == kOwnershipDepth) {
+    while (at != *objects.player) {
+      if (moves == Objects::kOwnershipDepth) {
         return false;
       }
-      const Weenie* w = weenie(at);
+      const Weenie* w = objects.weenie(at);
       if (w == nullptr) {
         return false;
       }
@@ -365,15 +365,15 @@ bool World::split_item_for_house(ObjectId item, std::uint32_t split_amount, std:
       ++moves;
     }
   }
-  const Weenie* w = weenie(item);
+  const Weenie* w = objects.weenie(item);
   if (w == nullptr) {
     return false;
   }
   const std::string name = object_name(*w, NameForm::Plural);
   const ObjectId from = w->pwd.container_id.value_or(ObjectId{});
   const bool placed =
-      attempt_to_place_in_container(*this, item, *player, from, 0, AutoMerge::Off, split_amount,
-                                    max, InventorySinks{notices, requests}, now);
+      attempt_to_place_in_container(*this, item, *objects.player, from, 0, AutoMerge::Off,
+                                    split_amount, max, InventorySinks{notices, requests}, now);
   if (placed) {
     notices.emit(notice::FeedbackText{
         fmt::format("Splitting the {} before adding to housing panel", name),

@@ -30,7 +30,7 @@ bool world_drop(World& world, ObjectId item, DropAllowed drop_allowed, OnGround 
   if (amount < max) {
     return attempt_split_to_3d(world, item, amount, sinks, now, Quiet::No).has_value();
   }
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w != nullptr && w->current_state == PositionState::In3dView) {
     refuse(sinks.notices, "Move cancelled");
     return false;
@@ -45,13 +45,13 @@ bool item_list_accept_drag(World& world, ObjectId item,
                            std::uint32_t split_size, std::uint32_t max_split_size,
                            InventorySinks sinks, ServerTime now) {
   const auto [amount, max] = split_for(world, item, split_size, max_split_size);
-  if (item == slot.container && world.player == item) {
+  if (item == slot.container && world.objects.player == item) {
     refuse(sinks.notices, "You cannot place yourself in your inventory!");
     return false;
   }
   const std::optional<ObjectId> under =
       slot.under && slot.under->value != 0 ? slot.under : std::nullopt;
-  const Weenie* row = under ? world.weenie(*under) : nullptr;
+  const Weenie* row = under ? world.objects.weenie(*under) : nullptr;
   if (!slot.container_list && slot.dragged_is_container) {
     refuse(sinks.notices, "Cannot place container in item list");
     return false;
@@ -75,7 +75,7 @@ bool item_list_accept_drag(World& world, ObjectId item,
     if (item_holder_attempt_merge(world, item, *under, split_size, sinks, now)) {
       return true;
     }
-    row = world.weenie(*under);
+    row = world.objects.weenie(*under);
     if (row != nullptr) {
       const bool holds_items = row->pwd.items_capacity && *row->pwd.items_capacity != 0;
       const bool holds_packs = row->pwd.containers_capacity && *row->pwd.containers_capacity != 0;
@@ -95,14 +95,14 @@ bool item_list_accept_drag(World& world, ObjectId item,
 
   const std::uint32_t r = std::min(slot.index, slot.num_ui_items);
   std::optional<std::uint32_t> p;
-  if (const ObjectInventory* inv = world.inventory(target)) {
+  if (const ObjectInventory* inv = world.objects.inventory(target)) {
     p = position_in(slot.dragged_is_container ? inv->containers : inv->items, item);
   }
   const bool whole = amount >= max;
   if (p && (r == *p || (r == *p + 1 && whole))) {
     return false;
   }
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (!whole && w != nullptr && w->trade_state == 1) {
     return false;
   }
@@ -132,11 +132,12 @@ bool item_list_accept_drag(World& world, ObjectId item,
 }
 
 void show_pending_in_player(World& world, ObjectId item) {
-  const Weenie* w = item.value == 0 ? nullptr : world.weenie(item);
+  const Weenie* w = item.value == 0 ? nullptr : world.objects.weenie(item);
   if (w == nullptr || is_container_like(*w)) {
     return;
   }
-  const std::optional<ObjectId> list = world.open_container ? world.open_container : world.player;
+  const std::optional<ObjectId> list =
+      world.open_container ? world.open_container : world.objects.player;
   if (!list) {
     return;
   }
@@ -148,14 +149,14 @@ bool attempt_place_in_3d(World& world, ObjectId item, std::optional<ObjectId> ta
                          DropAllowed drop_allowed, OnGround on_ground, std::uint32_t split_size,
                          std::uint32_t max_split_size, InventorySinks sinks, ServerTime now) {
   const auto [amount, max] = split_for(world, item, split_size, max_split_size);
-  if (target && world.player == target) {
+  if (target && world.objects.player == target) {
     return place_in_backpack(world, item, ForceMain::No, split_size, max_split_size, sinks, now);
   }
-  if (!world.player || !world.is_owned_by_player(item)) {
+  if (!world.objects.player || !world.objects.is_owned_by_player(item)) {
     refuse(sinks.notices, fmt::format("You must first pick up the {}", notice_name(world, item)));
     return false;
   }
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w != nullptr && w->trade_state == 1) {
     refuse(sinks.notices,
            fmt::format("You are trading the {}, it cannot be dropped", notice_name(world, item)));
@@ -167,7 +168,7 @@ bool attempt_place_in_3d(World& world, ObjectId item, std::optional<ObjectId> ta
   if (item_holder_attempt_merge(world, item, *target, split_size, sinks, now)) {
     return true;
   }
-  const Weenie* t = world.weenie(*target);
+  const Weenie* t = world.objects.weenie(*target);
   if (t == nullptr) {
     return world_drop(world, item, drop_allowed, on_ground, amount, max, sinks, now);
   }
@@ -209,7 +210,7 @@ bool attempt_place_in_3d(World& world, ObjectId item, std::optional<ObjectId> ta
 
 bool attempt_to_trade_item(World& world, ObjectId player, ObjectId item, std::uint32_t split_size,
                            InventorySinks sinks, ServerTime now) {
-  if (world.weenie(item) == nullptr || !world.is_owned_by_player(item)) {
+  if (world.objects.weenie(item) == nullptr || !world.objects.is_owned_by_player(item)) {
     return false;
   }
   const ObjectId partner = trade_partner(world);
@@ -228,7 +229,7 @@ bool attempt_to_trade_item(World& world, ObjectId player, ObjectId item, std::ui
 
 bool attempt_sell_to_vendor(World& world, ObjectId vendor, ObjectId item, std::uint32_t split_size,
                             InventorySinks sinks, ServerTime now) {
-  if (world.weenie(item) == nullptr || !world.is_owned_by_player(item)) {
+  if (world.objects.weenie(item) == nullptr || !world.objects.is_owned_by_player(item)) {
     return false;
   }
   if (shop_open_for(world, vendor)) {

@@ -10,8 +10,8 @@ namespace {
 // S sits, through at most 32 containers or wielders, in G.
 bool lies_within(const World& world, ObjectId s, ObjectId g) {
   ObjectId current = s;
-  for (int step = 0; step < World::kOwnershipDepth; ++step) {
-    const Weenie* w = world.weenie(current);
+  for (int step = 0; step < Objects::kOwnershipDepth; ++step) {
+    const Weenie* w = world.objects.weenie(current);
     if (w == nullptr) {
       return false;
     }
@@ -32,10 +32,10 @@ bool lies_within(const World& world, ObjectId s, ObjectId g) {
 }  // namespace
 
 void view_object_contents(World& world, ObjectId container) {
-  if (world.tables.inventories.get(container) == nullptr) {
+  if (world.objects.tables.inventories.get(container) == nullptr) {
     ObjectInventory record;
     record.container = container;
-    world.tables.inventories.insert(container, std::move(record));
+    world.objects.tables.inventories.insert(container, std::move(record));
   }
 }
 
@@ -64,7 +64,7 @@ bool set_ground_object(World& world, GroundOpen open, ObjectId object, SendClose
   world.ground_object = wanted;
   world.requested_ground_object = wanted;
   if (wanted) {
-    const Weenie* w = world.weenie(*wanted);
+    const Weenie* w = world.objects.weenie(*wanted);
     if (w != nullptr && (w->pwd.bitfield & kBitCorpse) != 0) {
       world.opened_corpses.insert(*wanted);
     }
@@ -78,7 +78,7 @@ std::uint32_t attempt_set_ground_object(World& world, ObjectId object, Inventory
     refuse(sinks.notices, std::move(text.error().text));
     return 4;
   }
-  const Weenie* w = world.weenie(object);
+  const Weenie* w = world.objects.weenie(object);
   if (w == nullptr) {
     refuse(sinks.notices, "The object has no representation on the client.");
     return 5;
@@ -96,7 +96,7 @@ std::uint32_t attempt_set_ground_object(World& world, ObjectId object, Inventory
 
 bool on_view_contents(World& world, ObjectId container, InventorySinks sinks, ServerTime now) {
   view_object_contents(world, container);
-  if (world.weenie(container) != nullptr) {
+  if (world.objects.weenie(container) != nullptr) {
     std::vector<ObjectId> visited;
     world.remove_contents_walk(container, visited);
   }
@@ -109,7 +109,7 @@ bool on_view_contents(World& world, ObjectId container, InventorySinks sinks, Se
     return false;
   }
   sinks.notices.emit(notice::GroundContainer{container});
-  if (const Weenie* w = world.weenie(container)) {
+  if (const Weenie* w = world.objects.weenie(container)) {
     world.object_range_checks.add(RangeHandler::ExternalContainer, container,
                                   static_cast<double>(w->pwd.use_radius.value_or(0.0F)), true,
                                   false, now);
@@ -125,7 +125,7 @@ bool handle_stop_viewing_object_contents(World& world, ObjectId container, Inven
     set_ground_object(world, GroundOpen::Close, container, SendClose::No, sinks, now);
     release_request_lock_for(world, container);
   }
-  world.tables.inventories.remove(container);
+  world.objects.tables.inventories.remove(container);
   sinks.notices.emit(notice::ContentsChanged{container});
   return was_ground;
 }

@@ -1,6 +1,6 @@
 #include <ostrel/client-model/inventory/inventory_links.hpp>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 
 #include <algorithm>
 
@@ -78,7 +78,7 @@ bool shop_open_for(const World& world, ObjectId vendor) {
 }
 
 bool in_open_shop_stock(const World& world, ObjectId id) {
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   return w != nullptr && world.shop.vendor_id && world.shop.vendor_id->value != 0 &&
          w->pwd.container_id && *w->pwd.container_id == *world.shop.vendor_id;
 }
@@ -96,7 +96,7 @@ bool loot_all_active(const World& world) {
 }
 
 bool object_is_attackable(const World& world, ObjectId id) {
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   return w != nullptr && (w->pwd.bitfield & 0x10U) != 0;
 }
 

@@ -46,12 +46,12 @@ std::optional<Attempt> gate_refusal(const World& world, NoticeSink& notices, Qui
 }
 
 bool known_in_world(const World& world, ObjectId id) {
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   return w != nullptr && lies_in_world(*w);
 }
 
 void record_split(World& world, ObjectId stack, std::uint32_t amount, ServerTime now) {
-  if (const Weenie* w = world.weenie(stack)) {
+  if (const Weenie* w = world.objects.weenie(stack)) {
     world.pending_split = PendingSplit{w->pwd.wcid, amount, now};
   }
 }
@@ -70,11 +70,11 @@ std::uint32_t stack_size_of(const Weenie* weenie) {
 }
 
 std::uint32_t stack_size_of(const World& world, ObjectId id) {
-  return stack_size_of(world.weenie(id));
+  return stack_size_of(world.objects.weenie(id));
 }
 
 std::string display_name_of(const World& world, ObjectId id, NameForm form) {
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   if (w == nullptr) {
     return {};
   }
@@ -90,7 +90,7 @@ std::string notice_name(const World& world, ObjectId id) {
 }
 
 std::string plain_name(const World& world, ObjectId id) {
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = world.objects.weenie(id);
   return w == nullptr ? std::string() : w->pwd.name;
 }
 
@@ -133,14 +133,14 @@ primitives::Permission inventory_gate(const World& world) {
 }
 
 void set_waiting_state(World& world, ObjectId object, bool on) {
-  if (Weenie* w = world.weenie_mut(object)) {
+  if (Weenie* w = world.objects.weenie_mut(object)) {
     w->waiting = on;
   }
 }
 
 void take_request_lock(World& world, InventoryRequest kind, ObjectId object, ServerTime now) {
   set_waiting_state(world, object, true);
-  world.request_lock = RequestLock{kind, object, now, world.is_owned_by_player(object)};
+  world.request_lock = RequestLock{kind, object, now, world.objects.is_owned_by_player(object)};
 }
 
 void release_request_lock(World& world) {
@@ -162,7 +162,7 @@ bool watch_request_lock(World& world, ServerTime now) {
   }
   if (lock.object && lock.object->value != 0) {
     const ObjectId object = *lock.object;
-    if (world.weenie(object) == nullptr) {
+    if (world.objects.weenie(object) == nullptr) {
       primitives::log::info(kLogTarget,
                             "the inventory request on {} was given up: the object is gone",
                             object_hex(object));
@@ -170,7 +170,7 @@ bool watch_request_lock(World& world, ServerTime now) {
       release_request_lock(world);
       return true;
     }
-    if (lock.object_was_owned && !world.is_owned_by_player(object)) {
+    if (lock.object_was_owned && !world.objects.is_owned_by_player(object)) {
       primitives::log::info(kLogTarget,
                             "the inventory request on {} was given up: the object left the player",
                             object_hex(object));
@@ -235,7 +235,7 @@ Attempt attempt_wield(World& world, ObjectId item, std::uint32_t slot, std::uint
   if (auto refused = gate_refusal(world, sinks.notices, quiet)) {
     return *refused;
   }
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w != nullptr && w->pwd.stack_size && *w->pwd.stack_size >= 2 && split_size < max_split_size) {
     // Part of a stack goes to the slot; the rest stays, so the lock is not taken.
     send_item_request(
@@ -331,7 +331,7 @@ void refresh_stack_split(World& world) {
   const ObjectId selected = *world.selected;
   const bool changed = world.split_selection != world.selected;
   world.split_selection = selected;
-  const Weenie* w = world.weenie(selected);
+  const Weenie* w = world.objects.weenie(selected);
   if (w == nullptr) {
     return;
   }
@@ -423,7 +423,7 @@ void on_attempt_failed(World& world, ObjectId object, std::uint32_t error, Notic
   }
   std::string text = attempt_failed_text(world.request_lock.pending, world, object, error);
   set_waiting_state(world, object, false);
-  note_loot_refusal(world, error, OwnAttempt::Yes);
+  note_loot_refusal(world.loot_all, error, OwnAttempt::Yes);
   if (world.pending_row &&
       (world.pending_row->item == object || world.pending_row->container == object)) {
     world.pending_row.reset();

@@ -20,20 +20,20 @@ ObjectId step_item(const ItemStep& s) {
 }
 
 bool in_players_packs(const World& world, const Weenie& w) {
-  if (!world.player || !w.pwd.container_id || w.pwd.container_id->value == 0) {
+  if (!world.objects.player || !w.pwd.container_id || w.pwd.container_id->value == 0) {
     return false;
   }
   const ObjectId container = *w.pwd.container_id;
-  if (container == *world.player) {
+  if (container == *world.objects.player) {
     return true;
   }
-  const Weenie* pack = world.weenie(container);
-  return pack != nullptr && pack->pwd.container_id == world.player;
+  const Weenie* pack = world.objects.weenie(container);
+  return pack != nullptr && pack->pwd.container_id == world.objects.player;
 }
 
 // In the table, not wielded, and in the main pack or a pack the player carries.
 bool steppable(const World& world, ObjectId item) {
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr || (w->pwd.wielder_id && w->pwd.wielder_id->value != 0)) {
     return false;
   }
@@ -51,11 +51,11 @@ std::uint32_t merge_room(const Weenie& into) {
 
 }  // namespace
 
-std::vector<ObjectId> carried_items(const World& world) {
-  if (!world.player) {
+std::vector<ObjectId> carried_items(const Objects& objects) {
+  if (!objects.player) {
     return {};
   }
-  return exhaustive_contained_items(world, *world.player);
+  return exhaustive_contained_items(objects, *objects.player);
 }
 
 namespace {
@@ -95,7 +95,7 @@ StepResult try_step(World& world, ItemRun& run, const ItemStep& s, InventorySink
     return StepResult{a ? StepResult::Sent : StepResult::Refused, std::nullopt};
   };
   if (const auto* move = std::get_if<step::Move>(&s)) {
-    const Weenie* w = world.weenie(item);
+    const Weenie* w = world.objects.weenie(item);
     if (w->pwd.container_id == move->container) {
       return {StepResult::Skipped, std::nullopt};
     }
@@ -110,7 +110,7 @@ StepResult try_step(World& world, ItemRun& run, const ItemStep& s, InventorySink
     return {StepResult::Ended, item_run_end::PackFull{name_of(world, move->container, "pack")}};
   }
   if (const auto* give = std::get_if<step::Give>(&s)) {
-    const Weenie* t = world.weenie(give->target);
+    const Weenie* t = world.objects.weenie(give->target);
     if (t == nullptr || t->marked_for_deletion) {
       return {StepResult::Ended, item_run_end::TargetGone{name_of(world, give->target, "they")}};
     }
@@ -121,15 +121,15 @@ StepResult try_step(World& world, ItemRun& run, const ItemStep& s, InventorySink
     return sent(attempt_put_in_3d(world, item, sinks, now, Quiet::Yes));
   }
   if (const auto* merge = std::get_if<step::Merge>(&s)) {
-    if (!world.player || !carries(world, *world.player, merge->into) ||
+    if (!world.objects.player || !carries(world, *world.objects.player, merge->into) ||
         !is_merge_attempt_legal(world, item, merge->into)) {
       return {StepResult::Skipped, std::nullopt};
     }
-    const Weenie* w = world.weenie(item);
+    const Weenie* w = world.objects.weenie(item);
     const std::uint32_t have =
         w->pwd.stack_size && *w->pwd.stack_size != 0 ? *w->pwd.stack_size : 1;
     const std::uint32_t amount =
-        std::max<std::uint32_t>(std::min(have, merge_room(*world.weenie(merge->into))), 1);
+        std::max<std::uint32_t>(std::min(have, merge_room(*world.objects.weenie(merge->into))), 1);
     return sent(attempt_merge(world, item, merge->into, amount, sinks, now, Quiet::Yes));
   }
   if (const auto* arrange = std::get_if<step::Arrange>(&s)) {
@@ -193,7 +193,7 @@ bool settle(World& world, ItemRun& run) {
 }  // namespace
 
 bool start_item_run(World& world, ItemRunKind kind, std::vector<ItemStep> steps) {
-  if (loot_all_active(world) || steps.empty() || !world.player || world.item_run) {
+  if (loot_all_active(world) || steps.empty() || !world.objects.player || world.item_run) {
     return false;
   }
   ItemRun run;
@@ -278,7 +278,7 @@ std::optional<ItemRunEnd> item_run_step(World& world, InventorySinks sinks, Serv
   if (!world.item_run) {
     return std::nullopt;
   }
-  if (!world.player) {
+  if (!world.objects.player) {
     return end_item_run(world, item_run_end::LeftWorld{}, sinks.notices);
   }
   if (world.item_run->stop) {
@@ -328,7 +328,7 @@ std::optional<ItemRunEnd> item_run_step(World& world, InventorySinks sinks, Serv
 }
 
 bool carries(const World& world, ObjectId container, ObjectId item) {
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr || (w->pwd.wielder_id && w->pwd.wielder_id->value != 0)) {
     return false;
   }
@@ -338,12 +338,12 @@ bool carries(const World& world, ObjectId container, ObjectId item) {
   if (*w->pwd.container_id == container) {
     return true;
   }
-  const Weenie* pack = world.weenie(*w->pwd.container_id);
+  const Weenie* pack = world.objects.weenie(*w->pwd.container_id);
   return pack != nullptr && pack->pwd.container_id == container;
 }
 
 std::string name_of(const World& world, ObjectId object, const std::string& fallback) {
-  const Weenie* w = world.weenie(object);
+  const Weenie* w = world.objects.weenie(object);
   if (w != nullptr && !w->pwd.name.empty()) {
     return w->pwd.name;
   }
@@ -351,7 +351,7 @@ std::string name_of(const World& world, ObjectId object, const std::string& fall
 }
 
 std::optional<std::uint32_t> index_in(const World& world, ObjectId container, ObjectId item) {
-  const ObjectInventory* inv = world.inventory(container);
+  const ObjectInventory* inv = world.objects.inventory(container);
   if (inv == nullptr) {
     return std::nullopt;
   }
@@ -363,7 +363,7 @@ std::optional<std::uint32_t> index_in(const World& world, ObjectId container, Ob
 }
 
 std::optional<ItemPlace> place_of(const World& world, ObjectId item) {
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr) {
     return std::nullopt;
   }
@@ -379,7 +379,7 @@ std::optional<ItemPlace> place_of(const World& world, ObjectId item) {
 }
 
 std::optional<std::uint32_t> scroll_spell(const World& world, ObjectId object) {
-  const Weenie* w = world.weenie(object);
+  const Weenie* w = world.objects.weenie(object);
   if (w == nullptr || (w->pwd.obj_type & 0x2000U) == 0 || !w->pwd.spell_id ||
       *w->pwd.spell_id == 0) {
     return std::nullopt;
@@ -398,7 +398,7 @@ KnowsSpell knows_spell(const World& world, std::uint32_t spell) {
 std::vector<ObjectId> unknown_scrolls(const World& world) {
   std::vector<ObjectId> out;
   std::vector<std::uint32_t> spells;
-  for (ObjectId id : carried_items(world)) {
+  for (ObjectId id : carried_items(world.objects)) {
     const std::optional<std::uint32_t> spell = scroll_spell(world, id);
     if (!spell || knows_spell(world, *spell) != KnowsSpell::No ||
         std::find(spells.begin(), spells.end(), *spell) != spells.end()) {
@@ -410,13 +410,13 @@ std::vector<ObjectId> unknown_scrolls(const World& world) {
   return out;
 }
 
-std::uint32_t carried_count(const World& world, const CarriedQuery& query) {
+std::uint32_t carried_count(const Objects& objects, const CarriedQuery& query) {
   std::uint32_t total = 0;
   const std::string name = std::holds_alternative<carried_query::Name>(query)
                                ? trimmed(std::get<carried_query::Name>(query).text)
                                : std::string();
-  for (ObjectId id : carried_items(world)) {
-    const Weenie* w = world.weenie(id);
+  for (ObjectId id : carried_items(objects)) {
+    const Weenie* w = objects.weenie(id);
     if (w == nullptr) {
       continue;
     }

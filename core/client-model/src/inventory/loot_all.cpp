@@ -19,7 +19,7 @@ namespace {
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
 
 std::vector<ObjectId> contents_of(const World& world, ObjectId container) {
-  const ObjectInventory* inv = world.inventory(container);
+  const ObjectInventory* inv = world.objects.inventory(container);
   if (inv == nullptr) {
     return {};
   }
@@ -63,15 +63,15 @@ void settle_move(World& world, NoticeSink& notices) {
   run.waiting_on.reset();
   run.refusal.reset();
   const std::vector<ObjectId> contents = contents_of(world, run.container);
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (std::find(contents.begin(), contents.end(), item) == contents.end() || w == nullptr ||
       w->pwd.stack_size != stack) {
     return;
   }
   const ObjectId container = run.container;
   const auto carry_limit = [&] {
-    leave_behind(world, notices, container, item, LeftBehind::CarryLimit,
-                 unique_limit(world, item).value_or(1));
+    leave_behind(world.loot_all, world.loot_memory, world.objects, notices, container, item,
+                 LeftBehind::CarryLimit, unique_limit(world, item).value_or(1));
   };
   if (!refusal) {
     run.skipped.insert(item);
@@ -79,13 +79,16 @@ void settle_move(World& world, NoticeSink& notices) {
   }
   switch (*refusal) {
     case kRefusalQuestTooRecent:
-      leave_behind(world, notices, container, item, LeftBehind::QuestTooRecent, 0);
+      leave_behind(world.loot_all, world.loot_memory, world.objects, notices, container, item,
+                   LeftBehind::QuestTooRecent, 0);
       return;
     case kRefusalQuestDone:
-      leave_behind(world, notices, container, item, LeftBehind::QuestDone, 0);
+      leave_behind(world.loot_all, world.loot_memory, world.objects, notices, container, item,
+                   LeftBehind::QuestDone, 0);
       return;
     case kRefusalQuestNeeded:
-      leave_behind(world, notices, container, item, LeftBehind::QuestNeeded, 0);
+      leave_behind(world.loot_all, world.loot_memory, world.objects, notices, container, item,
+                   LeftBehind::QuestNeeded, 0);
       return;
     case kRefusalCarryLimit:
       carry_limit();
@@ -106,7 +109,8 @@ void settle_move(World& world, NoticeSink& notices) {
 }
 
 bool too_heavy(const World& world, std::uint16_t burden) {
-  const Weenie* player = world.player ? world.weenie(*world.player) : nullptr;
+  const Weenie* player =
+      world.objects.player ? world.objects.weenie(*world.objects.player) : nullptr;
   if (player == nullptr || !player->qualities) {
     return false;
   }
@@ -129,23 +133,24 @@ void LootMemory::forget(ObjectId id) {
   }
 }
 
-bool start_loot_all(World& world, ObjectId container) {
-  if (!world.player || container.value == 0 || world.ground_object != container) {
+bool start_loot_all(std::optional<LootAll>& run, const Objects& objects,
+                    std::optional<ObjectId> ground_object, ObjectId container) {
+  if (!objects.player || container.value == 0 || ground_object != container) {
     return false;
   }
-  world.loot_all = LootAll{container, std::nullopt, std::nullopt, {}, {}};
+  run = LootAll{container, std::nullopt, std::nullopt, {}, {}};
   return true;
 }
 
-void stop_loot_all(World& world) {
-  world.loot_all.reset();
+void stop_loot_all(std::optional<LootAll>& run) {
+  run.reset();
 }
 
-void note_loot_refusal(World& world, std::uint32_t code, OwnAttempt own) {
-  if (!world.loot_all || !world.loot_all->waiting_on) {
+void note_loot_refusal(std::optional<LootAll>& run, std::uint32_t code, OwnAttempt own) {
+  if (!run || !run->waiting_on) {
     return;
   }
-  std::optional<std::uint32_t>& noted = world.loot_all->refusal;
+  std::optional<std::uint32_t>& noted = run->refusal;
   const bool telling = code == kRefusalQuestTooRecent || code == kRefusalQuestDone ||
                        code == kRefusalQuestNeeded || code == kRefusalCarryLimit;
   if (telling || !noted || (own == OwnAttempt::Yes && *noted == 0)) {
@@ -157,12 +162,12 @@ std::optional<std::uint32_t> unique_limit(const World& world, ObjectId item) {
   if (std::optional<std::uint32_t> own = appraised_limit(world, item)) {
     return own;
   }
-  const Weenie* w = world.weenie(item);
-  if (w == nullptr || w->pwd.wcid == 0 || !world.player) {
+  const Weenie* w = world.objects.weenie(item);
+  if (w == nullptr || w->pwd.wcid == 0 || !world.objects.player) {
     return std::nullopt;
   }
-  for (ObjectId carried : carried_items(world)) {
-    const Weenie* c = world.weenie(carried);
+  for (ObjectId carried : carried_items(world.objects)) {
+    const Weenie* c = world.objects.weenie(carried);
     if (c != nullptr && c->pwd.wcid == w->pwd.wcid) {
       if (std::optional<std::uint32_t> limit = appraised_limit(world, carried)) {
         return limit;
@@ -173,30 +178,31 @@ std::optional<std::uint32_t> unique_limit(const World& world, ObjectId item) {
 }
 
 std::uint32_t carried_of_class(const World& world, std::uint32_t class_id) {
-  if (class_id == 0 || !world.player) {
+  if (class_id == 0 || !world.objects.player) {
     return 0;
   }
-  return carried_count(world, carried_query::Wcid{class_id});
+  return carried_count(world.objects, carried_query::Wcid{class_id});
 }
 
-void leave_behind(World& world, NoticeSink& notices, ObjectId container, ObjectId item,
-                  LeftBehind kind, std::uint32_t limit) {
-  if (world.loot_all) {
-    world.loot_all->left.insert(item);
+void leave_behind(std::optional<LootAll>& run, LootMemory& memory, const Objects& objects,
+                  NoticeSink& notices, ObjectId container, ObjectId item, LeftBehind kind,
+                  std::uint32_t limit) {
+  if (run) {
+    run->left.insert(item);
   }
-  world.loot_memory.by_container[container].insert_or_assign(item, LeftBehindRecord{kind, limit});
-  const Weenie* w = world.weenie(item);
+  memory.by_container[container].insert_or_assign(item, LeftBehindRecord{kind, limit});
+  const Weenie* w = objects.weenie(item);
   if (kind == LeftBehind::QuestDone && w != nullptr && w->pwd.wcid != 0) {
-    world.loot_memory.done_classes.insert(w->pwd.wcid);
+    memory.done_classes.insert(w->pwd.wcid);
   }
   const std::string name = w != nullptr && !w->pwd.name.empty() ? w->pwd.name : "item";
   feedback_line(notices,
                 fmt::format("Left the {} behind because {}.", name, reason_text(kind, limit)));
 }
 
-std::uint8_t end_loot_all(World& world, NoticeSink& notices, std::uint8_t result) {
-  const std::size_t skipped = world.loot_all ? world.loot_all->skipped.size() : 0;
-  world.loot_all.reset();
+std::uint8_t end_loot_all(std::optional<LootAll>& run, NoticeSink& notices, std::uint8_t result) {
+  const std::size_t skipped = run ? run->skipped.size() : 0;
+  run.reset();
   if (result == kLootFinished) {
     if (skipped == 1) {
       feedback_line(notices, "Loot All left 1 item behind.");
@@ -237,10 +243,10 @@ std::uint8_t loot_all_step(World& world, RequestSink& requests, NoticeSink& noti
       }
     }
     if (!next) {
-      return end_loot_all(world, notices, kLootFinished);
+      return end_loot_all(world.loot_all, notices, kLootFinished);
     }
     const ObjectId item = *next;
-    const Weenie* w = world.weenie(item);
+    const Weenie* w = world.objects.weenie(item);
     const std::uint32_t class_id = w != nullptr ? w->pwd.wcid : 0;
     const std::uint32_t carried = carried_of_class(world, class_id);
 
@@ -249,40 +255,43 @@ std::uint8_t loot_all_step(World& world, RequestSink& requests, NoticeSink& noti
       if (const auto record = memory->second.find(item); record != memory->second.end()) {
         const LeftBehindRecord remembered = record->second;
         if (remembered.kind != LeftBehind::CarryLimit || carried > 0) {
-          leave_behind(world, notices, container, item, remembered.kind, remembered.limit);
+          leave_behind(world.loot_all, world.loot_memory, world.objects, notices, container, item,
+                       remembered.kind, remembered.limit);
           continue;
         }
       }
     }
     if (class_id != 0 && world.loot_memory.done_classes.contains(class_id)) {
-      leave_behind(world, notices, container, item, LeftBehind::QuestDone, 0);
+      leave_behind(world.loot_all, world.loot_memory, world.objects, notices, container, item,
+                   LeftBehind::QuestDone, 0);
       continue;
     }
     if (const std::optional<std::uint32_t> limit = unique_limit(world, item)) {
       const std::uint64_t would_carry = std::uint64_t{carried} + stack_size_of(w);
       if (would_carry > *limit) {
-        leave_behind(world, notices, container, item, LeftBehind::CarryLimit, *limit);
+        leave_behind(world.loot_all, world.loot_memory, world.objects, notices, container, item,
+                     LeftBehind::CarryLimit, *limit);
         continue;
       }
     }
     if (too_heavy(world, w != nullptr ? w->pwd.burden.value_or(0) : 0)) {
-      return end_loot_all(world, notices, kLootTooHeavy);
+      return end_loot_all(world.loot_all, notices, kLootTooHeavy);
     }
-    if (!world.player) {
+    if (!world.objects.player) {
       return kLootRunning;
     }
     const std::uint32_t count = w != nullptr ? w->pwd.stack_size.value_or(1) : 1;
     const InventorySinks sinks{notices, requests};
     if (place_in_backpack(world, item, ForceMain::No, count, count, sinks, now)) {
-      const Weenie* moved = world.weenie(item);
+      const Weenie* moved = world.objects.weenie(item);
       world.loot_all->waiting_on =
           std::pair{item, moved != nullptr ? moved->pwd.stack_size : std::nullopt};
       return kLootRunning;
     }
-    const Weenie* still = world.weenie(item);
+    const Weenie* still = world.objects.weenie(item);
     if ((still == nullptr || !is_container_like(*still)) &&
-        !spill_target(world, item, *world.player, backpack_under(world), count, count)) {
-      return end_loot_all(world, notices, kLootPackFull);
+        !spill_target(world, item, *world.objects.player, backpack_under(world), count, count)) {
+      return end_loot_all(world.loot_all, notices, kLootPackFull);
     }
     world.loot_all->skipped.insert(item);
     return kLootRunning;

@@ -13,7 +13,7 @@ bool nonzero(const std::optional<ObjectId>& id) {
 }
 
 bool is_player(const World& world, ObjectId id) {
-  return world.player && *world.player == id;
+  return world.objects.player && *world.objects.player == id;
 }
 
 bool is_hook(const Weenie& w) {
@@ -27,7 +27,7 @@ bool traded(const Weenie& w) {
 
 // A container accepts the item, before its capacity is asked.
 bool accepts(const World& world, ObjectId item, ObjectId container) {
-  const Weenie* c = world.weenie(container);
+  const Weenie* c = world.objects.weenie(container);
   if (c == nullptr || container == item) {
     return false;
   }
@@ -67,8 +67,8 @@ bool merge_pair_qualifies(const Weenie& from, const Weenie& to) {
 }
 
 std::string full_text(const World& world, ObjectId item, ObjectId container) {
-  const Weenie* i = world.weenie(item);
-  const Weenie* c = world.weenie(container);
+  const Weenie* i = world.objects.weenie(item);
+  const Weenie* c = world.objects.weenie(container);
   const bool item_container_like = i != nullptr && is_container_like(*i);
   const bool own_pack = c != nullptr && (c->pwd.bitfield & kBitPlayer) != 0;
   const std::string name = is_player(world, container) && !item_container_like
@@ -91,7 +91,7 @@ std::uint32_t stack_room(const Weenie& stack) {
 }
 
 primitives::Permission place_in_container_item_legal(const World& world, ObjectId item) {
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr) {
     return std::unexpected(primitives::PlayerRefusal("That item is not valid!"));
   }
@@ -108,7 +108,8 @@ primitives::Permission place_in_container_item_legal(const World& world, ObjectI
         "The {} cannot be picked up!", display_name_of(world, item, NameForm::ByStackSize))));
   }
   // The possession walk is skipped while the player is not yet known.
-  if (world.player && !world.is_owned_by_player(item) && w->pwd.location && *w->pwd.location != 0) {
+  if (world.objects.player && !world.objects.is_owned_by_player(item) && w->pwd.location &&
+      *w->pwd.location != 0) {
     return std::unexpected(primitives::PlayerRefusal(
         fmt::format("The {} is being wielded by someone else!", notice_name(world, item))));
   }
@@ -120,14 +121,14 @@ primitives::Permission place_in_container_item_legal(const World& world, ObjectI
 }
 
 std::pair<bool, bool> check_hook_status(const World& world, ObjectId item, ObjectId hook) {
-  const Weenie* h = world.weenie(hook);
+  const Weenie* h = world.objects.weenie(hook);
   if (h == nullptr || !is_hook(*h)) {
     return {true, false};
   }
   if (!nonzero(h->pwd.house_owner_iid)) {
     return {false, true};
   }
-  const Weenie* i = world.weenie(item);
+  const Weenie* i = world.objects.weenie(item);
   if (i == nullptr) {
     return {false, false};
   }
@@ -139,12 +140,12 @@ std::pair<bool, bool> check_hook_status(const World& world, ObjectId item, Objec
 
 bool will_item_fit_in_container(const World& world, ObjectId item, ObjectId container,
                                 std::uint32_t amount, std::uint32_t max) {
-  const Weenie* i = world.weenie(item);
+  const Weenie* i = world.objects.weenie(item);
   if (i == nullptr || !accepts(world, item, container)) {
     return false;
   }
-  const Weenie* c = world.weenie(container);
-  const ObjectInventory* inv = world.inventory(container);
+  const Weenie* c = world.objects.weenie(container);
+  const ObjectInventory* inv = world.objects.inventory(container);
   if (is_container_like(*i)) {
     const std::size_t count = inv == nullptr ? 0 : inv->containers.size();
     if (below_capacity(c->pwd.containers_capacity, count)) {
@@ -165,7 +166,7 @@ bool will_item_fit_in_container(const World& world, ObjectId item, ObjectId cont
 std::optional<ObjectId> spill_target(const World& world, ObjectId item, ObjectId container,
                                      std::optional<ObjectId> under, std::uint32_t amount,
                                      std::uint32_t max) {
-  const ObjectInventory* inv = world.inventory(container);
+  const ObjectInventory* inv = world.objects.inventory(container);
   if (inv == nullptr) {
     return std::nullopt;
   }
@@ -184,15 +185,15 @@ std::optional<ObjectId> spill_target(const World& world, ObjectId item, ObjectId
   return std::nullopt;
 }
 
-std::vector<ObjectId> exhaustive_contained_items(const World& world, ObjectId container) {
+std::vector<ObjectId> exhaustive_contained_items(const Objects& objects, ObjectId container) {
   std::vector<ObjectId> out;
-  const ObjectInventory* inv = world.inventory(container);
+  const ObjectInventory* inv = objects.inventory(container);
   if (inv == nullptr) {
     return out;
   }
   out = inv->items;
   for (ObjectId pack : inv->containers) {
-    if (const ObjectInventory* pack_inv = world.inventory(pack)) {
+    if (const ObjectInventory* pack_inv = objects.inventory(pack)) {
       out.insert(out.end(), pack_inv->items.begin(), pack_inv->items.end());
     }
   }
@@ -213,7 +214,7 @@ bool attempt_to_place_in_container(World& world, ObjectId item, ObjectId contain
     refuse(sinks.notices, std::move(text.error().text));
     return false;
   }
-  const Weenie* c = world.weenie(container);
+  const Weenie* c = world.objects.weenie(container);
   if (c == nullptr) {
     refuse(sinks.notices, "The destination container is not valid!");
     return false;
@@ -249,7 +250,7 @@ bool attempt_to_place_in_container(World& world, ObjectId item, ObjectId contain
     under.reset();
   }
   if (under && *under != item) {
-    if (const Weenie* u = world.weenie(*under)) {
+    if (const Weenie* u = world.objects.weenie(*under)) {
       const bool open = (u->pwd.bitfield & kBitOpenable) != 0 || is_player(world, *under);
       if (!open || traded(*u) || !check_hook_status(world, item, *under).first) {
         under.reset();
@@ -273,21 +274,21 @@ bool attempt_to_place_in_container(World& world, ObjectId item, ObjectId contain
 
 bool attempt_auto_merge(World& world, ObjectId item, ObjectId container, std::uint32_t split_size,
                         InventorySinks sinks, ServerTime now) {
-  const Weenie* i = world.weenie(item);
+  const Weenie* i = world.objects.weenie(item);
   if (i == nullptr || !i->pwd.max_stack_size || *i->pwd.max_stack_size <= 1 ||
-      world.weenie(container) == nullptr) {
+      world.objects.weenie(container) == nullptr) {
     return false;
   }
   if (world.request_lock.held() || world.attack_in_progress) {
     return false;
   }
   const std::uint32_t amount = object_split_size(world, item, split_size);
-  for (ObjectId candidate : exhaustive_contained_items(world, container)) {
+  for (ObjectId candidate : exhaustive_contained_items(world.objects, container)) {
     if (candidate == item) {
       continue;
     }
-    const Weenie* c = world.weenie(candidate);
-    i = world.weenie(item);
+    const Weenie* c = world.objects.weenie(candidate);
+    i = world.objects.weenie(item);
     if (c == nullptr || i == nullptr || !merge_pair_qualifies(*i, *c)) {
       continue;
     }
@@ -308,8 +309,8 @@ bool item_holder_attempt_merge(World& world, ObjectId from, ObjectId to, std::ui
   if (world.request_lock.held() || from == to || world.attack_in_progress) {
     return false;
   }
-  const Weenie* f = world.weenie(from);
-  const Weenie* t = world.weenie(to);
+  const Weenie* f = world.objects.weenie(from);
+  const Weenie* t = world.objects.weenie(to);
   if (f == nullptr || t == nullptr || !merge_pair_qualifies(*f, *t)) {
     return false;
   }
@@ -325,8 +326,8 @@ primitives::Permission is_merge_attempt_legal(const World& world, ObjectId from,
   if (auto text = inventory_gate(world); !text) {
     return text;
   }
-  const Weenie* f = world.weenie(from);
-  const Weenie* t = world.weenie(to);
+  const Weenie* f = world.objects.weenie(from);
+  const Weenie* t = world.objects.weenie(to);
   if (from == to || f == nullptr || !f->pwd.max_stack_size || *f->pwd.max_stack_size <= 1 ||
       t == nullptr || !t->pwd.max_stack_size || *t->pwd.max_stack_size <= 1) {
     return std::unexpected(std::string());
@@ -347,18 +348,19 @@ ObjectId backpack_under(const World& world) {
   if (!player_option_on(world, InventoryOption::MainPackPreferred) && world.open_container) {
     return *world.open_container;
   }
-  return world.player.value_or(ObjectId{});
+  return world.objects.player.value_or(ObjectId{});
 }
 
 bool place_in_backpack(World& world, ObjectId item, ForceMain force_main, std::uint32_t split_size,
                        std::uint32_t max_split_size, InventorySinks sinks, ServerTime now) {
-  if (item.value == 0 || !world.player) {
+  if (item.value == 0 || !world.objects.player) {
     return false;
   }
   sinks.notices.emit(notice::PlacementStarted{item});
-  const ObjectId under = force_main == ForceMain::Yes ? *world.player : backpack_under(world);
-  if (attempt_to_place_in_container(world, item, *world.player, under, 0, AutoMerge::On, split_size,
-                                    max_split_size, sinks, now)) {
+  const ObjectId under =
+      force_main == ForceMain::Yes ? *world.objects.player : backpack_under(world);
+  if (attempt_to_place_in_container(world, item, *world.objects.player, under, 0, AutoMerge::On,
+                                    split_size, max_split_size, sinks, now)) {
     return true;
   }
   set_waiting_state(world, item, false);

@@ -45,29 +45,11 @@ void insert_clamped(std::vector<ObjectId>& list, ObjectId id, std::uint32_t slot
 
 }  // namespace
 
-ObjectId World::top_owner(ObjectId id) const {
-  ObjectId current = id;
-  for (int step = 0; step < kOwnershipDepth; ++step) {
-    const Weenie* w = weenie(current);
-    if (w == nullptr) {
-      break;
-    }
-    if (w->pwd.container_id && w->pwd.container_id->value != 0) {
-      current = *w->pwd.container_id;
-    } else if (w->pwd.wielder_id && w->pwd.wielder_id->value != 0) {
-      current = *w->pwd.wielder_id;
-    } else {
-      break;
-    }
-  }
-  return current;
-}
-
 void World::server_says_move_item(ObjectId id, ObjectId container, std::uint32_t slot,
                                   ObjectId wielder, std::uint32_t location, bool notify,
                                   NoticeSink& notices) {
-  const ObjectId owner_before = top_owner(id);
-  Weenie* w = weenie_mut(id);
+  const ObjectId owner_before = objects.top_owner(id);
+  Weenie* w = objects.weenie_mut(id);
   if (w == nullptr) {
     return;
   }
@@ -80,7 +62,7 @@ void World::server_says_move_item(ObjectId id, ObjectId container, std::uint32_t
   const bool worn = (valid_locations & kArmorClothingBits) != 0;
 
   if (old_container.value != 0) {
-    if (ObjectInventory* inv = tables.inventories.get_mut(old_container)) {
+    if (ObjectInventory* inv = objects.tables.inventories.get_mut(old_container)) {
       if (std::find(inv->items.begin(), inv->items.end(), id) != inv->items.end()) {
         remove_first(inv->items, id);
       } else {
@@ -90,7 +72,7 @@ void World::server_says_move_item(ObjectId id, ObjectId container, std::uint32_t
   }
   w->pwd.container_id = container;
   if (container.value != 0) {
-    if (ObjectInventory* inv = tables.inventories.get_mut(container)) {
+    if (ObjectInventory* inv = objects.tables.inventories.get_mut(container)) {
       std::vector<ObjectId>& list = is_container ? inv->containers : inv->items;
       if (std::find(list.begin(), list.end(), id) == list.end()) {
         insert_clamped(list, id, slot);
@@ -98,16 +80,16 @@ void World::server_says_move_item(ObjectId id, ObjectId container, std::uint32_t
     }
   }
 
-  const bool has_player = player.has_value();
-  const bool new_on_player = has_player && wielder.value != 0 && wielder == *player;
-  const bool old_on_player = has_player && old_wielder.value != 0 && old_wielder == *player;
+  const bool has_player = objects.player.has_value();
+  const bool new_on_player = has_player && wielder.value != 0 && wielder == *objects.player;
+  const bool old_on_player = has_player && old_wielder.value != 0 && old_wielder == *objects.player;
   if (new_on_player) {
-    if (ObjectInventory* inv = tables.inventories.get_mut(*player)) {
+    if (ObjectInventory* inv = objects.tables.inventories.get_mut(*objects.player)) {
       inv->set_placement(id, location, priority);
     }
-    w->pwd.wielder_id = *player;
+    w->pwd.wielder_id = *objects.player;
   } else if (old_on_player) {
-    if (ObjectInventory* inv = tables.inventories.get_mut(*player)) {
+    if (ObjectInventory* inv = objects.tables.inventories.get_mut(*objects.player)) {
       inv->set_placement(id, 0, 0);
     }
     w->pwd.wielder_id = ObjectId{0};
@@ -170,24 +152,24 @@ void World::server_says_move_item(ObjectId id, ObjectId container, std::uint32_t
   update_spell_components_under(id);
 
   if (notify) {
-    if (open_container == id && (!has_player || container != *player)) {
-      open_container = player;
+    if (open_container == id && (!has_player || container != *objects.player)) {
+      open_container = objects.player;
     }
     notices.emit(notice::ObjectMoved{id, old_container, old_wielder, old_location, container, slot,
                                      wielder, location});
   }
 
-  const ObjectId owner_after = top_owner(id);
+  const ObjectId owner_after = objects.top_owner(id);
   if (owner_after != owner_before) {
-    if (has_player && owner_before == *player) {
+    if (has_player && owner_before == *objects.player) {
       appraisals.kept.forget(id);
     } else if (auto it = appraisals.kept.entries.find(id); it != appraisals.kept.entries.end()) {
       Place place = Place::Passing;
-      if (has_player && owner_after == *player) {
+      if (has_player && owner_after == *objects.player) {
         place = Place::Carried;
       } else if (owner_after == id || (shop.vendor_id && owner_after == *shop.vendor_id)) {
         place = Place::Passing;
-      } else if (const Weenie* top = weenie(owner_after);
+      } else if (const Weenie* top = objects.weenie(owner_after);
                  top != nullptr && (top->pwd.bitfield & kBitfieldCorpse) == 0 &&
                  ((top->pwd.obj_type & kObjTypeCreature) == 0 ||
                   (top->pwd.bitfield & kBitfieldPlayer) != 0)) {
@@ -201,10 +183,10 @@ void World::server_says_move_item(ObjectId id, ObjectId container, std::uint32_t
 
 bool World::server_says_contain_id(ObjectId container, ObjectId item, std::uint32_t slot,
                                    bool is_container) {
-  if (weenie(container) == nullptr) {
+  if (objects.weenie(container) == nullptr) {
     return false;
   }
-  ObjectInventory* inv = tables.inventories.get_mut(container);
+  ObjectInventory* inv = objects.tables.inventories.get_mut(container);
   if (inv == nullptr) {
     return false;
   }
@@ -215,7 +197,7 @@ bool World::server_says_contain_id(ObjectId container, ObjectId item, std::uint3
 
 bool World::server_says_set_stack_size(ObjectId id, std::uint8_t sequence, std::uint16_t stack_size,
                                        std::uint32_t value, NoticeSink& notices) {
-  Weenie* w = weenie_mut(id);
+  Weenie* w = objects.weenie_mut(id);
   if (w == nullptr) {
     return false;
   }
@@ -236,7 +218,7 @@ bool World::server_says_set_stack_size(ObjectId id, std::uint8_t sequence, std::
     w->moved_while_marked_for_deletion = true;
   }
   release_request_lock_for(*this, id);
-  if ((!player || *player != id) && appraisals.get(id) != nullptr) {
+  if ((!objects.player || *objects.player != id) && appraisals.get(id) != nullptr) {
     appraisals.changed(id);
   }
   notices.emit(notice::ObjectChanged{id, 0});
@@ -249,16 +231,17 @@ void World::server_says_attempt_failed(ObjectId id, std::uint32_t error, NoticeS
 }
 
 void World::update_object_inventory(ObjectId id, std::vector<InventoryPlacement> placements) {
-  if (ObjectInventory* inv = tables.inventories.get_mut(id)) {
+  if (ObjectInventory* inv = objects.tables.inventories.get_mut(id)) {
     inv->placements = std::move(placements);
   }
-  if (player && *player == id) {
+  if (objects.player && *objects.player == id) {
     remake_character_inventory();
   }
 }
 
 bool World::on_new_parent_container(ObjectId id) {
-  if (weenie(id) == nullptr || !player || player->value == 0 || !is_owned_by_player(id)) {
+  if (objects.weenie(id) == nullptr || !objects.player || objects.player->value == 0 ||
+      !objects.is_owned_by_player(id)) {
     return false;
   }
   const bool changed = open_container != id;
@@ -267,14 +250,14 @@ bool World::on_new_parent_container(ObjectId id) {
 }
 
 void World::remake_character_inventory() {
-  if (!player) {
+  if (!objects.player) {
     return;
   }
   inventory_mask = 0;
   clothing_priority_mask = 0;
   rules::InvSlotModule& slots = inv_slots;
   slots.set_into_location(kAllLocationBits, ObjectId{0});
-  const ObjectInventory* inv = inventory(*player);
+  const ObjectInventory* inv = objects.inventory(*objects.player);
   if (inv == nullptr) {
     return;
   }

@@ -32,21 +32,21 @@ void remove_item(SalvageListView& list, ObjectId id) {
   }
 }
 
-void offer_tree(const World& world, SalvageListView& list, ObjectId id, MixedMaterials mixed,
+void offer_tree(const Objects& objects, SalvageListView& list, ObjectId id, MixedMaterials mixed,
                 std::set<ObjectId>& visited, std::vector<SalvageEffect>& effects) {
   if (!visited.insert(id).second) {
     return;
   }
-  const Weenie* w = world.weenie(id);
+  const Weenie* w = objects.weenie(id);
   if (w == nullptr) {
     return;
   }
-  if (const ObjectInventory* inv = world.inventory(id); inv != nullptr && !inv->items.empty()) {
+  if (const ObjectInventory* inv = objects.inventory(id); inv != nullptr && !inv->items.empty()) {
     effects.emplace_back(
         line(object_name(*w, NameForm::ByStackSize), FeedbackSeverity::Information));
     const std::vector<ObjectId> items = inv->items;
     for (ObjectId item : items) {
-      offer_tree(world, list, item, mixed, visited, effects);
+      offer_tree(objects, list, item, mixed, visited, effects);
     }
     return;
   }
@@ -85,16 +85,16 @@ bool is_item_suitable(const protocol::PublicWeenieDesc& desc, MixedMaterials mix
   return (desc.bitfield & kBitRetained) == 0;
 }
 
-std::vector<SalvageEffect> salvage_action(World& world,
+std::vector<SalvageEffect> salvage_action(SalvageList& salvage, const Objects& objects,
                                           const client_contract::SalvageAction& action,
                                           MixedMaterials mixed) {
   std::vector<SalvageEffect> effects;
-  SalvageListView list = std::move(world.salvage.state);
+  SalvageListView list = std::move(salvage.state);
   if (const auto* add = std::get_if<client_contract::salvage_action::Add>(&action)) {
-    if (world.is_owned_by_player(add->id)) {
+    if (objects.is_owned_by_player(add->id)) {
       std::set<ObjectId> visited;
-      offer_tree(world, list, add->id, mixed, visited, effects);
-    } else if (world.weenie(add->id) != nullptr) {
+      offer_tree(objects, list, add->id, mixed, visited, effects);
+    } else if (objects.weenie(add->id) != nullptr) {
       effects.emplace_back(
           line("You can only salvage items that you own!", FeedbackSeverity::Warning));
     }
@@ -112,13 +112,13 @@ std::vector<SalvageEffect> salvage_action(World& world,
       empty_list(list);
     }
   }
-  world.salvage.state = std::move(list);
+  salvage.state = std::move(list);
   return effects;
 }
 
-std::vector<SalvageEffect> salvage_notice(World& world, std::uint8_t kind, ObjectId id,
-                                          MixedMaterials mixed) {
-  SalvageListView& list = world.salvage.state;
+std::vector<SalvageEffect> salvage_notice(SalvageList& salvage, const Objects& objects,
+                                          std::uint8_t kind, ObjectId id, MixedMaterials mixed) {
+  SalvageListView& list = salvage.state;
   switch (kind) {
     case 0:
       empty_list(list);
@@ -126,7 +126,7 @@ std::vector<SalvageEffect> salvage_notice(World& world, std::uint8_t kind, Objec
       list.visible = true;
       return {};
     case 1:
-      return salvage_action(world, client_contract::salvage_action::Add{id}, mixed);
+      return salvage_action(salvage, objects, client_contract::salvage_action::Add{id}, mixed);
     case 2:
       if (list.tool == id) {
         empty_list(list);
@@ -141,8 +141,8 @@ std::vector<SalvageEffect> salvage_notice(World& world, std::uint8_t kind, Objec
   }
 }
 
-client_contract::SalvageListView salvage_list_view(const World& world) {
-  return world.salvage.state;
+client_contract::SalvageListView salvage_list_view(const SalvageList& salvage) {
+  return salvage.state;
 }
 
 bool create_tinkering_tool(RequestSink& requests, ObjectId tool,

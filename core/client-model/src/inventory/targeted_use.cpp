@@ -47,13 +47,13 @@ void send_targeted_use(World& world, ObjectId tool, ObjectId target, std::uint32
 }  // namespace
 
 TargetCompatibility target_compatibility(const World& world, ObjectId target, ObjectId tool) {
-  const Weenie* t = target.value == 0 ? nullptr : world.weenie(target);
-  const Weenie* k = tool.value == 0 ? nullptr : world.weenie(tool);
+  const Weenie* t = target.value == 0 ? nullptr : world.objects.weenie(target);
+  const Weenie* k = tool.value == 0 ? nullptr : world.objects.weenie(tool);
   if (t == nullptr || k == nullptr) {
     return TargetCompatibility::NoAnswer;
   }
   const std::uint32_t use = k->pwd.useability.value_or(0);
-  const bool tool_owned = world.player && world.is_owned_by_player(tool);
+  const bool tool_owned = world.objects.player && world.objects.is_owned_by_player(tool);
   if (!tool_owned && (use & (kSourceViewed | kSourceRemote)) == 0) {
     if ((use & kSourceContained) != 0) {
       return TargetCompatibility::ToolNotOwned;
@@ -66,11 +66,11 @@ TargetCompatibility target_compatibility(const World& world, ObjectId target, Ob
     return TargetCompatibility::TargetTraded;
   }
   const std::uint32_t requirement = target_requirement(use);
-  if (world.player) {
-    if (*world.player == target) {
+  if (world.objects.player) {
+    if (*world.objects.player == target) {
       return (use & kTargetSelf) != 0 ? type_check(*k, *t) : TargetCompatibility::TargetIsSelf;
     }
-    if (world.is_owned_by_player(target)) {
+    if (world.objects.is_owned_by_player(target)) {
       return type_check(*k, *t);
     }
   }
@@ -94,7 +94,7 @@ bool report_target_compatibility(const World& world, ObjectId target, ObjectId t
     case TargetCompatibility::NoAnswer:
       return false;
     case TargetCompatibility::Compatible: {
-      const Weenie* t = world.weenie(target);
+      const Weenie* t = world.objects.weenie(target);
       const bool player = t != nullptr && (t->pwd.bitfield & kBitPlayer) != 0;
       inform(notices, fmt::format("Using the {}{}{}", tool_name, player ? " on " : " with the ",
                                   notice_name(world, target)));
@@ -133,8 +133,8 @@ std::uint32_t target_acquired(World& world, ObjectId target, std::uint32_t split
   if (!report_target_compatibility(world, target, tool, sinks.notices)) {
     return 2;
   }
-  const Weenie* k = world.weenie(tool);
-  const Weenie* t = world.weenie(target);
+  const Weenie* k = world.objects.weenie(tool);
+  const Weenie* t = world.objects.weenie(target);
   if ((k->pwd.obj_type & kManaStone) != 0 && (k->pwd.effects.value_or(0) & 1) == 0) {
     if ((t->pwd.bitfield & kRetained) != 0) {
       sinks.notices.emit(notice::FeedbackText{

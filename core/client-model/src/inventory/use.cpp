@@ -33,7 +33,7 @@ bool usable(const Weenie* w) {
 }  // namespace
 
 std::string using_notice(const World& world, ObjectId object) {
-  const Weenie* w = world.weenie(object);
+  const Weenie* w = world.objects.weenie(object);
   if (w != nullptr && (w->pwd.obj_type & kObjTypeCreature) != 0) {
     return fmt::format("Approaching {}", notice_name(world, object));
   }
@@ -87,24 +87,24 @@ UseOutcome refuse_use(const World& world, ObjectId object, UseRefusal refusal,
 }
 
 UseResult determine_use_result(const World& world, ObjectId object) {
-  const Weenie* w = world.weenie(object);
+  const Weenie* w = world.objects.weenie(object);
   if (w == nullptr) {
     return UseResult::Nothing;
   }
   const auto& pwd = w->pwd;
   const bool loose = !nonzero(pwd.container_id) && (pwd.bitfield & kBitStuck) == 0;
   const bool in_ground = nonzero(pwd.container_id) && world.ground_object == pwd.container_id;
-  const bool wielded_elsewhere = nonzero(pwd.wielder_id) && world.player != pwd.wielder_id;
+  const bool wielded_elsewhere = nonzero(pwd.wielder_id) && world.objects.player != pwd.wielder_id;
   const bool holds_things = (pwd.items_capacity && *pwd.items_capacity != 0) ||
                             (pwd.containers_capacity && *pwd.containers_capacity != 0);
   if ((loose || in_ground) && (pwd.bitfield & kBitRequiresPackSlot) == 0 && !wielded_elsewhere &&
       !holds_things) {
     return UseResult::PlaceInBackpack;
   }
-  if (world.player && world.is_owned_by_player(object)) {
+  if (world.objects.player && world.objects.is_owned_by_player(object)) {
     const bool weapon = (pwd.combat_use && *pwd.combat_use != 0) ||
                         (pwd.obj_type & kObjTypeCaster) != 0 || (pwd.bitfield & kWieldOnUse) != 0;
-    if (weapon && world.player != pwd.wielder_id) {
+    if (weapon && world.objects.player != pwd.wielder_id) {
       return (pwd.bitfield & kWieldLeft) != 0 ? UseResult::WieldLeft : UseResult::WieldRight;
     }
     const std::uint32_t valid = pwd.valid_locations.value_or(0);
@@ -123,14 +123,14 @@ UseResult determine_use_result(const World& world, ObjectId object) {
   if (usable(w)) {
     return UseResult::Useable;
   }
-  if ((pwd.bitfield & kBitPlayer) == 0 || world.player == object) {
+  if ((pwd.bitfield & kBitPlayer) == 0 || world.objects.player == object) {
     return UseResult::Nothing;
   }
   return world.era_features.trade ? UseResult::Trade : UseResult::Nothing;
 }
 
 std::optional<std::uint8_t> usage_confirmation(const World& world, ObjectId object) {
-  const Weenie* w = world.weenie(object);
+  const Weenie* w = world.objects.weenie(object);
   if (w == nullptr) {
     return std::nullopt;
   }
@@ -149,17 +149,17 @@ std::optional<std::uint8_t> usage_confirmation(const World& world, ObjectId obje
 
 bool using_item(World& world, ObjectId object, UseResult result, std::uint32_t split_size,
                 std::uint32_t max_split_size, InventorySinks sinks, ServerTime now) {
-  if (world.weenie(object) == nullptr) {
+  if (world.objects.weenie(object) == nullptr) {
     return false;
   }
   bool handled = false;
   switch (result) {
     case UseResult::PlaceInBackpack:
-      if (world.player) {
+      if (world.objects.player) {
         sinks.notices.emit(notice::PlacementStarted{object});
-        handled =
-            attempt_to_place_in_container(world, object, *world.player, backpack_under(world), 0,
-                                          AutoMerge::On, split_size, max_split_size, sinks, now);
+        handled = attempt_to_place_in_container(world, object, *world.objects.player,
+                                                backpack_under(world), 0, AutoMerge::On, split_size,
+                                                max_split_size, sinks, now);
         if (!handled) {
           set_waiting_state(world, object, false);
           sinks.notices.emit(notice::PlacementAbandoned{});
@@ -195,11 +195,11 @@ bool using_item(World& world, ObjectId object, UseResult result, std::uint32_t s
       sinks.notices.emit(notice::GameStarted{object});
       break;
   }
-  const Weenie* w = world.weenie(object);
+  const Weenie* w = world.objects.weenie(object);
   if (w == nullptr || !is_container_like(*w)) {
     return handled;
   }
-  if (world.is_owned_by_player(object)) {
+  if (world.objects.is_owned_by_player(object)) {
     sinks.notices.emit(notice::OpenPack{object});
     return true;
   }
@@ -215,7 +215,7 @@ bool using_item(World& world, ObjectId object, UseResult result, std::uint32_t s
 UseOutcome use_object_with(World& world, ObjectId object, std::optional<ObjectId> target,
                            bool skip_use_result, std::uint32_t split_size,
                            std::uint32_t max_split_size, InventorySinks sinks, ServerTime now) {
-  if (world.weenie(object) == nullptr) {
+  if (world.objects.weenie(object) == nullptr) {
     return use_outcome::NoSuchObject{};
   }
   if (world.last_used && now.value < world.last_used->value + kUseRateLimitSeconds) {
@@ -245,7 +245,7 @@ UseOutcome use_object_with(World& world, ObjectId object, std::optional<ObjectId
     default:
       break;
   }
-  const Weenie* w = world.weenie(object);
+  const Weenie* w = world.objects.weenie(object);
   if (w != nullptr && w->trade_state == 1) {
     return refuse_use(world, object, UseRefusal::BeingTraded, sinks.notices);
   }
@@ -283,10 +283,10 @@ UseOutcome use_object_with(World& world, ObjectId object, std::optional<ObjectId
     return use_outcome::UseSent{};
   }
   using_item(world, object, result, split_size, max_split_size, sinks, now);
-  if (world.player == object) {
+  if (world.objects.player == object) {
     return refuse_use(world, object, UseRefusal::UsingSelf, sinks.notices);
   }
-  w = world.weenie(object);
+  w = world.objects.weenie(object);
   if (w != nullptr && (w->pwd.bitfield & kBitDoor) != 0) {
     return refuse_use(world, object, UseRefusal::DoorNotOperable, sinks.notices);
   }

@@ -65,7 +65,7 @@ ObjectId slot_item(const World& world, std::uint32_t slot) {
 // another.
 bool ammo_mismatch(const World& world, std::uint16_t ammo_type) {
   const std::optional<ObjectId> worn = inv_slots(world).item_at(equip::kAmmunition);
-  const Weenie* ammo = worn ? world.weenie(*worn) : nullptr;
+  const Weenie* ammo = worn ? world.objects.weenie(*worn) : nullptr;
   return ammo != nullptr && ammo->pwd.ammo_type != ammo_type;
 }
 
@@ -80,7 +80,7 @@ WieldPlan finish_blocked(const World& world, bool blocked, std::uint32_t slot,
 }
 
 WieldPlan plan_auto_wield(const World& world, ObjectId item, SlotSide side, AllowSwap allow_swap) {
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr || !has_locations(*w)) {
     return wield_plan::Impossible{};
   }
@@ -156,7 +156,7 @@ WieldPlan plan_auto_wield(const World& world, ObjectId item, SlotSide side, Allo
     if (free(equip::kAmmunition)) {
       return wield_plan::Wield{equip::kAmmunition};
     }
-    const Weenie* worn = world.weenie(slot_item(world, equip::kAmmunition));
+    const Weenie* worn = world.objects.weenie(slot_item(world, equip::kAmmunition));
     if (worn == nullptr || worn->pwd.wcid != w->pwd.wcid) {
       blocked = true;
       slot = equip::kAmmunition;
@@ -189,13 +189,13 @@ WieldPlan plan_auto_wield(const World& world, ObjectId item, SlotSide side, Allo
 }
 
 primitives::Permission auto_wield_is_legal(const World& world, ObjectId item) {
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr || !has_locations(*w)) {
     return std::unexpected(primitives::PlayerRefusal(std::string()));
   }
   const std::uint32_t v = valid_locations(*w);
   const ObjectId ready_id = inv_slots(world).weapon_ready();
-  const Weenie* ready = ready_id.value == 0 ? nullptr : world.weenie(ready_id);
+  const Weenie* ready = ready_id.value == 0 ? nullptr : world.objects.weenie(ready_id);
   if ((v & equip::kAmmunition) != 0 && ready != nullptr && ready->pwd.ammo_type &&
       *ready->pwd.ammo_type != 0 && w->pwd.ammo_type != ready->pwd.ammo_type) {
     return std::unexpected(primitives::PlayerRefusal(fmt::format(
@@ -218,7 +218,7 @@ std::optional<WearRefusal> auto_wear_is_legal(const World& world, ObjectId item)
   if (auto text = inventory_gate(world); !text) {
     return WearRefusal{std::move(text.error().text), false};
   }
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr || (valid_locations(*w) & equip::kWearable) == 0) {
     return WearRefusal{};
   }
@@ -226,7 +226,8 @@ std::optional<WearRefusal> auto_wear_is_legal(const World& world, ObjectId item)
   if ((priority & world.clothing_priority_mask) == 0) {
     return std::nullopt;
   }
-  const ObjectInventory* inv = world.player ? world.inventory(*world.player) : nullptr;
+  const ObjectInventory* inv =
+      world.objects.player ? world.objects.inventory(*world.objects.player) : nullptr;
   if (inv == nullptr) {
     return WearRefusal{};
   }
@@ -244,7 +245,7 @@ std::optional<WearRefusal> auto_wear_is_legal(const World& world, ObjectId item)
   for (const InventoryPlacement& placement : inv->placements) {
     if ((placement.loc & v) != 0 && (placement.loc & world.inventory_mask) != 0 &&
         placement.priority == priority) {
-      if (world.weenie(placement.iid) == nullptr) {
+      if (world.objects.weenie(placement.iid) == nullptr) {
         return WearRefusal{};
       }
       return WearRefusal{fmt::format("You must remove your {} to wear that",
@@ -271,11 +272,12 @@ bool auto_wield(World& world, ObjectId item, SlotSide side, Quiet quiet, AllowUn
     }
     return false;
   }
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr) {
     return false;
   }
-  if (w->pwd.wielder_id && w->pwd.wielder_id->value != 0 && world.player != w->pwd.wielder_id) {
+  if (w->pwd.wielder_id && w->pwd.wielder_id->value != 0 &&
+      world.objects.player != w->pwd.wielder_id) {
     if (quiet == Quiet::No) {
       refuse(sinks.notices, fmt::format("The {} is being wielded by someone else",
                                         display_name_of(world, item, NameForm::ByStackSize)));
@@ -318,8 +320,8 @@ bool auto_wield(World& world, ObjectId item, SlotSide side, Quiet quiet, AllowUn
           item_holder_attempt_merge(world, item, worn, split_size, sinks, now)) {
         return true;
       }
-      const Weenie* mine = world.weenie(item);
-      const Weenie* theirs = worn.value == 0 ? nullptr : world.weenie(worn);
+      const Weenie* mine = world.objects.weenie(item);
+      const Weenie* theirs = worn.value == 0 ? nullptr : world.objects.weenie(worn);
       if (mine != nullptr && theirs != nullptr && quiet == Quiet::No &&
           mine->pwd.wcid == theirs->pwd.wcid) {
         refuse(sinks.notices, fmt::format("You cannot wield more {}",
@@ -357,7 +359,7 @@ bool begin_unblock(World& world, ObjectId item, ObjectId blocker, SlotSide side,
   if (item == blocker) {
     return false;
   }
-  if (!world.player) {
+  if (!world.objects.player) {
     reset_unblock(world);
     return false;
   }
@@ -366,14 +368,14 @@ bool begin_unblock(World& world, ObjectId item, ObjectId blocker, SlotSide side,
   world.unblock.blocked_side = side;
   std::string line = fmt::format("Moving {} to your backpack",
                                  display_name_of(world, blocker, NameForm::ByStackSize));
-  const ObjectId player = *world.player;
+  const ObjectId player = *world.objects.player;
   if (attempt_to_place_in_container(world, blocker, player, std::nullopt, 0, AutoMerge::On,
                                     split_size, max_split_size, sinks, now)) {
     world.unblock.blocking_dest_id = player;
     inform(sinks.notices, std::move(line));
     return true;
   }
-  if (world.weenie(blocker) != nullptr) {
+  if (world.objects.weenie(blocker) != nullptr) {
     line += fmt::format(" - cannot unwield the {}",
                         display_name_of(world, blocker, NameForm::ByStackSize));
   }
@@ -425,7 +427,7 @@ std::optional<WearRefusal> auto_wear(World& world, ObjectId item, std::uint32_t 
     }
     return refusal;
   }
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   const std::uint32_t slot = w == nullptr ? 0 : valid_locations(*w);
   const Attempt sent =
       attempt_wield(world, item, slot, split_size, max_split_size, sinks, now, quiet);
@@ -438,7 +440,7 @@ std::optional<WearRefusal> auto_wear(World& world, ObjectId item, std::uint32_t 
 std::uint32_t drop_equipment_on_canvas(World& world, ObjectId item, std::uint32_t split_size,
                                        std::uint32_t max_split_size, InventorySinks sinks,
                                        ServerTime now) {
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   if (w == nullptr) {
     return 0;
   }
@@ -453,7 +455,7 @@ std::uint32_t drop_equipment_at_location(World& world, ObjectId item, std::uint3
                                          std::uint32_t side, std::uint32_t split_size,
                                          std::uint32_t max_split_size, InventorySinks sinks,
                                          ServerTime now) {
-  const Weenie* w = world.weenie(item);
+  const Weenie* w = world.objects.weenie(item);
   const std::uint32_t v = w == nullptr ? 0 : valid_locations(*w);
   SlotSide chosen = SlotSide::Null;
   if (slot == equip::kShield && world.era_features.dual_wield && (v & equip::kMeleeWeapon) != 0) {
@@ -480,7 +482,7 @@ bool auto_sort(World& world, ObjectId item, AllowWield allow_wield, Quiet quiet,
     refuse(sinks.notices, std::move(text.error().text));
     return false;
   }
-  if (const Weenie* w = world.weenie(item); w != nullptr && w->pwd.valid_locations) {
+  if (const Weenie* w = world.objects.weenie(item); w != nullptr && w->pwd.valid_locations) {
     const std::uint32_t v = *w->pwd.valid_locations;
     if ((v & equip::kWearable) != 0) {
       const std::optional<WearRefusal> refusal =
@@ -498,11 +500,12 @@ bool auto_sort(World& world, ObjectId item, AllowWield allow_wield, Quiet quiet,
       return true;
     }
   }
-  if (world.player && item != *world.player && !world.is_owned_by_player(item)) {
+  if (world.objects.player && item != *world.objects.player &&
+      !world.objects.is_owned_by_player(item)) {
     if (item.value != 0) {
       sinks.notices.emit(notice::PlacementStarted{item});
     }
-    if (attempt_to_place_in_container(world, item, *world.player, backpack_under(world), 0,
+    if (attempt_to_place_in_container(world, item, *world.objects.player, backpack_under(world), 0,
                                       AutoMerge::On, split_size, max_split_size, sinks, now)) {
       return true;
     }

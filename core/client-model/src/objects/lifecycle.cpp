@@ -28,12 +28,12 @@ void write_form(std::string& out, const CreateOutcome& outcome) {
 
 void World::schedule_destroy(ObjectId id, ServerTime now) {
   const ServerTime due{now.value + kDestroyDelaySeconds};
-  tables.doomed.insert(id, due);
-  tables.doom_queue.push(DoomEntry{due.value, id});
+  objects.tables.doomed.insert(id, due);
+  objects.tables.doom_queue.push(DoomEntry{due.value, id});
 }
 
 void World::add_contents_to_destruction_queue(ObjectId id, ServerTime now) {
-  const ObjectInventory* inv = tables.inventories.get(id);
+  const ObjectInventory* inv = objects.tables.inventories.get(id);
   if (inv == nullptr) {
     return;
   }
@@ -50,28 +50,28 @@ void World::remove_contents_walk(ObjectId id, std::vector<ObjectId>& visited) {
     return;
   }
   visited.push_back(id);
-  const ObjectInventory* inv = tables.inventories.get(id);
+  const ObjectInventory* inv = objects.tables.inventories.get(id);
   if (inv == nullptr) {
     return;
   }
   const std::vector<ObjectId> packs = inv->containers;
   const std::vector<ObjectId> items = inv->items;
   for (ObjectId pack : packs) {
-    tables.doomed.remove(pack);
-    if (tables.weenies.contains(pack)) {
+    objects.tables.doomed.remove(pack);
+    if (objects.tables.weenies.contains(pack)) {
       remove_contents_walk(pack, visited);
     }
   }
   for (ObjectId item : items) {
-    tables.doomed.remove(item);
+    objects.tables.doomed.remove(item);
   }
 }
 
 void World::rebuild_visible(ServerTime now) {
-  tables.visible.clear();
-  tables.physics.for_each([&](ObjectId id, const PhysicsPresence& presence) {
+  objects.tables.visible.clear();
+  objects.tables.physics.for_each([&](ObjectId id, const PhysicsPresence& presence) {
     if (presence.cell && (presence.state & 1U) == 0) {
-      tables.visible.insert(id);
+      objects.tables.visible.insert(id);
     }
   });
   last_visible_rebuild = now;

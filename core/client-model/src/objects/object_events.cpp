@@ -51,28 +51,28 @@ void dispatch_recorded(World& world, const NoticeDispatch& dispatch, RecordingSi
 
 }  // namespace
 
-CreateOutcome World::create_or_merge_with_dispatch_and_requests(
-    const protocol::ObjectCreatePayload& payload, const NoticeDispatch& dispatch,
-    RequestSink& requests, ServerTime now) {
+CreateOutcome World::create_or_merge(const protocol::ObjectCreatePayload& payload,
+                                     const NoticeDispatch& dispatch, RequestSink& requests,
+                                     ServerTime now) {
   const ObjectId id = payload.id;
   const std::uint16_t stamp = payload.physicsdesc.timestamps.instance;
-  const Weenie* known = weenie(id);
+  const Weenie* known = objects.weenie(id);
   if (known == nullptr) {
-    instantiate_with_dispatch(payload, stamp, dispatch, now);
+    instantiate(payload, stamp, dispatch, now);
     return create_outcome::Instantiated{id};
   }
   // A weenie without physics presence cannot be merged into: its physical side was lost, so
   // the object is built again from this description.
-  if (!tables.physics.contains(id)) {
-    delete_object_with_dispatch(id, dispatch, now);
-    instantiate_with_dispatch(payload, stamp, dispatch, now);
+  if (!objects.tables.physics.contains(id)) {
+    delete_object(id, dispatch, now);
+    instantiate(payload, stamp, dispatch, now);
     return create_outcome::Instantiated{id};
   }
   const std::uint16_t known_stamp = known->instance_seq;
   switch (compare_instance_stamps(stamp, known_stamp)) {
     case StampOrder::Newer:
-      delete_object_with_dispatch(id, dispatch, now);
-      instantiate_with_dispatch(payload, stamp, dispatch, now);
+      delete_object(id, dispatch, now);
+      instantiate(payload, stamp, dispatch, now);
       return create_outcome::Instantiated{id};
     case StampOrder::Older:
       return create_outcome::RefusedOlder{stamp, known_stamp, id};
@@ -81,7 +81,7 @@ CreateOutcome World::create_or_merge_with_dispatch_and_requests(
   }
   // Described again: a destruction scheduled when the server stopped describing the object
   // is off, as it is for a fresh instance (its queue entry goes stale).
-  tables.doomed.remove(id);
+  objects.tables.doomed.remove(id);
   RecordingSink recorded;
   if (std::optional<Request> request =
           set_weenie_desc(id, payload.wdesc, DescMerge::Merging, recorded, now)) {
@@ -92,38 +92,32 @@ CreateOutcome World::create_or_merge_with_dispatch_and_requests(
   return create_outcome::Merged{id};
 }
 
-CreateOutcome World::create_or_merge(const protocol::ObjectCreatePayload& payload,
-                                     NoticeSink& notices, RequestSink& requests, ServerTime now) {
-  return create_or_merge_with_dispatch_and_requests(payload, dispatch_to(notices), requests, now);
-}
-
-CreateOutcome World::recreate_with_dispatch(const protocol::ObjectCreatePayload& payload,
-                                            const NoticeDispatch& dispatch, ServerTime now) {
+CreateOutcome World::recreate(const protocol::ObjectCreatePayload& payload,
+                              const NoticeDispatch& dispatch, ServerTime now) {
   const ObjectId id = payload.id;
-  if (tables.weenies.contains(id) || tables.physics.contains(id)) {
-    delete_object_with_dispatch(id, dispatch, now);
+  if (objects.tables.weenies.contains(id) || objects.tables.physics.contains(id)) {
+    delete_object(id, dispatch, now);
   }
-  instantiate_with_dispatch(payload, payload.physicsdesc.timestamps.instance, dispatch, now);
+  instantiate(payload, payload.physicsdesc.timestamps.instance, dispatch, now);
   return create_outcome::Instantiated{id};
 }
 
-void World::instantiate_with_dispatch(const protocol::ObjectCreatePayload& payload,
-                                      std::uint16_t stamp, const NoticeDispatch& dispatch,
-                                      ServerTime now) {
+void World::instantiate(const protocol::ObjectCreatePayload& payload, std::uint16_t stamp,
+                        const NoticeDispatch& dispatch, ServerTime now) {
   const ObjectId id = payload.id;
   // A description cancels a pending destruction; its queue entry goes stale.
-  tables.null_weenies.remove(id);
-  tables.doomed.remove(id);
+  objects.tables.null_weenies.remove(id);
+  objects.tables.doomed.remove(id);
 
   Weenie fresh;
   fresh.id = id;
   fresh.instance_seq = stamp;
   // The player's own record always carries qualities; others get them when appraised.
-  if (player && *player == id) {
+  if (objects.player && *objects.player == id) {
     fresh.qualities = Qualities{};
   }
-  tables.weenies.insert(id, std::move(fresh));
-  if (player && *player == id) {
+  objects.tables.weenies.insert(id, std::move(fresh));
+  if (objects.player && *objects.player == id) {
     install_player_desc();
   }
 
@@ -139,7 +133,7 @@ void World::instantiate_with_dispatch(const protocol::ObjectCreatePayload& paylo
 std::optional<Request> World::set_weenie_desc(ObjectId id, protocol::PublicWeenieDesc desc,
                                               DescMerge merging, NoticeSink& notices,
                                               ServerTime now) {
-  Weenie* w = weenie_mut(id);
+  Weenie* w = objects.weenie_mut(id);
   if (w == nullptr) {
     return std::nullopt;
   }
@@ -175,7 +169,7 @@ std::optional<Request> World::set_weenie_desc(ObjectId id, protocol::PublicWeeni
 
   std::uint32_t index = 0;
   if (new_container.value != 0) {
-    if (const ObjectInventory* inv = inventory(new_container)) {
+    if (const ObjectInventory* inv = objects.inventory(new_container)) {
       const std::vector<ObjectId>& list =
           describes_container(w->pwd) ? inv->containers : inv->items;
       for (std::size_t i = 0; i < list.size(); ++i) {
@@ -192,12 +186,12 @@ std::optional<Request> World::set_weenie_desc(ObjectId id, protocol::PublicWeeni
   } else {
     const ObjectId recorded_wielder = id_or_zero(w->pwd.wielder_id);
     if (merging == DescMerge::Merging ||
-        (player && recorded_wielder.value != 0 && recorded_wielder == *player)) {
+        (objects.player && recorded_wielder.value != 0 && recorded_wielder == *objects.player)) {
       server_says_move_item(id, ObjectId{0}, 0, new_wielder, new_location, true, notices);
     }
   }
 
-  if (const Weenie* placed = weenie(id)) {
+  if (const Weenie* placed = objects.weenie(id)) {
     const Stamp stamp = Stamp::of(placed->pwd);
     if (appraisals.get(id) == nullptr) {
       appraisals.offer_kept(id, stamp);
@@ -211,17 +205,16 @@ std::optional<Request> World::set_weenie_desc(ObjectId id, protocol::PublicWeeni
   return request;
 }
 
-void World::delete_object_with_dispatch(ObjectId id, const NoticeDispatch& dispatch,
-                                        ServerTime now) {
+void World::delete_object(ObjectId id, const NoticeDispatch& dispatch, ServerTime now) {
   opened_corpses.erase(id);
   loot_memory.forget(id);
 
-  const bool had_physics = tables.physics.remove(id).has_value();
-  const bool had_null_physics = tables.null_physics.remove(id).has_value();
+  const bool had_physics = objects.tables.physics.remove(id).has_value();
+  const bool had_null_physics = objects.tables.null_physics.remove(id).has_value();
   if (had_physics || had_null_physics) {
-    tables.doomed.remove(id);
+    objects.tables.doomed.remove(id);
     std::vector<CellId> holding;
-    tables.lost_cells.for_each([&](CellId cell, const LostCell& lost) {
+    objects.tables.lost_cells.for_each([&](CellId cell, const LostCell& lost) {
       for (ObjectId object : lost.objects) {
         if (object == id) {
           holding.push_back(cell);
@@ -237,33 +230,33 @@ void World::delete_object_with_dispatch(ObjectId id, const NoticeDispatch& dispa
 
   bool had_weenie = false;
   bool had_placeholder = false;
-  if (Weenie* w = weenie_mut(id)) {
+  if (Weenie* w = objects.weenie_mut(id)) {
     had_weenie = true;
     w->has_phys_obj = false;
     w->phys_has_cell = false;
     // An object already marked for deletion and not moved since was taken out of the
     // interface when it was marked.
     if (!(w->marked_for_deletion && !w->moved_while_marked_for_deletion)) {
-      remove_from_ui_with_dispatch(id, dispatch);
+      remove_from_ui(id, dispatch);
     }
-    if (const ObjectInventory* inv = inventory(id)) {
+    if (const ObjectInventory* inv = objects.inventory(id)) {
       const std::vector<ObjectId> contents = inv->all_contents();
       for (ObjectId content : contents) {
-        const Weenie* cw = weenie(content);
+        const Weenie* cw = objects.weenie(content);
         if (cw != nullptr && id_or_zero(cw->pwd.container_id) != id) {
           continue;
         }
-        const PhysicsPresence* presence = physics(content);
+        const PhysicsPresence* presence = objects.physics(content);
         if (presence == nullptr || !presence->cell) {
           schedule_destroy(content, now);
         }
       }
     }
-    tables.weenies.remove(id);
-    had_placeholder = tables.null_weenies.remove(id).has_value();
-    tables.inventories.remove(id);
+    objects.tables.weenies.remove(id);
+    had_placeholder = objects.tables.null_weenies.remove(id).has_value();
+    objects.tables.inventories.remove(id);
   } else {
-    had_placeholder = tables.null_weenies.remove(id).has_value();
+    had_placeholder = objects.tables.null_weenies.remove(id).has_value();
   }
 
   // A request whose object is gone will never be answered.
@@ -274,33 +267,25 @@ void World::delete_object_with_dispatch(ObjectId id, const NoticeDispatch& dispa
   }
 }
 
-void World::delete_object(ObjectId id, NoticeSink& notices, ServerTime now) {
-  delete_object_with_dispatch(id, dispatch_to(notices), now);
-}
-
-void World::server_says_remove_with_dispatch(ObjectId id, const NoticeDispatch& dispatch,
-                                             ServerTime now) {
-  if (weenie(id) == nullptr) {
+void World::server_says_remove(ObjectId id, const NoticeDispatch& dispatch, ServerTime now) {
+  if (objects.weenie(id) == nullptr) {
     // The interface may still show the id (a list row, a target); tell it the object went.
     dispatch(*this,
              notice::ObjectMoved{id, ObjectId{0}, ObjectId{0}, 0, ObjectId{0}, 0, ObjectId{0}, 0});
     return;
   }
   // Leaving the player's possessions: what the player kept of it is no longer carried.
-  if (player && player->value != 0 && id != *player && is_owned_by_player(id)) {
+  if (objects.player && objects.player->value != 0 && id != *objects.player &&
+      objects.is_owned_by_player(id)) {
     appraisals.kept.forget(id);
   }
-  remove_from_ui_with_dispatch(id, dispatch);
+  remove_from_ui(id, dispatch);
   add_contents_to_destruction_queue(id, now);
   schedule_destroy(id, now);
 }
 
-void World::server_says_remove(ObjectId id, NoticeSink& notices, ServerTime now) {
-  server_says_remove_with_dispatch(id, dispatch_to(notices), now);
-}
-
-void World::remove_from_ui_with_dispatch(ObjectId id, const NoticeDispatch& dispatch) {
-  if (Weenie* w = weenie_mut(id)) {
+void World::remove_from_ui(ObjectId id, const NoticeDispatch& dispatch) {
+  if (Weenie* w = objects.weenie_mut(id)) {
     w->pre_remove_container = id_or_zero(w->pwd.container_id);
     w->pre_remove_wielder = id_or_zero(w->pwd.wielder_id);
     w->pre_remove_location = w->pwd.location.value_or(0);
@@ -310,7 +295,7 @@ void World::remove_from_ui_with_dispatch(ObjectId id, const NoticeDispatch& disp
   server_says_move_item(id, ObjectId{0}, 0, ObjectId{0}, 0, true, recorded);
   dispatch_recorded(*this, dispatch, recorded);
 
-  if (Weenie* w = weenie_mut(id); w != nullptr && w->selected) {
+  if (Weenie* w = objects.weenie_mut(id); w != nullptr && w->selected) {
     w->selected = false;
     selected.reset();
     split_selection.reset();
@@ -320,32 +305,31 @@ void World::remove_from_ui_with_dispatch(ObjectId id, const NoticeDispatch& disp
     selection_broadcast_pending = true;
     dispatch(*this, notice::SelectionChanged{id, std::nullopt});
   }
-  if (Weenie* w = weenie_mut(id)) {
+  if (Weenie* w = objects.weenie_mut(id)) {
     w->being_removed = false;
   }
 }
 
-void World::use_time_with_dispatch(const NoticeDispatch& dispatch, RequestSink& requests,
-                                   ServerTime now) {
+void World::use_time(const NoticeDispatch& dispatch, RequestSink& requests, ServerTime now) {
   if (!maintenance_active) {
     return;
   }
   if (now.value - last_visible_rebuild.value > kVisibleRebuildSeconds) {
     rebuild_visible(now);
   }
-  while (std::optional<DoomEntry> top = tables.doom_queue.peek()) {
+  while (std::optional<DoomEntry> top = objects.tables.doom_queue.peek()) {
     if (!(top->when < now.value)) {
       break;
     }
-    tables.doom_queue.pop();
-    const ServerTime* due = tables.doomed.get(top->id);
+    objects.tables.doom_queue.pop();
+    const ServerTime* due = objects.tables.doomed.get(top->id);
     // A rescheduled or cancelled destruction left this entry behind; the table says which
     // entry is live.
     if (due == nullptr || std::fabs(due->value - top->when) > kDoomMatchSeconds) {
       continue;
     }
-    tables.doomed.remove(top->id);
-    delete_object_with_dispatch(top->id, dispatch, now);
+    objects.tables.doomed.remove(top->id);
+    delete_object(top->id, dispatch, now);
   }
   std::vector<ObjectId> ask;
   const auto refresh = [&](ObjectId id, NullPlaceholder& placeholder) {
@@ -354,8 +338,8 @@ void World::use_time_with_dispatch(const NoticeDispatch& dispatch, RequestSink& 
       ask.push_back(id);
     }
   };
-  tables.null_physics.for_each_mut(refresh);
-  tables.null_weenies.for_each_mut(refresh);
+  objects.tables.null_physics.for_each_mut(refresh);
+  objects.tables.null_weenies.for_each_mut(refresh);
   for (ObjectId id : ask) {
     requests.send(Request{protocol::ObjectSendForceObjdesc{id}});
   }
@@ -363,10 +347,6 @@ void World::use_time_with_dispatch(const NoticeDispatch& dispatch, RequestSink& 
   // the inventory for the rest of the session.
   watch_request_lock(*this, now);
   player_system.use_time_save(requests, now);
-}
-
-void World::use_time(NoticeSink& notices, RequestSink& requests, ServerTime now) {
-  use_time_with_dispatch(dispatch_to(notices), requests, now);
 }
 
 }  // namespace ostrel::client_model

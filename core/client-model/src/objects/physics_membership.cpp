@@ -32,25 +32,25 @@ void World::apply_physics_desc(const protocol::ObjectCreatePayload& payload, Phy
   const ObjectId id = payload.id;
   const protocol::PhysicsDesc& desc = payload.physicsdesc;
   const bool instantiating = use == PhysicsDescUse::Instantiate;
-  const PhysicsPresence* current = tables.physics.get(id);
+  const PhysicsPresence* current = objects.tables.physics.get(id);
 
   const std::uint32_t setup =
       instantiating ? desc.setup_id.value_or(0) : (current ? current->setup_id : 0);
   std::optional<ParentLink> parent;
   if (current && current->parent) {
     parent = current->parent;
-  } else if (const NullPlaceholder* placeholder = tables.null_physics.get(id)) {
+  } else if (const NullPlaceholder* placeholder = objects.tables.null_physics.get(id)) {
     parent = placeholder->parent;
   }
 
   std::optional<CellId> cell = current ? current->cell : std::nullopt;
   if (instantiating) {
     const PhysicsSetupFacts* facts = physics_setup_facts(setup);
-    tables.null_physics.remove(id);
+    objects.tables.null_physics.remove(id);
     if (facts != nullptr && std::holds_alternative<PhysicsSetupFailed>(*facts)) {
       // A setup that failed to load can never be drawn or hold anything.
       unparent_physics_children(id, now);
-      tables.physics.remove(id);
+      objects.tables.physics.remove(id);
       return;
     }
     cell.reset();
@@ -60,12 +60,12 @@ void World::apply_physics_desc(const protocol::ObjectCreatePayload& payload, Phy
   }
 
   const PhysicsPresence presence{cell, desc.state, parent, setup};
-  if (PhysicsPresence* existing = tables.physics.get_mut(id)) {
+  if (PhysicsPresence* existing = objects.tables.physics.get_mut(id)) {
     *existing = presence;
   } else {
-    tables.physics.insert(id, presence);
+    objects.tables.physics.insert(id, presence);
   }
-  if (Weenie* w = weenie_mut(id)) {
+  if (Weenie* w = objects.weenie_mut(id)) {
     w->has_phys_obj = true;
     w->phys_has_cell = cell.has_value();
   }
@@ -76,14 +76,14 @@ void World::apply_physics_desc(const protocol::ObjectCreatePayload& payload, Phy
   unparent_physics_children(id, now);
   if (desc.children) {
     for (const protocol::ChildLink& link : *desc.children) {
-      const bool unseen = !tables.physics.contains(link.child_id);
+      const bool unseen = !objects.tables.physics.contains(link.child_id);
       if (unseen) {
-        NullPlaceholder* placeholder = tables.null_physics.get_mut(link.child_id);
+        NullPlaceholder* placeholder = objects.tables.null_physics.get_mut(link.child_id);
         if (placeholder != nullptr) {
           placeholder->update_time = now;
           placeholder->parent.reset();
         } else {
-          tables.null_physics.insert(link.child_id, NullPlaceholder{now, std::nullopt});
+          objects.tables.null_physics.insert(link.child_id, NullPlaceholder{now, std::nullopt});
         }
       }
       set_physics_parent(link.child_id, id, link.location_id, now);
@@ -101,7 +101,7 @@ void World::apply_physics_desc(const protocol::ObjectCreatePayload& payload, Phy
 }
 
 bool World::set_physics_state(ObjectId id, std::uint32_t state) {
-  PhysicsPresence* presence = tables.physics.get_mut(id);
+  PhysicsPresence* presence = objects.tables.physics.get_mut(id);
   if (presence == nullptr) {
     return false;
   }
@@ -110,16 +110,16 @@ bool World::set_physics_state(ObjectId id, std::uint32_t state) {
 }
 
 void World::register_physics_setup(std::uint32_t setup_id, PhysicsSetupFacts facts) {
-  physics_setups.try_emplace(setup_id, std::move(facts));
+  objects.physics_setups.try_emplace(setup_id, std::move(facts));
 }
 
 const PhysicsSetupFacts* World::physics_setup_facts(std::uint32_t setup_id) const {
-  const auto it = physics_setups.find(setup_id);
-  return it == physics_setups.end() ? nullptr : &it->second;
+  const auto it = objects.physics_setups.find(setup_id);
+  return it == objects.physics_setups.end() ? nullptr : &it->second;
 }
 
 bool World::has_initialized_parts(ObjectId id) const {
-  const PhysicsPresence* presence = tables.physics.get(id);
+  const PhysicsPresence* presence = objects.tables.physics.get(id);
   if (presence == nullptr) {
     return false;
   }
@@ -128,10 +128,11 @@ bool World::has_initialized_parts(ObjectId id) const {
 }
 
 std::optional<ParentLink> World::physics_parent(ObjectId id) const {
-  if (const PhysicsPresence* presence = tables.physics.get(id); presence && presence->parent) {
+  if (const PhysicsPresence* presence = objects.tables.physics.get(id);
+      presence && presence->parent) {
     return presence->parent;
   }
-  if (const NullPlaceholder* placeholder = tables.null_physics.get(id)) {
+  if (const NullPlaceholder* placeholder = objects.tables.null_physics.get(id)) {
     return placeholder->parent;
   }
   return std::nullopt;
@@ -139,12 +140,12 @@ std::optional<ParentLink> World::physics_parent(ObjectId id) const {
 
 std::vector<ObjectId> World::physics_children(ObjectId id) const {
   std::vector<ObjectId> children;
-  tables.physics.for_each([&](ObjectId child, const PhysicsPresence& presence) {
+  objects.tables.physics.for_each([&](ObjectId child, const PhysicsPresence& presence) {
     if (presence.parent && presence.parent->first == id) {
       children.push_back(child);
     }
   });
-  tables.null_physics.for_each([&](ObjectId child, const NullPlaceholder& placeholder) {
+  objects.tables.null_physics.for_each([&](ObjectId child, const NullPlaceholder& placeholder) {
     if (placeholder.parent && placeholder.parent->first == id) {
       children.push_back(child);
     }
@@ -157,9 +158,9 @@ bool World::set_physics_parent(ObjectId child, ObjectId parent, std::uint32_t lo
   if (child == parent) {
     return false;
   }
-  PhysicsPresence* child_presence = tables.physics.get_mut(child);
-  NullPlaceholder* child_placeholder = tables.null_physics.get_mut(child);
-  const PhysicsPresence* parent_presence = tables.physics.get(parent);
+  PhysicsPresence* child_presence = objects.tables.physics.get_mut(child);
+  NullPlaceholder* child_placeholder = objects.tables.null_physics.get_mut(child);
+  const PhysicsPresence* parent_presence = objects.tables.physics.get(parent);
   if ((child_presence == nullptr && child_placeholder == nullptr) || parent_presence == nullptr) {
     return false;
   }
@@ -176,16 +177,16 @@ bool World::set_physics_parent(ObjectId child, ObjectId parent, std::uint32_t lo
   if (child_placeholder != nullptr) {
     drop_placeholder_parent(*child_placeholder, now);
   }
-  tables.doomed.remove(child);
+  objects.tables.doomed.remove(child);
   leave_lost_cells(child);
   publish_physics_cell(child, std::nullopt);
 
   // Looked up again: the calls above only change fields, but a reference held across them
   // is not one the tables promise to keep.
-  if (PhysicsPresence* p = tables.physics.get_mut(child)) {
+  if (PhysicsPresence* p = objects.tables.physics.get_mut(child)) {
     p->parent = ParentLink{parent, location};
   }
-  if (NullPlaceholder* p = tables.null_physics.get_mut(child)) {
+  if (NullPlaceholder* p = objects.tables.null_physics.get_mut(child)) {
     p->parent = ParentLink{parent, location};
   }
   if (parent_cell && has_initialized_parts(child)) {
@@ -195,10 +196,10 @@ bool World::set_physics_parent(ObjectId child, ObjectId parent, std::uint32_t lo
 }
 
 void World::unset_physics_parent(ObjectId id, ServerTime now) {
-  if (PhysicsPresence* presence = tables.physics.get_mut(id)) {
+  if (PhysicsPresence* presence = objects.tables.physics.get_mut(id)) {
     presence->parent.reset();
   }
-  if (NullPlaceholder* placeholder = tables.null_physics.get_mut(id)) {
+  if (NullPlaceholder* placeholder = objects.tables.null_physics.get_mut(id)) {
     drop_placeholder_parent(*placeholder, now);
   }
 }
@@ -220,13 +221,13 @@ void World::publish_physics_cell(ObjectId id, std::optional<CellId> cell) {
     if (!visited.insert(current).second) {
       continue;
     }
-    PhysicsPresence* presence = tables.physics.get_mut(current);
+    PhysicsPresence* presence = objects.tables.physics.get_mut(current);
     if (presence == nullptr) {
       continue;
     }
     const bool changed = presence->cell != cell;
     presence->cell = cell;
-    if (Weenie* w = weenie_mut(current)) {
+    if (Weenie* w = objects.weenie_mut(current)) {
       w->phys_has_cell = cell.has_value();
     }
     if (changed) {
@@ -238,17 +239,18 @@ void World::publish_physics_cell(ObjectId id, std::optional<CellId> cell) {
 }
 
 std::vector<ObjectId> World::init_obj_cell(CellId cell) {
-  std::optional<LostCell> lost = tables.lost_cells.remove(cell);
+  std::optional<LostCell> lost = objects.tables.lost_cells.remove(cell);
   return lost ? std::move(lost->objects) : std::vector<ObjectId>{};
 }
 
 void World::goto_lost_cell(ObjectId id, CellId cell) {
-  if (const PhysicsPresence* presence = tables.physics.get(id); presence && presence->parent) {
+  if (const PhysicsPresence* presence = objects.tables.physics.get(id);
+      presence && presence->parent) {
     return;
   }
-  LostCell* lost = tables.lost_cells.get_mut(cell);
+  LostCell* lost = objects.tables.lost_cells.get_mut(cell);
   if (lost == nullptr) {
-    tables.lost_cells.insert(cell, LostCell{cell, {id}});
+    objects.tables.lost_cells.insert(cell, LostCell{cell, {id}});
     return;
   }
   if (std::find(lost->objects.begin(), lost->objects.end(), id) == lost->objects.end()) {
@@ -257,29 +259,29 @@ void World::goto_lost_cell(ObjectId id, CellId cell) {
 }
 
 void World::remove_from_lost_cell(ObjectId id, CellId cell) {
-  if (const PhysicsPresence* presence = tables.physics.get(id);
+  if (const PhysicsPresence* presence = objects.tables.physics.get(id);
       presence && (presence->cell || presence->parent)) {
     return;
   }
-  LostCell* lost = tables.lost_cells.get_mut(cell);
+  LostCell* lost = objects.tables.lost_cells.get_mut(cell);
   if (lost == nullptr) {
     return;
   }
   std::erase(lost->objects, id);
   if (lost->objects.empty()) {
-    tables.lost_cells.remove(cell);
+    objects.tables.lost_cells.remove(cell);
   }
 }
 
 void World::leave_lost_cells(ObjectId id) {
   std::vector<CellId> emptied;
-  tables.lost_cells.for_each_mut([&](CellId cell, LostCell& lost) {
+  objects.tables.lost_cells.for_each_mut([&](CellId cell, LostCell& lost) {
     if (std::erase(lost.objects, id) > 0 && lost.objects.empty()) {
       emptied.push_back(cell);
     }
   });
   for (CellId cell : emptied) {
-    tables.lost_cells.remove(cell);
+    objects.tables.lost_cells.remove(cell);
   }
 }
 
@@ -295,14 +297,15 @@ void World::park_physics_visibility(ObjectId id, CellId cell, ServerTime now) {
 
 std::vector<ObjectId> World::release_obj_cell(CellId cell, ServerTime now) {
   std::vector<ObjectId> released;
-  tables.physics.for_each([&](ObjectId id, const PhysicsPresence& presence) {
+  objects.tables.physics.for_each([&](ObjectId id, const PhysicsPresence& presence) {
     if (presence.cell == cell) {
       released.push_back(id);
     }
   });
   for (ObjectId id : released) {
     // An earlier park in this loop may have carried the cell away already.
-    if (const PhysicsPresence* presence = tables.physics.get(id); presence && presence->cell) {
+    if (const PhysicsPresence* presence = objects.tables.physics.get(id);
+        presence && presence->cell) {
       park_physics_visibility(id, cell, now);
     }
   }
@@ -314,7 +317,7 @@ template <class Keep>
 std::vector<ObjectId> release_cells_of(World& world, std::uint16_t landblock, ServerTime now,
                                        Keep keep) {
   std::set<CellId> cells;
-  world.tables.physics.for_each([&](ObjectId, const PhysicsPresence& presence) {
+  world.objects.tables.physics.for_each([&](ObjectId, const PhysicsPresence& presence) {
     if (presence.cell && presence.cell->landblock().value == landblock && keep(*presence.cell)) {
       cells.insert(*presence.cell);
     }
@@ -338,31 +341,31 @@ std::vector<ObjectId> World::release_land_cells(std::uint16_t landblock, ServerT
 
 void World::prepare_physics_reentry(ObjectId id) {
   leave_lost_cells(id);
-  tables.doomed.remove(id);
+  objects.tables.doomed.remove(id);
   for (ObjectId child : physics_children(id)) {
-    tables.doomed.remove(child);
+    objects.tables.doomed.remove(child);
   }
 }
 
 void World::failed_physics_reentry(ObjectId id, CellId cell, ServerTime now) {
-  if (tables.physics.contains(id)) {
+  if (objects.tables.physics.contains(id)) {
     park_physics_visibility(id, cell, now);
   }
 }
 
 void World::leave_physics_world(ObjectId id) {
-  tables.doomed.remove(id);
+  objects.tables.doomed.remove(id);
   leave_lost_cells(id);
   publish_physics_cell(id, std::nullopt);
 }
 
 void World::declare_valid(ObjectId id, NoticeSink& notices, ServerTime now) {
-  if (const ObjectInventory* inventory = tables.inventories.get(id)) {
+  if (const ObjectInventory* inventory = objects.tables.inventories.get(id)) {
     for (ObjectId content : inventory->all_contents()) {
-      tables.doomed.remove(content);
+      objects.tables.doomed.remove(content);
     }
   }
-  Weenie* w = weenie_mut(id);
+  Weenie* w = objects.weenie_mut(id);
   if (w != nullptr) {
     w->valid = true;
   }
@@ -371,7 +374,7 @@ void World::declare_valid(ObjectId id, NoticeSink& notices, ServerTime now) {
     return;
   }
   // The stack a split asked for arrives as a new object: select it when it is the one.
-  w = weenie_mut(id);
+  w = objects.weenie_mut(id);
   if (w != nullptr && w->pwd.wcid == pending_split->wcid) {
     const std::uint32_t size = std::max<std::uint32_t>(w->pwd.stack_size.value_or(1), 1);
     if (size == pending_split->stack_size) {

@@ -64,8 +64,8 @@ bool passes_gate(Weenie& weenie, StatKey key, std::uint8_t sequence) {
 
 bool World::apply_stat_update(ObjectId id, StatKey key, const StatValue& value,
                               std::uint8_t sequence, NoticeSink& notices) {
-  const bool owned = is_owned_by_player(id);
-  Weenie* w = weenie_mut(id);
+  const bool owned = objects.is_owned_by_player(id);
+  Weenie* w = objects.weenie_mut(id);
   if (w == nullptr || !passes_gate(*w, key, sequence)) {
     return false;
   }
@@ -85,7 +85,7 @@ bool World::apply_stat_update(ObjectId id, StatKey key, const StatValue& value,
   if ((mirrored & kMirrorWritten) != 0) {
     (void)update_spell_component(id);
   }
-  const bool is_player = player && *player == id;
+  const bool is_player = objects.player && *objects.player == id;
   if (is_appraisal_relevant(key) && !is_player && appraisals.get(id) != nullptr) {
     appraisals.changed(id);
   }
@@ -100,7 +100,7 @@ bool World::apply_stat_update(ObjectId id, StatKey key, const StatValue& value,
 
 bool World::apply_stat_remove(ObjectId id, StatKey key, std::uint8_t sequence,
                               NoticeSink& notices) {
-  Weenie* w = weenie_mut(id);
+  Weenie* w = objects.weenie_mut(id);
   if (w == nullptr || !passes_gate(*w, key, sequence)) {
     return false;
   }
@@ -110,17 +110,17 @@ bool World::apply_stat_remove(ObjectId id, StatKey key, std::uint8_t sequence,
   if (id.value != 0) {
     notices.emit(notice::PropertyRemoved{id, key.raw});
   }
-  if (player && *player == id && key == stat_key::kCoinValue) {
+  if (objects.player && *objects.player == id && key == stat_key::kCoinValue) {
     refresh_coin_total(*this);
   }
   return true;
 }
 
 std::optional<Outcome> World::apply_player_quality_update(const QualityUpdate& update) {
-  if (!player || (update.object && *update.object != *player)) {
+  if (!objects.player || (update.object && *update.object != *objects.player)) {
     return std::nullopt;
   }
-  Weenie* w = weenie_mut(*player);
+  Weenie* w = objects.weenie_mut(*objects.player);
   if (w == nullptr) {
     return std::nullopt;
   }
@@ -153,10 +153,10 @@ std::optional<Outcome> World::apply_player_quality_update(const QualityUpdate& u
 }
 
 std::optional<Outcome> World::apply_player_quality_remove(const QualityRemoval& removal) {
-  if (!player || (removal.object && *removal.object != *player)) {
+  if (!objects.player || (removal.object && *removal.object != *objects.player)) {
     return std::nullopt;
   }
-  Weenie* w = weenie_mut(*player);
+  Weenie* w = objects.weenie_mut(*objects.player);
   if (w == nullptr) {
     return std::nullopt;
   }

@@ -1,4 +1,4 @@
-#include <ostrel/client-model/objects/range_checks.hpp>
+#include <ostrel/client-model/objects/range_check_list.hpp>
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include <ostrel/client-model/commerce/trade.hpp>
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 #include <ostrel/client-model/inventory/use.hpp>
-#include <ostrel/client-model/objects/range_checks.hpp>
+#include <ostrel/client-model/objects/range_check_list.hpp>
 #include <ostrel/client-model/objects/world.hpp>
 
 namespace ostrel::client_model {
@@ -24,11 +24,11 @@ RangeCheckCounts World::calculate_object_range_checks(const ObjectRangeGeometry&
   RangeCheckCounts counts;
   const auto in_range = [&](const ObjectRangeInfo& info) {
     ++counts.checked;
-    if (!player) {
+    if (!objects.player) {
       return false;
     }
     const std::optional<float> distance =
-        geometry.distance(info.object, *player, info.use_radii, info.ignore_z_delta);
+        geometry.distance(info.object, *objects.player, info.use_radii, info.ignore_z_delta);
     return distance && static_cast<double>(*distance) <= info.range;
   };
   const std::vector<RangeCheckResult> results = object_range_checks.step(in_range, now);

@@ -1,4 +1,4 @@
-#include <ostrel/client-model/objects/range_checks.hpp>
+#include <ostrel/client-model/objects/range_check_list.hpp>
 
 #include <cmath>
 #include <utility>
@@ -36,7 +36,7 @@ bool World::select_last_attacker(std::optional<std::array<float, 2>> offset, Not
     return false;
   }
   const ObjectId attacker = last_attacker();
-  if (attacker.value == 0 || !tables.visible.contains(attacker)) {
+  if (attacker.value == 0 || !objects.tables.visible.contains(attacker)) {
     return true;
   }
   if (offset) {
@@ -51,7 +51,7 @@ bool World::select_last_attacker(std::optional<std::array<float, 2>> offset, Not
 
 bool World::selection_type_rejects(std::int32_t kind, ObjectId id,
                                    const std::optional<SelectionPhysics>& physics) const {
-  const Weenie* w = weenie(id);
+  const Weenie* w = objects.weenie(id);
   if (w == nullptr) {
     return true;
   }
@@ -121,11 +121,11 @@ void World::select_next(bool closer, bool ignore_current, std::int32_t kind, boo
   }
 
   std::optional<Candidate> best;
-  for (ObjectId id : tables.visible) {
+  for (ObjectId id : objects.tables.visible) {
     if (id.value == 0) {
       continue;
     }
-    const Weenie* w = weenie(id);
+    const Weenie* w = objects.weenie(id);
     if (w == nullptr) {
       continue;
     }
@@ -134,14 +134,14 @@ void World::select_next(bool closer, bool ignore_current, std::int32_t kind, boo
       continue;
     }
     const ObjectId wielder = w->pwd.wielder_id.value_or(ObjectId{0});
-    if (skip_wielded && player && wielder == *player) {
+    if (skip_wielded && objects.player && wielder == *objects.player) {
       continue;
     }
     if (w->being_removed || selection_type_rejects(kind, id, p) || p->cloaked ||
         p->offset_length() > maximum_distance) {
       continue;
     }
-    if ((!ignore_current && id == current) || (player && id == *player)) {
+    if ((!ignore_current && id == current) || (objects.player && id == *objects.player)) {
       continue;
     }
     const Candidate candidate{p->score(), id.value};
@@ -160,8 +160,8 @@ void World::select_next(bool closer, bool ignore_current, std::int32_t kind, boo
 }
 
 bool World::register_book_range_check(ObjectId book, primitives::ServerTime now) {
-  const Weenie* w = weenie(book);
-  if (w == nullptr || is_owned_by_player(book)) {
+  const Weenie* w = objects.weenie(book);
+  if (w == nullptr || objects.is_owned_by_player(book)) {
     return false;
   }
   object_range_checks.add(RangeHandler::Book, book, w->pwd.use_radius.value_or(0.0F), true, false,
@@ -186,7 +186,7 @@ void World::on_set_selected_item(std::optional<ObjectId> previous, std::optional
   if (previous && previous->value != 0) {
     object_range_checks.queue(RangeHandler::Selection, *previous);
   }
-  if (!next || next->value == 0 || weenie(*next) == nullptr) {
+  if (!next || next->value == 0 || objects.weenie(*next) == nullptr) {
     return;
   }
   // Held by (or being) the trade partner, the player, the opened ground container or the
@@ -195,8 +195,8 @@ void World::on_set_selected_item(std::optional<ObjectId> previous, std::optional
   if (trade.partner.value != 0) {
     holders.push_back(trade.partner);
   }
-  if (player) {
-    holders.push_back(*player);
+  if (objects.player) {
+    holders.push_back(*objects.player);
   }
   if (ground_object && ground_object->value != 0) {
     holders.push_back(*ground_object);
@@ -206,11 +206,11 @@ void World::on_set_selected_item(std::optional<ObjectId> previous, std::optional
   }
   bool held = false;
   ObjectId walk = *next;
-  for (int step = 0; step <= kOwnershipDepth && !held; ++step) {
+  for (int step = 0; step <= Objects::kOwnershipDepth && !held; ++step) {
     for (ObjectId h : holders) {
       held = held || walk == h;
     }
-    const Weenie* w = weenie(walk);
+    const Weenie* w = objects.weenie(walk);
     if (held || w == nullptr) {
       break;
     }

@@ -10,14 +10,14 @@ void World::set_selected_object(std::optional<ObjectId> selection, SelectionForc
     return;
   }
   if (previous) {
-    if (Weenie* w = weenie_mut(*previous)) {
+    if (Weenie* w = objects.weenie_mut(*previous)) {
       w->selected = false;
     }
   }
   selected = selection;
 
   if (selection) {
-    const Weenie* w = weenie(*selection);
+    const Weenie* w = objects.weenie(*selection);
     std::uint32_t stack = 1;
     if (w != nullptr && w->pwd.stack_size && *w->pwd.stack_size >= 1) {
       stack = *w->pwd.stack_size;
@@ -33,7 +33,7 @@ void World::set_selected_object(std::optional<ObjectId> selection, SelectionForc
       }
     }
     split_selection = selection;
-    if (Weenie* sw = weenie_mut(*selection)) {
+    if (Weenie* sw = objects.weenie_mut(*selection)) {
       sw->selected = true;
     }
   } else {

@@ -23,44 +23,15 @@ primitives::EraFeatures default_world_era_features() {
 World::World() = default;
 
 bool World::set_player(ObjectId id) {
-  if (player) {
+  if (objects.player) {
     return false;
   }
-  player = id;
-  if (Weenie* w = weenie_mut(id); w != nullptr && !w->qualities) {
+  objects.player = id;
+  if (Weenie* w = objects.weenie_mut(id); w != nullptr && !w->qualities) {
     w->qualities = Qualities{};
   }
   install_player_desc();
   return true;
-}
-
-bool World::is_owned_by_player(ObjectId id) const {
-  if (!player || player->value == 0) {
-    return false;
-  }
-  if (id == *player) {
-    return true;
-  }
-  ObjectId current = id;
-  for (int step = 0; step < kOwnershipDepth; ++step) {
-    const Weenie* w = weenie(current);
-    if (w == nullptr) {
-      return false;
-    }
-    ObjectId owner;
-    if (w->pwd.container_id && w->pwd.container_id->value != 0) {
-      owner = *w->pwd.container_id;
-    } else if (w->pwd.wielder_id && w->pwd.wielder_id->value != 0) {
-      owner = *w->pwd.wielder_id;
-    } else {
-      return false;
-    }
-    if (owner == *player) {
-      return true;
-    }
-    current = owner;
-  }
-  return false;
 }
 
 void write_form(std::string& out, const Departure& departure) {

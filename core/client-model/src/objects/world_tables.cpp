@@ -10,18 +10,18 @@
 namespace ostrel::client_model {
 
 const Qualities* World::player_qualities() const {
-  if (!player) {
+  if (!objects.player) {
     return nullptr;
   }
-  const Weenie* w = weenie(*player);
+  const Weenie* w = objects.weenie(*objects.player);
   return w != nullptr && w->qualities ? &*w->qualities : nullptr;
 }
 
 Qualities* World::player_qualities_mut() {
-  if (!player) {
+  if (!objects.player) {
     return nullptr;
   }
-  Weenie* w = weenie_mut(*player);
+  Weenie* w = objects.weenie_mut(*objects.player);
   return w != nullptr && w->qualities ? &*w->qualities : nullptr;
 }
 
@@ -56,10 +56,10 @@ std::size_t World::apply_player_desc_qualities(const protocol::KcQualities& payl
 }
 
 void World::install_player_desc() {
-  if (!player || !player_desc) {
+  if (!objects.player || !player_desc) {
     return;
   }
-  Weenie* w = weenie_mut(*player);
+  Weenie* w = objects.weenie_mut(*objects.player);
   if (w == nullptr) {
     return;
   }
@@ -69,8 +69,8 @@ void World::install_player_desc() {
 
 void World::release_player_desc() {
   player_desc.reset();
-  if (player) {
-    if (Weenie* w = weenie_mut(*player)) {
+  if (objects.player) {
+    if (Weenie* w = objects.weenie_mut(*objects.player)) {
       w->qualities.reset();
     }
   }
@@ -79,12 +79,12 @@ void World::release_player_desc() {
 void World::view_object_contents(ObjectId container,
                                  const std::vector<std::pair<ObjectId, bool>>& contents,
                                  NoticeSink& notices) {
-  ObjectInventory* inv = tables.inventories.get_mut(container);
+  ObjectInventory* inv = objects.tables.inventories.get_mut(container);
   if (inv == nullptr) {
     ObjectInventory fresh;
     fresh.container = container;
-    tables.inventories.insert(container, std::move(fresh));
-    inv = tables.inventories.get_mut(container);
+    objects.tables.inventories.insert(container, std::move(fresh));
+    inv = objects.tables.inventories.get_mut(container);
   }
   inv->items.clear();
   inv->containers.clear();

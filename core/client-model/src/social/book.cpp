@@ -1,4 +1,4 @@
-#include <ostrel/client-model/social/book_state.hpp>
+#include <ostrel/client-model/social/book.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,7 +27,7 @@ std::int64_t page_count(const OpenBook& book) {
 }
 
 ObjectId player_of(const World& world) {
-  return world.player.value_or(ObjectId{});
+  return world.objects.player.value_or(ObjectId{});
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ bool World::book_add_page_response(ObjectId book_id, std::uint32_t page, bool su
     std::vector<protocol::PageData>& pages = book.open->pages.pages;
     protocol::PageData added;
     added.author_id = me;
-    if (const Weenie* w = weenie(me)) {
+    if (const Weenie* w = objects.weenie(me)) {
       added.author_name = w->pwd.name;
     }
     added.text_included = 1;

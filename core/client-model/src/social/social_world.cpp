@@ -5,8 +5,8 @@ namespace ostrel::client_model {
 // The allegiance tree.
 
 std::uint32_t World::handle_allegiance_update(const protocol::AllegianceUpdate& update) {
-  return client_model::handle_allegiance_update(allegiance, allegiance_updates, chat, player,
-                                                update);
+  return client_model::handle_allegiance_update(allegiance, allegiance_updates, chat,
+                                                objects.player, update);
 }
 
 bool World::allegiance_info_response(
@@ -16,14 +16,14 @@ bool World::allegiance_info_response(
 }
 
 AllegianceRosterIds World::allegiance_roster_ids() const {
-  return client_model::allegiance_roster_ids(allegiance, player);
+  return client_model::allegiance_roster_ids(allegiance, objects.player);
 }
 
 bool World::is_allegiance_member(ObjectId id) const {
-  if (!player)
+  if (!objects.player)
     return false;
-  const Weenie* object = weenie(id);
-  const Weenie* me = weenie(*player);
+  const Weenie* object = objects.weenie(id);
+  const Weenie* me = objects.weenie(*objects.player);
   if (object == nullptr || me == nullptr)
     return false;
   const std::optional<ObjectId>& monarch = object->pwd.monarch;
@@ -39,7 +39,7 @@ void World::break_allegiance(RequestSink& requests, ObjectId target) {
 }
 
 std::optional<ObjectId> World::break_allegiance_from_patron(RequestSink& requests) {
-  return client_model::break_allegiance_from_patron(allegiance, player, requests);
+  return client_model::break_allegiance_from_patron(allegiance, objects.player, requests);
 }
 
 void World::allegiance_update_request(RequestSink& requests, bool on) {
@@ -95,35 +95,35 @@ std::size_t World::drain_minigame_text() {
 // The fellowship.
 
 void World::create_fellowship(RequestSink& requests, std::string name, bool share) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   fellowship.create_fellowship(context, std::move(name), share, era_features.fellowship_options);
 }
 
 void World::leave_fellowship(RequestSink& requests, bool disband) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   fellowship.leave_fellowship(context, disband);
 }
 
 bool World::dismiss_fellow(RequestSink& requests, ObjectId target) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   return fellowship.dismiss_fellow(context, target);
 }
 
 bool World::recruit_fellow(RequestSink& requests, ObjectId target) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   std::optional<std::uint32_t> bitfield;
-  if (const Weenie* w = weenie(target))
+  if (const Weenie* w = objects.weenie(target))
     bitfield = w->pwd.bitfield;
   return fellowship.recruit_fellow(context, target, bitfield);
 }
 
 bool World::assign_fellow_leader(RequestSink& requests, ObjectId target) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   return fellowship.assign_fellow_leader(context, target);
 }
 
 std::uint32_t World::fellowship_toggle_openness(RequestSink& requests) {
-  FellowshipContext context{requests, scroll, chat, player};
+  FellowshipContext context{requests, scroll, chat, objects.player};
   return fellowship.toggle_openness(context, era_features.fellowship_open);
 }
 
@@ -144,7 +144,7 @@ bool World::recv_fellowship_update_fellow(ObjectId id, const rules::Fellow& fell
 }
 
 bool World::recv_fellowship_member_left(ObjectId id, std::int64_t now_seconds) {
-  return fellowship.recv_member_left(chat, player, id, now_seconds);
+  return fellowship.recv_member_left(chat, objects.player, id, now_seconds);
 }
 
 void World::recv_fellowship_disband() {

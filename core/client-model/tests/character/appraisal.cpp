@@ -26,7 +26,7 @@ Weenie item(std::uint32_t id, std::string name, std::uint32_t obj_type = 0x1) {
 }
 
 void add(World& world, Weenie w) {
-  world.tables.weenies.insert(w.id, std::move(w));
+  world.objects.tables.weenies.insert(w.id, std::move(w));
 }
 
 void add_inside(World& world, Weenie w, ObjectId container) {
@@ -101,7 +101,8 @@ World world_with_kept(std::uint64_t wall, std::uint64_t age, protocol::Appraisal
   AppraisalStore source;
   source.file = std::filesystem::path("x.bin");
   source.wall = wall - age;
-  source.keep(ObjectId{7}, Stamp::of(world.weenie(ObjectId{7})->pwd), Place::Carried, profile);
+  source.keep(ObjectId{7}, Stamp::of(world.objects.weenie(ObjectId{7})->pwd), Place::Carried,
+              profile);
   const auto bytes = source.to_bytes();
   world.load_kept_appraisals("x.bin", bytes, wall, ServerTime{10.0});
   return world;
@@ -135,7 +136,7 @@ TEST(AppraisalKept, AgeAndHighlightsDecideAskAgain) {
 TEST(AppraisalKept, OfferedOnceEvenAfterClear) {
   World world = world_with_kept(100 * kDay, 1, plain_profile());
   ASSERT_TRUE(world.appraisals.get(ObjectId{7}));
-  const Stamp stamp = Stamp::of(world.weenie(ObjectId{7})->pwd);
+  const Stamp stamp = Stamp::of(world.objects.weenie(ObjectId{7})->pwd);
   world.appraisals.clear(ObjectId{7});
   EXPECT_FALSE(world.appraisals.offer_kept(ObjectId{7}, stamp));
   EXPECT_FALSE(world.appraisals.get(ObjectId{7}));
@@ -144,12 +145,12 @@ TEST(AppraisalKept, OfferedOnceEvenAfterClear) {
 TEST(AppraisalKept, ChangedStampDropsTheKeptEntry) {
   World world;
   add(world, item(7, "Arrows"));
-  world.weenie_mut(ObjectId{7})->pwd.stack_size = 20;
+  world.objects.weenie_mut(ObjectId{7})->pwd.stack_size = 20;
   AppraisalStore source;
   source.file = std::filesystem::path("x.bin");
-  source.keep(ObjectId{7}, Stamp::of(world.weenie(ObjectId{7})->pwd), Place::Carried,
+  source.keep(ObjectId{7}, Stamp::of(world.objects.weenie(ObjectId{7})->pwd), Place::Carried,
               plain_profile());
-  world.weenie_mut(ObjectId{7})->pwd.stack_size = 19;
+  world.objects.weenie_mut(ObjectId{7})->pwd.stack_size = 19;
   world.load_kept_appraisals("x.bin", source.to_bytes(), 5, ServerTime{10.0});
   EXPECT_FALSE(world.appraisals.get(ObjectId{7}));
   EXPECT_TRUE(world.appraisals.kept.entries.empty());

@@ -24,7 +24,7 @@ World fighting_world() {
   add_player(world);
   add_creature_in_view(world, kDrudge, "Drudge");
   add_creature_in_view(world, kMosswart, "Mosswart");
-  world.tables.visible = {kMe, kDrudge, kMosswart};
+  world.objects.tables.visible = {kMe, kDrudge, kMosswart};
   world.combat.combat_mode = CombatMode::Melee;
   world.player_system.options.options = kOptionAutoTarget;
   return world;
@@ -50,7 +50,7 @@ AutoTargetContext context_at(double now) {
 }
 
 void set_last_attacker(World& world, ObjectId attacker) {
-  Qualities& q = *world.weenie_mut(kMe)->qualities;
+  Qualities& q = *world.objects.weenie_mut(kMe)->qualities;
   q.iids.emplace();
   (*q.iids)[11] = attacker;
 }
@@ -81,7 +81,7 @@ TEST(CombatQualities, PlayerDescriptionIsInstalledOnThePlayersWeenie) {
   EXPECT_TRUE(world.player_in_ready_position(false, false));
 
   // A change to the weenie's copy leaves the description as it came.
-  world.weenie_mut(kMe)->qualities->ints->at(20) = 7;
+  world.objects.weenie_mut(kMe)->qualities->ints->at(20) = 7;
   world.install_player_desc();
   EXPECT_EQ(world.player_qualities()->int_property(20), 1234);
 
@@ -100,7 +100,7 @@ TEST(CombatQualities, DescriptionBeforeThePlayerWaitsForIt) {
   // The player's object arrives later: set_player installs what is held.
   Weenie me;
   me.id = kMe;
-  world.tables.weenies.insert(kMe, me);
+  world.objects.tables.weenies.insert(kMe, me);
   world.set_player(kMe);
   ASSERT_NE(world.player_qualities(), nullptr);
   EXPECT_EQ(world.combat_table_did(), primitives::DataId{0x30000001});
@@ -114,7 +114,7 @@ TEST(CombatQualities, RecklessnessClassFromTheSkill) {
   for (const Case& c :
        {Case{std::nullopt, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{0, 0}, Case{4, 0}}) {
     World world = fighting_world();
-    Qualities& q = *world.weenie_mut(kMe)->qualities;
+    Qualities& q = *world.objects.weenie_mut(kMe)->qualities;
     q.skills.emplace();
     if (c.sac) {
       protocol::Skill skill;
@@ -284,7 +284,7 @@ TEST(CombatQualities, LastAttackerIsReadFromTheQualities) {
   RecordingSink notices;
   EXPECT_TRUE(world.select_last_attacker(std::array<float, 2>{1.0F, 1.0F}, notices, 10.0F));
   EXPECT_EQ(world.selected, kMosswart);
-  world.weenie_mut(kMe)->qualities.reset();
+  world.objects.weenie_mut(kMe)->qualities.reset();
   EXPECT_FALSE(world.select_last_attacker(std::array<float, 2>{1.0F, 1.0F}, notices, 10.0F));
 }
 

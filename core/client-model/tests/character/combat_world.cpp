@@ -162,17 +162,17 @@ TEST(CombatWorld, Attackable) {
   EXPECT_TRUE(world.object_is_attackable(kDrudge));
   EXPECT_FALSE(world.object_is_attackable(kPack));
   EXPECT_FALSE(world.object_is_attackable(ObjectId{77}));
-  Weenie pet = *world.weenie(kDrudge);
+  Weenie pet = *world.objects.weenie(kDrudge);
   pet.id = ObjectId{0x80000030};
   pet.pwd.pet_owner = ObjectId{5};
-  world.tables.weenies.insert(pet.id, pet);
+  world.objects.tables.weenies.insert(pet.id, pet);
   EXPECT_FALSE(world.object_is_attackable(pet.id));
-  Weenie other = *world.weenie(kMe);
+  Weenie other = *world.objects.weenie(kMe);
   other.id = ObjectId{0x50000002};
   other.pwd.bitfield = 0x8 | 0x20;
-  world.tables.weenies.insert(other.id, other);
+  world.objects.tables.weenies.insert(other.id, other);
   EXPECT_FALSE(world.object_is_attackable(other.id));
-  world.weenie_mut(kMe)->pwd.bitfield |= 0x20;
+  world.objects.weenie_mut(kMe)->pwd.bitfield |= 0x20;
   EXPECT_TRUE(world.object_is_attackable(other.id));
 }
 
@@ -182,16 +182,16 @@ TEST(CombatWorld, DefaultModeFromWieldedWeapon) {
   ObjectInventory inv;
   inv.container = kMe;
   inv.placements.push_back(InventoryPlacement{ObjectId{0x80000040}, 0x1000000, 0});
-  world.tables.inventories.insert(kMe, inv);
+  world.objects.tables.inventories.insert(kMe, inv);
   Weenie orb;
   orb.id = ObjectId{0x80000040};
   orb.pwd.name = "Orb";
-  world.tables.weenies.insert(orb.id, orb);
+  world.objects.tables.weenies.insert(orb.id, orb);
   EXPECT_EQ(world.get_default_combat_mode(false),
             (std::pair<CombatMode, std::optional<std::string>>{
                 CombatMode::NonCombat, "You can't enter combat mode while wielding the Orb"}));
   EXPECT_EQ(world.get_default_combat_mode(true).second, std::nullopt);
-  world.weenie_mut(orb.id)->pwd.obj_type = 0x8000;
+  world.objects.weenie_mut(orb.id)->pwd.obj_type = 0x8000;
   EXPECT_EQ(world.get_default_combat_mode(false).first, CombatMode::Magic);
 }
 

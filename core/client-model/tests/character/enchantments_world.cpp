@@ -66,7 +66,7 @@ TEST(EnchantmentsWorld, UpdatesCountHelpfulAndHarmfulAndTellTheRuntimeOnce) {
 
 TEST(EnchantmentsWorld, WithoutPlayerQualitiesNothingChanges) {
   World world = enchanted_world();
-  world.weenie_mut(kMe)->qualities.reset();
+  world.objects.weenie_mut(kMe)->qualities.reset();
   RecordingSink notices;
   EXPECT_FALSE(world.update_player_enchantment(wire(kStrengthBuff, 0x8000), ServerTime{1.0}));
   EXPECT_FALSE(world.remove_player_enchantment(kStrengthBuff));
@@ -151,7 +151,7 @@ TEST(EnchantmentsWorld, RemovingVitaeTellsTheRuntimeTwice) {
   RecordingSink notices;
   protocol::Enchantment vitae = wire(kVitaeSpell, rules::enchant_kind::kVitae, -1.0);
   vitae.smod.value = 0.95F;
-  world.weenie_mut(kMe)->qualities->enchantments_mut().vitae =
+  world.objects.weenie_mut(kMe)->qualities->enchantments_mut().vitae =
       rules::Enchantment::from_wire(vitae, ServerTime{0.0});
   const std::vector<std::uint32_t> ids = {kVitaeSpell};
   const auto [removed, lines] = world.remove_player_enchantments(ids, true, notices);

@@ -114,15 +114,15 @@ TEST(SpellCasting, TargetedCastAnnouncesAndMarksTheAppraisalChanged) {
 
 TEST(SpellCasting, TargetCompatibility) {
   CastingWorld c;
-  Weenie stack = *c.world.weenie(kGem);
+  Weenie stack = *c.world.objects.weenie(kGem);
   stack.id = ObjectId{0x80000030};
   stack.pwd.stack_size = 5;
-  c.world.tables.weenies.insert(stack.id, stack);
-  Weenie pet = *c.world.weenie(kDrudge);
+  c.world.objects.tables.weenies.insert(stack.id, stack);
+  Weenie pet = *c.world.objects.weenie(kDrudge);
   pet.id = ObjectId{0x80000031};
   pet.pwd.name = "Wasp";
   pet.pwd.pet_owner = ObjectId{0x50000009};
-  c.world.tables.weenies.insert(pet.id, pet);
+  c.world.objects.tables.weenies.insert(pet.id, pet);
   struct Case {
     bool wants;
     ObjectId target;
@@ -167,7 +167,7 @@ TEST(SpellCasting, MissingComponentOnlyWhenThePlayerUsesComponents) {
   c.world.magic.catalogue = ComponentCatalogue::make(
       {{1, 1001}, {2, 1002}, {3, 1003}, {4, 1004}, {57, 1057}, {50, 1050}}, {});
   EXPECT_EQ(c.world.missing_component(bolt), std::nullopt);
-  Qualities& q = *c.world.weenie_mut(kMe)->qualities;
+  Qualities& q = *c.world.objects.weenie_mut(kMe)->qualities;
   q.bools.emplace();
   (*q.bools)[68] = true;
   EXPECT_EQ(c.world.missing_component(bolt), 1U);
@@ -198,7 +198,7 @@ TEST(SpellCasting, FormulaIsPersonalUnlessFocusedOrInfused) {
   ASSERT_NE(personal, scarabs);
 
   // Infused for war magic (school 1).
-  Qualities& q = *c.world.weenie_mut(kMe)->qualities;
+  Qualities& q = *c.world.objects.weenie_mut(kMe)->qualities;
   q.ints.emplace();
   (*q.ints)[297] = 1;
   EXPECT_EQ(c.world.spell_formula(s), scarabs);
@@ -210,14 +210,14 @@ TEST(SpellCasting, FormulaIsPersonalUnlessFocusedOrInfused) {
   Weenie pack;
   pack.id = ObjectId{0x80000050};
   pack.pwd.wcid = 7777;
-  c.world.tables.weenies.insert(pack.id, pack);
+  c.world.objects.tables.weenies.insert(pack.id, pack);
   ObjectInventory inv;
   inv.container = kMe;
   inv.containers = {pack.id};
-  c.world.tables.inventories.insert(kMe, inv);
+  c.world.objects.tables.inventories.insert(kMe, inv);
   EXPECT_EQ(c.world.spell_formula(s), scarabs);
   // Without the player's qualities the focus is not looked at.
-  c.world.weenie_mut(kMe)->qualities.reset();
+  c.world.objects.weenie_mut(kMe)->qualities.reset();
   EXPECT_EQ(c.world.spell_formula(s), personal);
 }
 

@@ -41,21 +41,22 @@ World component_world() {
   World world;
   add_weenie(world, kMe, "");
   world.set_player(kMe);
-  world.tables.weenies.insert(kPack, item(kPack, "Pack", 50, 0x200, std::nullopt, kMe));
-  world.tables.weenies.insert(kHyssop, item(kHyssop, "Hyssop", 100, 0x1000, 5, kMe));
-  world.tables.weenies.insert(kMandrake, item(kMandrake, "Mandrake", 200, 0x1000, 0, kPack));
-  world.tables.weenies.insert(kSword, item(kSword, "Sword", 60, 0x1, std::nullopt, kMe));
-  world.tables.weenies.insert(kGroundHyssop,
-                              item(kGroundHyssop, "Hyssop", 100, 0x1000, 3, ObjectId{0}));
+  world.objects.tables.weenies.insert(kPack, item(kPack, "Pack", 50, 0x200, std::nullopt, kMe));
+  world.objects.tables.weenies.insert(kHyssop, item(kHyssop, "Hyssop", 100, 0x1000, 5, kMe));
+  world.objects.tables.weenies.insert(kMandrake,
+                                      item(kMandrake, "Mandrake", 200, 0x1000, 0, kPack));
+  world.objects.tables.weenies.insert(kSword, item(kSword, "Sword", 60, 0x1, std::nullopt, kMe));
+  world.objects.tables.weenies.insert(kGroundHyssop,
+                                      item(kGroundHyssop, "Hyssop", 100, 0x1000, 3, ObjectId{0}));
   ObjectInventory mine;
   mine.container = kMe;
   mine.items = {kHyssop, kSword};
   mine.containers = {kPack};
-  world.tables.inventories.insert(kMe, mine);
+  world.objects.tables.inventories.insert(kMe, mine);
   ObjectInventory pack;
   pack.container = kPack;
   pack.items = {kMandrake};
-  world.tables.inventories.insert(kPack, pack);
+  world.objects.tables.inventories.insert(kPack, pack);
   return world;
 }
 
@@ -94,13 +95,13 @@ TEST(SpellComponentsWorld, OneItemFollowsItsOwnershipAndStack) {
   const std::uint64_t serial = world.magic.component_serial;
   EXPECT_EQ(world.update_spell_component(kHyssop), kComponentUnchanged);
   EXPECT_EQ(world.magic.component_serial, serial + 1);
-  world.weenie_mut(kHyssop)->pwd.stack_size = 8;
+  world.objects.weenie_mut(kHyssop)->pwd.stack_size = 8;
   EXPECT_EQ(world.update_spell_component(kHyssop), kComponentGrew);
-  world.weenie_mut(kHyssop)->pwd.stack_size = 2;
+  world.objects.weenie_mut(kHyssop)->pwd.stack_size = 2;
   EXPECT_EQ(world.update_spell_component(kHyssop), kComponentShrank);
   EXPECT_EQ(world.magic.components.category(3)[0].num_items, 2);
   // Dropped on the ground: it leaves the tracker and its class with it.
-  world.weenie_mut(kHyssop)->pwd.container_id.reset();
+  world.objects.weenie_mut(kHyssop)->pwd.container_id.reset();
   EXPECT_EQ(world.update_spell_component(kHyssop), kComponentShrank);
   EXPECT_FALSE(world.spell_component_is_owned(1));
   // A component the player does not own, a non-component and an unknown id change nothing.
@@ -108,7 +109,7 @@ TEST(SpellComponentsWorld, OneItemFollowsItsOwnershipAndStack) {
   EXPECT_EQ(world.update_spell_component(kSword), kComponentUnchanged);
   EXPECT_EQ(world.update_spell_component(ObjectId{0x1234}), kComponentUnchanged);
   // Picked up again.
-  world.weenie_mut(kGroundHyssop)->pwd.container_id = kPack;
+  world.objects.weenie_mut(kGroundHyssop)->pwd.container_id = kPack;
   EXPECT_EQ(world.update_spell_component(kGroundHyssop), kComponentGrew);
   EXPECT_TRUE(world.spell_component_is_owned(1));
 }
@@ -117,7 +118,7 @@ TEST(SpellComponentsWorld, UpdatingUnderAPackTakesItsContentsAndStragglers) {
   World world = component_world();
   world.install_component_catalogue(herb_catalogue());
   // The ground hyssop arrives in the pack before the pack's contents list says so.
-  world.weenie_mut(kGroundHyssop)->pwd.container_id = kPack;
+  world.objects.weenie_mut(kGroundHyssop)->pwd.container_id = kPack;
   EXPECT_EQ(world.update_spell_components_under(kPack),
             (std::pair<std::size_t, std::size_t>{3, 1}));
   EXPECT_EQ(world.magic.components.category(3)[0].num_items, 8);
@@ -134,7 +135,7 @@ TEST(SpellComponentsWorld, MovesAndStackSizesKeepTheTrackerUpToDate) {
   world.server_says_move_item(kGroundHyssop, kPack, 0, ObjectId{0}, 0, true, notices);
   EXPECT_EQ(world.magic.components.category(3)[0].num_items, 8);
   // A stack that shrinks on casting.
-  world.weenie_mut(kHyssop)->pwd.max_stack_size = 100;
+  world.objects.weenie_mut(kHyssop)->pwd.max_stack_size = 100;
   EXPECT_TRUE(world.server_says_set_stack_size(kHyssop, 1, 4, 40, notices));
   EXPECT_EQ(world.magic.components.category(3)[0].num_items, 7);
   // Dropped: the mandrake leaves the player and the tracker.

@@ -58,7 +58,7 @@ TEST(WorldPlayerDescription, SetPlayerGivesTheKnownWeenieQualitiesOnce) {
   EXPECT_EQ(*world.player_qualities(), Qualities{});
   EXPECT_FALSE(world.set_player(oid(kPlayer)));
   EXPECT_FALSE(world.set_player(oid(0x50000002)));
-  EXPECT_EQ(world.player, oid(kPlayer));
+  EXPECT_EQ(world.objects.player, oid(kPlayer));
 }
 
 TEST(WorldPlayerDescription, DescriptionInstallsOnTheWeenieWhenAndOnceItIsKnown) {
@@ -74,7 +74,7 @@ TEST(WorldPlayerDescription, DescriptionInstallsOnTheWeenieWhenAndOnceItIsKnown)
   create.wdesc.name = "Ilsa";
   RecordingSink notices;
   RecordingRequests requests;
-  world.create_or_merge(create, notices, requests, ServerTime{6});
+  world.create_or_merge(create, dispatch_to(notices), requests, ServerTime{6});
   ASSERT_NE(world.player_qualities(), nullptr);
   EXPECT_EQ(world.player_qualities()->inq_int(20), 700);
   EXPECT_EQ(world.shop.total_value, 700);
@@ -162,15 +162,15 @@ TEST(WorldContents, ViewContentsReplacesTheListsAndKeepsThePlacements) {
   RecordingSink notices;
   world.view_object_contents(oid(0x80000001), {{oid(2), false}, {oid(3), true}, {oid(4), false}},
                              notices);
-  const ObjectInventory* inv = world.inventory(oid(0x80000001));
+  const ObjectInventory* inv = world.objects.inventory(oid(0x80000001));
   ASSERT_NE(inv, nullptr);
   EXPECT_EQ(inv->container, oid(0x80000001));
   EXPECT_EQ(inv->items, (std::vector<ObjectId>{oid(2), oid(4)}));
   EXPECT_EQ(inv->containers, (std::vector<ObjectId>{oid(3)}));
 
-  world.tables.inventories.get_mut(oid(0x80000001))->set_placement(oid(2), 0x10, 0);
+  world.objects.tables.inventories.get_mut(oid(0x80000001))->set_placement(oid(2), 0x10, 0);
   world.view_object_contents(oid(0x80000001), {{oid(5), false}}, notices);
-  inv = world.inventory(oid(0x80000001));
+  inv = world.objects.inventory(oid(0x80000001));
   EXPECT_EQ(inv->items, (std::vector<ObjectId>{oid(5)}));
   EXPECT_TRUE(inv->containers.empty());
   EXPECT_EQ(inv->placements, (std::vector<InventoryPlacement>{{oid(2), 0x10, 0}}));
@@ -194,15 +194,15 @@ TEST(WorldPlayerModule, ModuleInstallsAndDeferredChangesGoBackOnTheFrameStep) {
   const OptionChange change = world.set_player_option(requests, 8, true, ServerTime{100});
   EXPECT_TRUE(change.save_later);
   EXPECT_TRUE(requests.empty());
-  world.use_time(notices, requests, ServerTime{580});
+  world.use_time(dispatch_to(notices), requests, ServerTime{580});
   EXPECT_TRUE(requests.empty());
-  world.use_time(notices, requests, ServerTime{580.5});
+  world.use_time(dispatch_to(notices), requests, ServerTime{580.5});
   ASSERT_EQ(requests.size(), 1U);
   const auto* sent = requests.requests()[0].get<protocol::CharacterCharacterOptionsEvent>();
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(sent->module.options, 0x00010100U);
   // Saved once: the next frames send nothing more.
-  world.use_time(notices, requests, ServerTime{2000});
+  world.use_time(dispatch_to(notices), requests, ServerTime{2000});
   EXPECT_EQ(requests.size(), 1U);
 }
 

@@ -59,7 +59,7 @@ World world_with_player(std::optional<std::uint32_t> bitfield, bool away = false
     me.qualities.emplace();
     me.qualities->bools.emplace();
     (*me.qualities->bools)[kAwayFromKeyboardQuality] = away;
-    world.tables.weenies.insert(kMe, me);
+    world.objects.tables.weenies.insert(kMe, me);
   }
   return world;
 }

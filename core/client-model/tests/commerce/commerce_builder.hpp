@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 #include <ostrel/client-model/objects/request.hpp>
 
 #include "inventory/inventory_builder.hpp"
@@ -53,7 +53,7 @@ struct CommerceWorld : InventoryWorld {
     Qualities q;
     q.ints = std::map<std::uint32_t, std::int32_t>{{20, money}};
     p.qualities = q;
-    return *world.weenie_mut(oid(kPlayer));
+    return *world.objects.weenie_mut(oid(kPlayer));
   }
 
   // A carried object made from a description.

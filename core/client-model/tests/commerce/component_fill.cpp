@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostrel/client-model/commerce/component_fill.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 
 #include "commerce/commerce_builder.hpp"
 
@@ -96,7 +97,7 @@ TEST_F(VendorComponentFill, TheBudgetStopsTheFillOnlyWhileComponentsRemain) {
   EXPECT_EQ(w.world.shop.buy_list, (std::vector<BasketLine>{{oid(0x8001), 1}}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Buying aborted; max price reached.\n"}));
 
-  clear_buy_list(w.world, std::nullopt);
+  clear_buy_list(w.world.shop, std::nullopt);
   desired = {{kHyssop, 1}, {kMandrake, 1}};
   const ComponentFillReport both = fill(CategoryFilter::Off, 0, 100);
   EXPECT_FALSE(both.aborted);
@@ -109,7 +110,7 @@ TEST_F(VendorComponentFill, ASecondFillAddsOnlyWhatIsStillMissing) {
   desired = {{kHyssop, 5}, {kMandrake, 3}};
   fill();
   // The basket now holds Hyssop in two lines; what it holds over all of them counts.
-  add_to_buy_list(w.world, oid(0x8001), 1);
+  add_to_buy_list(w.world.shop, w.world.objects, oid(0x8001), 1);
   const ComponentFillReport again = fill();
   EXPECT_EQ(again.needed, 2U);
   EXPECT_EQ(again.added, 0U);

@@ -43,18 +43,18 @@ TEST_F(SecureTrade, OfferingAPackOffersEachItemOnceWithOneLine) {
   w.add_in(0x1102, "Pear", 0x1100);
   w.add_in(0x1103, "Plum", 0x1100);
   w.notices.take();
-  EXPECT_TRUE(trade_add_item(w.world, oid(0x1100), 4, w.notices, w.out));
+  EXPECT_TRUE(trade_add_item(w.world.trade, w.world.objects, oid(0x1100), 4, w.notices, w.out));
   EXPECT_EQ(offers(), (std::vector<protocol::TradeAddToTrade>{
                           {oid(0x1101), 4}, {oid(0x1102), 0}, {oid(0x1103), 0}}));
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({info_line("Trading contents of Sack")}));
-  EXPECT_EQ(w.world.weenie(oid(0x1102))->trade_state, 1U);
-  EXPECT_FALSE(trade_add_item(w.world, oid(0x1100), 4, w.notices, w.out));
+  EXPECT_EQ(w.world.objects.weenie(oid(0x1102))->trade_state, 1U);
+  EXPECT_FALSE(trade_add_item(w.world.trade, w.world.objects, oid(0x1100), 4, w.notices, w.out));
   EXPECT_TRUE(offers().empty());
 }
 
 TEST_F(SecureTrade, OnlyCarriedItemsCanBeOffered) {
   w.add(0x2001, "Rock");
-  EXPECT_FALSE(trade_add_item(w.world, oid(0x2001), 0, w.notices, w.out));
+  EXPECT_FALSE(trade_add_item(w.world.trade, w.world.objects, oid(0x2001), 0, w.notices, w.out));
   EXPECT_EQ(w.notices.take(),
             std::vector<Notice>({refusal_line("You can only trade items you are carrying")}));
   EXPECT_FALSE(split_item_for_trade(w.world, oid(0x2001), 1, 0, w.notices, w.out, kNow));
@@ -88,14 +88,14 @@ TEST_F(SecureTrade, AcceptingWhatTheWindowDoesNotShowSendsAnEmptyAcceptance) {
   register_trade();
   ts().trade.add_item(1, oid(0x1001), 0);
   partner_adds(0x2001);
-  EXPECT_TRUE(accept_trade(w.world, 0, 1, w.out));
+  EXPECT_TRUE(accept_trade(w.world.trade, 0, 1, w.out));
   EXPECT_FALSE(ts().trade.accepted);
   std::vector<Request> sent = w.requests_sent();
   ASSERT_EQ(sent.size(), 1U);
   EXPECT_EQ(sent[0].get<protocol::TradeAcceptTradeRequest>()->trade, Trade{}.to_wire());
   EXPECT_DOUBLE_EQ(Trade{}.to_wire().stamp, -1.0);
 
-  EXPECT_FALSE(accept_trade(w.world, 1, 1, w.out));
+  EXPECT_FALSE(accept_trade(w.world.trade, 1, 1, w.out));
   EXPECT_TRUE(ts().trade.accepted);
   sent = w.requests_sent();
   const protocol::Trade& wire = sent[0].get<protocol::TradeAcceptTradeRequest>()->trade;
@@ -106,9 +106,9 @@ TEST_F(SecureTrade, AcceptingWhatTheWindowDoesNotShowSendsAnEmptyAcceptance) {
   EXPECT_EQ(wire.accepted, 1);
   EXPECT_EQ(wire.partner_accepted, 0);
 
-  decline_trade(w.world, w.out);
+  decline_trade(w.world.trade, w.out);
   EXPECT_FALSE(ts().trade.accepted);
-  reset_trade_request(w.world, w.out);
+  reset_trade_request(w.out);
   sent = w.requests_sent();
   ASSERT_EQ(sent.size(), 2U);
   EXPECT_NE(sent[0].get<protocol::TradeDeclineTradeRequest>(), nullptr);
@@ -146,11 +146,11 @@ TEST_F(SecureTrade, PartnerObjectsLiveWhileShownAndAreQueuedWhenTheTradeCloses) 
   w.world.schedule_destroy(oid(0x2001), kNow);
   w.world.schedule_destroy(oid(0x2002), kNow);
   partner_adds(0x2001);
-  EXPECT_EQ(w.world.tables.doomed.get(oid(0x2001)), nullptr);
-  EXPECT_EQ(w.world.tables.doomed.get(oid(0x2002)), nullptr);
+  EXPECT_EQ(w.world.objects.tables.doomed.get(oid(0x2001)), nullptr);
+  EXPECT_EQ(w.world.objects.tables.doomed.get(oid(0x2002)), nullptr);
   w.notices.take();
   handle_close_trade(w.world, 5, w.notices, kNow);
-  EXPECT_NE(w.world.tables.doomed.get(oid(0x2002)), nullptr);
+  EXPECT_NE(w.world.objects.tables.doomed.get(oid(0x2002)), nullptr);
   EXPECT_EQ(ts().partner, ObjectId{});
   EXPECT_TRUE(ts().trade.partner_list.empty());
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({refusal_line("The trade has been cancelled."),
@@ -161,28 +161,29 @@ TEST_F(SecureTrade, RemovalsFailuresAndClearedAcceptanceTakeItemsBack) {
   register_trade();
   w.add_in(0x1001, "Apple");
   w.add_in(0x1002, "Pear");
-  trade_add_item(w.world, oid(0x1001), 0, w.notices, w.out);
-  trade_add_item(w.world, oid(0x1002), 0, w.notices, w.out);
+  trade_add_item(w.world.trade, w.world.objects, oid(0x1001), 0, w.notices, w.out);
+  trade_add_item(w.world.trade, w.world.objects, oid(0x1002), 0, w.notices, w.out);
   handle_add_to_trade(w.world, protocol::TradeAddToTradeRecv{oid(0x1001), 1, 0}, w.notices);
   handle_add_to_trade(w.world, protocol::TradeAddToTradeRecv{oid(0x1002), 1, 1}, w.notices);
   handle_remove_from_trade(w.world, protocol::TradeRemoveFromTrade{oid(0x1001), 1}, w.notices,
                            kNow);
   EXPECT_EQ(ts().trade.self_list, (std::vector<protocol::ContentProfile>{{oid(0x1002), 0}}));
-  EXPECT_EQ(w.world.weenie(oid(0x1001))->trade_state, 0U);
+  EXPECT_EQ(w.world.objects.weenie(oid(0x1001))->trade_state, 0U);
   EXPECT_EQ(ts().self_removed, std::vector<ObjectId>({oid(0x1001)}));
-  handle_trade_failure(w.world, protocol::TradeTradeFailure{oid(0x1002), 9}, w.notices);
+  handle_trade_failure(w.world.trade, w.world.objects, protocol::TradeTradeFailure{oid(0x1002), 9},
+                       w.notices);
   EXPECT_TRUE(ts().trade.self_list.empty());
   EXPECT_EQ(ts().self_removed, std::vector<ObjectId>({oid(0x1001), oid(0x1002)}));
   EXPECT_EQ(w.notices.take().back(), Notice(notice::TradeFailed{pack_pair(0x1002, 9)}));
 
-  trade_add_item(w.world, oid(0x1001), 0, w.notices, w.out);
+  trade_add_item(w.world.trade, w.world.objects, oid(0x1001), 0, w.notices, w.out);
   EXPECT_EQ(ts().self_removed, std::vector<ObjectId>({oid(0x1002)}));
-  handle_accept_trade(w.world, oid(kPartner), w.notices);
+  handle_accept_trade(w.world.trade, w.world.objects, oid(kPartner), w.notices);
   EXPECT_TRUE(ts().trade.partner_accepted);
   handle_clear_trade_acceptance(w.world, w.notices, kNow);
   EXPECT_FALSE(ts().trade.partner_accepted);
   EXPECT_EQ(ts().self_removed, std::vector<ObjectId>({oid(0x1002), oid(0x1001)}));
-  EXPECT_EQ(w.world.weenie(oid(0x1001))->trade_state, 0U);
+  EXPECT_EQ(w.world.objects.weenie(oid(0x1001))->trade_state, 0U);
   ASSERT_TRUE(ts().display_lists);
   EXPECT_TRUE(ts().display_lists->first.empty());
   EXPECT_EQ(trade_an_item_for_dummies(w.world, oid(0x1001), 1, 1), 0U);
@@ -194,15 +195,15 @@ TEST_F(SecureTrade, RemovalsFailuresAndClearedAcceptanceTakeItemsBack) {
 
 TEST_F(SecureTrade, AcceptAndDeclineEventsBySource) {
   register_trade();
-  handle_accept_trade(w.world, oid(kPlayer), w.notices);
+  handle_accept_trade(w.world.trade, w.world.objects, oid(kPlayer), w.notices);
   EXPECT_TRUE(ts().trade.accepted);
-  handle_accept_trade(w.world, ObjectId{}, w.notices);
+  handle_accept_trade(w.world.trade, w.world.objects, ObjectId{}, w.notices);
   EXPECT_FALSE(ts().trade.accepted);
-  handle_accept_trade(w.world, oid(kPartner), w.notices);
-  handle_decline_trade(w.world, oid(kPartner), w.notices);
+  handle_accept_trade(w.world.trade, w.world.objects, oid(kPartner), w.notices);
+  handle_decline_trade(w.world.trade, w.world.objects, oid(kPartner), w.notices);
   EXPECT_FALSE(ts().trade.partner_accepted);
   ts().acceptance_darkened = true;
-  handle_decline_trade(w.world, oid(kPlayer), w.notices);
+  handle_decline_trade(w.world.trade, w.world.objects, oid(kPlayer), w.notices);
   EXPECT_FALSE(ts().acceptance_darkened);
   EXPECT_EQ(w.notices.take().back(), Notice(notice::TradeDeclined{oid(kPlayer)}));
 }
@@ -210,7 +211,7 @@ TEST_F(SecureTrade, AcceptAndDeclineEventsBySource) {
 TEST_F(SecureTrade, ClosingTheWindowEndsNegotiations) {
   register_trade();
   w.add_in(0x1001, "Apple");
-  trade_add_item(w.world, oid(0x1001), 0, w.notices, w.out);
+  trade_add_item(w.world.trade, w.world.objects, oid(0x1001), 0, w.notices, w.out);
   w.requests_sent();
   w.notices.take();
   close_trade_window(w.world, w.notices, w.out, kNow);
@@ -219,7 +220,7 @@ TEST_F(SecureTrade, ClosingTheWindowEndsNegotiations) {
   const std::vector<Request> sent = w.requests_sent();
   ASSERT_EQ(sent.size(), 1U);
   EXPECT_NE(sent[0].get<protocol::TradeCloseTradeNegotiations>(), nullptr);
-  EXPECT_EQ(w.world.weenie(oid(0x1001))->trade_state, 0U);
+  EXPECT_EQ(w.world.objects.weenie(oid(0x1001))->trade_state, 0U);
   EXPECT_TRUE(ts().acceptance_darkened);
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({notice::TradeClosed{0}}));
 }
@@ -237,11 +238,14 @@ TEST_F(SecureTrade, SplittingAStackToOfferPartOfIt) {
   EXPECT_EQ(ts().pending_split, (PendingTradeSplit{oid(0x1001), 300, 4}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Splitting the Arrows before trading them"}));
 
-  w.world.weenie_mut(oid(0x1001))->pwd.stack_size = 4;
-  EXPECT_FALSE(trade_split_item_attributes_changed(w.world, oid(0x1001), true));
+  w.world.objects.weenie_mut(oid(0x1001))->pwd.stack_size = 4;
+  EXPECT_FALSE(
+      trade_split_item_attributes_changed(w.world.trade, w.world.objects, oid(0x1001), true));
   w.stack(0x1002, "Arrow", 300, 4, 100);
-  EXPECT_FALSE(trade_split_item_attributes_changed(w.world, oid(0x1002), false));
-  EXPECT_TRUE(trade_split_item_attributes_changed(w.world, oid(0x1002), true));
+  EXPECT_FALSE(
+      trade_split_item_attributes_changed(w.world.trade, w.world.objects, oid(0x1002), false));
+  EXPECT_TRUE(
+      trade_split_item_attributes_changed(w.world.trade, w.world.objects, oid(0x1002), true));
   EXPECT_FALSE(ts().pending_split);
 }
 

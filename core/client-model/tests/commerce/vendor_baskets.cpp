@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
 
 #include "commerce/commerce_builder.hpp"
 
@@ -28,19 +28,19 @@ class VendorBaskets : public AtTheVendor {
 };
 
 TEST_F(VendorBaskets, BuyBasketTakesOneOfAnUnstackableItemAndNoMoreThanTheStockHolds) {
-  EXPECT_TRUE(add_to_buy_list(world(), oid(kBread), 5));
+  EXPECT_TRUE(add_to_buy_list(world().shop, world().objects, oid(kBread), 5));
   EXPECT_EQ(world().shop.buy_list.back(), (BasketLine{oid(kBread), 1}));
-  EXPECT_TRUE(add_to_buy_list(world(), oid(kArrows), 2));
-  EXPECT_TRUE(add_to_buy_list(world(), oid(kArrows), 2));
+  EXPECT_TRUE(add_to_buy_list(world().shop, world().objects, oid(kArrows), 2));
+  EXPECT_TRUE(add_to_buy_list(world().shop, world().objects, oid(kArrows), 2));
   EXPECT_EQ(world().shop.buy_list.back(), (BasketLine{oid(kArrows), 1}));
-  EXPECT_FALSE(add_to_buy_list(world(), oid(kArrows), 1));
-  EXPECT_FALSE(add_to_buy_list(world(), oid(0x9999), 1));
+  EXPECT_FALSE(add_to_buy_list(world().shop, world().objects, oid(kArrows), 1));
+  EXPECT_FALSE(add_to_buy_list(world().shop, world().objects, oid(0x9999), 1));
   EXPECT_EQ(world().shop.buy_list.size(), 3U);
   EXPECT_EQ(world().shop.basket_descriptions.size(), 2U);
-  clear_buy_list(world(), oid(kArrows));
+  clear_buy_list(world().shop, oid(kArrows));
   EXPECT_EQ(world().shop.buy_list, (std::vector<BasketLine>{{oid(kBread), 1}}));
   EXPECT_EQ(world().shop.basket_descriptions.size(), 1U);
-  clear_buy_list(world(), std::nullopt);
+  clear_buy_list(world().shop, std::nullopt);
   EXPECT_TRUE(world().shop.buy_list.empty());
   EXPECT_TRUE(world().shop.basket_descriptions.empty());
 }
@@ -73,7 +73,7 @@ TEST_F(VendorBaskets, PurchaseRefusals) {
             PurchaseOutcome::RefusedForMoney);
   EXPECT_EQ(lines(), std::vector<std::string>({"You don't have enough money"}));
   world().shop.total_value = 1000;
-  world().weenie_mut(oid(kPlayer))->pwd.items_capacity = 1;
+  world().objects.weenie_mut(oid(kPlayer))->pwd.items_capacity = 1;
   w.carry(0x1001, goods("Apple", 1, 0x20, 5));
   EXPECT_EQ(buy_single_item(world(), oid(kBread), 1, w.out, w.notices, kNow),
             PurchaseOutcome::RefusedForRoom);
@@ -84,12 +84,12 @@ TEST_F(VendorBaskets, PurchaseRefusals) {
 }
 
 TEST_F(VendorBaskets, APackCountOverTheCapacityStillBuysOneButNotTheBasket) {
-  world().weenie_mut(oid(kPlayer))->pwd.items_capacity.reset();
+  world().objects.weenie_mut(oid(kPlayer))->pwd.items_capacity.reset();
   w.carry(0x1001, goods("Apple", 1, 0x20, 5));
   EXPECT_EQ(buy_single_item(world(), oid(kBread), 1, w.out, w.notices, kNow),
             PurchaseOutcome::Sent);
   release_request_lock(world());
-  add_to_buy_list(world(), oid(kBread), 1);
+  add_to_buy_list(world().shop, world().objects, oid(kBread), 1);
   EXPECT_EQ(buy_all(world(), w.out, w.notices, kNow), PurchaseOutcome::RefusedForRoom);
   EXPECT_EQ(w.requests_sent().size(), 1U);
 }
@@ -103,9 +103,9 @@ TEST_F(VendorBaskets, AlternateCurrencyGoesWithASinglePurchaseOnly) {
             PurchaseOutcome::Sent);
   EXPECT_EQ(world().shop.last_sale, 2);
   release_request_lock(world());
-  add_to_buy_list(world(), oid(kArrows), 2);
-  add_to_buy_list(world(), oid(kBread), 1);
-  add_to_buy_list(world(), oid(kArrows), 1);
+  add_to_buy_list(world().shop, world().objects, oid(kArrows), 2);
+  add_to_buy_list(world().shop, world().objects, oid(kBread), 1);
+  add_to_buy_list(world().shop, world().objects, oid(kArrows), 1);
   ASSERT_EQ(buy_all(world(), w.out, w.notices, kNow), PurchaseOutcome::Sent);
   const std::vector<Request> sent = w.requests_sent();
   ASSERT_EQ(sent.size(), 2U);
@@ -131,7 +131,7 @@ TEST_F(VendorBaskets, APackInTheSellBasketOffersItsItemsWithOneLine) {
   EXPECT_TRUE(add_item_to_sell(world(), oid(0x1100), w.notices));
   EXPECT_EQ(world().shop.sell_list, (std::vector<BasketLine>{{oid(0x1101), 1}, {oid(0x1102), 1}}));
   EXPECT_EQ(lines(), std::vector<std::string>({"Selling contents of Sack"}));
-  EXPECT_EQ(world().weenie(oid(0x1102))->sell_state, 1U);
+  EXPECT_EQ(world().objects.weenie(oid(0x1102))->sell_state, 1U);
   EXPECT_FALSE(vendor_add_item(world(), oid(0x1101), Announce::On, CheckLimits::Off, w.notices));
 }
 
@@ -168,7 +168,7 @@ TEST_F(VendorBaskets, SellingOneItem) {
   EXPECT_EQ(
       *sent[0].get<protocol::VendorSell>(),
       (protocol::VendorSell{oid(kVendor), {protocol::ItemProfile{1, oid(0x1001), std::nullopt}}}));
-  EXPECT_EQ(world().weenie(oid(0x1001))->sell_state, 0U);
+  EXPECT_EQ(world().objects.weenie(oid(0x1001))->sell_state, 0U);
   EXPECT_EQ(std::get<PendingSell>(*world().shop.pending_transaction).owned,
             std::vector<ObjectId>({oid(0x1001)}));
   EXPECT_EQ(world().magic.busy_count, 1U);
@@ -185,16 +185,16 @@ TEST_F(VendorBaskets, SellingTheBasketWaitsUntilTheGoodsHaveLeft) {
   const std::vector<Request> sent = w.requests_sent();
   ASSERT_EQ(sent.size(), 1U);
   EXPECT_EQ(sent[0].get<protocol::VendorSell>()->items.size(), 2U);
-  EXPECT_EQ(world().weenie(oid(0x1001))->sell_state, 0U);
+  EXPECT_EQ(world().objects.weenie(oid(0x1001))->sell_state, 0U);
   EXPECT_EQ(world().shop.sell_list.size(), 2U);
 
   // The apple has gone to the vendor; the refresh settles it and keeps waiting for the pear.
-  world().weenie_mut(oid(0x1001))->pwd.container_id = oid(kVendor);
+  world().objects.weenie_mut(oid(0x1001))->pwd.container_id = oid(kVendor);
   w.open(stock());
   EXPECT_EQ(world().shop.sell_list, (std::vector<BasketLine>{{oid(0x1002), 1}}));
   ASSERT_TRUE(world().shop.pending_transaction);
-  world().weenie_mut(oid(0x1002))->pwd.container_id = oid(kVendor);
-  reconcile_vendor_transaction(world());
+  world().objects.weenie_mut(oid(0x1002))->pwd.container_id = oid(kVendor);
+  reconcile_vendor_transaction(world().shop, world().objects);
   EXPECT_TRUE(world().shop.sell_list.empty());
   EXPECT_FALSE(world().shop.pending_transaction);
   EXPECT_TRUE(world().shop.basket_descriptions.empty());
@@ -202,7 +202,7 @@ TEST_F(VendorBaskets, SellingTheBasketWaitsUntilTheGoodsHaveLeft) {
 
 TEST_F(VendorBaskets, APurchaseIsCappedByWhatTheStockShowsSoldAndEndsWhenTheGoodsArrive) {
   w.open(stock(10));
-  add_to_buy_list(world(), oid(kArrows), 4);
+  add_to_buy_list(world().shop, world().objects, oid(kArrows), 4);
   ASSERT_EQ(buy_all(world(), w.out, w.notices, kNow), PurchaseOutcome::Sent);
   // The refreshed stock shows only 2 sold.
   w.open(stock(8));
@@ -212,7 +212,7 @@ TEST_F(VendorBaskets, APurchaseIsCappedByWhatTheStockShowsSoldAndEndsWhenTheGood
   EXPECT_EQ(world().shop.buy_list, (std::vector<BasketLine>{{oid(kArrows), 4}}));
   // Two arrows arrive in the pack.
   w.carry(0x1001, goods("Arrow", kArrowClass, 0x100, 4, 2));
-  reconcile_vendor_transaction(world());
+  reconcile_vendor_transaction(world().shop, world().objects);
   EXPECT_FALSE(world().shop.pending_transaction);
   EXPECT_EQ(world().shop.buy_list, (std::vector<BasketLine>{{oid(kArrows), 2}}));
 }
@@ -241,7 +241,7 @@ TEST_F(VendorBaskets, SplittingAStackToSellPartOfIt) {
   EXPECT_EQ(world().shop.pending_sell_split, (PendingSellSplit{oid(0x1001), kArrowClass, 4}));
 
   // The stack being split shrinks to the split size too; it is not what arrived.
-  world().weenie_mut(oid(0x1001))->pwd.stack_size = 4;
+  world().objects.weenie_mut(oid(0x1001))->pwd.stack_size = 4;
   EXPECT_TRUE(vendor_split_item_attributes_changed(world(), oid(0x1001), true, w.notices));
   EXPECT_TRUE(world().shop.pending_sell_split);
   EXPECT_EQ(world().shop.sell_list, (std::vector<BasketLine>{{oid(0x1001), 1}}));
@@ -252,8 +252,8 @@ TEST_F(VendorBaskets, SplittingAStackToSellPartOfIt) {
   EXPECT_FALSE(world().shop.pending_sell_split);
   EXPECT_EQ(world().shop.sell_list, (std::vector<BasketLine>{{oid(0x1002), 1}}));
   EXPECT_EQ(world().selected, oid(0x1002));
-  EXPECT_EQ(world().weenie(oid(0x1002))->sell_state, 1U);
-  EXPECT_EQ(world().weenie(oid(0x1001))->sell_state, 0U);
+  EXPECT_EQ(world().objects.weenie(oid(0x1002))->sell_state, 1U);
+  EXPECT_EQ(world().objects.weenie(oid(0x1001))->sell_state, 0U);
 }
 
 TEST_F(VendorBaskets, SplittingRefusalsSayWhy) {
@@ -274,7 +274,7 @@ TEST_F(VendorBaskets, SettingTheStackSizeOfAStockObjectRescalesItsValue) {
   EXPECT_TRUE(set_object_stack_size(world(), oid(kArrows), 5));
   EXPECT_EQ(world().shop.stock_item(oid(kArrows))->pwd.stack_size, 5);
   EXPECT_EQ(world().shop.stock_item(oid(kArrows))->pwd.value, 10U);
-  EXPECT_EQ(world().weenie(oid(kArrows))->pwd.value, 10U);
+  EXPECT_EQ(world().objects.weenie(oid(kArrows))->pwd.value, 10U);
   EXPECT_FALSE(set_object_stack_size(world(), oid(kArrows), 65536));
   EXPECT_FALSE(set_object_stack_size(world(), oid(0x9999), 5));
 }

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include <ostrel/client-model/commerce/vendor.hpp>
+#include <ostrel/client-model/commerce/vendor_baskets.hpp>
+#include <ostrel/client-model/commerce/vendor_shop.hpp>
 
 #include "commerce/commerce_builder.hpp"
 
@@ -27,10 +28,10 @@ TEST_F(VendorShop, OpeningKeepsDescribedStockInOrderAndAnnouncesIt) {
   EXPECT_EQ(shop.stock[0].iid, oid(0x8001));
   EXPECT_EQ(shop.stock[1].amount, 7);
   // Stock objects unknown so far get records of their own.
-  ASSERT_NE(world().weenie(oid(0x8003)), nullptr);
-  EXPECT_TRUE(world().weenie(oid(0x8003))->valid);
-  EXPECT_EQ(world().weenie(oid(0x8003))->pwd.name, "Cheese");
-  EXPECT_EQ(world().weenie(oid(0x8002)), nullptr);
+  ASSERT_NE(world().objects.weenie(oid(0x8003)), nullptr);
+  EXPECT_TRUE(world().objects.weenie(oid(0x8003))->valid);
+  EXPECT_EQ(world().objects.weenie(oid(0x8003))->pwd.name, "Cheese");
+  EXPECT_EQ(world().objects.weenie(oid(0x8002)), nullptr);
 
   const std::vector<Notice> notices = w.notices.take();
   ASSERT_FALSE(notices.empty());
@@ -139,7 +140,8 @@ TEST_F(VendorShop, SellAcceptability) {
       {0x9999, "You can only sell items you are carrying"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(refusal_text(drag_item_acceptable(world(), oid(c.id))), c.text) << std::hex << c.id;
+    EXPECT_EQ(refusal_text(drag_item_acceptable(world().shop, world().objects, oid(c.id))), c.text)
+        << std::hex << c.id;
   }
 }
 
@@ -154,24 +156,25 @@ TEST_F(VendorShop, ObjectNestedDeeperThan32ContainersIsNotThePlayers) {
   Weenie& deep = w.add(0x4000, "Gem");
   deep.pwd = goods("Gem", 1, 0x20, 50);
   deep.pwd.container_id = oid(holder);
-  EXPECT_EQ(refusal_text(drag_item_acceptable(world(), oid(0x4000))),
+  EXPECT_EQ(refusal_text(drag_item_acceptable(world().shop, world().objects, oid(0x4000))),
             std::optional<std::string>("You can only sell items you are carrying"));
   deep.pwd.container_id = oid(0x3000 + 30);
-  EXPECT_EQ(refusal_text(drag_item_acceptable(world(), oid(0x4000))), std::nullopt);
+  EXPECT_EQ(refusal_text(drag_item_acceptable(world().shop, world().objects, oid(0x4000))),
+            std::nullopt);
 }
 
 TEST_F(VendorShop, RefreshFromTheSameVendorKeepsBasketsAndMode) {
   w.carry(0x1001, goods("Apple", 1, 0x20, 50));
   const auto bread = stock_line(-1, 0x8001, goods("Bread", 100, 0x20, 5));
   w.open({bread});
-  ASSERT_TRUE(add_to_buy_list(world(), oid(0x8001), 1));
+  ASSERT_TRUE(add_to_buy_list(world().shop, world().objects, oid(0x8001), 1));
   ASSERT_TRUE(add_item_to_sell(world(), oid(0x1001), w.notices));
   world().shop.mode = ShopMode::Sell;
   w.open({bread});
   EXPECT_EQ(world().shop.buy_list.size(), 1U);
   EXPECT_EQ(world().shop.sell_list.size(), 1U);
   EXPECT_EQ(world().shop.mode, ShopMode::Sell);
-  EXPECT_EQ(world().weenie(oid(0x1001))->sell_state, 1U);
+  EXPECT_EQ(world().objects.weenie(oid(0x1001))->sell_state, 1U);
   EXPECT_EQ(world().shop.basket_descriptions.size(), 2U);
 
   Weenie& other = w.add(0x7002, "Smith");
@@ -181,7 +184,7 @@ TEST_F(VendorShop, RefreshFromTheSameVendorKeepsBasketsAndMode) {
   EXPECT_TRUE(world().shop.sell_list.empty());
   EXPECT_TRUE(world().shop.basket_descriptions.empty());
   EXPECT_EQ(world().shop.mode, ShopMode::Buy);
-  EXPECT_EQ(world().weenie(oid(0x1001))->sell_state, 0U);
+  EXPECT_EQ(world().objects.weenie(oid(0x1001))->sell_state, 0U);
 }
 
 TEST_F(VendorShop, UsingAnItemOnTheVendorOpensInSellModeWithTheItemInTheBasket) {
@@ -209,7 +212,7 @@ TEST_F(VendorShop, ClosingClearsTheBasketsAndKeepsTheMoney) {
   EXPECT_TRUE(world().shop.open());
   w.notices.take();
   EXPECT_TRUE(close_vendor(world(), w.notices));
-  EXPECT_EQ(world().weenie(oid(0x1001))->sell_state, 0U);
+  EXPECT_EQ(world().objects.weenie(oid(0x1001))->sell_state, 0U);
   EXPECT_FALSE(world().shop.open());
   EXPECT_EQ(world().shop.mode, ShopMode::Undef);
   EXPECT_EQ(world().shop.total_value, 1000);
@@ -236,10 +239,10 @@ TEST_F(VendorShop, StockDescriptionsReplaceOnlyWhatThePlayerDoesNotOwn) {
   world().schedule_destroy(oid(0x8001), ServerTime{5.0});
   w.open({stock_line(-1, 0x1001, goods("Vendor Apple", 1, 0x20, 50)),
           stock_line(-1, 0x8001, goods("Bread", 100, 0x20, 5))});
-  EXPECT_EQ(world().weenie(oid(0x1001))->pwd.name, "Apple");
-  EXPECT_EQ(world().weenie(oid(0x8001))->pwd.name, "Bread");
-  EXPECT_EQ(world().tables.doomed.get(oid(0x1001)), nullptr);
-  EXPECT_EQ(world().tables.doomed.get(oid(0x8001)), nullptr);
+  EXPECT_EQ(world().objects.weenie(oid(0x1001))->pwd.name, "Apple");
+  EXPECT_EQ(world().objects.weenie(oid(0x8001))->pwd.name, "Bread");
+  EXPECT_EQ(world().objects.tables.doomed.get(oid(0x1001)), nullptr);
+  EXPECT_EQ(world().objects.tables.doomed.get(oid(0x8001)), nullptr);
 }
 
 TEST_F(VendorShop, OpeningAShopClosesTheGroundContainer) {
@@ -257,8 +260,8 @@ TEST_F(VendorShop, OpeningAShopClosesTheGroundContainer) {
 TEST_F(VendorShop, AlternateCurrencyCarriedOrAsTheServerCountsIt) {
   protocol::VendorProfile profile = open_profile();
   w.open({}, profile);
-  EXPECT_EQ(trade_currency_held(world()), std::nullopt);
-  EXPECT_EQ(trade_currency_item(world()), std::nullopt);
+  EXPECT_EQ(trade_currency_held(world().shop, world().objects), std::nullopt);
+  EXPECT_EQ(trade_currency_item(world().shop, world().objects), std::nullopt);
   profile.trade_id = 555;
   profile.trade_num = 40;
   w.open({}, profile);
@@ -266,16 +269,17 @@ TEST_F(VendorShop, AlternateCurrencyCarriedOrAsTheServerCountsIt) {
   w.pack(0x1100, "Sack", 10);
   w.put(kPlayer, 0x1100);
   w.carry(0x1101, goods("Token", 555, 0x20, 0, 2), 0x1100);
-  EXPECT_EQ(trade_currency_held(world()), 5);
-  EXPECT_EQ(trade_currency_item(world()), oid(0x1001));
+  EXPECT_EQ(trade_currency_held(world().shop, world().objects), 5);
+  EXPECT_EQ(trade_currency_item(world().shop, world().objects), oid(0x1001));
 
-  World bare;
-  bare.shop.profile = profile;
-  bare.shop.last_sale = 15;
-  EXPECT_EQ(trade_currency_held(bare), 25);
-  bare.shop.last_sale = 50;
-  EXPECT_EQ(trade_currency_held(bare), 0);
-  EXPECT_EQ(trade_currency_item(bare), std::nullopt);
+  Shop shop;
+  const Objects no_player{};
+  shop.profile = profile;
+  shop.last_sale = 15;
+  EXPECT_EQ(trade_currency_held(shop, no_player), 25);
+  shop.last_sale = 50;
+  EXPECT_EQ(trade_currency_held(shop, no_player), 0);
+  EXPECT_EQ(trade_currency_item(shop, no_player), std::nullopt);
 }
 
 TEST_F(VendorShop, BasketValuesStopAtTheLargestPriceInsteadOfWrapping) {
@@ -298,7 +302,7 @@ TEST_F(VendorShop, OwnedQuantitiesCountWholeStacksByClass) {
   w.carry(0x1002, goods("Token", 555, 0x20, 0, 1));
   w.carry(0x1003, goods("Apple", 7, 0x20, 0));
   w.add(0x2001, "Token").pwd = goods("Token", 555, 0x20, 0, 9);
-  const auto owned = owned_vendor_quantities(world());
+  const auto owned = owned_vendor_quantities(world().objects);
   EXPECT_EQ(owned.at(555), 4);
   EXPECT_EQ(owned.at(7), 1);
 }

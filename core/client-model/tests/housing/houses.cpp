@@ -135,10 +135,11 @@ TEST(Houses, RestrictionUpdatesFollowTheWrappingStamp) {
   std::uint32_t mark = 1;
   for (const Step& s : steps) {
     db.bitmask = ++mark;
-    const std::optional<std::uint8_t> before = w.world.weenie(oid(kHouse))->house_restriction_ts;
+    const std::optional<std::uint8_t> before =
+        w.world.objects.weenie(oid(kHouse))->house_restriction_ts;
     EXPECT_EQ(w.world.recv_update_restrictions(s.stamp, oid(kHouse), db), s.accepted)
         << int(s.stamp);
-    const Weenie& h = *w.world.weenie(oid(kHouse));
+    const Weenie& h = *w.world.objects.weenie(oid(kHouse));
     if (s.accepted) {
       EXPECT_EQ(h.house_restriction_ts, s.stamp);
       EXPECT_EQ(h.pwd.restrictions->bitmask, mark);

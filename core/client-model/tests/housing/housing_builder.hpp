@@ -13,7 +13,7 @@
 
 #include <ostrel/client-model/housing/house_state.hpp>
 #include <ostrel/client-model/objects/world.hpp>
-#include <ostrel/client-model/social/book_state.hpp>
+#include <ostrel/client-model/social/book.hpp>
 
 #include "commerce/commerce_builder.hpp"
 

@@ -29,8 +29,8 @@ struct InventoryWorld {
     Weenie w;
     w.id = oid(id);
     w.pwd.name = std::move(name);
-    world.tables.weenies.insert(w.id, w);
-    return *world.weenie_mut(oid(id));
+    world.objects.tables.weenies.insert(w.id, w);
+    return *world.objects.weenie_mut(oid(id));
   }
 
   // The player, with an empty main pack of 102 item slots and 7 pack slots.
@@ -41,24 +41,24 @@ struct InventoryWorld {
     p.pwd.containers_capacity = 7;
     world.set_player(oid(kPlayer));
     view(kPlayer);
-    return *world.weenie_mut(oid(kPlayer));
+    return *world.objects.weenie_mut(oid(kPlayer));
   }
 
   void view(std::uint32_t container) {
-    if (world.inventory(oid(container)) == nullptr) {
+    if (world.objects.inventory(oid(container)) == nullptr) {
       ObjectInventory inv;
       inv.container = oid(container);
-      world.tables.inventories.insert(oid(container), inv);
+      world.objects.tables.inventories.insert(oid(container), inv);
     }
   }
 
   // Puts the item into the container's item list (pack list for a container-like item).
   Weenie& put(std::uint32_t container, std::uint32_t item) {
     view(container);
-    Weenie& w = *world.weenie_mut(oid(item));
+    Weenie& w = *world.objects.weenie_mut(oid(item));
     w.pwd.container_id = oid(container);
     w.current_state = PositionState::InContainer;
-    ObjectInventory& inv = *world.tables.inventories.get_mut(oid(container));
+    ObjectInventory& inv = *world.objects.tables.inventories.get_mut(oid(container));
     if (is_container_like(w)) {
       inv.containers.push_back(oid(item));
     } else {

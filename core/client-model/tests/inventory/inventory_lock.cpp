@@ -98,7 +98,7 @@ TEST_F(InventoryLock, EachPrimitiveSendsItsMessageAndTakesItsLock) {
     EXPECT_EQ(x.world.request_lock.pending, c.kind);
     EXPECT_EQ(x.world.request_lock.object, oid(c.object));
     EXPECT_EQ(x.world.request_lock.at, kNow);
-    if (const Weenie* item = x.world.weenie(oid(c.object))) {
+    if (const Weenie* item = x.world.objects.weenie(oid(c.object))) {
       EXPECT_TRUE(item->waiting);
     }
     EXPECT_TRUE(x.notices.notices().empty());
@@ -149,7 +149,7 @@ TEST_F(InventoryLock, WieldingPartOfTheSelectedStackSplitsWithoutTheLock) {
   EXPECT_EQ(w.sent(),
             std::vector<Request>({InventoryStackableSplitToWield{oid(0x1002), 0x800000, 5}}));
   EXPECT_FALSE(w.world.request_lock.held());
-  EXPECT_TRUE(w.world.weenie(oid(0x1002))->waiting);
+  EXPECT_TRUE(w.world.objects.weenie(oid(0x1002))->waiting);
 
   ASSERT_TRUE(attempt_wield(w.world, oid(0x1002), 0x800000, 10, 10, w.sinks(), kNow, Quiet::No));
   EXPECT_EQ(w.sent(), std::vector<Request>({InventoryGetAndWieldItem{oid(0x1002), 0x800000}}));
@@ -207,7 +207,7 @@ TEST_F(InventoryLock, AttemptFailedReleasesTheLockAndClearsTheRow) {
   on_attempt_failed(w.world, oid(0x1001), 1006, w.notices);
   EXPECT_FALSE(w.world.request_lock.held());
   EXPECT_FALSE(w.world.pending_row);
-  EXPECT_FALSE(w.world.weenie(oid(0x1001))->waiting);
+  EXPECT_FALSE(w.world.objects.weenie(oid(0x1001))->waiting);
   EXPECT_EQ(
       w.notices.take(),
       (std::vector<Notice>(
@@ -232,18 +232,18 @@ TEST_F(InventoryLock, LostAnswerIsGivenUpAfterTheTimeOut) {
   EXPECT_TRUE(w.world.request_lock.held());
   EXPECT_TRUE(watch_request_lock(w.world, ServerTime{kNow.value + 15.0}));
   EXPECT_FALSE(w.world.request_lock.held());
-  EXPECT_FALSE(w.world.weenie(oid(0x1001))->waiting);
+  EXPECT_FALSE(w.world.objects.weenie(oid(0x1001))->waiting);
   EXPECT_TRUE(attempt_put_in_3d(w.world, oid(0x1002), w.sinks(), kNow, Quiet::No));
 }
 
 TEST_F(InventoryLock, LockIsGivenUpWhenItsObjectIsDeletedOrLeavesThePlayer) {
   ASSERT_TRUE(attempt_give(w.world, oid(0x1001), oid(0x3001), 1, w.sinks(), kNow, Quiet::No));
-  w.world.weenie_mut(oid(0x1001))->pwd.container_id = oid(0x3001);
+  w.world.objects.weenie_mut(oid(0x1001))->pwd.container_id = oid(0x3001);
   EXPECT_TRUE(watch_request_lock(w.world, kNow));
   EXPECT_FALSE(w.world.request_lock.held());
 
   ASSERT_TRUE(attempt_give(w.world, oid(0x1002), oid(0x3001), 1, w.sinks(), kNow, Quiet::No));
-  w.world.tables.weenies.remove(oid(0x1002));
+  w.world.objects.tables.weenies.remove(oid(0x1002));
   EXPECT_TRUE(watch_request_lock(w.world, kNow));
   EXPECT_FALSE(w.world.request_lock.held());
 
@@ -269,14 +269,14 @@ TEST_F(InventoryLock, SplitSizesFollowTheSelection) {
 }
 
 TEST_F(InventoryLock, RefreshResetsTheSplitOnNewSelectionOrStackChange) {
-  w.world.weenie_mut(oid(0x1002))->pwd.stack_size = 20;
+  w.world.objects.weenie_mut(oid(0x1002))->pwd.stack_size = 20;
   w.world.selected = oid(0x1002);
   refresh_stack_split(w.world);
   EXPECT_EQ(w.world.split, (SplitState{20, 20}));
   w.world.split.split_size = 7;
   refresh_stack_split(w.world);
   EXPECT_EQ(w.world.split, (SplitState{7, 20}));
-  w.world.weenie_mut(oid(0x1002))->pwd.stack_size = 12;
+  w.world.objects.weenie_mut(oid(0x1002))->pwd.stack_size = 12;
   refresh_stack_split(w.world);
   EXPECT_EQ(w.world.split, (SplitState{12, 12}));
 

@@ -68,11 +68,11 @@ TEST_F(InventoryPlacement, CapacitiesAreSignedBytes) {
   // A whole stack moving within the container needs no new place; a part does.
   EXPECT_TRUE(will_item_fit_in_container(w.world, oid(0x1002), oid(0x3001), 1, 1));
   EXPECT_FALSE(will_item_fit_in_container(w.world, oid(0x1002), oid(0x3001), 1, 2));
-  w.world.weenie_mut(oid(0x3001))->pwd.items_capacity = 0;
+  w.world.objects.weenie_mut(oid(0x3001))->pwd.items_capacity = 0;
   EXPECT_FALSE(will_item_fit_in_container(w.world, oid(0x1001), oid(0x3001), 1, 1));
   // A locked container accepts nothing; the player always counts as open.
-  w.world.weenie_mut(oid(0x3001))->pwd.items_capacity = 10;
-  w.world.weenie_mut(oid(0x3001))->pwd.bitfield = 0;
+  w.world.objects.weenie_mut(oid(0x3001))->pwd.items_capacity = 10;
+  w.world.objects.weenie_mut(oid(0x3001))->pwd.bitfield = 0;
   EXPECT_FALSE(will_item_fit_in_container(w.world, oid(0x1001), oid(0x3001), 1, 1));
   EXPECT_TRUE(will_item_fit_in_container(w.world, oid(0x1002), oid(kPlayer), 1, 1));
 }
@@ -121,7 +121,7 @@ TEST_F(InventoryPlacement, PickingUpMergesIntoACarriedStackWithRoom) {
 
   // No stack with room: the normal placement.
   release_request_lock(w.world);
-  w.world.weenie_mut(oid(0x1003))->pwd.stack_size = 90;
+  w.world.objects.weenie_mut(oid(0x1003))->pwd.stack_size = 90;
   ASSERT_TRUE(place(0x2001, kPlayer));
   EXPECT_EQ(w.sent(),
             std::vector<Request>({InventoryPutItemInContainer{oid(0x2001), oid(kPlayer), 0}}));
@@ -161,8 +161,8 @@ TEST_F(InventoryPlacement, ContainerRefusals) {
 }
 
 TEST_F(InventoryPlacement, FullTextsNameTheBackpackOrTheContainer) {
-  w.world.weenie_mut(oid(kPlayer))->pwd.items_capacity = 1;
-  w.world.weenie_mut(oid(kPlayer))->pwd.containers_capacity = 1;
+  w.world.objects.weenie_mut(oid(kPlayer))->pwd.items_capacity = 1;
+  w.world.objects.weenie_mut(oid(kPlayer))->pwd.containers_capacity = 1;
   // A full pack that takes a pack slot, so nothing spills into it.
   w.pack(0x3001, "Sack", 0).pwd.bitfield |= 0x800000;
   w.put(kPlayer, 0x3001);
@@ -217,12 +217,12 @@ TEST_F(InventoryPlacement, BackpackPlacementShowsAndWithdrawsThePendingRow) {
   ASSERT_TRUE(place_in_backpack(w.world, oid(0x2001), ForceMain::No, 1, 1, w.sinks(), kNow));
   EXPECT_EQ(w.notices.take().front(), Notice(notice::PlacementStarted{oid(0x2001)}));
   release_request_lock(w.world);
-  w.world.weenie_mut(oid(kPlayer))->pwd.items_capacity = 0;
+  w.world.objects.weenie_mut(oid(kPlayer))->pwd.items_capacity = 0;
   EXPECT_FALSE(place_in_backpack(w.world, oid(0x2001), ForceMain::No, 1, 1, w.sinks(), kNow));
   EXPECT_EQ(w.notices.take(), (std::vector<Notice>({notice::PlacementStarted{oid(0x2001)},
                                                     refusal_line("Backpack is completely full!"),
                                                     notice::PlacementAbandoned{}})));
-  EXPECT_FALSE(w.world.weenie(oid(0x2001))->waiting);
+  EXPECT_FALSE(w.world.objects.weenie(oid(0x2001))->waiting);
 }
 
 class InventoryDrops : public ::testing::Test {
@@ -273,9 +273,9 @@ TEST_F(InventoryDrops, RowMovesSendTheSlotTheListWillHave) {
 TEST_F(InventoryDrops, PartOfAStackKeepsTheTargetSlot) {
   Weenie& arrows = w.stack(0x2001, "Arrow", 300, 10, 100);
   (void)arrows;
-  ObjectInventory& inv = *w.world.tables.inventories.get_mut(oid(kPlayer));
+  ObjectInventory& inv = *w.world.objects.tables.inventories.get_mut(oid(kPlayer));
   inv.items[2] = oid(0x2001);
-  w.world.weenie_mut(oid(0x2001))->pwd.container_id = oid(kPlayer);
+  w.world.objects.weenie_mut(oid(0x2001))->pwd.container_id = oid(kPlayer);
   w.world.selected = oid(0x2001);
   ASSERT_TRUE(drop(0x2001, 5, 3, 10));
   EXPECT_EQ(w.sent(), std::vector<Request>(
@@ -334,13 +334,13 @@ TEST_F(InventoryDrops3d, WorldDrops) {
   EXPECT_TRUE(w.lines().empty());
   EXPECT_FALSE(drop(0x1001, std::nullopt, 0, 0, DropAllowed::Yes, OnGround::No));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You cannot do that in mid air"}));
-  w.world.weenie_mut(oid(0x1001))->current_state = PositionState::In3dView;
+  w.world.objects.weenie_mut(oid(0x1001))->current_state = PositionState::In3dView;
   EXPECT_FALSE(drop(0x1001, std::nullopt));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Move cancelled"}));
   w.add(0x2001, "Stone");
   EXPECT_FALSE(drop(0x2001, std::nullopt));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You must first pick up the Stone"}));
-  w.world.weenie_mut(oid(0x1001))->trade_state = 1;
+  w.world.objects.weenie_mut(oid(0x1001))->trade_state = 1;
   EXPECT_FALSE(drop(0x1001, std::nullopt));
   EXPECT_EQ(w.lines(),
             std::vector<std::string>({"You are trading the Sword, it cannot be dropped"}));

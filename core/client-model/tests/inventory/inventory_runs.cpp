@@ -27,7 +27,7 @@ class InventoryRuns : public ::testing::Test {
   }
   // The server carries out the outstanding move into the container.
   void server_moves(std::uint32_t item, std::uint32_t container) {
-    w.world.weenie_mut(oid(item))->pwd.container_id = oid(container);
+    w.world.objects.weenie_mut(oid(item))->pwd.container_id = oid(container);
     release_request_lock(w.world);
   }
   InventoryWorld w;
@@ -44,7 +44,7 @@ TEST_F(InventoryRuns, StartIsRefusedWhenItCannotRun) {
 }
 
 TEST_F(InventoryRuns, MoveRunSkipsTheWieldedItemAndSaysSo) {
-  Weenie& worn = *w.world.weenie_mut(oid(0x1002));
+  Weenie& worn = *w.world.objects.weenie_mut(oid(0x1002));
   worn.pwd.wielder_id = oid(kPlayer);
   ASSERT_TRUE(
       start_item_run(w.world, ItemRunKind::Move,
@@ -80,7 +80,7 @@ TEST_F(InventoryRuns, GiveStopsWhenTheTargetIsGone) {
 }
 
 TEST_F(InventoryRuns, FullPackEndsAMoveButASortGoesOn) {
-  w.world.weenie_mut(oid(0x3001))->pwd.items_capacity = 0;
+  w.world.objects.weenie_mut(oid(0x3001))->pwd.items_capacity = 0;
   ASSERT_TRUE(start_item_run(w.world, ItemRunKind::Move, {step::Move{oid(0x1001), oid(0x3001)}}));
   EXPECT_EQ(step_at(1.0), ItemRunEnd(item_run_end::PackFull{"Sack"}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Moving stopped because the Sack is full."}));
@@ -97,7 +97,7 @@ TEST_F(InventoryRuns, PartlyMovedStackIsMovedAgain) {
   ASSERT_TRUE(start_item_run(w.world, ItemRunKind::Move, {step::Move{oid(0x1004), oid(0x3001)}}));
   EXPECT_EQ(step_at(1.0), std::nullopt);
   w.sent();
-  w.world.weenie_mut(oid(0x1004))->pwd.stack_size = 4;
+  w.world.objects.weenie_mut(oid(0x1004))->pwd.stack_size = 4;
   release_request_lock(w.world);
   EXPECT_EQ(step_at(1.1), std::nullopt);
   EXPECT_EQ(w.sent(),
@@ -236,9 +236,9 @@ TEST_F(InventoryScrolls, CarriedCountsByNameAndClass) {
   w.put(0x3001, 0x1011);
   w.add(0x1012, "Pyreal Mote").pwd.wcid = 999;
   w.put(kPlayer, 0x1012);
-  EXPECT_EQ(carried_count(w.world, carried_query::Name{"  PYREAL \t"}), 280U);
-  EXPECT_EQ(carried_count(w.world, carried_query::Wcid{273}), 280U);
-  EXPECT_EQ(carried_count(w.world, carried_query::Name{"Scroll"}), 3U);
+  EXPECT_EQ(carried_count(w.world.objects, carried_query::Name{"  PYREAL \t"}), 280U);
+  EXPECT_EQ(carried_count(w.world.objects, carried_query::Wcid{273}), 280U);
+  EXPECT_EQ(carried_count(w.world.objects, carried_query::Name{"Scroll"}), 3U);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(InventoryUse, WieldedOnlyToolsAndTradedItems) {
   EXPECT_EQ(use(0x1001, 1.0), UseOutcome(use_outcome::Refused{UseRefusal::MustWield}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You must wield the Wand to use it"}));
   wand.trade_state = 1;
-  w.world.weenie_mut(oid(0x1001))->trade_state = 1;
+  w.world.objects.weenie_mut(oid(0x1001))->trade_state = 1;
   EXPECT_EQ(use(0x1001, 2.0), UseOutcome(use_outcome::Refused{UseRefusal::BeingTraded}));
   EXPECT_EQ(w.lines(),
             std::vector<std::string>({"You cannot use the Wand because you are trading it"}));
@@ -154,9 +154,9 @@ TEST_F(InventoryUse, ConfirmationKindsAndTheAnswer) {
   EXPECT_EQ(w.sent(), std::vector<Request>({InventoryUseEvent{oid(0x2001)}}));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Using the Altar"}));
   altar.pwd.bitfield = 0x800;
-  w.world.weenie_mut(oid(0x2001))->pwd.bitfield = 0x800;
+  w.world.objects.weenie_mut(oid(0x2001))->pwd.bitfield = 0x800;
   EXPECT_EQ(usage_confirmation(w.world, oid(0x2001)), 1);
-  w.world.weenie_mut(oid(0x2001))->pwd.bitfield = 0x10000000;
+  w.world.objects.weenie_mut(oid(0x2001))->pwd.bitfield = 0x10000000;
   EXPECT_EQ(usage_confirmation(w.world, oid(0x2001)), 2);
   w.world.player_system.options.options2 &= ~0x40000U;
   EXPECT_EQ(usage_confirmation(w.world, oid(0x2001)), std::nullopt);
@@ -176,7 +176,7 @@ TEST_F(InventoryUse, TargetCompatibilityCodes) {
   Weenie& kit = w.add_in(0x1001, "Healing Kit");
   kit.pwd.useability = 0x8 | 0x20000 | 0x80000;
   kit.pwd.target_type = 0x10;
-  w.world.weenie_mut(oid(kPlayer))->pwd.obj_type = 0x10;
+  w.world.objects.weenie_mut(oid(kPlayer))->pwd.obj_type = 0x10;
   Weenie& other = w.add(0x50000002, "Bram");
   other.pwd.obj_type = 0x10;
   other.pwd.bitfield = 0x8;
@@ -186,7 +186,7 @@ TEST_F(InventoryUse, TargetCompatibilityCodes) {
   EXPECT_EQ(w.notices.take(), std::vector<Notice>({info_line("Using the Healing Kit on Ilsa")}));
   EXPECT_EQ(target_compatibility(w.world, oid(0x50000002), oid(0x1001)),
             TargetCompatibility::TargetNotOwned);
-  w.world.weenie_mut(oid(0x1001))->pwd.useability = 0x8 | 0x80000;
+  w.world.objects.weenie_mut(oid(0x1001))->pwd.useability = 0x8 | 0x80000;
   EXPECT_EQ(target_compatibility(w.world, oid(kPlayer), oid(0x1001)),
             TargetCompatibility::TargetIsSelf);
   EXPECT_FALSE(report_target_compatibility(w.world, oid(kPlayer), oid(0x1001), w.notices));
@@ -203,14 +203,14 @@ TEST_F(InventoryUse, TargetCompatibilityCodes) {
             TargetCompatibility::ToolNotOwned);
   EXPECT_FALSE(report_target_compatibility(w.world, oid(0x2002), oid(0x2001), w.notices));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You must own the Key to use it"}));
-  w.world.weenie_mut(oid(0x2001))->pwd.useability = 0x10 | 0x100000;
+  w.world.objects.weenie_mut(oid(0x2001))->pwd.useability = 0x10 | 0x100000;
   EXPECT_TRUE(target_compatible_with_object(w.world, oid(0x2002), oid(0x2001)));
-  w.world.weenie_mut(oid(0x2002))->pwd.obj_type = 0x2;
+  w.world.objects.weenie_mut(oid(0x2002))->pwd.obj_type = 0x2;
   EXPECT_EQ(target_compatibility(w.world, oid(0x2002), oid(0x2001)),
             TargetCompatibility::WrongTargetType);
   EXPECT_FALSE(report_target_compatibility(w.world, oid(0x2002), oid(0x2001), w.notices));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Cannot use the Key with the Door"}));
-  w.world.weenie_mut(oid(0x2002))->trade_state = 1;
+  w.world.objects.weenie_mut(oid(0x2002))->trade_state = 1;
   EXPECT_EQ(target_compatibility(w.world, oid(0x2002), oid(0x2001)),
             TargetCompatibility::TargetTraded);
   EXPECT_EQ(target_compatibility(w.world, ObjectId{}, oid(0x2001)), TargetCompatibility::NoAnswer);
@@ -234,14 +234,14 @@ TEST_F(InventoryUse, TargetAcquiredConfirmsDrainsAndCraftsOrSends) {
                             client_contract::Feedback{client_contract::feedback_kind::Local{},
                                                       client_contract::FeedbackSeverity::Warning},
                             0}));
-  w.world.weenie_mut(oid(0x1002))->pwd.bitfield = 0;
+  w.world.objects.weenie_mut(oid(0x1002))->pwd.bitfield = 0;
   w.world.targeting_object = oid(0x1001);
   EXPECT_EQ(target_acquired(w.world, oid(0x1002), 1, 1, w.sinks(), ServerTime{1.0}), 0U);
   EXPECT_EQ(w.notices.take().back(),
             Notice(notice::TargetedUseNotice{pack_pair(0x1001, 0x1002), 0}));
   EXPECT_TRUE(w.sent().empty());
 
-  w.world.weenie_mut(oid(0x1001))->pwd.obj_type = 0x40000000;
+  w.world.objects.weenie_mut(oid(0x1001))->pwd.obj_type = 0x40000000;
   w.world.targeting_object = oid(0x1001);
   EXPECT_EQ(target_acquired(w.world, oid(0x1002), 1, 1, w.sinks(), ServerTime{1.0}), 1U);
   EXPECT_EQ(w.notices.take().back(),
@@ -289,7 +289,7 @@ TEST_F(InventoryGround, OpeningAnotherClosesTheFirst) {
             (std::vector<Notice>({notice::GroundContainer{ObjectId{}},
                                   notice::SelectionChanged{oid(0x4001), std::nullopt}})));
   EXPECT_TRUE(w.world.object_range_checks.entries[0].queued_for_deletion);
-  EXPECT_TRUE(w.world.tables.doomed.contains(oid(0x4001)));
+  EXPECT_TRUE(w.world.objects.tables.doomed.contains(oid(0x4001)));
   EXPECT_EQ(w.world.ground_object, oid(0x3002));
 
   EXPECT_EQ(attempt_set_ground_object(w.world, oid(0x3002), s(), ServerTime{4.0}), 3U);
@@ -322,12 +322,12 @@ TEST_F(InventoryGround, APackBeingPickedUpDoesNotOpenTheView) {
 }
 
 TEST_F(InventoryGround, CorpsesAreRememberedOnceAndStopViewingSendsNothing) {
-  w.world.weenie_mut(oid(0x3001))->pwd.bitfield |= 0x2000;
+  w.world.objects.weenie_mut(oid(0x3001))->pwd.bitfield |= 0x2000;
   ASSERT_TRUE(set_ground_object(w.world, GroundOpen::Open, oid(0x3001), SendClose::Yes, s(),
                                 ServerTime{1.0}));
   EXPECT_TRUE(handle_stop_viewing_object_contents(w.world, oid(0x3001), s(), ServerTime{2.0}));
   EXPECT_FALSE(w.world.ground_object);
-  EXPECT_EQ(w.world.inventory(oid(0x3001)), nullptr);
+  EXPECT_EQ(w.world.objects.inventory(oid(0x3001)), nullptr);
   EXPECT_TRUE(w.sent().empty());
   ASSERT_TRUE(set_ground_object(w.world, GroundOpen::Open, oid(0x3001), SendClose::Yes, s(),
                                 ServerTime{3.0}));

@@ -29,7 +29,7 @@ class InventoryWield : public ::testing::Test {
     x.pwd.wielder_id = oid(kPlayer);
     w.world.inventory_mask |= location;
     w.world.inv_slots.set_into_location(location, oid(id));
-    return *w.world.weenie_mut(oid(id));
+    return *w.world.objects.weenie_mut(oid(id));
   }
   WieldPlan plan(std::uint32_t id, SlotSide side = SlotSide::Null,
                  AllowSwap swap = AllowSwap::Yes) {
@@ -122,7 +122,7 @@ TEST_F(InventoryWield, LauncherBlockedByOtherAmmunition) {
   bow.pwd.ammo_type = 1;
   wear(0x2004, "Bolt", 0x800000).pwd.ammo_type = 2;
   EXPECT_EQ(plan(0x1002), WieldPlan(wield_plan::Blocked{{}, oid(0x2004), 0x800000}));
-  w.world.weenie_mut(oid(0x2004))->pwd.ammo_type = 1;
+  w.world.objects.weenie_mut(oid(0x2004))->pwd.ammo_type = 1;
   EXPECT_EQ(plan(0x1002), WieldPlan(wield_plan::Wield{0x400000}));
 }
 
@@ -132,7 +132,7 @@ TEST_F(InventoryWield, AmmunitionOfTheSameClassIsLeftToMerge) {
   EXPECT_EQ(plan(0x1001), WieldPlan(wield_plan::Wield{0x800000}));
   wear(0x2001, "Arrow", 0x800000).pwd.wcid = 300;
   EXPECT_EQ(plan(0x1001), WieldPlan(wield_plan::Impossible{}));
-  w.world.weenie_mut(oid(0x2001))->pwd.wcid = 301;
+  w.world.objects.weenie_mut(oid(0x2001))->pwd.wcid = 301;
   EXPECT_EQ(plan(0x1001), WieldPlan(wield_plan::Blocked{{}, oid(0x2001), 0x800000}));
 }
 
@@ -182,7 +182,7 @@ TEST_F(InventoryWield, WearLegalityByCoveragePriority) {
   EXPECT_EQ(auto_wear_is_legal(w.world, oid(0x1001)), std::nullopt);
   wear(0x2001, "Breastplate", 0x200).pwd.priority = 0x10;
   w.world.clothing_priority_mask = 0x10;
-  ObjectInventory& inv = *w.world.tables.inventories.get_mut(oid(kPlayer));
+  ObjectInventory& inv = *w.world.objects.tables.inventories.get_mut(oid(kPlayer));
   inv.placements.push_back(InventoryPlacement{oid(0x2001), 0x200, 0x10});
   EXPECT_EQ(auto_wear_is_legal(w.world, oid(0x1001)),
             (WearRefusal{"You must remove your Breastplate to wear that", false}));
@@ -216,7 +216,7 @@ TEST_F(InventoryWield, SecondNecklaceMovesTheFirstAwayThenWieldsAfterTheMove) {
 TEST_F(InventoryWield, UnblockWithAFullPackSaysItCannotUnwield) {
   item(0x1001, "Amulet", 0x8000);
   wear(0x2001, "Locket", 0x8000);
-  w.world.weenie_mut(oid(kPlayer))->pwd.items_capacity = 1;
+  w.world.objects.weenie_mut(oid(kPlayer))->pwd.items_capacity = 1;
   EXPECT_FALSE(auto_wield(w.world, oid(0x1001), SlotSide::Right, Quiet::No, AllowUnblock::Yes,
                           AllowSwap::Yes, 1, 1, w.sinks(), kNow));
   EXPECT_EQ(w.notices.take(),
@@ -232,10 +232,10 @@ TEST_F(InventoryWield, UnblockAbandonedWhenTheServerRefusesTheMove) {
   wear(0x2001, "Locket", 0x8000);
   ASSERT_TRUE(auto_wield(w.world, oid(0x1001), SlotSide::Right, Quiet::No, AllowUnblock::Yes,
                          AllowSwap::Yes, 1, 1, w.sinks(), kNow));
-  w.world.weenie_mut(oid(0x1001))->waiting = true;
+  w.world.objects.weenie_mut(oid(0x1001))->waiting = true;
   EXPECT_FALSE(unblock_on_attempt_failed(w.world, oid(0x1001)));
   EXPECT_TRUE(unblock_on_attempt_failed(w.world, oid(0x2001)));
-  EXPECT_FALSE(w.world.weenie(oid(0x1001))->waiting);
+  EXPECT_FALSE(w.world.objects.weenie(oid(0x1001))->waiting);
   EXPECT_EQ(w.world.unblock.unblock_attempt_num, 0U);
 }
 
@@ -263,7 +263,7 @@ TEST_F(InventoryWield, ArrowsMergeIntoTheWieldedStack) {
             std::vector<Request>({InventoryStackableMerge{oid(0x1001), oid(0x2001), 20}}));
   release_request_lock(w.world);
   w.notices.take();
-  w.world.weenie_mut(oid(0x2001))->pwd.stack_size = 100;
+  w.world.objects.weenie_mut(oid(0x2001))->pwd.stack_size = 100;
   EXPECT_FALSE(auto_wield(w.world, oid(0x1001), SlotSide::Right, Quiet::No, AllowUnblock::Yes,
                           AllowSwap::Yes, 1, 1, w.sinks(), kNow));
   EXPECT_EQ(w.lines(), std::vector<std::string>({"You cannot wield more Arrows"}));

@@ -17,7 +17,7 @@ class LootAllRun : public ::testing::Test {
     open_chest(kChest);
   }
   void open_chest(std::uint32_t id) {
-    if (w.world.weenie(oid(id)) == nullptr) {
+    if (w.world.objects.weenie(oid(id)) == nullptr) {
       w.pack(id, "Chest", 30);
     }
     w.world.ground_object = oid(id);
@@ -29,7 +29,7 @@ class LootAllRun : public ::testing::Test {
   }
   // The server moved the item into the main pack.
   void moved(std::uint32_t id, std::uint32_t chest = kChest) {
-    std::erase(w.world.tables.inventories.get_mut(oid(chest))->items, oid(id));
+    std::erase(w.world.objects.tables.inventories.get_mut(oid(chest))->items, oid(id));
     w.put(kPlayer, id);
     release_request_lock(w.world);
   }
@@ -57,19 +57,23 @@ class LootAllRun : public ::testing::Test {
 };
 
 TEST_F(LootAllRun, StartsOnlyOnTheOpenedGroundContainer) {
-  EXPECT_FALSE(start_loot_all(w.world, oid(0x9002)));
-  EXPECT_FALSE(start_loot_all(w.world, ObjectId{}));
-  World no_player;
-  no_player.ground_object = oid(kChest);
-  EXPECT_FALSE(start_loot_all(no_player, oid(kChest)));
-  EXPECT_TRUE(start_loot_all(w.world, oid(kChest)));
-  stop_loot_all(w.world);
+  EXPECT_FALSE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(0x9002)));
+  EXPECT_FALSE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, ObjectId{}));
+  std::optional<LootAll> run;
+  const Objects no_player{};
+  EXPECT_FALSE(start_loot_all(run, no_player, oid(kChest), oid(kChest)));
+  EXPECT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
+  stop_loot_all(w.world.loot_all);
   EXPECT_FALSE(w.world.loot_all);
   EXPECT_EQ(step(), kLootRunning);
 }
 
 TEST_F(LootAllRun, AnEmptyContainerEndsAtOnceWithoutALine) {
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   EXPECT_EQ(step(), kLootFinished);
   EXPECT_FALSE(w.world.loot_all);
   EXPECT_TRUE(w.lines().empty());
@@ -78,7 +82,8 @@ TEST_F(LootAllRun, AnEmptyContainerEndsAtOnceWithoutALine) {
 TEST_F(LootAllRun, MovesOneItemAtATimeUntilTheContainerIsEmpty) {
   item(0x1001, "Apple", 1);
   item(0x1002, "Pear", 2);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   EXPECT_EQ(step(), kLootRunning);
   EXPECT_EQ(moves(), std::vector<ObjectId>({oid(0x1001)}));
   EXPECT_EQ(step(), kLootRunning);
@@ -96,11 +101,12 @@ TEST_F(LootAllRun, ItemsPassedOverAreCountedAndQuestItemsGetALineOfTheirOwn) {
   item(0x1002, "Pear", 2);
   item(0x1003, "Plum", 3);
   item(0x1004, "Quest Gem", 4);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(step(), kLootRunning);
     if (i == 3) {
-      note_loot_refusal(w.world, kRefusalQuestDone, OwnAttempt::Yes);
+      note_loot_refusal(w.world.loot_all, kRefusalQuestDone, OwnAttempt::Yes);
     }
     release_request_lock(w.world);
   }
@@ -116,7 +122,8 @@ TEST_F(LootAllRun, ItemsPassedOverAreCountedAndQuestItemsGetALineOfTheirOwn) {
 
 TEST_F(LootAllRun, AFinishedQuestIsRememberedForTheContainerAndForItsClass) {
   item(0x1004, "Quest Gem", 4);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   ASSERT_EQ(step(), kLootRunning);
   w.world.server_says_attempt_failed(oid(0x1004), kRefusalQuestDone, w.notices);
   EXPECT_EQ(w.world.loot_all->refusal, kRefusalQuestDone);
@@ -125,14 +132,16 @@ TEST_F(LootAllRun, AFinishedQuestIsRememberedForTheContainerAndForItsClass) {
   moves();
   w.notices.take();
 
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   EXPECT_EQ(step(), kLootFinished);
   EXPECT_TRUE(moves().empty());
   EXPECT_EQ(w.lines().size(), 1U);
 
   open_chest(0x9002);
   item(0x2004, "Quest Gem", 4, 0x9002);
-  ASSERT_TRUE(start_loot_all(w.world, oid(0x9002)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(0x9002)));
   EXPECT_EQ(step(), kLootFinished);
   EXPECT_TRUE(moves().empty());
   EXPECT_EQ(w.lines(), std::vector<std::string>({"Left the Quest Gem behind because you have "
@@ -152,16 +161,17 @@ TEST_F(LootAllRun, RefusalsNotedWhileWaitingTellTheReason) {
   std::uint32_t id = 0x1001;
   for (const Case& c : cases) {
     item(id, "Relic", 0);
-    ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+    ASSERT_TRUE(
+        start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
     ASSERT_EQ(step(), kLootRunning);
-    note_loot_refusal(w.world, c.code, OwnAttempt::No);
+    note_loot_refusal(w.world.loot_all, c.code, OwnAttempt::No);
     // A later refusal without a telling code does not replace a telling one.
-    note_loot_refusal(w.world, 0x2A, OwnAttempt::Yes);
+    note_loot_refusal(w.world.loot_all, 0x2A, OwnAttempt::Yes);
     release_request_lock(w.world);
     w.notices.take();
     EXPECT_EQ(step(), kLootFinished);
     EXPECT_EQ(w.lines(), std::vector<std::string>({c.line})) << c.code;
-    std::erase(w.world.tables.inventories.get_mut(oid(kChest))->items, oid(id));
+    std::erase(w.world.objects.tables.inventories.get_mut(oid(kChest))->items, oid(id));
     ++id;
   }
 }
@@ -171,13 +181,14 @@ TEST_F(LootAllRun, ARefusalWithoutReasonIsACarryLimitOnlyWhenThePlayerHasThatKin
   w.add(0x3002, "Coin").pwd.wcid = 50;
   w.put(kPlayer, 0x3002);
   item(0x1002, "Leaf", 60);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   ASSERT_EQ(step(), kLootRunning);
-  note_loot_refusal(w.world, 0, OwnAttempt::No);
+  note_loot_refusal(w.world.loot_all, 0, OwnAttempt::No);
   release_request_lock(w.world);
   w.notices.take();
   ASSERT_EQ(step(), kLootRunning);
-  note_loot_refusal(w.world, 0, OwnAttempt::No);
+  note_loot_refusal(w.world.loot_all, 0, OwnAttempt::No);
   release_request_lock(w.world);
   EXPECT_EQ(step(), kLootFinished);
   EXPECT_EQ(w.lines(),
@@ -189,15 +200,17 @@ TEST_F(LootAllRun, ARememberedCarryLimitCountsOnlyWhileThePlayerCarriesThatKind)
   item(0x1001, "Idol", 70);
   w.world.loot_memory.by_container[oid(kChest)][oid(0x1001)] =
       LeftBehindRecord{LeftBehind::CarryLimit, 1};
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   EXPECT_EQ(step(), kLootRunning);
   EXPECT_EQ(moves(), std::vector<ObjectId>({oid(0x1001)}));
-  stop_loot_all(w.world);
+  stop_loot_all(w.world.loot_all);
   release_request_lock(w.world);
 
   w.add(0x3001, "Idol").pwd.wcid = 70;
   w.put(kPlayer, 0x3001);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   w.notices.take();
   EXPECT_EQ(step(), kLootFinished);
   EXPECT_TRUE(moves().empty());
@@ -214,7 +227,8 @@ TEST_F(LootAllRun, AnAppraisedCarryLimitLeavesWhatWouldGoOverIt) {
   EXPECT_EQ(unique_limit(w.world, oid(0x1001)), 2U);
   EXPECT_EQ(carried_of_class(w.world, 80), 2U);
   EXPECT_EQ(carried_of_class(w.world, 0), 0U);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   w.notices.take();
   EXPECT_EQ(step(), kLootFinished);
   EXPECT_EQ(w.lines(),
@@ -225,7 +239,8 @@ TEST_F(LootAllRun, AnAppraisedCarryLimitLeavesWhatWouldGoOverIt) {
 
 TEST_F(LootAllRun, ClosingTheContainerStopsTheRunWithoutALine) {
   item(0x1001, "Apple", 1);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   w.world.ground_object.reset();
   EXPECT_EQ(step(), kLootContainerClosed);
   EXPECT_FALSE(w.world.loot_all);
@@ -235,10 +250,11 @@ TEST_F(LootAllRun, ClosingTheContainerStopsTheRunWithoutALine) {
 TEST_F(LootAllRun, APartlyMovedStackCountsAsMovedAndTheRestIsTakenNext) {
   w.stack(0x1001, "Arrow", 300, 10, 100);
   w.put(kChest, 0x1001);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   ASSERT_EQ(step(), kLootRunning);
   EXPECT_EQ(moves(), std::vector<ObjectId>({oid(0x1001)}));
-  w.world.weenie_mut(oid(0x1001))->pwd.stack_size = 4;
+  w.world.objects.weenie_mut(oid(0x1001))->pwd.stack_size = 4;
   release_request_lock(w.world);
   ASSERT_EQ(step(), kLootRunning);
   EXPECT_EQ(moves(), std::vector<ObjectId>({oid(0x1001)}));
@@ -249,9 +265,10 @@ TEST_F(LootAllRun, APartlyMovedStackCountsAsMovedAndTheRestIsTakenNext) {
 TEST_F(LootAllRun, StopsWhenThePlayerWouldCarryTooMuch) {
   Qualities q;
   q.ints = std::map<std::uint32_t, std::int32_t>{{5, 2000000000}};
-  w.world.weenie_mut(oid(kPlayer))->qualities = q;
+  w.world.objects.weenie_mut(oid(kPlayer))->qualities = q;
   item(0x1001, "Anvil", 1);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   EXPECT_EQ(step(), kLootTooHeavy);
   EXPECT_TRUE(moves().empty());
   EXPECT_EQ(w.lines(),
@@ -259,9 +276,10 @@ TEST_F(LootAllRun, StopsWhenThePlayerWouldCarryTooMuch) {
 }
 
 TEST_F(LootAllRun, StopsWhenThePackHasNoRoom) {
-  w.world.weenie_mut(oid(kPlayer))->pwd.items_capacity = 0;
+  w.world.objects.weenie_mut(oid(kPlayer))->pwd.items_capacity = 0;
   item(0x1001, "Apple", 1);
-  ASSERT_TRUE(start_loot_all(w.world, oid(kChest)));
+  ASSERT_TRUE(
+      start_loot_all(w.world.loot_all, w.world.objects, w.world.ground_object, oid(kChest)));
   w.notices.take();
   EXPECT_EQ(step(), kLootPackFull);
   EXPECT_FALSE(w.world.loot_all);
@@ -276,8 +294,8 @@ TEST_F(LootAllRun, ADeletedObjectIsForgottenAsContainerAndAsItem) {
   w.world.loot_memory.by_container[oid(0x9002)][oid(0x1002)] =
       LeftBehindRecord{LeftBehind::QuestNeeded, 0};
   w.add(0x1002, "Relic");
-  w.world.delete_object(oid(kChest), w.notices, kNow);
-  w.world.delete_object(oid(0x1002), w.notices, kNow);
+  w.world.delete_object(oid(kChest), dispatch_to(w.notices), kNow);
+  w.world.delete_object(oid(0x1002), dispatch_to(w.notices), kNow);
   EXPECT_FALSE(w.world.loot_memory.by_container.contains(oid(kChest)));
   EXPECT_TRUE(w.world.loot_memory.by_container.at(oid(0x9002)).empty());
 }

@@ -33,8 +33,8 @@ struct PlacementModel {
     inventory(kPackB);
     add(kGem, kPackA);
     add(kRing, kPackA);
-    world.tables.inventories.get_mut(kPackA)->items = {kGem, kRing};
-    world.tables.inventories.get_mut(kPlayer)->containers = {kPackA, kPackB};
+    world.objects.tables.inventories.get_mut(kPackA)->items = {kGem, kRing};
+    world.objects.tables.inventories.get_mut(kPlayer)->containers = {kPackA, kPackB};
   }
 
   void add(ObjectId id, std::optional<ObjectId> container, bool pack = false) {
@@ -45,19 +45,19 @@ struct PlacementModel {
     if (pack) {
       w.pwd.items_capacity = 24;
     }
-    world.tables.weenies.insert(id, std::move(w));
+    world.objects.tables.weenies.insert(id, std::move(w));
   }
   void inventory(ObjectId id) {
     ObjectInventory inv;
     inv.container = id;
-    world.tables.inventories.insert(id, std::move(inv));
+    world.objects.tables.inventories.insert(id, std::move(inv));
   }
-  const ObjectInventory& inv(ObjectId id) const { return *world.inventory(id); }
+  const ObjectInventory& inv(ObjectId id) const { return *world.objects.inventory(id); }
 };
 
 TEST(PlacementEvents, MoveBetweenPlayerPacksKeepsAppraisalAndClampsSlot) {
   PlacementModel m;
-  m.world.tables.inventories.get_mut(kPackB)->items = {kRing};
+  m.world.objects.tables.inventories.get_mut(kPackB)->items = {kRing};
   m.world.appraisals.kept.entries[kGem] = Kept{};
   m.world.appraisals.kept.entries[kGem].place = Place::Carried;
   // Slot 9 is past the end of pack B's one-item list: the gem goes last.
@@ -65,8 +65,8 @@ TEST(PlacementEvents, MoveBetweenPlayerPacksKeepsAppraisalAndClampsSlot) {
 
   EXPECT_EQ(m.inv(kPackA).items, (std::vector<ObjectId>{kRing}));
   EXPECT_EQ(m.inv(kPackB).items, (std::vector<ObjectId>{kRing, kGem}));
-  EXPECT_EQ(m.world.weenie(kGem)->pwd.container_id, kPackB);
-  EXPECT_EQ(m.world.weenie(kGem)->current_state, PositionState::InContainer);
+  EXPECT_EQ(m.world.objects.weenie(kGem)->pwd.container_id, kPackB);
+  EXPECT_EQ(m.world.objects.weenie(kGem)->current_state, PositionState::InContainer);
   ASSERT_TRUE(m.world.appraisals.kept.entries.contains(kGem));
   EXPECT_EQ(m.notices.take(), (std::vector<Notice>{notice::ObjectMoved{
                                   kGem, kPackA, ObjectId{0}, 0, kPackB, 9, ObjectId{0}, 0}}));
@@ -78,7 +78,7 @@ TEST(PlacementEvents, MoveToTheGroundForgetsTheKeptAppraisal) {
   m.world.server_says_move_item(kGem, ObjectId{0}, 0, ObjectId{0}, 0, false, m.notices);
   EXPECT_FALSE(m.world.appraisals.kept.entries.contains(kGem));
   EXPECT_EQ(m.inv(kPackA).items, (std::vector<ObjectId>{kRing}));
-  EXPECT_EQ(m.world.weenie(kGem)->current_state, PositionState::In3dView);
+  EXPECT_EQ(m.world.objects.weenie(kGem)->current_state, PositionState::In3dView);
   // Without notify nothing is reported.
   EXPECT_TRUE(m.notices.take().empty());
 }
@@ -101,18 +101,18 @@ TEST(PlacementEvents, PickingUpFromAChestMarksTheAppraisalCarried) {
 TEST(PlacementEvents, WieldingAShirtSetsEveryClothingBitAndUnwieldingClearsThem) {
   PlacementModel m;
   m.add(kShirt, kPackA);
-  Weenie& shirt = *m.world.weenie_mut(kShirt);
+  Weenie& shirt = *m.world.objects.weenie_mut(kShirt);
   constexpr std::uint32_t kChestAndArms = 0x00000002 | 0x00000040 | 0x00000080;
   shirt.pwd.valid_locations = kChestAndArms;
   shirt.pwd.priority = 0x10;
-  m.world.tables.inventories.get_mut(kPackA)->items.push_back(kShirt);
+  m.world.objects.tables.inventories.get_mut(kPackA)->items.push_back(kShirt);
 
   m.world.server_says_move_item(kShirt, ObjectId{0}, 0, kPlayer, 0x00000002, true, m.notices);
   EXPECT_EQ(m.world.inventory_mask, kChestAndArms);
   EXPECT_EQ(m.world.clothing_priority_mask, 0x10U);
   EXPECT_EQ(m.world.inv_slots.item_at(0x00000040), kShirt);
-  EXPECT_EQ(m.world.weenie(kShirt)->pwd.wielder_id, kPlayer);
-  EXPECT_EQ(m.world.weenie(kShirt)->current_state, PositionState::Wielded);
+  EXPECT_EQ(m.world.objects.weenie(kShirt)->pwd.wielder_id, kPlayer);
+  EXPECT_EQ(m.world.objects.weenie(kShirt)->current_state, PositionState::Wielded);
   EXPECT_EQ(m.inv(kPlayer).placements,
             (std::vector<InventoryPlacement>{{kShirt, 0x00000002, 0x10}}));
   EXPECT_EQ(m.inv(kPackA).items, (std::vector<ObjectId>{kGem, kRing}));
@@ -121,20 +121,20 @@ TEST(PlacementEvents, WieldingAShirtSetsEveryClothingBitAndUnwieldingClearsThem)
   EXPECT_EQ(m.world.inventory_mask, 0U);
   EXPECT_EQ(m.world.clothing_priority_mask, 0U);
   EXPECT_EQ(m.world.inv_slots.item_at(kChestAndArms), std::nullopt);
-  EXPECT_EQ(m.world.weenie(kShirt)->pwd.wielder_id, ObjectId{0});
+  EXPECT_EQ(m.world.objects.weenie(kShirt)->pwd.wielder_id, ObjectId{0});
   EXPECT_TRUE(m.inv(kPlayer).placements.empty());
   EXPECT_EQ(m.inv(kPackB).items, (std::vector<ObjectId>{kShirt}));
 }
 
 TEST(PlacementEvents, MoveClearsWaitingAndReportsTheChange) {
   PlacementModel m;
-  Weenie& gem = *m.world.weenie_mut(kGem);
+  Weenie& gem = *m.world.objects.weenie_mut(kGem);
   gem.waiting = true;
   gem.marked_for_deletion = true;
   m.world.pending_row = PendingRow{kRing, kPackB, false, 0};
   m.world.server_says_move_item(kGem, kPackB, 0, ObjectId{0}, 0, false, m.notices);
-  EXPECT_FALSE(m.world.weenie(kGem)->waiting);
-  EXPECT_TRUE(m.world.weenie(kGem)->moved_while_marked_for_deletion);
+  EXPECT_FALSE(m.world.objects.weenie(kGem)->waiting);
+  EXPECT_TRUE(m.world.objects.weenie(kGem)->moved_while_marked_for_deletion);
   // The row was on its way into the gem's new pack.
   EXPECT_FALSE(m.world.pending_row.has_value());
   EXPECT_EQ(m.notices.take(), (std::vector<Notice>{notice::ObjectChanged{kGem, 0}}));
@@ -172,23 +172,23 @@ TEST(PlacementEvents, StackSizeAppliesWithinTheMaximumAndInSequence) {
                         {std::nullopt, 5, false}};
   for (const Case& c : cases) {
     PlacementModel m;
-    Weenie& gem = *m.world.weenie_mut(kGem);
+    Weenie& gem = *m.world.objects.weenie_mut(kGem);
     gem.pwd.max_stack_size = c.max;
     gem.pwd.stack_size = 7;
     gem.waiting = true;
     EXPECT_TRUE(m.world.server_says_set_stack_size(kGem, 3, c.size, 250, m.notices));
-    const Weenie& after = *m.world.weenie(kGem);
+    const Weenie& after = *m.world.objects.weenie(kGem);
     EXPECT_EQ(after.pwd.stack_size, c.applied ? c.size : 7) << c.size;
     EXPECT_EQ(after.waiting, !c.applied) << c.size;
     EXPECT_EQ(m.notices.take().size(), c.applied ? 1U : 0U) << c.size;
   }
   PlacementModel m;
-  m.world.weenie_mut(kGem)->pwd.max_stack_size = 100;
+  m.world.objects.weenie_mut(kGem)->pwd.max_stack_size = 100;
   EXPECT_TRUE(m.world.server_says_set_stack_size(kGem, 10, 5, 50, m.notices));
-  EXPECT_EQ(m.world.weenie(kGem)->pwd.value, 50U);
+  EXPECT_EQ(m.world.objects.weenie(kGem)->pwd.value, 50U);
   // An older sequence is refused and changes nothing.
   EXPECT_FALSE(m.world.server_says_set_stack_size(kGem, 9, 6, 60, m.notices));
-  EXPECT_EQ(m.world.weenie(kGem)->pwd.stack_size, 5);
+  EXPECT_EQ(m.world.objects.weenie(kGem)->pwd.stack_size, 5);
   EXPECT_FALSE(m.world.server_says_set_stack_size(ObjectId{0x80009999}, 1, 0, 0, m.notices));
 }
 
@@ -202,7 +202,7 @@ TEST(PlacementEvents, UpdatingThePlayerInventoryRemakesTheMasks) {
   EXPECT_EQ(m.world.inv_slots.item_at(0x00040000), kRing);
   // A container without an inventory record drops the list.
   m.world.update_object_inventory(kGem, {{kRing, 1, 0}});
-  EXPECT_EQ(m.world.inventory(kGem), nullptr);
+  EXPECT_EQ(m.world.objects.inventory(kGem), nullptr);
 }
 
 TEST(PlacementEvents, NewParentContainerOnlyForThePlayersOwnPacks) {

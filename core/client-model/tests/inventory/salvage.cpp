@@ -23,7 +23,7 @@ class Salvage : public ::testing::Test {
   void SetUp() override {
     w.player();
     w.add_in(kTool, "Ust");
-    salvage_notice(w.world, 0, oid(kTool), MixedMaterials::Off);
+    salvage_notice(w.world.salvage, w.world.objects, 0, oid(kTool), MixedMaterials::Off);
   }
   Weenie& made_of(std::uint32_t id, const char* name, std::uint32_t material,
                   std::uint32_t container = kPlayer) {
@@ -32,14 +32,14 @@ class Salvage : public ::testing::Test {
   }
   std::vector<SalvageEffect> act(const client_contract::SalvageAction& a,
                                  MixedMaterials mixed = MixedMaterials::Off) {
-    return salvage_action(w.world, a, mixed);
+    return salvage_action(w.world.salvage, w.world.objects, a, mixed);
   }
   const client_contract::SalvageListView& list() { return w.world.salvage.state; }
   CommerceWorld w;
 };
 
 TEST_F(Salvage, UsingTheToolOpensAnEmptyPanel) {
-  EXPECT_EQ(salvage_list_view(w.world),
+  EXPECT_EQ(salvage_list_view(w.world.salvage),
             (client_contract::SalvageListView{oid(kTool), {}, 0, true}));
 }
 
@@ -108,13 +108,13 @@ TEST_F(Salvage, RemovingClearingClosingAndSubmitting) {
   EXPECT_TRUE(act(action::Submit{}).empty());
 
   act(action::Add{oid(0x1101)});
-  salvage_notice(w.world, 2, oid(kTool), MixedMaterials::Off);
-  EXPECT_EQ(salvage_list_view(w.world), client_contract::SalvageListView{});
+  salvage_notice(w.world.salvage, w.world.objects, 2, oid(kTool), MixedMaterials::Off);
+  EXPECT_EQ(salvage_list_view(w.world.salvage), client_contract::SalvageListView{});
   act(action::Add{oid(0x1101)});
   EXPECT_TRUE(act(action::Submit{}).empty());
   EXPECT_EQ(list().items, std::vector<ObjectId>({oid(0x1101)}));
   act(action::Close{});
-  EXPECT_EQ(salvage_list_view(w.world), client_contract::SalvageListView{});
+  EXPECT_EQ(salvage_list_view(w.world.salvage), client_contract::SalvageListView{});
 }
 
 TEST_F(Salvage, TheOrderIsSentOnlyWithAToolAndItems) {

@@ -68,12 +68,12 @@ struct Model {
   RecordingRequests requests;
 
   CreateOutcome create(const ObjectBuilder& object, double now) {
-    return world.create_or_merge(object.payload(), notices, requests, ServerTime{now});
+    return world.create_or_merge(object.payload(), dispatch_to(notices), requests, ServerTime{now});
   }
   void remove(std::uint32_t id, double now) {
-    world.server_says_remove(ObjectId{id}, notices, ServerTime{now});
+    world.server_says_remove(ObjectId{id}, dispatch_to(notices), ServerTime{now});
   }
-  void tick(double now) { world.use_time(notices, requests, ServerTime{now}); }
+  void tick(double now) { world.use_time(dispatch_to(notices), requests, ServerTime{now}); }
   std::vector<Notice> take_notices() { return notices.take(); }
 
   // The contents list the server sends when the player opens a pack.
@@ -83,7 +83,7 @@ struct Model {
     for (std::uint32_t item : items) {
       inv.items.push_back(ObjectId{item});
     }
-    world.tables.inventories.insert(ObjectId{container}, std::move(inv));
+    world.objects.tables.inventories.insert(ObjectId{container}, std::move(inv));
   }
 };
 
@@ -101,15 +101,15 @@ TEST(ModelObjectEvents, CreateOfUnknownObjectBuildsItAndReportsCreated) {
   const CreateOutcome outcome =
       m.create(ObjectBuilder(0x80000010, 4).named("Sword").in_cell(kCell), 10);
   EXPECT_EQ(outcome, CreateOutcome{create_outcome::Instantiated{ObjectId{0x80000010}}});
-  const Weenie* w = m.world.weenie(ObjectId{0x80000010});
+  const Weenie* w = m.world.objects.weenie(ObjectId{0x80000010});
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->pwd.name, "Sword");
   EXPECT_EQ(w->instance_seq, 4);
   EXPECT_TRUE(w->valid);
   EXPECT_TRUE(w->has_phys_obj);
   EXPECT_TRUE(w->phys_has_cell);
-  ASSERT_NE(m.world.physics(ObjectId{0x80000010}), nullptr);
-  EXPECT_EQ(m.world.physics(ObjectId{0x80000010})->cell, CellId{kCell});
+  ASSERT_NE(m.world.objects.physics(ObjectId{0x80000010}), nullptr);
+  EXPECT_EQ(m.world.objects.physics(ObjectId{0x80000010})->cell, CellId{kCell});
 
   const std::vector<Notice> notices = m.take_notices();
   ASSERT_FALSE(notices.empty());
@@ -136,7 +136,7 @@ TEST(ModelObjectEvents, RepeatedCreatesAreOrderedByInstanceStamp) {
     const CreateOutcome outcome =
         m.create(ObjectBuilder(0x80000020, c.incoming).named("New").in_cell(kCell), 2);
     const std::vector<Notice> notices = m.take_notices();
-    const Weenie* w = m.world.weenie(ObjectId{0x80000020});
+    const Weenie* w = m.world.objects.weenie(ObjectId{0x80000020});
     ASSERT_NE(w, nullptr);
     const std::string expected = c.outcome;
     const std::string label = std::to_string(c.known) + " then " + std::to_string(c.incoming);
@@ -168,7 +168,7 @@ TEST(ModelObjectEvents, RepeatedCreatesAreOrderedByInstanceStamp) {
 TEST(ModelObjectEvents, CreateOfWeenieWithoutPhysicsAlwaysRebuilds) {
   Model m;
   m.create(ObjectBuilder(0x80000030, 5).in_cell(kCell), 1);
-  m.world.tables.physics.remove(ObjectId{0x80000030});
+  m.world.objects.tables.physics.remove(ObjectId{0x80000030});
   m.take_notices();
   const CreateOutcome outcome = m.create(ObjectBuilder(0x80000030, 5).in_cell(kCell), 2);
   EXPECT_EQ(outcome, CreateOutcome{create_outcome::Instantiated{ObjectId{0x80000030}}});
@@ -193,19 +193,19 @@ TEST(ModelObjectEvents, MergeThatMovesAnObjectAsksForItsDescriptionOnce) {
   ASSERT_EQ(m.requests.size(), 1U);
   EXPECT_EQ(m.requests.requests()[0],
             Request{protocol::ObjectSendForceObjdesc{ObjectId{0x80000200}}});
-  const Weenie* gem = m.world.weenie(ObjectId{0x80000200});
+  const Weenie* gem = m.world.objects.weenie(ObjectId{0x80000200});
   ASSERT_NE(gem, nullptr);
   EXPECT_TRUE(gem->awaiting_authentication);
   EXPECT_EQ(gem->pwd.container_id, ObjectId{0x80000102});
   // The contents lists follow the move.
-  EXPECT_TRUE(m.world.inventory(ObjectId{0x80000101})->items.empty());
-  EXPECT_EQ(m.world.inventory(ObjectId{0x80000102})->items,
+  EXPECT_TRUE(m.world.objects.inventory(ObjectId{0x80000101})->items.empty());
+  EXPECT_EQ(m.world.objects.inventory(ObjectId{0x80000102})->items,
             (std::vector<ObjectId>{ObjectId{0x80000200}}));
 
   // The confirming description clears the flag and asks nothing more.
   m.create(ObjectBuilder(0x80000200, 3).named("Gem").in_container(0x80000102), 3);
   EXPECT_EQ(m.requests.size(), 1U);
-  EXPECT_FALSE(m.world.weenie(ObjectId{0x80000200})->awaiting_authentication);
+  EXPECT_FALSE(m.world.objects.weenie(ObjectId{0x80000200})->awaiting_authentication);
 }
 
 TEST(ModelObjectEvents, CreateIntoAListedPackKeepsItsRowAndStackSizeFollows) {
@@ -219,21 +219,22 @@ TEST(ModelObjectEvents, CreateIntoAListedPackKeepsItsRowAndStackSizeFollows) {
   m.create(ObjectBuilder(0x80000113, 1).named("Gem").in_container(0x80000110), 1);
   // Already listed: stays in its row; not listed: goes to the front.
   EXPECT_EQ(
-      m.world.inventory(ObjectId{0x80000110})->items,
+      m.world.objects.inventory(ObjectId{0x80000110})->items,
       (std::vector<ObjectId>{ObjectId{0x80000113}, ObjectId{0x80000111}, ObjectId{0x80000112}}));
-  EXPECT_EQ(m.world.weenie(ObjectId{0x80000112})->current_state, PositionState::InContainer);
+  EXPECT_EQ(m.world.objects.weenie(ObjectId{0x80000112})->current_state,
+            PositionState::InContainer);
   m.take_notices();
 
   EXPECT_TRUE(m.world.server_says_set_stack_size(ObjectId{0x80000112}, 1, 35, 35, m.notices));
-  EXPECT_EQ(m.world.weenie(ObjectId{0x80000112})->pwd.stack_size, 35);
+  EXPECT_EQ(m.world.objects.weenie(ObjectId{0x80000112})->pwd.stack_size, 35);
   EXPECT_EQ(m.take_notices(),
             (std::vector<Notice>{notice::ObjectChanged{ObjectId{0x80000112}, 0}}));
 
   // Removing the pack schedules its contents with it.
   m.remove(0x80000110, 10);
   for (std::uint32_t id : {0x80000110U, 0x80000111U, 0x80000112U, 0x80000113U}) {
-    ASSERT_NE(m.world.tables.doomed.get(ObjectId{id}), nullptr) << id;
-    EXPECT_EQ(m.world.tables.doomed.get(ObjectId{id})->value, 35.0) << id;
+    ASSERT_NE(m.world.objects.tables.doomed.get(ObjectId{id}), nullptr) << id;
+    EXPECT_EQ(m.world.objects.tables.doomed.get(ObjectId{id})->value, 35.0) << id;
   }
   m.take_notices();
   // Whichever falls due first, everything is gone once the pack's own deletion has
@@ -241,9 +242,9 @@ TEST(ModelObjectEvents, CreateIntoAListedPackKeepsItsRowAndStackSizeFollows) {
   m.tick(35.5);
   m.tick(61);
   for (std::uint32_t id : {0x80000110U, 0x80000112U, 0x80000113U}) {
-    EXPECT_EQ(m.world.weenie(ObjectId{id}), nullptr) << id;
+    EXPECT_EQ(m.world.objects.weenie(ObjectId{id}), nullptr) << id;
   }
-  EXPECT_TRUE(m.world.tables.doomed.empty());
+  EXPECT_TRUE(m.world.objects.tables.doomed.empty());
   EXPECT_EQ(count_of<notice::ObjectDeleted>(m.take_notices()), 3U);
 }
 
@@ -254,7 +255,7 @@ TEST(ModelObjectEvents, RemoveOfUnknownObjectReportsAnEmptyMove) {
   ASSERT_EQ(notices.size(), 1U);
   EXPECT_EQ(notices[0], (Notice{notice::ObjectMoved{ObjectId{0x80000999}, ObjectId{0}, ObjectId{0},
                                                     0, ObjectId{0}, 0, ObjectId{0}, 0}}));
-  EXPECT_TRUE(m.world.tables.doomed.empty());
+  EXPECT_TRUE(m.world.objects.tables.doomed.empty());
 }
 
 TEST(ModelObjectEvents, RemovedObjectStaysUntilItsDestructionFallsDue) {
@@ -268,15 +269,15 @@ TEST(ModelObjectEvents, RemovedObjectStaysUntilItsDestructionFallsDue) {
   EXPECT_FALSE(m.world.selected.has_value());
   EXPECT_EQ(m.world.prev_selected, ObjectId{0x80000040});
   EXPECT_EQ(count_of<notice::SelectionChanged>(notices), 1U);
-  EXPECT_NE(m.world.weenie(ObjectId{0x80000040}), nullptr);
+  EXPECT_NE(m.world.objects.weenie(ObjectId{0x80000040}), nullptr);
 
   m.tick(124.9);
-  EXPECT_NE(m.world.weenie(ObjectId{0x80000040}), nullptr);
+  EXPECT_NE(m.world.objects.weenie(ObjectId{0x80000040}), nullptr);
   EXPECT_EQ(count_of<notice::ObjectDeleted>(m.take_notices()), 0U);
 
   m.tick(125.1);
-  EXPECT_EQ(m.world.weenie(ObjectId{0x80000040}), nullptr);
-  EXPECT_EQ(m.world.physics(ObjectId{0x80000040}), nullptr);
+  EXPECT_EQ(m.world.objects.weenie(ObjectId{0x80000040}), nullptr);
+  EXPECT_EQ(m.world.objects.physics(ObjectId{0x80000040}), nullptr);
   notices = m.take_notices();
   ASSERT_EQ(count_of<notice::ObjectDeleted>(notices), 1U);
 }
@@ -288,7 +289,7 @@ TEST(ModelObjectEvents, CreateCancelsAPendingDestruction) {
   m.create(ObjectBuilder(0x80000041, 2).in_cell(kCell), 12);
   m.take_notices();
   m.tick(40);
-  EXPECT_NE(m.world.weenie(ObjectId{0x80000041}), nullptr);
+  EXPECT_NE(m.world.objects.weenie(ObjectId{0x80000041}), nullptr);
   EXPECT_EQ(count_of<notice::ObjectDeleted>(m.take_notices()), 0U);
 }
 
@@ -297,12 +298,12 @@ TEST(ModelObjectEvents, RescheduledDestructionOnlyTheLaterEntryDeletes) {
   m.create(ObjectBuilder(0x80000050, 1).in_cell(kCell), 0);
   m.world.schedule_destroy(ObjectId{0x80000050}, ServerTime{10});
   m.world.schedule_destroy(ObjectId{0x80000050}, ServerTime{15});
-  EXPECT_EQ(m.world.tables.doom_queue.size(), 2U);
+  EXPECT_EQ(m.world.objects.tables.doom_queue.size(), 2U);
   m.take_notices();
   m.tick(36);
-  EXPECT_NE(m.world.weenie(ObjectId{0x80000050}), nullptr);
+  EXPECT_NE(m.world.objects.weenie(ObjectId{0x80000050}), nullptr);
   m.tick(40.5);
-  EXPECT_EQ(m.world.weenie(ObjectId{0x80000050}), nullptr);
+  EXPECT_EQ(m.world.objects.weenie(ObjectId{0x80000050}), nullptr);
   EXPECT_EQ(count_of<notice::ObjectDeleted>(m.take_notices()), 1U);
 }
 
@@ -313,43 +314,46 @@ TEST(ModelObjectEvents, DeletingAPackSchedulesWhatIsStillInside) {
   m.create(ObjectBuilder(0x80000062, 1).in_container(0x80000060), 0);
   m.fill(0x80000060, {0x80000061, 0x80000062, 0x80000063});
   // 0x80000062 has since been dropped into the world: not the pack's to destroy.
-  m.world.tables.weenies.get_mut(ObjectId{0x80000062})->pwd.container_id = ObjectId{0};
-  m.world.tables.physics.get_mut(ObjectId{0x80000062})->cell = CellId{kCell};
+  m.world.objects.tables.weenies.get_mut(ObjectId{0x80000062})->pwd.container_id = ObjectId{0};
+  m.world.objects.tables.physics.get_mut(ObjectId{0x80000062})->cell = CellId{kCell};
   m.take_notices();
 
-  m.world.delete_object(ObjectId{0x80000060}, m.notices, ServerTime{50});
-  EXPECT_EQ(m.world.weenie(ObjectId{0x80000060}), nullptr);
-  EXPECT_EQ(m.world.inventory(ObjectId{0x80000060}), nullptr);
+  m.world.delete_object(ObjectId{0x80000060}, dispatch_to(m.notices), ServerTime{50});
+  EXPECT_EQ(m.world.objects.weenie(ObjectId{0x80000060}), nullptr);
+  EXPECT_EQ(m.world.objects.inventory(ObjectId{0x80000060}), nullptr);
   EXPECT_EQ(count_of<notice::ObjectDeleted>(m.take_notices()), 1U);
   // The item inside and the id only listed (never described) are scheduled for 75 s.
-  ASSERT_NE(m.world.tables.doomed.get(ObjectId{0x80000061}), nullptr);
-  EXPECT_EQ(m.world.tables.doomed.get(ObjectId{0x80000061})->value, 75.0);
-  EXPECT_NE(m.world.tables.doomed.get(ObjectId{0x80000063}), nullptr);
-  EXPECT_EQ(m.world.tables.doomed.get(ObjectId{0x80000062}), nullptr);
+  ASSERT_NE(m.world.objects.tables.doomed.get(ObjectId{0x80000061}), nullptr);
+  EXPECT_EQ(m.world.objects.tables.doomed.get(ObjectId{0x80000061})->value, 75.0);
+  EXPECT_NE(m.world.objects.tables.doomed.get(ObjectId{0x80000063}), nullptr);
+  EXPECT_EQ(m.world.objects.tables.doomed.get(ObjectId{0x80000062}), nullptr);
 
   m.tick(75.5);
-  EXPECT_EQ(m.world.weenie(ObjectId{0x80000061}), nullptr);
-  EXPECT_NE(m.world.weenie(ObjectId{0x80000062}), nullptr);
+  EXPECT_EQ(m.world.objects.weenie(ObjectId{0x80000061}), nullptr);
+  EXPECT_NE(m.world.objects.weenie(ObjectId{0x80000062}), nullptr);
 }
 
 TEST(ModelObjectEvents, DeleteOfAnIdNeverHeardOfReportsNothing) {
   Model m;
-  m.world.delete_object(ObjectId{0x80000070}, m.notices, ServerTime{1});
+  m.world.delete_object(ObjectId{0x80000070}, dispatch_to(m.notices), ServerTime{1});
   EXPECT_TRUE(m.take_notices().empty());
 
   // A bare placeholder is something heard of: its deletion is reported.
-  m.world.tables.null_weenies.insert(ObjectId{0x80000071}, NullPlaceholder{ServerTime{0}, {}});
-  m.world.delete_object(ObjectId{0x80000071}, m.notices, ServerTime{1});
+  m.world.objects.tables.null_weenies.insert(ObjectId{0x80000071},
+                                             NullPlaceholder{ServerTime{0}, {}});
+  m.world.delete_object(ObjectId{0x80000071}, dispatch_to(m.notices), ServerTime{1});
   const std::vector<Notice> notices = m.take_notices();
   ASSERT_EQ(notices.size(), 1U);
   EXPECT_EQ(notices[0], Notice{notice::ObjectDeleted{ObjectId{0x80000071}}});
-  EXPECT_FALSE(m.world.tables.null_weenies.contains(ObjectId{0x80000071}));
+  EXPECT_FALSE(m.world.objects.tables.null_weenies.contains(ObjectId{0x80000071}));
 }
 
 TEST(ModelObjectEvents, PlaceholdersAreAskedForEveryTwentySeconds) {
   Model m;
-  m.world.tables.null_weenies.insert(ObjectId{0x80000080}, NullPlaceholder{ServerTime{0}, {}});
-  m.world.tables.null_physics.insert(ObjectId{0x80000081}, NullPlaceholder{ServerTime{5}, {}});
+  m.world.objects.tables.null_weenies.insert(ObjectId{0x80000080},
+                                             NullPlaceholder{ServerTime{0}, {}});
+  m.world.objects.tables.null_physics.insert(ObjectId{0x80000081},
+                                             NullPlaceholder{ServerTime{5}, {}});
   m.tick(20);
   EXPECT_TRUE(m.requests.empty());
   m.tick(25.5);
@@ -372,11 +376,11 @@ TEST(ModelObjectEvents, MaintenanceOffStopsTheStep) {
   m.remove(0x80000090, 0);
   m.world.maintenance_active = false;
   m.tick(100);
-  EXPECT_NE(m.world.weenie(ObjectId{0x80000090}), nullptr);
-  EXPECT_TRUE(m.world.tables.visible.empty());
+  EXPECT_NE(m.world.objects.weenie(ObjectId{0x80000090}), nullptr);
+  EXPECT_TRUE(m.world.objects.tables.visible.empty());
   m.world.maintenance_active = true;
   m.tick(101);
-  EXPECT_EQ(m.world.weenie(ObjectId{0x80000090}), nullptr);
+  EXPECT_EQ(m.world.objects.weenie(ObjectId{0x80000090}), nullptr);
 }
 
 // A dispatch sees the World after the step's change: here it looks the object up when it is
@@ -387,11 +391,12 @@ TEST(ModelObjectEvents, DispatchSeesTheFinishedStep) {
   bool seen_with_weenie = false;
   const NoticeDispatch dispatch = [&](World& w, Notice notice) {
     if (const auto* created = std::get_if<notice::ObjectCreated>(&notice)) {
-      seen_with_weenie = w.weenie(created->id) != nullptr && w.physics(created->id) != nullptr;
+      seen_with_weenie =
+          w.objects.weenie(created->id) != nullptr && w.objects.physics(created->id) != nullptr;
     }
   };
-  world.create_or_merge_with_dispatch_and_requests(
-      ObjectBuilder(0x800000A0, 1).in_cell(kCell).payload(), dispatch, requests, ServerTime{0});
+  world.create_or_merge(ObjectBuilder(0x800000A0, 1).in_cell(kCell).payload(), dispatch, requests,
+                        ServerTime{0});
   EXPECT_TRUE(seen_with_weenie);
 }
 

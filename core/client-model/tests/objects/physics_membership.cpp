@@ -38,7 +38,7 @@ struct PhysicsModel {
   void describe(const protocol::ObjectCreatePayload& p, double now = 0) {
     Weenie w;
     w.id = p.id;
-    world.tables.weenies.insert(p.id, w);
+    world.objects.tables.weenies.insert(p.id, w);
     world.apply_physics_desc(p, PhysicsDescUse::Instantiate, ServerTime{now});
   }
 
@@ -48,7 +48,7 @@ struct PhysicsModel {
   }
 
   std::optional<CellId> cell_of(std::uint32_t id) const {
-    const PhysicsPresence* p = world.physics(oid(id));
+    const PhysicsPresence* p = world.objects.physics(oid(id));
     return p ? p->cell : std::nullopt;
   }
 };
@@ -59,12 +59,12 @@ TEST(PhysicsMembership, ChildNamedBeforeItsDescriptionWaitsAsAPlaceholder) {
   parent.physicsdesc.children = std::vector<protocol::ChildLink>{{oid(2), kHand}};
   m.describe(parent, 100);
 
-  const NullPlaceholder* placeholder = m.world.tables.null_physics.get(oid(2));
+  const NullPlaceholder* placeholder = m.world.objects.tables.null_physics.get(oid(2));
   ASSERT_NE(placeholder, nullptr);
   EXPECT_EQ(placeholder->parent, (ParentLink{oid(1), kHand}));
   EXPECT_EQ(placeholder->update_time.value, 100.0);
-  ASSERT_NE(m.world.tables.doomed.get(oid(2)), nullptr);
-  EXPECT_EQ(m.world.tables.doomed.get(oid(2))->value, 125.0);
+  ASSERT_NE(m.world.objects.tables.doomed.get(oid(2)), nullptr);
+  EXPECT_EQ(m.world.objects.tables.doomed.get(oid(2))->value, 125.0);
   EXPECT_EQ(m.world.physics_parent(oid(2)), (ParentLink{oid(1), kHand}));
   EXPECT_EQ(m.world.physics_children(oid(1)), std::vector<ObjectId>{oid(2)});
 }
@@ -76,9 +76,9 @@ TEST(PhysicsMembership, ChildDescribedLaterTakesTheRecordedParent) {
   parent.physicsdesc.children = std::vector<protocol::ChildLink>{{oid(2), kHand}};
   m.describe(parent);
   m.describe(m.payload(2, kReadySetup, std::nullopt));
-  EXPECT_FALSE(m.world.tables.null_physics.contains(oid(2)));
-  ASSERT_NE(m.world.physics(oid(2)), nullptr);
-  EXPECT_EQ(m.world.physics(oid(2))->parent, (ParentLink{oid(1), kHand}));
+  EXPECT_FALSE(m.world.objects.tables.null_physics.contains(oid(2)));
+  ASSERT_NE(m.world.objects.physics(oid(2)), nullptr);
+  EXPECT_EQ(m.world.objects.physics(oid(2))->parent, (ParentLink{oid(1), kHand}));
 }
 
 TEST(PhysicsMembership, FailedSetupDropsThePresenceAndFreesTheChildren) {
@@ -89,9 +89,9 @@ TEST(PhysicsMembership, FailedSetupDropsThePresenceAndFreesTheChildren) {
   ASSERT_TRUE(m.world.physics_parent(oid(2)).has_value());
   // Described again with a setup that could not be loaded.
   m.describe(m.payload(1, kFailedSetup, kCellA), 50);
-  EXPECT_EQ(m.world.physics(oid(1)), nullptr);
+  EXPECT_EQ(m.world.objects.physics(oid(1)), nullptr);
   EXPECT_EQ(m.world.physics_parent(oid(2)), std::nullopt);
-  EXPECT_EQ(m.world.tables.null_physics.get(oid(2))->update_time.value, 50.0);
+  EXPECT_EQ(m.world.objects.tables.null_physics.get(oid(2))->update_time.value, 50.0);
 }
 
 TEST(PhysicsMembership, ParentingNeedsAHoldingLocationOfAReadySetup) {
@@ -110,9 +110,9 @@ TEST(PhysicsMembership, ParentingNeedsAHoldingLocationOfAReadySetup) {
   EXPECT_TRUE(m.world.set_physics_parent(oid(2), oid(1), 2, ServerTime{}));
   EXPECT_EQ(m.world.physics_parent(oid(2)), (ParentLink{oid(1), 2}));
   // Attached: its pending destruction is cancelled and it leaves its own cell.
-  EXPECT_FALSE(m.world.tables.doomed.contains(oid(2)));
+  EXPECT_FALSE(m.world.objects.tables.doomed.contains(oid(2)));
   EXPECT_EQ(m.cell_of(2), std::nullopt);
-  EXPECT_FALSE(m.world.weenie(oid(2))->phys_has_cell);
+  EXPECT_FALSE(m.world.objects.weenie(oid(2))->phys_has_cell);
 }
 
 TEST(PhysicsMembership, PublishedCellReachesEveryDescendantOnceEvenInACycle) {
@@ -123,11 +123,11 @@ TEST(PhysicsMembership, PublishedCellReachesEveryDescendantOnceEvenInACycle) {
   ASSERT_TRUE(m.world.set_physics_parent(oid(2), oid(1), kHand, ServerTime{}));
   ASSERT_TRUE(m.world.set_physics_parent(oid(3), oid(2), kHand, ServerTime{}));
   // Close the loop behind the tables' back, as a stale description could.
-  m.world.tables.physics.get_mut(oid(1))->parent = ParentLink{oid(3), kHand};
+  m.world.objects.tables.physics.get_mut(oid(1))->parent = ParentLink{oid(3), kHand};
   m.world.publish_physics_cell(oid(1), kCellA);
   for (std::uint32_t id : {1U, 2U, 3U}) {
     EXPECT_EQ(m.cell_of(id), kCellA) << id;
-    EXPECT_TRUE(m.world.weenie(oid(id))->phys_has_cell) << id;
+    EXPECT_TRUE(m.world.objects.weenie(oid(id))->phys_has_cell) << id;
   }
 }
 
@@ -140,19 +140,19 @@ TEST(PhysicsMembership, ReleasedCellParksItsObjectsInALostCell) {
   EXPECT_EQ(released.size(), 2U);
   EXPECT_EQ(m.cell_of(1), std::nullopt);
   EXPECT_EQ(m.cell_of(3), kLandCell);
-  const LostCell* lost = m.world.tables.lost_cells.get(kCellA);
+  const LostCell* lost = m.world.objects.tables.lost_cells.get(kCellA);
   ASSERT_NE(lost, nullptr);
   EXPECT_EQ(lost->objects.size(), 2U);
-  EXPECT_EQ(m.world.tables.doomed.get(oid(1))->value, 35.0);
+  EXPECT_EQ(m.world.objects.tables.doomed.get(oid(1))->value, 35.0);
 
   // Put back: the destruction is cancelled and the lost cell forgets it.
   m.world.prepare_physics_reentry(oid(1));
-  EXPECT_FALSE(m.world.tables.doomed.contains(oid(1)));
-  EXPECT_EQ(m.world.tables.lost_cells.get(kCellA)->objects, std::vector<ObjectId>{oid(2)});
+  EXPECT_FALSE(m.world.objects.tables.doomed.contains(oid(1)));
+  EXPECT_EQ(m.world.objects.tables.lost_cells.get(kCellA)->objects, std::vector<ObjectId>{oid(2)});
   // The runtime takes the cell's remaining objects when it loads again.
   EXPECT_EQ(m.world.init_obj_cell(kCellA), std::vector<ObjectId>{oid(2)});
   EXPECT_TRUE(m.world.init_obj_cell(kCellA).empty());
-  EXPECT_FALSE(m.world.tables.lost_cells.contains(kCellA));
+  EXPECT_FALSE(m.world.objects.tables.lost_cells.contains(kCellA));
 }
 
 TEST(PhysicsMembership, FlushLeavesLandCellsAndReleaseLandTakesOnlyThem) {
@@ -175,21 +175,21 @@ TEST(PhysicsMembership, AttachedObjectsNeverWaitInLostCells) {
   m.place(2, kCellA);
   ASSERT_TRUE(m.world.set_physics_parent(oid(2), oid(1), kHand, ServerTime{}));
   m.world.goto_lost_cell(oid(2), kCellA);
-  EXPECT_FALSE(m.world.tables.lost_cells.contains(kCellA));
+  EXPECT_FALSE(m.world.objects.tables.lost_cells.contains(kCellA));
 }
 
 TEST(PhysicsMembership, ReentryFailureParksAgainAndLeavingTheWorldCancels) {
   PhysicsModel m;
   m.place(1, kCellA);
   m.world.failed_physics_reentry(oid(1), kCellA, ServerTime{5});
-  EXPECT_EQ(m.world.tables.doomed.get(oid(1))->value, 30.0);
-  EXPECT_TRUE(m.world.tables.lost_cells.contains(kCellA));
+  EXPECT_EQ(m.world.objects.tables.doomed.get(oid(1))->value, 30.0);
+  EXPECT_TRUE(m.world.objects.tables.lost_cells.contains(kCellA));
   m.world.leave_physics_world(oid(1));
-  EXPECT_FALSE(m.world.tables.doomed.contains(oid(1)));
-  EXPECT_FALSE(m.world.tables.lost_cells.contains(kCellA));
+  EXPECT_FALSE(m.world.objects.tables.doomed.contains(oid(1)));
+  EXPECT_FALSE(m.world.objects.tables.lost_cells.contains(kCellA));
   // An id without presence is not parked.
   m.world.failed_physics_reentry(oid(9), kCellA, ServerTime{5});
-  EXPECT_FALSE(m.world.tables.doomed.contains(oid(9)));
+  EXPECT_FALSE(m.world.objects.tables.doomed.contains(oid(9)));
 }
 
 TEST(PhysicsMembership, MergeKeepsTheCellAndSetupButTakesTheState) {
@@ -198,7 +198,7 @@ TEST(PhysicsMembership, MergeKeepsTheCellAndSetupButTakesTheState) {
   auto again = m.payload(1, kReadySetup, kLandCell);
   again.physicsdesc.state = 0x408;
   m.world.apply_physics_desc(again, PhysicsDescUse::Merge, ServerTime{});
-  const PhysicsPresence* p = m.world.physics(oid(1));
+  const PhysicsPresence* p = m.world.objects.physics(oid(1));
   EXPECT_EQ(p->cell, kCellA);
   EXPECT_EQ(p->setup_id, 0x02FFFFFFU);
   EXPECT_EQ(p->state, 0x408U);
@@ -213,15 +213,15 @@ TEST(PhysicsMembership, DeclareValidCancelsContentsAndSelectsTheSplitStack) {
   ObjectInventory inv;
   inv.container = oid(1);
   inv.items = {oid(5)};
-  m.world.tables.inventories.insert(oid(1), inv);
+  m.world.objects.tables.inventories.insert(oid(1), inv);
   m.world.schedule_destroy(oid(5), ServerTime{});
-  m.world.weenie_mut(oid(1))->pwd.wcid = 273;
-  m.world.weenie_mut(oid(1))->pwd.stack_size = 25;
+  m.world.objects.weenie_mut(oid(1))->pwd.wcid = 273;
+  m.world.objects.weenie_mut(oid(1))->pwd.stack_size = 25;
   m.world.pending_split = PendingSplit{273, 25, ServerTime{0}};
 
   m.world.declare_valid(oid(1), m.notices, ServerTime{3});
-  EXPECT_FALSE(m.world.tables.doomed.contains(oid(5)));
-  EXPECT_TRUE(m.world.weenie(oid(1))->valid);
+  EXPECT_FALSE(m.world.objects.tables.doomed.contains(oid(5)));
+  EXPECT_TRUE(m.world.objects.weenie(oid(1))->valid);
   EXPECT_EQ(m.world.selected, oid(1));
   EXPECT_FALSE(m.world.pending_split.has_value());
   ASSERT_EQ(m.notices.notices().size(), 2U);

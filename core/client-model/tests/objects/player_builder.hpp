@@ -29,8 +29,8 @@ inline Weenie& add_weenie(World& world, ObjectId id, std::string name, std::uint
   w.id = id;
   w.pwd.name = std::move(name);
   w.pwd.obj_type = obj_type;
-  world.tables.weenies.insert(id, w);
-  return *world.weenie_mut(id);
+  world.objects.tables.weenies.insert(id, w);
+  return *world.objects.weenie_mut(id);
 }
 
 // Whether the player holds qualities: the world gives a player whose object it already holds
@@ -41,7 +41,7 @@ enum class PlayerQualities { Empty, Absent };
 inline Weenie& add_player(World& world, PlayerQualities qualities = PlayerQualities::Empty) {
   add_weenie(world, kMe, "Me", 0x10).pwd.bitfield = 0x8;
   world.set_player(kMe);
-  Weenie& me = *world.weenie_mut(kMe);
+  Weenie& me = *world.objects.weenie_mut(kMe);
   if (qualities == PlayerQualities::Absent) {
     me.qualities.reset();
   }

@@ -57,25 +57,25 @@ TEST(WorldPropertyUpdate, OlderSequenceIsDroppedAndEqualOneAppliedAgain) {
   PropertyWorld m;
   const StatKey value_key = key(StatKind::Int, 19);
   ASSERT_TRUE(m.update(kStranger, value_key, sv::Int{100}, 10));
-  EXPECT_EQ(m.world.weenie(oid(kStranger))->pwd.value, 100U);
+  EXPECT_EQ(m.world.objects.weenie(oid(kStranger))->pwd.value, 100U);
   m.taken();
 
   EXPECT_FALSE(m.update(kStranger, value_key, sv::Int{50}, 9));
-  EXPECT_EQ(m.world.weenie(oid(kStranger))->pwd.value, 100U);
+  EXPECT_EQ(m.world.objects.weenie(oid(kStranger))->pwd.value, 100U);
   EXPECT_TRUE(m.taken().empty());
-  EXPECT_EQ(m.world.weenie(oid(kStranger))->stamper->rejected, 1U);
+  EXPECT_EQ(m.world.objects.weenie(oid(kStranger))->stamper->rejected, 1U);
 
   EXPECT_TRUE(m.update(kStranger, value_key, sv::Int{75}, 10));
-  EXPECT_EQ(m.world.weenie(oid(kStranger))->pwd.value, 75U);
+  EXPECT_EQ(m.world.objects.weenie(oid(kStranger))->pwd.value, 75U);
   // Another key keeps a sequence of its own.
   EXPECT_TRUE(m.update(kStranger, key(StatKind::Int, 1), sv::Int{0x10}, 0));
 }
 
 TEST(WorldPropertyUpdate, ObjectWithoutQualitiesStillMirrorsAndReports) {
   PropertyWorld m;
-  ASSERT_FALSE(m.world.weenie(oid(kStranger))->qualities.has_value());
+  ASSERT_FALSE(m.world.objects.weenie(oid(kStranger))->qualities.has_value());
   ASSERT_TRUE(m.update(kStranger, key(StatKind::Int, 19), sv::Int{250}, 1));
-  EXPECT_FALSE(m.world.weenie(oid(kStranger))->qualities.has_value());
+  EXPECT_FALSE(m.world.objects.weenie(oid(kStranger))->qualities.has_value());
   EXPECT_EQ(m.taken(), (std::vector<Notice>{notice::ObjectChanged{oid(kStranger), 0},
                                             notice::PropertyUpdated{oid(kStranger), 0x10013}}));
 }
@@ -86,7 +86,7 @@ TEST(WorldPropertyUpdate, LookChangeReportsDetailTwoAndPlainPropertiesOnlyTheUpd
   ASSERT_TRUE(m.update(kStranger, key(StatKind::DataId, 8), sv::Did{DataId{0x06001234}}, 1));
   EXPECT_EQ(m.taken(), (std::vector<Notice>{notice::ObjectChanged{oid(kStranger), 2},
                                             notice::PropertyUpdated{oid(kStranger), 0x60008}}));
-  EXPECT_EQ(m.world.weenie(oid(kStranger))->pwd.icon_id, DataId{0x06001234});
+  EXPECT_EQ(m.world.objects.weenie(oid(kStranger))->pwd.icon_id, DataId{0x06001234});
   // A float has no description field.
   ASSERT_TRUE(m.update(kStranger, key(StatKind::Float, 5), sv::Float{2.5}, 1));
   EXPECT_EQ(m.taken(), (std::vector<Notice>{notice::PropertyUpdated{oid(kStranger), 0x20005}}));
@@ -94,12 +94,13 @@ TEST(WorldPropertyUpdate, LookChangeReportsDetailTwoAndPlainPropertiesOnlyTheUpd
 
 TEST(WorldPropertyUpdate, ObjectsWithQualitiesStoreTheValue) {
   PropertyWorld m;
-  m.world.weenie_mut(oid(kStranger))->qualities = Qualities{};
+  m.world.objects.weenie_mut(oid(kStranger))->qualities = Qualities{};
   ASSERT_TRUE(m.update(kStranger, key(StatKind::String, 1), sv::Str{"Lugian"}, 1));
-  EXPECT_EQ(m.world.weenie(oid(kStranger))->qualities->get(key(StatKind::String, 1)),
+  EXPECT_EQ(m.world.objects.weenie(oid(kStranger))->qualities->get(key(StatKind::String, 1)),
             StatValue{sv::Str{"Lugian"}});
   ASSERT_TRUE(m.remove(kStranger, key(StatKind::String, 1), 2));
-  EXPECT_EQ(m.world.weenie(oid(kStranger))->qualities->get(key(StatKind::String, 1)), std::nullopt);
+  EXPECT_EQ(m.world.objects.weenie(oid(kStranger))->qualities->get(key(StatKind::String, 1)),
+            std::nullopt);
   EXPECT_EQ(m.taken().back(), (Notice{notice::PropertyRemoved{oid(kStranger), 0x50001}}));
 }
 
@@ -107,17 +108,17 @@ TEST(WorldPropertyUpdate, OwnedObjectsKeepTheirPlacementForTheMoveEvents) {
   PropertyWorld m;
   // A carried sword's container comes only from the move events.
   ASSERT_TRUE(m.update(kSword, key(StatKind::InstanceId, 2), sv::Iid{oid(kStranger)}, 1));
-  EXPECT_EQ(m.world.weenie(oid(kSword))->pwd.container_id, oid(kPack));
+  EXPECT_EQ(m.world.objects.weenie(oid(kSword))->pwd.container_id, oid(kPack));
   // A stranger's container is written.
   ASSERT_TRUE(m.update(kStranger, key(StatKind::InstanceId, 2), sv::Iid{oid(kPack)}, 1));
-  EXPECT_EQ(m.world.weenie(oid(kStranger))->pwd.container_id, oid(kPack));
+  EXPECT_EQ(m.world.objects.weenie(oid(kStranger))->pwd.container_id, oid(kPack));
 
   // So is an object on the ground the inventory request is about.
   PropertyWorld locked;
   locked.world.request_lock.pending = InventoryRequest::PickUp;
   locked.world.request_lock.object = oid(kStranger);
   ASSERT_TRUE(locked.update(kStranger, key(StatKind::InstanceId, 2), sv::Iid{oid(kPlayer)}, 1));
-  EXPECT_EQ(locked.world.weenie(oid(kStranger))->pwd.container_id, std::nullopt);
+  EXPECT_EQ(locked.world.objects.weenie(oid(kStranger))->pwd.container_id, std::nullopt);
 }
 
 TEST(WorldPropertyUpdate, ObjectIdZeroReportsNoPropertyUpdated) {
@@ -221,11 +222,11 @@ TEST(WorldPlayerQualityUpdate, PlayerKillerStatusSetsExactlyOneBit) {
   for (const Case& c : cases) {
     PropertyWorld m;
     // Every PK bit set beforehand, beside one that is not a PK bit.
-    m.world.weenie_mut(oid(kPlayer))->pwd.bitfield = 0x02200028;
+    m.world.objects.weenie_mut(oid(kPlayer))->pwd.bitfield = 0x02200028;
     ASSERT_EQ(m.world.apply_player_quality_update(
                   {std::nullopt, sv::Int{c.status}, stat_key::kPlayerKillerStatus, 1}),
               Outcome::Applied);
-    EXPECT_EQ(m.world.weenie(oid(kPlayer))->pwd.bitfield, 0x8U | c.bits) << c.status;
+    EXPECT_EQ(m.world.objects.weenie(oid(kPlayer))->pwd.bitfield, 0x8U | c.bits) << c.status;
   }
 }
 
@@ -234,11 +235,11 @@ TEST(WorldPlayerQualityUpdate, MonarchOnlyFromThePrivateForm) {
   ASSERT_EQ(m.world.apply_player_quality_update(
                 {oid(kPlayer), sv::Iid{oid(0x50000077)}, stat_key::kMonarch, 1}),
             Outcome::Applied);
-  EXPECT_EQ(m.world.weenie(oid(kPlayer))->pwd.monarch, std::nullopt);
+  EXPECT_EQ(m.world.objects.weenie(oid(kPlayer))->pwd.monarch, std::nullopt);
   ASSERT_EQ(m.world.apply_player_quality_update(
                 {std::nullopt, sv::Iid{oid(0x50000077)}, stat_key::kMonarch, 2}),
             Outcome::Applied);
-  EXPECT_EQ(m.world.weenie(oid(kPlayer))->pwd.monarch, oid(0x50000077));
+  EXPECT_EQ(m.world.objects.weenie(oid(kPlayer))->pwd.monarch, oid(0x50000077));
 }
 
 TEST(WorldPlayerQualityUpdate, RoutingByFormReachesTheRightPath) {

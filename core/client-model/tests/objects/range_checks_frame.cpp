@@ -120,7 +120,7 @@ TEST(RangeChecksFrame, ItemsOfTheTradePartnerGetNoSelectionCheck) {
 
 TEST(RangeChecksFrame, BookOutOfReachIsReported) {
   FrameWorld f;
-  f.world.tables.weenies.get_mut(kBook)->pwd.use_radius = 3.0F;
+  f.world.objects.tables.weenies.get_mut(kBook)->pwd.use_radius = 3.0F;
   OpenBook open;
   open.book_id = kBook;
   f.world.book.open = open;
@@ -136,7 +136,7 @@ TEST(RangeChecksFrame, BookOutOfReachIsReported) {
 
 TEST(RangeChecksFrame, OutOfReachIsReportedOnlyForTheOpenBookAndTheCurrentSlumlord) {
   FrameWorld f;
-  f.world.tables.weenies.get_mut(kBook)->pwd.use_radius = 3.0F;
+  f.world.objects.tables.weenies.get_mut(kBook)->pwd.use_radius = 3.0F;
   ASSERT_TRUE(f.world.register_book_range_check(kBook, ServerTime{0.0}));
   f.world.register_slumlord_range_check(kBook, ServerTime{0.0});
   OpenBook open;
@@ -150,7 +150,7 @@ TEST(RangeChecksFrame, OutOfReachIsReportedOnlyForTheOpenBookAndTheCurrentSlumlo
 
 TEST(RangeChecksFrame, AGroundContainerOpenedByTheInventoryClosesOutOfReach) {
   FrameWorld f;
-  Weenie& chest = *f.world.tables.weenies.get_mut(kChest);
+  Weenie& chest = *f.world.objects.tables.weenies.get_mut(kChest);
   chest.pwd.bitfield = kBitOpenable;
   chest.pwd.use_radius = 2.0F;
   const InventorySinks sinks{f.notices, f.requests};

@@ -26,7 +26,7 @@ Weenie thing(std::uint32_t id, std::uint32_t obj_type, std::uint32_t bitfield) {
 World world_with_me() {
   World world;
   world.set_player(kMe);
-  world.tables.weenies.insert(kMe, thing(kMe.value, 0x10, 0x8));
+  world.objects.tables.weenies.insert(kMe, thing(kMe.value, 0x10, 0x8));
   return world;
 }
 
@@ -35,10 +35,10 @@ TEST(RangeChecksWorld, CarriedBookGetsNoCheck) {
   Weenie book = thing(10, 0x2000, 0);
   book.pwd.container_id = kMe;
   book.pwd.use_radius = 2.5F;
-  world.tables.weenies.insert(book.id, book);
+  world.objects.tables.weenies.insert(book.id, book);
   Weenie shelf_book = thing(11, 0x2000, 0);
   shelf_book.pwd.use_radius = 2.5F;
-  world.tables.weenies.insert(shelf_book.id, shelf_book);
+  world.objects.tables.weenies.insert(shelf_book.id, shelf_book);
   EXPECT_FALSE(world.register_book_range_check(ObjectId{10}, ServerTime{1.0}));
   EXPECT_FALSE(world.register_book_range_check(ObjectId{99}, ServerTime{1.0}));
   EXPECT_TRUE(world.register_book_range_check(ObjectId{11}, ServerTime{1.0}));
@@ -53,8 +53,8 @@ TEST(RangeChecksWorld, CyclingPicksNearestThenNextFartherWithinDistance) {
   World world = world_with_me();
   std::map<std::uint32_t, SelectionPhysics> where;
   const auto put = [&](std::uint32_t id, float x) {
-    world.tables.weenies.insert(ObjectId{id}, thing(id, 0x10, 0x10));
-    world.tables.visible.insert(ObjectId{id});
+    world.objects.tables.weenies.insert(ObjectId{id}, thing(id, 0x10, 0x10));
+    world.objects.tables.visible.insert(ObjectId{id});
     SelectionPhysics p;
     p.offset[0] = x;
     where[id] = p;
@@ -83,7 +83,7 @@ TEST(RangeChecksWorld, CyclingPicksNearestThenNextFartherWithinDistance) {
 
 TEST(RangeChecksWorld, CyclingToMonstersPassesOverFellows) {
   World world = world_with_me();
-  world.tables.weenies.insert(ObjectId{20}, thing(20, 0x10, 0x10));
+  world.objects.tables.weenies.insert(ObjectId{20}, thing(20, 0x10, 0x10));
   EXPECT_FALSE(world.selection_type_rejects(3, ObjectId{20}, std::nullopt));
   rules::Fellowship fellowship;
   fellowship.members.emplace(ObjectId{20}, rules::Fellow{});
@@ -95,8 +95,8 @@ TEST(RangeChecksWorld, SelectionCheckOnlyForObjectsNotHeld) {
   World world = world_with_me();
   Weenie held = thing(5, 0x1, 0);
   held.pwd.container_id = kMe;
-  world.tables.weenies.insert(held.id, held);
-  world.tables.weenies.insert(ObjectId{6}, thing(6, 0x10, 0x10));
+  world.objects.tables.weenies.insert(held.id, held);
+  world.objects.tables.weenies.insert(ObjectId{6}, thing(6, 0x10, 0x10));
   world.on_set_selected_item(std::nullopt, ObjectId{5}, 12.0F, ServerTime{3.0});
   EXPECT_TRUE(world.object_range_checks.entries.empty());
   EXPECT_EQ(world.viewcone_check_object_id, ObjectId{5});

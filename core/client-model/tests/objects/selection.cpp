@@ -17,9 +17,9 @@ class Selection : public ::testing::Test {
     Weenie w;
     w.id = oid(id);
     w.pwd.stack_size = stack;
-    world.tables.weenies.insert(w.id, w);
+    world.objects.tables.weenies.insert(w.id, w);
   }
-  bool selected_flag(std::uint32_t id) const { return world.weenie(oid(id))->selected; }
+  bool selected_flag(std::uint32_t id) const { return world.objects.weenie(oid(id))->selected; }
 
   World world;
   RecordingSink sink;
@@ -105,7 +105,7 @@ TEST_F(Selection, VendorGoodsOfSingleKindsSplitOne) {
     w.pwd.stack_size = 10;
     w.pwd.obj_type = c.obj_type;
     w.pwd.container_id = c.container;
-    world.tables.weenies.insert(w.id, w);
+    world.objects.tables.weenies.insert(w.id, w);
     world.set_selected_object(w.id, SelectionForce::Unforced, sink);
     EXPECT_EQ(world.split, (SplitState{c.split_size, 10})) << std::hex << c.obj_type;
   }

@@ -118,7 +118,7 @@ TEST(World, StartsWithEveryEraFeatureButFive) {
             (std::vector<std::string_view>{"creation_skill_bonus_as_experience", "spell_charge",
                                            "spell_economy", "spell_research", "swear_xp_cost"}));
   EXPECT_TRUE(world.maintenance_active);
-  EXPECT_FALSE(world.player);
+  EXPECT_FALSE(world.objects.player);
 }
 
 TEST(World, SetPlayerOnlyOnce) {
@@ -126,7 +126,7 @@ TEST(World, SetPlayerOnlyOnce) {
   EXPECT_TRUE(world.set_player(oid(0x50000001)));
   EXPECT_FALSE(world.set_player(oid(0x50000001)));
   EXPECT_FALSE(world.set_player(oid(0x50000002)));
-  EXPECT_EQ(world.player, oid(0x50000001));
+  EXPECT_EQ(world.objects.player, oid(0x50000001));
 }
 
 Weenie held_by(std::uint32_t id, std::optional<std::uint32_t> container,
@@ -145,9 +145,9 @@ Weenie held_by(std::uint32_t id, std::optional<std::uint32_t> container,
 TEST(World, IsOwnedByPlayer) {
   const std::uint32_t player = 0x50000001;
   World world;
-  EXPECT_FALSE(world.is_owned_by_player(oid(player)));  // no player yet
+  EXPECT_FALSE(world.objects.is_owned_by_player(oid(player)));  // no player yet
   world.set_player(oid(player));
-  auto add = [&](Weenie w) { world.tables.weenies.insert(w.id, std::move(w)); };
+  auto add = [&](Weenie w) { world.objects.tables.weenies.insert(w.id, std::move(w)); };
   add(held_by(0x80000010, player, std::nullopt));      // pack on the player
   add(held_by(0x80000011, 0x80000010, std::nullopt));  // item in the pack
   add(held_by(0x80000012, std::nullopt, player));      // wielded sword
@@ -168,14 +168,14 @@ TEST(World, IsOwnedByPlayer) {
       {0x90000000, true}, {0x9000001F, true},  {0x90000020, false}, {0x90000027, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(world.is_owned_by_player(oid(c.id)), c.owned) << std::hex << c.id;
+    EXPECT_EQ(world.objects.is_owned_by_player(oid(c.id)), c.owned) << std::hex << c.id;
   }
 }
 
 TEST(World, PlayerZeroOwnsNothing) {
   World world;
   world.set_player(oid(0));
-  EXPECT_FALSE(world.is_owned_by_player(oid(0)));
+  EXPECT_FALSE(world.objects.is_owned_by_player(oid(0)));
 }
 
 TEST(ObjectInventory, AllContentsIsItemsThenContainers) {

@@ -137,48 +137,50 @@ struct Client {
   }
   void tick(double at) {
     now = at;
-    world.use_time(notices, requests, time());
+    world.use_time(dispatch_to(notices), requests, time());
   }
   std::vector<Notice> taken() { return notices.take(); }
   std::vector<Request> sent() { return requests.take(); }
 
   const Weenie& at(std::uint32_t id) const {
-    const Weenie* w = world.weenie(oid(id));
+    const Weenie* w = world.objects.weenie(oid(id));
     EXPECT_NE(w, nullptr) << std::hex << id;
     return *w;
   }
   std::vector<ObjectId> items_of(std::uint32_t container) const {
-    const ObjectInventory* inv = world.inventory(oid(container));
+    const ObjectInventory* inv = world.objects.inventory(oid(container));
     return inv == nullptr ? std::vector<ObjectId>{} : inv->items;
   }
   std::vector<ObjectId> packs_of(std::uint32_t container) const {
-    const ObjectInventory* inv = world.inventory(oid(container));
+    const ObjectInventory* inv = world.objects.inventory(oid(container));
     return inv == nullptr ? std::vector<ObjectId>{} : inv->containers;
   }
 
  private:
   void serve(const protocol::ItemCreateObject& m) {
-    world.create_or_merge(m.payload, notices, requests, time());
+    world.create_or_merge(m.payload, dispatch_to(notices), requests, time());
   }
   void serve(const protocol::ItemServerSaysContainId& m) {
-    if (world.weenie(m.item) != nullptr) {
+    if (world.objects.weenie(m.item) != nullptr) {
       world.server_says_move_item(m.item, m.container, m.slot, ObjectId{0}, 0, true, notices);
     } else {
       world.server_says_contain_id(m.container, m.item, m.slot, m.container_properties != 0);
     }
   }
   void serve(const protocol::ItemWearItem& m) {
-    world.server_says_move_item(m.item, ObjectId{0}, 0, world.player.value_or(ObjectId{0}), m.slot,
-                                true, notices);
+    world.server_says_move_item(m.item, ObjectId{0}, 0, world.objects.player.value_or(ObjectId{0}),
+                                m.slot, true, notices);
   }
   void serve(const protocol::ItemUpdateStackSize& m) {
     world.server_says_set_stack_size(m.item, m.sequence, static_cast<std::uint16_t>(m.amount),
                                      m.new_value, notices);
   }
   void serve(const protocol::ItemServerSaysRemove& m) {
-    world.server_says_remove(m.object, notices, time());
+    world.server_says_remove(m.object, dispatch_to(notices), time());
   }
-  void serve(const protocol::ItemDeleteObject& m) { world.delete_object(m.id, notices, time()); }
+  void serve(const protocol::ItemDeleteObject& m) {
+    world.delete_object(m.id, dispatch_to(notices), time());
+  }
   void serve(const protocol::ItemOnViewContents& m) {
     std::vector<std::pair<ObjectId, bool>> contents;
     for (const protocol::ContentProfile& c : m.contents) {
@@ -220,8 +222,8 @@ TEST(WorldStream, CreatesAndContentsBuildThePlayersPossessions) {
   EXPECT_TRUE(c.items_of(kPlayer).empty());
   EXPECT_EQ(c.items_of(kPack), (std::vector<ObjectId>{oid(kCoins)}));
   EXPECT_EQ(c.at(kCoins).current_state, PositionState::InContainer);
-  EXPECT_TRUE(c.world.is_owned_by_player(oid(kCoins)));
-  EXPECT_EQ(c.world.top_owner(oid(kCoins)), oid(kPlayer));
+  EXPECT_TRUE(c.world.objects.is_owned_by_player(oid(kCoins)));
+  EXPECT_EQ(c.world.objects.top_owner(oid(kCoins)), oid(kPlayer));
 
   const std::vector<Notice> notices = c.taken();
   std::vector<Notice> created;
@@ -249,7 +251,7 @@ TEST(WorldStream, RepeatedCreatesMergeWithoutDuplicatesAndStaleOnesAreRefused) {
   c.feed(Server::create(Server::coins_in(kPack, 12)));
   EXPECT_EQ(c.items_of(kPack), (std::vector<ObjectId>{oid(kCoins)}));
   EXPECT_EQ(c.at(kCoins).pwd.stack_size, 12);
-  EXPECT_EQ(c.world.tables.weenies.size(), 3U);
+  EXPECT_EQ(c.world.objects.tables.weenies.size(), 3U);
 
   // An older instance of the same object is refused: nothing changes.
   protocol::ObjectCreatePayload old = Server::coins_in(kPack, 99);
@@ -315,11 +317,11 @@ TEST(WorldStream, StackSizesAndPropertiesPassTheSequenceGate) {
 TEST(WorldStream, EventsForUnknownObjectsChangeNothing) {
   Client c;
   log_in(c);
-  const std::size_t known = c.world.tables.weenies.size();
+  const std::size_t known = c.world.objects.tables.weenies.size();
   c.feed({Server::stack_size(kUnknown, 1, 5, 5), Server::int_update(kUnknown, 1, 19, 5),
           Server::remove(kUnknown), Server::destroy(0x8000BEEF)});
-  EXPECT_EQ(c.world.tables.weenies.size(), known);
-  EXPECT_EQ(c.world.weenie(oid(kUnknown)), nullptr);
+  EXPECT_EQ(c.world.objects.tables.weenies.size(), known);
+  EXPECT_EQ(c.world.objects.weenie(oid(kUnknown)), nullptr);
   // The remove of an unknown id still tells the interface the id is gone from where it
   // might show; nothing else is reported, and nothing is asked of the server.
   EXPECT_EQ(c.taken(),
@@ -347,17 +349,17 @@ TEST(WorldStream, ContainedObjectsOfADeletedContainerAreDestroyedLater) {
   c.taken();
 
   c.feed(Server::destroy(kChest));
-  EXPECT_EQ(c.world.weenie(oid(kChest)), nullptr);
-  EXPECT_EQ(c.world.inventory(oid(kChest)), nullptr);
+  EXPECT_EQ(c.world.objects.weenie(oid(kChest)), nullptr);
+  EXPECT_EQ(c.world.objects.inventory(oid(kChest)), nullptr);
   const std::vector<Notice> notices = c.taken();
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back(), Notice{notice::ObjectDeleted{oid(kChest)}});
   // The gem lies nowhere now and waits 25 s for a fresh description.
-  ASSERT_NE(c.world.weenie(oid(kGem)), nullptr);
+  ASSERT_NE(c.world.objects.weenie(oid(kGem)), nullptr);
   c.tick(c.now + 24.0);
-  EXPECT_NE(c.world.weenie(oid(kGem)), nullptr);
+  EXPECT_NE(c.world.objects.weenie(oid(kGem)), nullptr);
   c.tick(c.now + 2.0);
-  EXPECT_EQ(c.world.weenie(oid(kGem)), nullptr);
+  EXPECT_EQ(c.world.objects.weenie(oid(kGem)), nullptr);
   EXPECT_EQ(c.taken().back(), Notice{notice::ObjectDeleted{oid(kGem)}});
 }
 
@@ -371,8 +373,8 @@ TEST(WorldStream, RemovedObjectsAreDestroyedUnlessDescribedAgain) {
   c.feed(Server::create_in_cell(kGem, "Gem"));
   c.taken();
   c.tick(c.now + 20.0);
-  EXPECT_EQ(c.world.weenie(oid(kSword)), nullptr);
-  EXPECT_NE(c.world.weenie(oid(kGem)), nullptr);
+  EXPECT_EQ(c.world.objects.weenie(oid(kSword)), nullptr);
+  EXPECT_NE(c.world.objects.weenie(oid(kGem)), nullptr);
   EXPECT_EQ(c.taken(),
             (std::vector<Notice>{notice::ObjectMoved{oid(kSword), ObjectId{0}, ObjectId{0}, 0,
                                                      ObjectId{0}, 0, ObjectId{0}, 0},

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostrel/client-model/objects/world.hpp>
-#include <ostrel/client-model/social/book_state.hpp>
+#include <ostrel/client-model/social/book.hpp>
 
 #include "housing/housing_builder.hpp"
 

@@ -31,7 +31,7 @@ struct Fixture {
     w.id = id;
     w.pwd.bitfield = bitfield;
     w.pwd.monarch = monarch;
-    world.tables.weenies.insert(id, w);
+    world.objects.tables.weenies.insert(id, w);
   }
   std::vector<std::string> scroll_bodies() const {
     std::vector<std::string> out;
@@ -169,7 +169,7 @@ TEST(SocialWorldAllegiance, MembershipComparesTheDescribedMonarchs) {
   Weenie w;
   w.id = ObjectId{40};
   w.pwd.monarch = ObjectId{1};
-  nobody.tables.weenies.insert(w.id, w);
+  nobody.objects.tables.weenies.insert(w.id, w);
   EXPECT_FALSE(nobody.is_allegiance_member(ObjectId{40}));
 }
 

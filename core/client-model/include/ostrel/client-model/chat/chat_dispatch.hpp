@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -133,6 +134,10 @@ struct ChatLineResult {
 
   friend bool operator==(const ChatLineResult&, const ChatLineResult&) = default;
 };
+
+// The selected object when it is another player with a name: (true, id); otherwise false
+// with the selected id, 0 when nothing is selected.
+std::pair<bool, ObjectId> selected_chat_player(const World& world);
 
 // Classifies and carries out one typed line.
 ChatLineResult run_chat_line(World& world, CommandInterp& interp, std::string_view line,

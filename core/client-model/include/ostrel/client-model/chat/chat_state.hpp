@@ -192,12 +192,6 @@ std::optional<std::string> do_emote(std::string_view text);
 
 namespace ostrel::client_model {
 
-class World;
-
-// The selected object when it is another player with a name: (true, id); otherwise false
-// with the selected id, 0 when nothing is selected.
-std::pair<bool, ObjectId> selected_chat_player(const World& world);
-
 // Heritage groups 12 and 13 are Zurado characters.
 constexpr bool is_zurado_heritage(std::uint32_t heritage_group) {
   return heritage_group == 12 || heritage_group == 13;

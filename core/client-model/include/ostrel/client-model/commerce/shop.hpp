@@ -3,7 +3,8 @@
 // The open vendor shop: the vendor's pricing profile, the stock it offers, the player's buy
 // and sell baskets with saved copies of their descriptions, and the one transaction that
 // waits for the vendor's refreshed stock to show that the goods have moved. Plain data and
-// the basket reads that need nothing else; the operations live in vendor.hpp.
+// the basket reads that need nothing else; the operations live in vendor_shop.hpp
+// and vendor_baskets.hpp.
 
 #include <cstdint>
 #include <map>

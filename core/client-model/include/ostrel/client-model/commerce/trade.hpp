@@ -18,16 +18,18 @@ namespace ostrel::client_model {
 inline constexpr std::uint32_t kTradeKeptLocations = 0x3F00000;
 inline constexpr double kTradeRange = 5.0;
 
-// Player actions.
-bool trade_add_item(World& world, ObjectId id, std::int32_t slot, NoticeSink& notices,
-                    RequestSink& requests);
+// Player actions. An operation that reads or changes only the trade and the objects takes
+// those two slices; one that also moves items, watches the partner's range or schedules
+// destructions takes the world.
+bool trade_add_item(TradeSystem& trade, Objects& objects, ObjectId id, std::int32_t slot,
+                    NoticeSink& notices, RequestSink& requests);
 bool split_item_for_trade(World& world, ObjectId id, std::uint32_t amount, std::int32_t slot,
                           NoticeSink& notices, RequestSink& requests, ServerTime now);
 // True when the counts the window shows differ from the model (an empty acceptance is sent).
-bool accept_trade(World& world, std::size_t self_shown, std::size_t partner_shown,
+bool accept_trade(TradeSystem& trade, std::size_t self_shown, std::size_t partner_shown,
                   RequestSink& requests);
-void decline_trade(World& world, RequestSink& requests);
-void reset_trade_request(World& world, RequestSink& requests);
+void decline_trade(TradeSystem& trade, RequestSink& requests);
+void reset_trade_request(RequestSink& requests);
 void close_trade_window(World& world, NoticeSink& notices, RequestSink& requests, ServerTime now);
 void close_trade_negotiations(World& world, NoticeSink& notices, RequestSink& requests,
                               ServerTime now);
@@ -38,25 +40,28 @@ std::uint8_t trade_an_item_for_dummies(const World& world, ObjectId id, std::uin
 // Server events.
 bool handle_register_trade(World& world, const protocol::TradeRegisterTrade& message,
                            NoticeSink& notices, ServerTime now);
-void handle_open_trade(World& world, ObjectId source, NoticeSink& notices);
+void handle_open_trade(ObjectId source, NoticeSink& notices);
 void handle_close_trade(World& world, std::uint32_t reason, NoticeSink& notices, ServerTime now);
 void handle_reset_trade(World& world, ObjectId source, NoticeSink& notices, ServerTime now);
-void handle_accept_trade(World& world, ObjectId source, NoticeSink& notices);
-void handle_decline_trade(World& world, ObjectId source, NoticeSink& notices);
+void handle_accept_trade(TradeSystem& trade, const Objects& objects, ObjectId source,
+                         NoticeSink& notices);
+void handle_decline_trade(TradeSystem& trade, const Objects& objects, ObjectId source,
+                          NoticeSink& notices);
 void handle_add_to_trade(World& world, const protocol::TradeAddToTradeRecv& message,
                          NoticeSink& notices);
 void handle_remove_from_trade(World& world, const protocol::TradeRemoveFromTrade& message,
                               NoticeSink& notices, ServerTime now);
-void handle_trade_failure(World& world, const protocol::TradeTradeFailure& message,
-                          NoticeSink& notices);
+void handle_trade_failure(TradeSystem& trade, Objects& objects,
+                          const protocol::TradeTradeFailure& message, NoticeSink& notices);
 void handle_clear_trade_acceptance(World& world, NoticeSink& notices, ServerTime now);
 
 // Object events.
 bool trade_item_moved_to_partner(World& world, ObjectId id, ObjectId owner);
-bool trade_split_item_attributes_changed(World& world, ObjectId id, bool changed);
+bool trade_split_item_attributes_changed(TradeSystem& trade, const Objects& objects, ObjectId id,
+                                         bool changed);
 
 // Supporting operations.
-std::size_t clear_all_trade_states(World& world);
+std::size_t clear_all_trade_states(Objects& objects);
 void queue_partner_contents(World& world, ObjectId id, ServerTime now);
 void queue_displayed_partner_contents(World& world, ServerTime now);
 

@@ -60,9 +60,9 @@ struct Wcid {
 using CarriedQuery = std::variant<carried_query::Name, carried_query::Wcid>;
 
 // Main pack items, then the items of each carried pack.
-std::vector<ObjectId> carried_items(const World& world);
+std::vector<ObjectId> carried_items(const Objects& objects);
 
 // The stack sizes of matching objects in the main pack and every pack.
-std::uint32_t carried_count(const World& world, const CarriedQuery& query);
+std::uint32_t carried_count(const Objects& objects, const CarriedQuery& query);
 
 }  // namespace ostrel::client_model

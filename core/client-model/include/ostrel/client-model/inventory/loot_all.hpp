@@ -22,16 +22,20 @@ inline constexpr std::uint32_t kRefusalQuestDone = 1087;
 inline constexpr std::uint32_t kRefusalQuestNeeded = 1093;
 inline constexpr std::uint32_t kRefusalCarryLimit = 1412;
 
-bool start_loot_all(World& world, ObjectId container);
-void stop_loot_all(World& world);
+// The run and what it leaves behind are the loot-all slice of the world; the step, which
+// moves items, reads the whole world.
+bool start_loot_all(std::optional<LootAll>& run, const Objects& objects,
+                    std::optional<ObjectId> ground_object, ObjectId container);
+void stop_loot_all(std::optional<LootAll>& run);
 // kLootRunning while the run goes on, else how it ended.
 std::uint8_t loot_all_step(World& world, RequestSink& requests, NoticeSink& notices,
                            ServerTime now);
 enum class OwnAttempt : std::uint8_t { No, Yes };
-void note_loot_refusal(World& world, std::uint32_t code, OwnAttempt own);
-std::uint8_t end_loot_all(World& world, NoticeSink& notices, std::uint8_t result);
-void leave_behind(World& world, NoticeSink& notices, ObjectId container, ObjectId item,
-                  LeftBehind kind, std::uint32_t limit);
+void note_loot_refusal(std::optional<LootAll>& run, std::uint32_t code, OwnAttempt own);
+std::uint8_t end_loot_all(std::optional<LootAll>& run, NoticeSink& notices, std::uint8_t result);
+void leave_behind(std::optional<LootAll>& run, LootMemory& memory, const Objects& objects,
+                  NoticeSink& notices, ObjectId container, ObjectId item, LeftBehind kind,
+                  std::uint32_t limit);
 std::optional<std::uint32_t> unique_limit(const World& world, ObjectId item);
 std::uint32_t carried_of_class(const World& world, std::uint32_t class_id);
 

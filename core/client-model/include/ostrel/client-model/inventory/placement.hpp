@@ -40,7 +40,7 @@ std::optional<ObjectId> spill_target(const World& world, ObjectId item, ObjectId
                                      std::uint32_t max);
 
 // The container's items, then the items of each of its packs (one level deep).
-std::vector<ObjectId> exhaustive_contained_items(const World& world, ObjectId container);
+std::vector<ObjectId> exhaustive_contained_items(const Objects& objects, ObjectId container);
 
 enum class AutoMerge : std::uint8_t { Off, On };
 

@@ -17,8 +17,9 @@
 #include <ostrel/client-contract/ui_request_types.hpp>
 #include <ostrel/client-model/chat/chat_scroll.hpp>
 #include <ostrel/client-model/chat/chat_state.hpp>
+#include <ostrel/client-model/inventory/salvage_state.hpp>
+#include <ostrel/client-model/objects/objects.hpp>
 #include <ostrel/client-model/objects/request.hpp>
-#include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/protocol/item_messages.hpp>
 
 namespace ostrel::client_model {
@@ -47,13 +48,13 @@ using SalvageEffect = std::variant<salvage_effect::Line, salvage_effect::Order>;
 
 enum class MixedMaterials : std::uint8_t { Off, On };
 
-std::vector<SalvageEffect> salvage_action(World& world,
+std::vector<SalvageEffect> salvage_action(SalvageList& salvage, const Objects& objects,
                                           const client_contract::SalvageAction& action,
                                           MixedMaterials mixed);
 // Notices of the use flow: 0 the tool was used (the panel opens), 1 add, 2 remove.
-std::vector<SalvageEffect> salvage_notice(World& world, std::uint8_t kind, ObjectId id,
-                                          MixedMaterials mixed);
-client_contract::SalvageListView salvage_list_view(const World& world);
+std::vector<SalvageEffect> salvage_notice(SalvageList& salvage, const Objects& objects,
+                                          std::uint8_t kind, ObjectId id, MixedMaterials mixed);
+client_contract::SalvageListView salvage_list_view(const SalvageList& salvage);
 bool create_tinkering_tool(RequestSink& requests, ObjectId tool,
                            const std::vector<ObjectId>& items);
 

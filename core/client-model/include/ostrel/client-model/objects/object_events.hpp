@@ -15,8 +15,8 @@ class World;
 
 using NoticeDispatch = std::function<void(World&, Notice)>;
 
-// A dispatch that hands every notice to a sink and ignores the World: the plain forms of the
-// dispatching operations.
+// A dispatch that hands every notice to a sink and ignores the World, for a caller that only
+// collects the notices.
 inline NoticeDispatch dispatch_to(NoticeSink& sink) {
   return [&sink](World&, Notice notice) { sink.emit(std::move(notice)); };
 }

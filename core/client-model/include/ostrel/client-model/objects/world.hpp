@@ -17,7 +17,7 @@
 #include <vector>
 
 #include <ostrel/client-model/character/appraisal.hpp>
-#include <ostrel/client-model/character/combat.hpp>
+#include <ostrel/client-model/character/combat_state.hpp>
 #include <ostrel/client-model/character/player_system.hpp>
 #include <ostrel/client-model/character/spell_casting.hpp>
 #include <ostrel/client-model/chat/chat_scroll.hpp>
@@ -33,11 +33,12 @@
 #include <ostrel/client-model/objects/notice.hpp>
 #include <ostrel/client-model/objects/object_events.hpp>
 #include <ostrel/client-model/objects/object_tables.hpp>
+#include <ostrel/client-model/objects/objects.hpp>
 #include <ostrel/client-model/objects/qualities.hpp>
-#include <ostrel/client-model/objects/range_checks.hpp>
+#include <ostrel/client-model/objects/range_check_list.hpp>
 #include <ostrel/client-model/objects/request.hpp>
 #include <ostrel/client-model/social/allegiance_tree.hpp>
-#include <ostrel/client-model/social/book_state.hpp>
+#include <ostrel/client-model/social/book.hpp>
 #include <ostrel/client-model/social/chess_game.hpp>
 #include <ostrel/client-model/social/contract_tracker.hpp>
 #include <ostrel/client-model/social/fellowship.hpp>
@@ -49,16 +50,6 @@
 #include <ostrel/rules/slots.hpp>
 
 namespace ostrel::client_model {
-
-// What is known of one physics setup.
-struct PhysicsSetupFailed {
-  bool operator==(const PhysicsSetupFailed&) const = default;
-};
-struct PhysicsSetupReady {
-  std::set<std::uint32_t> holding_locations;
-  bool operator==(const PhysicsSetupReady&) const = default;
-};
-using PhysicsSetupFacts = std::variant<PhysicsSetupFailed, PhysicsSetupReady>;
 
 // Whether a physics description builds an object afresh or merges into the one known.
 enum class PhysicsDescUse : std::uint8_t { Instantiate, Merge };
@@ -117,23 +108,14 @@ class World {
  public:
   World();
 
-  const Weenie* weenie(ObjectId id) const { return tables.weenies.get(id); }
-  Weenie* weenie_mut(ObjectId id) { return tables.weenies.get_mut(id); }
-  const PhysicsPresence* physics(ObjectId id) const { return tables.physics.get(id); }
-  const ObjectInventory* inventory(ObjectId id) const { return tables.inventories.get(id); }
-
   // Sets the player once; a second call, even with the same id, changes nothing and gives
   // false.
   bool set_player(ObjectId id);
 
-  // The id is the player or sits, through at most 32 containers or wielders, on the player.
-  bool is_owned_by_player(ObjectId id) const;
-
   primitives::EraFeatures era_features = default_world_era_features();
-  ObjectTables tables;
-  std::map<std::uint32_t, PhysicsSetupFacts> physics_setups;
+  // The described objects and the player among them.
+  Objects objects;
   std::map<std::uint32_t, std::string> material_names;
-  std::optional<ObjectId> player;
   std::optional<ObjectId> selected;
   std::optional<ObjectId> prev_selected;
   std::optional<ObjectId> prev_selected_valid;
@@ -212,7 +194,7 @@ class World {
   void rebuild_visible(ServerTime now);
 
   // Character activity: appraisals, kept appraisals, casting and spell components
-  // (appraisal.cpp, spell_formula.cpp, spell_casting_world.cpp, spell_components_world.cpp).
+  // (appraisal.cpp, spell_casting.cpp, spell_casting_world.cpp, spell_components_world.cpp).
   AppraisalCache appraisals;
   MagicState magic;
 
@@ -388,36 +370,26 @@ class World {
   void leave_physics_world(ObjectId id);
   void declare_valid(ObjectId id, NoticeSink& notices, ServerTime now);
 
-  // Object lifecycle events (object_events.cpp). The dispatching forms hand each step's
-  // notices to the dispatch once the step's change is complete; the plain forms forward them
-  // to a sink.
-  CreateOutcome create_or_merge_with_dispatch_and_requests(
-      const protocol::ObjectCreatePayload& payload, const NoticeDispatch& dispatch,
-      RequestSink& requests, ServerTime now);
-  CreateOutcome create_or_merge(const protocol::ObjectCreatePayload& payload, NoticeSink& notices,
-                                RequestSink& requests, ServerTime now);
-  CreateOutcome recreate_with_dispatch(const protocol::ObjectCreatePayload& payload,
-                                       const NoticeDispatch& dispatch, ServerTime now);
-  void instantiate_with_dispatch(const protocol::ObjectCreatePayload& payload, std::uint16_t stamp,
-                                 const NoticeDispatch& dispatch, ServerTime now);
+  // Object lifecycle events (object_events.cpp). Each hands its step's notices to the
+  // dispatch once the step's change is complete; a caller with a plain notice sink passes
+  // dispatch_to(sink).
+  CreateOutcome create_or_merge(const protocol::ObjectCreatePayload& payload,
+                                const NoticeDispatch& dispatch, RequestSink& requests,
+                                ServerTime now);
+  CreateOutcome recreate(const protocol::ObjectCreatePayload& payload,
+                         const NoticeDispatch& dispatch, ServerTime now);
+  void instantiate(const protocol::ObjectCreatePayload& payload, std::uint16_t stamp,
+                   const NoticeDispatch& dispatch, ServerTime now);
   // A merge that moves the object without a move event asks for its description again.
   std::optional<Request> set_weenie_desc(ObjectId id, protocol::PublicWeenieDesc desc,
                                          DescMerge merging, NoticeSink& notices, ServerTime now);
-  void delete_object_with_dispatch(ObjectId id, const NoticeDispatch& dispatch, ServerTime now);
-  void delete_object(ObjectId id, NoticeSink& notices, ServerTime now);
-  void server_says_remove_with_dispatch(ObjectId id, const NoticeDispatch& dispatch,
-                                        ServerTime now);
-  void server_says_remove(ObjectId id, NoticeSink& notices, ServerTime now);
-  void remove_from_ui_with_dispatch(ObjectId id, const NoticeDispatch& dispatch);
+  void delete_object(ObjectId id, const NoticeDispatch& dispatch, ServerTime now);
+  void server_says_remove(ObjectId id, const NoticeDispatch& dispatch, ServerTime now);
+  void remove_from_ui(ObjectId id, const NoticeDispatch& dispatch);
   // Once per frame: visible set, due destructions, and placeholders asked for again.
-  void use_time_with_dispatch(const NoticeDispatch& dispatch, RequestSink& requests,
-                              ServerTime now);
-  void use_time(NoticeSink& notices, RequestSink& requests, ServerTime now);
+  void use_time(const NoticeDispatch& dispatch, RequestSink& requests, ServerTime now);
 
   // Placement and contents events (placement_events.cpp).
-  // The object reached by walking up containers, else wielders, at most 32 steps; the walk
-  // stops at an unknown object.
-  ObjectId top_owner(ObjectId id) const;
   void server_says_move_item(ObjectId id, ObjectId container, std::uint32_t slot, ObjectId wielder,
                              std::uint32_t location, bool notify, NoticeSink& notices);
   bool server_says_contain_id(ObjectId container, ObjectId item, std::uint32_t slot,
@@ -429,7 +401,7 @@ class World {
   bool on_new_parent_container(ObjectId id);
   void remake_character_inventory();
 
-  // Books, contracts and houses (book.cpp, contracts.cpp, house.cpp, house_payment.cpp).
+  // Books, contracts, houses (book.cpp, contract_tracker.cpp, house_state.cpp, house_payment.cpp).
   // The house-event counters and player_initialized above belong to the house records.
   BookState book;
   ContractTrackerTable contracts;
@@ -487,9 +459,6 @@ class World {
       const std::function<std::optional<std::pair<std::int32_t, std::int32_t>>(std::uint32_t)>&
           to_landscape);
   void show_guest_list(const protocol::Har& har);
-
-  // How far up a chain of containers and wielders ownership is followed.
-  static constexpr int kOwnershipDepth = 32;
 
   // World core: the game-data tables the qualities are read with, the player description,
   // property updates and era features, contents lists, the player's vitals, portal storms

@@ -182,10 +182,10 @@ bool World::recv_update_rent_payment(const std::vector<protocol::HousePayment>& 
 
 bool World::recv_update_restrictions(std::uint8_t stamp, ObjectId id,
                                      protocol::RestrictionDb restrictions) {
-  if (id.value == 0 || (player && *player == id)) {
+  if (id.value == 0 || (objects.player && *objects.player == id)) {
     return false;
   }
-  Weenie* w = weenie_mut(id);
+  Weenie* w = objects.weenie_mut(id);
   if (w == nullptr) {
     return false;
   }

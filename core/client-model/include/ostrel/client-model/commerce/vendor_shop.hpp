@@ -1,10 +1,12 @@
 #pragma once
 
-// Vendors: opening, refreshing and closing the shop, the two price formulas, which items a
-// vendor will take, and the baskets: filling them, buying and selling them, splitting a
-// stack to sell part of it, and reconciling a sent transaction once the vendor's refreshed
-// stock and the player's possessions show that the goods have moved. Every refusal is a
-// warning line in the chat scroll.
+// Vendors: opening, refreshing and closing the shop, the two price formulas, the basket sums
+// and which items a vendor will take; the baskets themselves are in vendor_baskets.hpp.
+// Every refusal is a warning line in the chat scroll.
+//
+// An operation that reads or changes only the shop and the objects takes those two slices; the
+// prices read the era's features, and the operations that send, select, move items or hold the
+// inventory lock take the world.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,17 +52,18 @@ std::uint32_t sell_value(const World& world);
 std::uint32_t transaction_value(const World& world);
 
 // The object's live description, else the one saved with the basket.
-const protocol::PublicWeenieDesc* vendor_basket_description(const World& world, ObjectId id);
-void prune_vendor_basket_descriptions(World& world);
+const protocol::PublicWeenieDesc* vendor_basket_description(const Shop& shop,
+                                                            const Objects& objects, ObjectId id);
+void prune_vendor_basket_descriptions(Shop& shop);
 
 // The vendor's alternate currency the player carries; nothing when it takes money.
-std::optional<std::int32_t> trade_currency_held(const World& world);
-std::optional<ObjectId> trade_currency_item(const World& world);
+std::optional<std::int32_t> trade_currency_held(const Shop& shop, const Objects& objects);
+std::optional<ObjectId> trade_currency_item(const Shop& shop, const Objects& objects);
 // What the player owns of each class, stacks counted whole.
-std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const World& world);
+std::map<std::uint32_t, std::int64_t> owned_vendor_quantities(const Objects& objects);
 
 // Why the object cannot go into the sell basket, or nothing.
-primitives::Permission drag_item_acceptable(const World& world, ObjectId id);
+primitives::Permission drag_item_acceptable(const Shop& shop, const Objects& objects, ObjectId id);
 
 // VendorInfo: opens the shop, or refreshes it for the same vendor (baskets kept); the
 // number of stock entries kept.
@@ -71,38 +74,5 @@ bool close_vendor(World& world, NoticeSink& notices);
 // The close the player asks for: with a basket still filled, the question to put to them
 // (the caller calls close_vendor on yes).
 std::expected<bool, std::string> close_vendor_button(World& world, NoticeSink& notices);
-
-enum class PurchaseOutcome : std::uint8_t { NothingToBuy, Sent, RefusedForMoney, RefusedForRoom };
-
-bool add_to_buy_list(World& world, ObjectId id, std::int32_t amount);
-PurchaseOutcome buy_single_item(World& world, ObjectId id, std::int32_t amount,
-                                RequestSink& requests, NoticeSink& notices, ServerTime now);
-PurchaseOutcome buy_all(World& world, RequestSink& requests, NoticeSink& notices, ServerTime now);
-// Empties the buy basket, or drops every line of one object.
-void clear_buy_list(World& world, std::optional<ObjectId> object);
-
-bool add_item_to_sell(World& world, ObjectId id, NoticeSink& notices);
-enum class Announce : std::uint8_t { Off, On };
-enum class CheckLimits : std::uint8_t { Off, On };
-bool vendor_add_item(World& world, ObjectId id, Announce announce, CheckLimits check,
-                     NoticeSink& notices);
-// True when sent, false when there is nothing to sell, or the refusal text.
-std::expected<bool, std::string> sell_single_item(World& world, ObjectId id, std::uint32_t amount,
-                                                  std::uint32_t stack, RequestSink& requests,
-                                                  NoticeSink& notices, ServerTime now);
-bool sell_all(World& world, RequestSink& requests, ServerTime now);
-bool remove_from_sell_list(World& world, ObjectId id);
-std::size_t clear_sell_marks(World& world);
-std::size_t flush_sell_list_sell_state(World& world);
-
-bool split_item_to_sell(World& world, ObjectId id, std::uint32_t amount, std::uint32_t slot,
-                        RequestSink& requests, NoticeSink& notices, ServerTime now);
-// An object's attributes changed: the stack a sell split asked for may have arrived.
-bool vendor_split_item_attributes_changed(World& world, ObjectId id, bool changed,
-                                          NoticeSink& notices);
-// How many of a stackable stock object the player means to buy.
-bool set_object_stack_size(World& world, ObjectId id, std::uint32_t size);
-
-void reconcile_vendor_transaction(World& world);
 
 }  // namespace ostrel::client_model
