@@ -158,7 +158,8 @@ class DeliveryRuntime final : public client_net::SessionRuntime {
       return true;
     }
     const client_model::World& world = app_.world.object_stream->world();
-    const bool player_present = world.player && world.physics(*world.player) != nullptr;
+    const bool player_present =
+        world.objects.player && world.objects.physics(*world.objects.player) != nullptr;
     if (player_present && app_.session.ui_started && app_.world.audio && app_.world.sound_table) {
       app_.world.audio->play_ui_sound(*app_.world.sound_table, sound);
     }

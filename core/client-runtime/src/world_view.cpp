@@ -65,7 +65,7 @@ void App::sync_objects() {
 
   // 2.
   if (world.world_state->has_character()) {
-    if (const auto player_id = world.object_stream->world().player) {
+    if (const auto player_id = world.object_stream->world().objects.player) {
       world.world_state->adopt_server_id(*player_id);
     }
     world.object_stream->sync_physics_at(*store, *world.world_state, frame.timer.time.value);

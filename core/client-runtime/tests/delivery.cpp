@@ -420,7 +420,7 @@ TEST(Delivery, EnvironmentMessagesSetTheOverridePlayCuesOrGoOnAsMessages) {
     d.app->session.ui_started = true;
     client_model::World& model = d.app->world.object_stream->world();
     ASSERT_TRUE(model.set_player(kPlayer));
-    model.tables.physics.insert(kPlayer, client_model::PhysicsPresence{});
+    model.objects.tables.physics.insert(kPlayer, client_model::PhysicsPresence{});
 
     d.queue(c.event);
     d.deliver(1.0);
@@ -442,7 +442,7 @@ TEST(Delivery, ACueIsSilentWithoutThePlayersBodyOrBeforeTheGameUiRuns) {
     client_model::World& model = d.app->world.object_stream->world();
     if (!ui_started) {
       ASSERT_TRUE(model.set_player(kPlayer));
-      model.tables.physics.insert(kPlayer, client_model::PhysicsPresence{});
+      model.objects.tables.physics.insert(kPlayer, client_model::PhysicsPresence{});
     }
     d.queue(environs(101));
     d.deliver(1.0);

@@ -119,8 +119,8 @@ class ObjectStreamPort {
   // What the model holds of an object it created.
   virtual client_net::CreatedObject presence(primitives::ObjectId object,
                                              std::uint16_t instance) const {
-    return {object, instance, world().weenie(object) != nullptr,
-            world().physics(object) != nullptr};
+    return {object, instance, world().objects.weenie(object) != nullptr,
+            world().objects.physics(object) != nullptr};
   }
   // The time the stream applies events at.
   virtual void set_clock(double /*now*/) {}
