@@ -4,6 +4,7 @@
 // rare inputs that land within the bound of a rounding boundary (among them the exact midpoints
 // of pow and hypot) go to the multiple-precision evaluation.
 
+#include "math_float_tables.hpp"
 #include "math_internal.hpp"
 
 namespace ostrel::primitives::math {
@@ -45,6 +46,76 @@ double tan_approx(double x) {
   const double c = detail::kernel_cos(y[0], y[1]);
   return (n & 1) != 0 ? -c / s : s / c;
 }
+
+// True when a double r that lies within `tolerance` units in its last place of a value v
+// rounds to the same float as v. For r in the range of normal floats (either sign, up to the
+// overflow threshold) every float midpoint has the low 29 bits 0x10000000, so only an r whose
+// low bits lie that close to the midpoint pattern can round differently from v.
+inline bool rounds_like_neighbours(double r, std::uint64_t tolerance) {
+  constexpr std::uint64_t kLowBits = 0x1FFFFFFF;
+  constexpr std::uint64_t kMidpoint = 0x10000000;
+  return ((detail::bits(r) - (kMidpoint - tolerance)) & kLowBits) > 2 * tolerance;
+}
+
+// A relative error e in a double near v is at most e * 2^53 units in its last place.
+constexpr std::uint64_t units_for(double relative_bound) {
+  return static_cast<std::uint64_t>(relative_bound * 0x1p53) + 1;
+}
+
+// e^x for |x| <= 150, within 2^-44 of the result: x = k ln2/64 + r with |r| <= ln2/128, then
+// 2^(k/64) from the table and e^r by its Taylor series to r^4 (the remainder below 0.7 2^-44,
+// the roundings about 2^-51).
+inline double exp_for_float(double x) {
+  constexpr double kSixtyFourOverLn2 = 0x1.71547652b82fep+6;
+  constexpr double kLn2Over64Head = 0x1.62e42fefa0000p-7;  // 36 bits: k times it is exact
+  constexpr double kLn2Over64Tail = 0x1.cf79abc9e3b3ap-46;
+  constexpr double kToInt = 1.5 * 0x1p52;
+  const double kd = x * kSixtyFourOverLn2 + kToInt - kToInt;
+  const auto k = static_cast<std::int64_t>(kd);
+  // x - kd * head is exact: the product is, and the two lie within a factor of two when k != 0.
+  const double r = (x - kd * kLn2Over64Head) - kd * kLn2Over64Tail;
+  double p = 1.0 / 24.0;
+  p = p * r + 1.0 / 6.0;
+  p = p * r + 0.5;
+  p = p * r + 1.0;
+  p = p * r + 1.0;
+  const std::int64_t m = k >> 6;  // the floor of k / 64, within the normal doubles' exponents
+  const double scale = detail::from_bits(static_cast<std::uint64_t>(0x3FF + m) << 52);
+  return detail::kExp2SixtyFourths[static_cast<std::size_t>(k & 63)] * p * scale;
+}
+constexpr double kExpForFloatBound = 0x1p-43;  // twice the proven bound
+
+// log(x) for a positive finite float, within 2^-44 of the result: x = 2^m f with f in
+// [0.75, 1.5), f = c (1 + v) for the nearest table centre c = 0.75 + i/256 (|v| < 2^-8.58, exact
+// in double precision), and log1p(v) by its series to v^5 (the remainder below 2^-54, at most
+// 2^-45 of the result where c = 1 and the result is about v). Away from 1 the result is at
+// least 2^-9 and every term's rounding below 2^-52 of it.
+inline double log_for_float(float x) {
+  constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+  std::uint32_t u = detail::bits(x);
+  int m = 0;
+  if ((u >> 23) == 0) {  // subnormal
+    x *= 0x1p25f;
+    u = detail::bits(x);
+    m = -25;
+  }
+  // Without a branch on the mantissa, which has no pattern to predict: the exponent counted
+  // from that of 0.75 is m, and taking it off leaves f in [0.75, 1.5).
+  constexpr std::uint32_t kThreeQuarters = 0x3F400000;
+  const std::uint32_t from_three_quarters = u - kThreeQuarters;
+  m += static_cast<std::int32_t>(from_three_quarters) >> 23;
+  const double f = detail::from_bits32(u - (from_three_quarters & 0xFF800000u));
+  const auto i = static_cast<std::size_t>((f - 0.75) * 256.0 + 0.5);
+  // Exact: 24 bits times 29 bits, within 2^-8 of 1.
+  const double v = f * detail::kLogReciprocal29[i] - 1.0;
+  double w = 1.0 / 5.0;
+  w = w * v - 0.25;
+  w = w * v + 1.0 / 3.0;
+  w = w * v - 0.5;
+  const double log1p = v + w * (v * v);
+  return (m * kLn2 + detail::kMinusLogReciprocal29[i]) + log1p;
+}
+constexpr double kLogForFloatBound = 0x1p-42;  // four times the proven bound
 
 constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double kPiOver2 = 0x1.921fb54442d18p+0;
@@ -130,10 +201,16 @@ float expf(float x) {
   if (x < -104.0f) {
     return 0.0f;  // below ln(2^-150) = -103.972..., rounds to zero
   }
-  float out;
-  const double quick = detail::exp_for_float(x);
-  if (rounds_to_one_float(quick, quick * 0x1p-48, out)) {
-    return out;
+  const double quick = exp_for_float(x);
+  if (x > -87.0f) {  // e^-87 lies above the smallest normal float, 2^-126 = e^-87.34
+    if (rounds_like_neighbours(quick, units_for(kExpForFloatBound))) {
+      return static_cast<float>(quick);
+    }
+  } else {
+    float out;
+    if (rounds_to_one_float(quick, quick * kExpForFloatBound, out)) {
+      return out;
+    }
   }
   return decide(detail::fd_exp(x), kClassicBound, Function1::Exp, x);
 }
@@ -148,23 +225,20 @@ float logf(float x) {
   if (x == __builtin_inff()) {
     return x;
   }
-  float out;
-  const double quick = detail::log_for_float(x);
-  if (rounds_to_one_float(quick, abs(quick) * 0x1p-42, out)) {
-    return out;
+  // Every logarithm of a float but log 1 = 0 lies in the normal floats, above 2^-24 in size.
+  const double quick = log_for_float(x);
+  if (rounds_like_neighbours(quick, units_for(kLogForFloatBound))) {
+    return static_cast<float>(quick);
   }
   return decide(detail::fd_log(x), kClassicBound, Function1::Log, x);
 }
 
 float hypotf(float x, float y) {
-  std::uint32_t ua = detail::bits(x) & 0x7FFFFFFF;
-  std::uint32_t ub = detail::bits(y) & 0x7FFFFFFF;
-  if (ua < ub) {
-    const std::uint32_t t = ua;
-    ua = ub;
-    ub = t;
-  }
-  if (ua >= 0x7F800000) {
+  // Everything below is symmetric in the two magnitudes, so neither is put first: which one is
+  // larger has no pattern that a branch could predict.
+  const std::uint32_t ua = detail::bits(x) & 0x7FFFFFFF;
+  const std::uint32_t ub = detail::bits(y) & 0x7FFFFFFF;
+  if ((ua | ub) >= 0x7F800000 && (ua >= 0x7F800000 || ub >= 0x7F800000)) {
     // Unlike the IEEE rule, a NaN wins over an infinity: the simulation expects NaN here.
     if (is_nan(x) || is_nan(y)) {
       return kCanonicalNanF32;
@@ -173,14 +247,23 @@ float hypotf(float x, float y) {
   }
   const float a = detail::from_bits32(ua);
   const float b = detail::from_bits32(ub);
-  if (((ua - ub) >> 23) > 24) {
-    // b is below half a unit of a, and so is its effect on the result.
+  const std::int32_t apart = static_cast<std::int32_t>(ua) - static_cast<std::int32_t>(ub);
+  if (((apart < 0 ? -static_cast<std::uint32_t>(apart) : static_cast<std::uint32_t>(apart)) >> 23) >
+      24) {
+    // The smaller is below half a unit of the larger, and so is its effect on the result.
     return a + b;
   }
   const double ad = a;
   const double bd = b;
   // The squares are exact; their sum and the square root each add half a unit of 2^-53.
   const double r = detail::sqrt_ieee(ad * ad + bd * bd);
+  // Within one and a half units in the last place of the double.
+  if (r >= 0x1p-126) {
+    if (rounds_like_neighbours(r, 4)) {
+      return static_cast<float>(r);
+    }
+    return exact_round_f32(Function2::Hypot, a, b);
+  }
   float out;
   if (rounds_to_one_float(r, r * kClassicBound, out)) {
     return out;
@@ -209,20 +292,28 @@ float pow_positive(float x, float y) {
   if (abs(y) == kInf) {
     return (x < 1.0f) == (y < 0.0f) ? kInf : 0.0f;
   }
-  // x^y = e^(y ln x). First with the table-driven logarithm (within 2^-44 of itself) and
-  // exponential (within 2^-50).
+  // x^y = e^(y ln x). First with the table-driven logarithm and exponential, each within 2^-44
+  // of its result: the exponent is off by |E| 2^-44 and the product's half unit, and that
+  // error passes to the result relative to it.
   {
-    const double e = static_cast<double>(y) * detail::log_for_float(x);
+    const double e = static_cast<double>(y) * log_for_float(x);
     if (e > 89.0) {
       return kInf;
     }
     if (e < -104.0) {
       return 0.0f;
     }
-    const double r = detail::exp_for_float(e);
-    float out;
-    if (rounds_to_one_float(r, r * (abs(e) * 0x1p-42 + 0x1p-48), out)) {
-      return out;
+    const double r = exp_for_float(e);
+    const double bound = abs(e) * 0x1p-42 + kExpForFloatBound;
+    if (e > -87.0) {
+      if (rounds_like_neighbours(r, units_for(bound))) {
+        return static_cast<float>(r);
+      }
+    } else {
+      float out;
+      if (rounds_to_one_float(r, r * bound, out)) {
+        return out;
+      }
     }
   }
   // Then the classic logarithm, within one unit of 2^-52 relative, the product within half of
