@@ -4,8 +4,8 @@ exponential and logarithm, as constants the compiler places in read-only data.
 
 - 2^(j/64) for j = 0 .. 63, each the nearest double;
 - for the centres c = 0.75 + i/256 (i = 0 .. 192): 1/c rounded to 29 bits (ties to even), so
-  that a float times it is exact in double precision, and minus the natural logarithm of that
-  rounded reciprocal, the nearest double.
+  that a float times it is exact in double precision, and minus the natural and the binary
+  logarithm of that rounded reciprocal, each the nearest double.
 
 The values come from Python's decimal arithmetic at 80 digits, far beyond the one rounding to
 double that follows; nothing is read from outside.
@@ -42,9 +42,11 @@ def main() -> None:
     exp2 = [Fraction((ln2 * j / 64).exp()) for j in range(64)]
     recip = [nearest_to_bits(Fraction(256, 192 + i), 29) for i in range(LOG_TABLE_SIZE)]
     minus_log = []
+    minus_log2 = []
     for r in recip:
         d = decimal.Decimal(r.numerator) / decimal.Decimal(r.denominator)  # exact: r is dyadic
         minus_log.append(-Fraction(d.ln()))
+        minus_log2.append(-Fraction(d.ln() / ln2))
 
     lines = [
         "// Written by tools/math_float_tables.py; do not edit by hand.",
@@ -74,6 +76,13 @@ def main() -> None:
         "inline constexpr std::array<double, kFloatLogTableSize> kMinusLogReciprocal29 = {",
     ]
     lines += [f"    {hex_double(v)}," for v in minus_log]
+    lines += [
+        "};",
+        "",
+        "// -log2(kLogReciprocal29[i]), the nearest double.",
+        "inline constexpr std::array<double, kFloatLogTableSize> kMinusLog2Reciprocal29 = {",
+    ]
+    lines += [f"    {hex_double(v)}," for v in minus_log2]
     lines += ["};", "", "}  // namespace ostrel::primitives::math::detail"]
     out = ROOT / "core/primitives/src/math_float_tables.hpp"
     write_or_check(sys.argv[1:], out, "\n".join(lines) + "\n", "decimal expansions",

@@ -85,13 +85,16 @@ inline double exp_for_float(double x) {
 }
 constexpr double kExpForFloatBound = 0x1p-43;  // twice the proven bound
 
-// log(x) for a positive finite float, within 2^-44 of the result: x = 2^m f with f in
-// [0.75, 1.5), f = c (1 + v) for the nearest table centre c = 0.75 + i/256 (|v| < 2^-8.58, exact
-// in double precision), and log1p(v) by its series to v^5 (the remainder below 2^-54, at most
-// 2^-45 of the result where c = 1 and the result is about v). Away from 1 the result is at
-// least 2^-9 and every term's rounding below 2^-52 of it.
-inline double log_for_float(float x) {
-  constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+// A positive finite float as 2^m c (1 + v): c = 0.75 + i/256 the table centre nearest to the
+// mantissa taken into [0.75, 1.5), and v = f / c - 1 exact in double precision (the float's
+// 24 bits times the reciprocal's 29), |v| < 2^-8.58.
+struct LogReduction {
+  int m;
+  std::size_t i;
+  double v;
+};
+
+inline LogReduction reduce_for_log(float x) {
   std::uint32_t u = detail::bits(x);
   int m = 0;
   if ((u >> 23) == 0) {  // subnormal
@@ -106,16 +109,63 @@ inline double log_for_float(float x) {
   m += static_cast<std::int32_t>(from_three_quarters) >> 23;
   const double f = detail::from_bits32(u - (from_three_quarters & 0xFF800000u));
   const auto i = static_cast<std::size_t>((f - 0.75) * 256.0 + 0.5);
-  // Exact: 24 bits times 29 bits, within 2^-8 of 1.
-  const double v = f * detail::kLogReciprocal29[i] - 1.0;
+  // Exact: within 2^-8 of 1.
+  return {m, i, f * detail::kLogReciprocal29[i] - 1.0};
+}
+
+// log(x) for a positive finite float, within 2^-44 of the result: log(2^m c) from the table
+// and log1p(v) by its series to v^5 (the remainder below 2^-54, at most 2^-45.5 of the result
+// where c = 1 and the result is about v). Away from 1 the result is at least 2^-9 and every
+// term's rounding below 2^-52 of it.
+inline double log_for_float(float x) {
+  constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+  const LogReduction d = reduce_for_log(x);
+  const double v = d.v;
   double w = 1.0 / 5.0;
   w = w * v - 0.25;
   w = w * v + 1.0 / 3.0;
   w = w * v - 0.5;
   const double log1p = v + w * (v * v);
-  return (m * kLn2 + detail::kMinusLogReciprocal29[i]) + log1p;
+  return (d.m * kLn2 + detail::kMinusLogReciprocal29[d.i]) + log1p;
 }
 constexpr double kLogForFloatBound = 0x1p-42;  // four times the proven bound
+
+// log2(x) for a positive finite float, within 2^-44 of the result, as log_for_float with the
+// series' coefficients divided by ln 2 (each rounded once, 2^-53 of its term). The terms are
+// paired so that the multiplications do not wait on one another.
+inline double log2_for_float(float x) {
+  constexpr double kC1 = 0x1.71547652b82fep+0;  // (-1)^(n+1) / (n ln 2)
+  constexpr double kC2 = -0x1.71547652b82fep-1;
+  constexpr double kC3 = 0x1.ec709dc3a03fdp-2;
+  constexpr double kC4 = -0x1.71547652b82fep-2;
+  constexpr double kC5 = 0x1.2776c50ef9bfep-2;
+  const LogReduction d = reduce_for_log(x);
+  const double v = d.v;
+  const double v2 = v * v;
+  const double q = (kC2 + kC3 * v) + v2 * (kC4 + kC5 * v);
+  const double log1p = kC1 * v + v2 * q;
+  return (d.m + detail::kMinusLog2Reciprocal29[d.i]) + log1p;
+}
+
+// 2^t for |t| <= 152, within 2^-44 of the result: t = k/64 + r with |r| <= 2^-7, exact (the
+// nearest sixty-fourth comes from adding and taking off 1.5 2^46, k from the sum's low bits),
+// then 2^(k/64) from the table and 2^r = e^(r ln 2) by its series to r^4, as in exp_for_float.
+inline double exp2_for_float(double t) {
+  constexpr double kD1 = 0x1.62e42fefa39efp-1;  // (ln 2)^n / n!
+  constexpr double kD2 = 0x1.ebfbdff82c58fp-3;
+  constexpr double kD3 = 0x1.c6b08d704a0c0p-5;
+  constexpr double kD4 = 0x1.3b2ab6fba4e77p-7;
+  constexpr double kShift = 0x1.8p46;  // its last place is 2^-6
+  const double shifted = t + kShift;
+  const double kd = shifted - kShift;
+  const auto k = static_cast<std::int64_t>(detail::bits(shifted) - detail::bits(kShift));
+  const double r = t - kd;
+  const double r2 = r * r;
+  const double p = (1.0 + kD1 * r) + r2 * (kD2 + kD3 * r + r2 * kD4);
+  const std::int64_t m = k >> 6;
+  const double scale = detail::from_bits(static_cast<std::uint64_t>(0x3FF + m) << 52);
+  return detail::kExp2SixtyFourths[static_cast<std::size_t>(k & 63)] * p * scale;
+}
 
 constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double kPiOver2 = 0x1.921fb54442d18p+0;
@@ -276,36 +326,24 @@ namespace {
 // |x|^y for x with a clear sign bit (a NaN included), with the special values of the C
 // standard.
 float pow_positive(float x, float y) {
-  if (y == 0.0f || x == 1.0f) {
-    return 1.0f;
-  }
-  if (is_nan(x) || is_nan(y)) {
-    return kCanonicalNanF32;
-  }
   constexpr float kInf = __builtin_inff();
-  if (x == 0.0f) {
-    return y < 0.0f ? kInf : 0.0f;
-  }
-  if (x == kInf) {
-    return y < 0.0f ? 0.0f : kInf;
-  }
-  if (abs(y) == kInf) {
-    return (x < 1.0f) == (y < 0.0f) ? kInf : 0.0f;
-  }
-  // x^y = e^(y ln x). First with the table-driven logarithm and exponential, each within 2^-44
-  // of its result: the exponent is off by |E| 2^-44 and the product's half unit, and that
-  // error passes to the result relative to it.
-  {
-    const double e = static_cast<double>(y) * log_for_float(x);
-    if (e > 89.0) {
-      return kInf;
+  // x^y = 2^(y log2 x) for x positive and finite and y finite, y = 0 and x = 1 included (the
+  // logarithm of 1 is exactly 0, and 2^0 exactly 1). First with the table-driven logarithm and
+  // exponential, each within 2^-44 of its result: the exponent is then off by |t| 2^-43.9 with
+  // the product's half unit, which passes to the result as ln 2 times that relative to it.
+  const std::uint32_t ux = detail::bits(x);
+  const std::uint32_t uy = detail::bits(y) & 0x7FFFFFFF;
+  if (ux - 1 < 0x7F7FFFFF && uy < 0x7F800000) {
+    const double t = static_cast<double>(y) * log2_for_float(x);
+    if (t > 128.5) {
+      return kInf;  // above 2^128 whatever the error
     }
-    if (e < -104.0) {
-      return 0.0f;
+    if (t < -151.0) {
+      return 0.0f;  // below 2^-150, half the smallest subnormal
     }
-    const double r = exp_for_float(e);
-    const double bound = abs(e) * 0x1p-42 + kExpForFloatBound;
-    if (e > -87.0) {
+    const double r = exp2_for_float(t);
+    const double bound = abs(t) * 0x1p-43 + kExpForFloatBound;
+    if (t > -125.5) {  // a normal float
       if (rounds_like_neighbours(r, units_for(bound))) {
         return static_cast<float>(r);
       }
@@ -314,6 +352,22 @@ float pow_positive(float x, float y) {
       if (rounds_to_one_float(r, r * bound, out)) {
         return out;
       }
+    }
+  } else {
+    if (y == 0.0f || x == 1.0f) {
+      return 1.0f;
+    }
+    if (is_nan(x) || is_nan(y)) {
+      return kCanonicalNanF32;
+    }
+    if (x == 0.0f) {
+      return y < 0.0f ? kInf : 0.0f;
+    }
+    if (x == kInf) {
+      return y < 0.0f ? 0.0f : kInf;
+    }
+    if (abs(y) == kInf) {
+      return (x < 1.0f) == (y < 0.0f) ? kInf : 0.0f;
     }
   }
   // Then the classic logarithm, within one unit of 2^-52 relative, the product within half of
