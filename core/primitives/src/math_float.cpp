@@ -6,6 +6,9 @@
 
 #include "math_float_tables.hpp"
 #include "math_internal.hpp"
+#include "math_reduction_table.hpp"
+
+#include <array>
 
 namespace ostrel::primitives::math {
 namespace {
@@ -167,21 +170,133 @@ inline double exp2_for_float(double t) {
   return detail::kExp2SixtyFourths[static_cast<std::size_t>(k & 63)] * p * scale;
 }
 
+// The sine and cosine of a float from 2^-12 up, reduced by pi/32 in integer arithmetic: |x| is
+// m 2^e with a 24-bit m, and x 32/pi modulo 64 is m times a 128-bit window of the bits of 2/pi
+// that starts where the bits above it only add multiples of 64, so the low 128 bits of that
+// product hold the multiple j of pi/32 in their top six bits and the remainder below. The
+// window's end cuts off less than 2^-98 of pi/32, far below the distance of any float from a
+// multiple of pi/32.
+struct TwoOverPiWindow {
+  std::uint64_t hi;
+  std::uint64_t lo;
+};
+
+constexpr std::uint32_t kFirstReducedExponent = 0x73;  // 2^-12
+constexpr std::uint32_t kReducedExponents = 0xFF - kFirstReducedExponent;
+
+// Bit i (from 1) of 2/pi = 0.101000101111...; none before the first.
+constexpr std::uint64_t two_over_pi_bit(int i) {
+  if (i < 1) {
+    return 0;
+  }
+  const int chunk = (i - 1) / 24;
+  const int within = (i - 1) % 24;
+  return (static_cast<std::uint64_t>(detail::kTwoOverPi[static_cast<std::size_t>(chunk)]) >>
+          (23 - within)) &
+         1;
+}
+
+constexpr std::array<TwoOverPiWindow, kReducedExponents> make_two_over_pi_windows() {
+  std::array<TwoOverPiWindow, kReducedExponents> windows{};
+  for (std::uint32_t n = 0; n < kReducedExponents; ++n) {
+    // x = m 2^e with e = exponent field - 150; bits of 2/pi from e - 1 on matter modulo 4
+    // quadrants, that is modulo 64 multiples of pi/32.
+    const int first = static_cast<int>(n + kFirstReducedExponent) - 150 - 1;
+    TwoOverPiWindow w{0, 0};
+    for (int k = 0; k < 64; ++k) {
+      w.hi = (w.hi << 1) | two_over_pi_bit(first + k);
+      w.lo = (w.lo << 1) | two_over_pi_bit(first + 64 + k);
+    }
+    windows[n] = w;
+  }
+  return windows;
+}
+
+constinit const std::array<TwoOverPiWindow, kReducedExponents> kTwoOverPiWindows =
+    make_two_over_pi_windows();
+
+struct TrigReduction {
+  std::uint32_t j;  // x lies near j pi/32, modulo 2 pi
+  double r;         // x - j pi/32, |r| <= pi/64, within 2^-51 of itself
+};
+
+// For |x| >= 2^-12 (finite), taken as positive.
+inline TrigReduction reduce_by_pi_over_32(std::uint32_t ux) {
+  __extension__ using Unsigned128 = unsigned __int128;
+  __extension__ using Signed128 = __int128;
+  const TwoOverPiWindow& w = kTwoOverPiWindows[(ux >> 23) - kFirstReducedExponent];
+  const std::uint64_t m = (ux & 0x007FFFFFu) | 0x00800000u;
+  const Unsigned128 product =
+      static_cast<Unsigned128>(m) * w.lo + (static_cast<Unsigned128>(m * w.hi) << 64);
+  // The remainder as a signed fraction of pi/32 in [-1/2, 1/2), scaled by 2^128; a negative
+  // one belongs to the next multiple.
+  const auto fraction = static_cast<Signed128>(product << 6);
+  const auto j = static_cast<std::uint32_t>(product >> 122) + (fraction < 0 ? 1u : 0u);
+  const auto high = static_cast<std::int64_t>(fraction >> 64);
+  const auto low = static_cast<std::uint64_t>(fraction);
+  constexpr double kPiOver32 = 0x1.921fb54442d18p-4;
+  const double units = static_cast<double>(high) * 0x1p-64 + static_cast<double>(low) * 0x1p-128;
+  return {j & 63, units * kPiOver32};
+}
+
+// sin(j pi/32 + r) and cos(j pi/32 + r) from the table and the series of sin r and cos r to
+// r^7 and r^6 (|r| <= pi/64: remainders below 2^-53 and 2^-50 of them). Where the table's
+// sine (or cosine) is 0, the result is the other term alone, relative to itself; elsewhere
+// the result is at least sin(pi/64) >= |r|, so the relative errors stay below 2^-47.
+struct SinCos {
+  double sin_r;
+  double cos_r;
+};
+
+inline SinCos sin_cos_small(double r) {
+  const double z = r * r;
+  const double sin_r = r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 - z * (1.0 / 5040.0)));
+  const double cos_r = 1.0 + z * (-0.5 + z * (1.0 / 24.0 - z * (1.0 / 720.0)));
+  return {sin_r, cos_r};
+}
+constexpr double kReducedTrigBound = 0x1p-45;  // four times the proven bound
+
 constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double kPiOver2 = 0x1.921fb54442d18p+0;
 
 }  // namespace
 
 float sinf(float x) {
-  if (is_nan(x) || abs(x) == __builtin_inff()) {
+  const std::uint32_t ux = detail::bits(x) & 0x7FFFFFFF;
+  if (ux >= 0x7F800000) {
     return kCanonicalNanF32;
+  }
+  if (ux >= kFirstReducedExponent << 23) {
+    const TrigReduction d = reduce_by_pi_over_32(ux);
+    const SinCos sc = sin_cos_small(d.r);
+    const double s = detail::kSinThirtySecondsOfPi[d.j];
+    const double c = detail::kSinThirtySecondsOfPi[(d.j + 16) & 63];
+    // The sign of x goes on without a branch (it has no pattern to predict); rounding to
+    // nearest is symmetric.
+    const double result =
+        detail::from_bits(detail::bits(s * sc.cos_r + c * sc.sin_r) ^
+                          (static_cast<std::uint64_t>(detail::bits(x) >> 31) << 63));
+    if (rounds_like_neighbours(result, units_for(kReducedTrigBound))) {
+      return static_cast<float>(result);
+    }
   }
   return decide(detail::fd_sin(x), kClassicBound, Function1::Sin, x);
 }
 
 float cosf(float x) {
-  if (is_nan(x) || abs(x) == __builtin_inff()) {
+  const std::uint32_t ux = detail::bits(x) & 0x7FFFFFFF;
+  if (ux >= 0x7F800000) {
     return kCanonicalNanF32;
+  }
+  if (ux >= kFirstReducedExponent << 23) {
+    const TrigReduction d = reduce_by_pi_over_32(ux);
+    const SinCos sc = sin_cos_small(d.r);
+    const double s = detail::kSinThirtySecondsOfPi[d.j];
+    const double c = detail::kSinThirtySecondsOfPi[(d.j + 16) & 63];
+    const double result = c * sc.cos_r - s * sc.sin_r;
+    if (rounds_like_neighbours(result, units_for(kReducedTrigBound))) {
+      return static_cast<float>(result);
+    }
   }
   return decide(detail::fd_cos(x), kClassicBound, Function1::Cos, x);
 }

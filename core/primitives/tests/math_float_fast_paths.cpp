@@ -56,6 +56,18 @@ TEST(MathFloatFastPaths, TablesHoldTheNearestDoubles) {
     EXPECT_TRUE(test::same_bits(math::detail::kMinusLogReciprocal29[at], nearest_double(v) + 0.0))
         << "-log(1/c) " << i;
   }
+  for (int j = 0; j < 64; ++j) {
+    // sin(j pi/32) with pi to 256 bits; at j = 32 that leaves a residue of about 2^-256 where
+    // the exact value, and so the table's, is 0.
+    mpfr_const_pi(v, MPFR_RNDN);
+    mpfr_mul_si(v, v, j, MPFR_RNDN);
+    mpfr_div_ui(v, v, 32, MPFR_RNDN);
+    mpfr_sin(v, v, MPFR_RNDN);
+    const double want = j % 32 == 0 ? 0.0 : nearest_double(v);
+    EXPECT_TRUE(
+        test::same_bits(math::detail::kSinThirtySecondsOfPi[static_cast<std::size_t>(j)], want))
+        << "sin(" << j << " pi/32)";
+  }
   mpfr_clear(v);
   mpfr_clear(r29);
 }
@@ -108,6 +120,39 @@ TEST(MathFloatFastPaths, LogfMatchesMpfr) {
                                     0x00400000u + static_cast<std::uint32_t>(g() % 64) - 32u);
     }
   });
+}
+
+// Any float from 2^-12 up, near a multiple of pi/32 or of moderate size, of either sign.
+float trig_input(std::mt19937_64& g) {
+  float x;
+  switch (g() % 4) {
+    case 0:  // every magnitude, huge ones included
+      x = bits_in(g, 0x39800000, 0x7F7FFFFF);
+      break;
+    case 1: {  // a few units beside k pi/32, where the remainder is smallest
+      const auto k = static_cast<double>(g() % 100000 + 1);
+      const auto near = static_cast<float>(k * 0x1.921fb54442d18p-4);
+      x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(near) +
+                               static_cast<std::uint32_t>(g() % 9) - 4u);
+      break;
+    }
+    case 2:  // the angles of everyday use
+      x = bits_in(g, 0x39800000, 0x42000000);
+      break;
+    default:  // the binary exponents where the reduction's window moves
+      x = std::bit_cast<float>((static_cast<std::uint32_t>(g() % 140 + 0x73) << 23) |
+                               static_cast<std::uint32_t>(g() & 0x7FFFFF));
+      break;
+  }
+  return (g() & 1) != 0 ? -x : x;
+}
+
+TEST(MathFloatFastPaths, SinfMatchesMpfr) {
+  unary_against_mpfr(math::sinf, mpfr_sin, "sinf", trig_input);
+}
+
+TEST(MathFloatFastPaths, CosfMatchesMpfr) {
+  unary_against_mpfr(math::cosf, mpfr_cos, "cosf", trig_input);
 }
 
 TEST(MathFloatFastPaths, HypotfMatchesMpfr) {
