@@ -65,6 +65,14 @@ constexpr std::uint64_t units_for(double relative_bound) {
   return static_cast<std::uint64_t>(relative_bound * 0x1p53) + 1;
 }
 
+// 2^(k/64) p for |k| < 2^14: the table's 2^(j/64) with the exponent floor(k/64) added to its
+// bits, which is exact (the result stays a normal double) and does not wait for p, times p.
+inline double times_power_of_two(std::int64_t k, double p) {
+  const double t = detail::kExp2SixtyFourths[static_cast<std::size_t>(k & 63)];
+  const auto m = static_cast<std::uint64_t>(k >> 6);  // the floor of k / 64
+  return detail::from_bits(detail::bits(t) + (m << 52)) * p;
+}
+
 // e^x for |x| <= 150, within 2^-44 of the result: x = k ln2/64 + r with |r| <= ln2/128, then
 // 2^(k/64) from the table and e^r by its Taylor series to r^4 (the remainder below 0.7 2^-44,
 // the roundings about 2^-51).
@@ -82,9 +90,7 @@ inline double exp_for_float(double x) {
   p = p * r + 0.5;
   p = p * r + 1.0;
   p = p * r + 1.0;
-  const std::int64_t m = k >> 6;  // the floor of k / 64, within the normal doubles' exponents
-  const double scale = detail::from_bits(static_cast<std::uint64_t>(0x3FF + m) << 52);
-  return detail::kExp2SixtyFourths[static_cast<std::size_t>(k & 63)] * p * scale;
+  return times_power_of_two(k, p);
 }
 constexpr double kExpForFloatBound = 0x1p-43;  // twice the proven bound
 
@@ -110,8 +116,13 @@ inline LogReduction reduce_for_log(float x) {
   constexpr std::uint32_t kThreeQuarters = 0x3F400000;
   const std::uint32_t from_three_quarters = u - kThreeQuarters;
   m += static_cast<std::int32_t>(from_three_quarters) >> 23;
-  const double f = detail::from_bits32(u - (from_three_quarters & 0xFF800000u));
-  const auto i = static_cast<std::size_t>((f - 0.75) * 256.0 + 0.5);
+  const std::uint32_t fu = u - (from_three_quarters & 0xFF800000u);
+  const double f = detail::from_bits32(fu);
+  // i = round((f - 0.75) 256), halves up, from the bits: with the mantissa field n, f is
+  // 0.75 + (n / 2^16 - 64) / 256 below 1 and 0.75 + (64 + n / 2^15) / 256 from 1 on.
+  const std::uint32_t from_one = (fu >> 23) & 1;
+  const std::uint32_t n = fu & 0x007FFFFFu;
+  const std::size_t i = ((n + (0x8000u >> from_one)) >> (16 - from_one)) + (from_one << 7) - 64;
   // Exact: within 2^-8 of 1.
   return {m, i, f * detail::kLogReciprocal29[i] - 1.0};
 }
@@ -165,9 +176,7 @@ inline double exp2_for_float(double t) {
   const double r = t - kd;
   const double r2 = r * r;
   const double p = (1.0 + kD1 * r) + r2 * (kD2 + kD3 * r + r2 * kD4);
-  const std::int64_t m = k >> 6;
-  const double scale = detail::from_bits(static_cast<std::uint64_t>(0x3FF + m) << 52);
-  return detail::kExp2SixtyFourths[static_cast<std::size_t>(k & 63)] * p * scale;
+  return times_power_of_two(k, p);
 }
 
 // The sine and cosine of a float from 2^-12 up, reduced by pi/32 in integer arithmetic: |x| is
@@ -459,7 +468,9 @@ float pow_positive(float x, float y) {
     const double r = exp2_for_float(t);
     const double bound = abs(t) * 0x1p-43 + kExpForFloatBound;
     if (t > -125.5) {  // a normal float
-      if (rounds_like_neighbours(r, units_for(bound))) {
+      // bound 2^53 + 1 = (|t| + 1) 2^10 + 1 units, and (floor |t| + 3) 2^10 is more.
+      const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(abs(t)));
+      if (rounds_like_neighbours(r, (whole + 3) << 10)) {
         return static_cast<float>(r);
       }
     } else {
