@@ -214,17 +214,23 @@ DD exp_quick(DD a, int& m) {
   return fast_two_sum(s.hi, lo);
 }
 
+// A positive normal double with the bits u as 2^m f, f in [0.75, 1.5), m added to the given
+// one. Without a branch on the mantissa, which has no pattern to predict: the exponent counted
+// from that of 0.75 is m, and taking it off leaves f.
+double reduce_to_three_quarters(std::uint64_t u, int& m) {
+  constexpr std::uint64_t kThreeQuarters = 0x3FE8000000000000u;
+  const std::uint64_t from_three_quarters = u - kThreeQuarters;
+  m += static_cast<int>(static_cast<std::int64_t>(from_three_quarters) >> 52);
+  return from_bits(u - (from_three_quarters & 0xFFF0000000000000u));
+}
+
 // A first, cheaper log(x) for a positive normal x, with an absolute error below 2^-66 plus
 // 2^-62 of the result.
 DD log_quick(double x) {
   const Tables& t = tables();
   const std::uint64_t u = bits(x);
-  int m = static_cast<int>(u >> 52) - 1023;
-  double f = from_bits((u & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u);
-  if (f >= 1.5) {
-    f *= 0.5;
-    m += 1;
-  }
+  int m = 0;
+  const double f = reduce_to_three_quarters(u, m);
   const int i = static_cast<int>((f - 0.75) * 256.0 + 0.5);
   const double rc = t.log_reciprocal[static_cast<std::size_t>(i)];
   const DD p = two_prod(f, rc);
@@ -268,12 +274,8 @@ DD log_dd(double x) {
     u = bits(x);
     m = -54;
   }
-  m += static_cast<int>(u >> 52) - 1023;
-  double f = from_bits((u & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u);  // in [1, 2)
-  if (f >= 1.5) {
-    f *= 0.5;  // into [0.75, 1.5), so that x just below 1 keeps m = 0 and no cancellation
-    m += 1;
-  }
+  // f in [0.75, 1.5), so that x just below 1 keeps m = 0 and no cancellation.
+  const double f = reduce_to_three_quarters(u, m);
   const int i = static_cast<int>((f - 0.75) * 256.0 + 0.5);
   const double rc = t.log_reciprocal[static_cast<std::size_t>(i)];
   // f * rc - 1 exactly: the product is within 2^-8 of 1.
