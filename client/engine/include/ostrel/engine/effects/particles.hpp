@@ -39,9 +39,27 @@ inline constexpr std::size_t kMostFlames = 1024;
 // The card's bytes as the frame's flames buffer takes them.
 std::array<std::byte, kFlameRecordBytes> flame_bytes(const Flame& flame);
 
+// A body of fire as the stand-in carries it: its ball, and the flame cards (the body's own card
+// first, then its points' and its trail's) and the lamps it gives when the frame keeps it.
+struct BodyOfFire {
+  primitives::Vec3 centre;
+  float radius = 1.0F;
+  std::uint32_t slot = 0;
+  std::vector<Flame> cards;
+  std::vector<Lamp> lamps;
+};
+
+// What the frame's bodies of fire give: their cards and their lamps, body after body.
+struct BodiesOfFire {
+  std::vector<Flame> cards;
+  std::vector<Lamp> lamps;
+};
+
 struct Particles {
   // The effects' extra lamps, taken by each frame.
   std::vector<Lamp> extra_lamps;
+  // The effects' bodies of fire, taken by each frame.
+  std::vector<BodyOfFire> bodies_of_fire;
   // What the facade writes every frame.
   std::array<float, 2> wind{};
   float gust = 0.0F;
@@ -67,5 +85,16 @@ std::vector<Flame> frame_flames(std::span<const Flame> flames, primitives::Vec3 
                                 const SeenTest& seen, std::size_t most);
 
 }  // namespace flames
+
+namespace body_fire {
+
+// The bodies whose ball lies within its radius + 200 of the eye, inside every plane (n·c + d ≥
+// −radius) and seen, nearest first, at most `most` bodies.
+BodiesOfFire frame(std::span<const BodyOfFire> bodies, std::span<const std::array<float, 4>> planes,
+                   primitives::Vec3 eye, const SeenTest& seen, std::size_t most);
+
+inline constexpr std::size_t kMostBodies = 512;
+
+}  // namespace body_fire
 
 }  // namespace ostrel::engine
