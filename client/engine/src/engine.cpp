@@ -260,6 +260,15 @@ WaterSimulation water_simulation(std::uint32_t level) {
 
 // --- the facade --------------------------------------------------------------------------------
 
+float falls_strength(const SkyLight& sky, std::array<float, 2> precipitation) {
+  const auto smooth = [](float x) { return x * x * (3.0F - 2.0F * x); };
+  const float wet = std::clamp(std::max(precipitation[0], precipitation[1]), 0.0F, 1.0F);
+  const float settled = sky.cloud_kind <= 1 ? 1.0F : 0.0F;
+  const float high = smooth(std::clamp((sky.toward_sun[2] - 0.5F) / 0.4F, 0.0F, 1.0F));
+  const float lit = smooth(std::clamp((sky.daylight - 0.02F) / 0.1F, 0.0F, 1.0F));
+  return (1.0F - wet) * settled * high * lit;
+}
+
 float flame_reach(float view_distance) {
   return view_distance > 0.0F ? 150.0F * std::max(view_distance, 1.0F) : 600.0F;
 }
@@ -488,14 +497,46 @@ std::expected<FrameGathering, EngineError> Engine::gather(const Camera& camera, 
   const std::array<Vec4, 6> frustum = camera.frustum(aspect);
   const BodiesOfFire fire =
       body_fire::frame(bodies, frustum, camera.position, sees, body_fire::kMostBodies);
-  // 9 to 11 and 18. The lamps.
+  // 9 to 11. The lamps.
   gather_lamps(camera, aspect, fire.lamps);
-  gather_rooms();
   // 12. The flames, the bodies' cards last.
   gather_flames(camera, fire.cards);
+  // 13. The particles' wind and switches.
+  const primitives::ServerTime clock = renderer.values.clock;
+  const bool weather = renderer.values.weather;
+  particles.wind = particle_wind(sky.day_share);
+  particles.gust = renderer::gust(clock, 0.0F);
+  particles.precipitation = weather ? world->precipitation() : std::array<float, 2>{};
+  particles.snow_share = renderer.values.snow_share;
+  particles.view_factor = particle_view_factor(renderer.values.view_distance);
+  particles.flames_gathered = true;
+  particles.fountains_run = true;
+  FrameGathering out;
+  // 15. The particles round the eye, and their lamps.
+  if (particles.on) {
+    particles.step(clock, camera.position);
+    particles.collect(camera.position, frustum, sees);
+    for (const Lamp& lamp : particles.particle_lamps) {
+      if (frame_lamps.size() == renderer::kMostLamps) {
+        break;
+      }
+      frame_lamps.push_back(lamp);
+    }
+    // 16. The falls, as strong as the weather and the daylight let them.
+    const float strength = falls_strength(frame_sky, particles.precipitation);
+    out.falls = world->frame_falls(strength, land ? &*land : nullptr, camera.position);
+  } else {
+    particles.drawn = 0;
+  }
+  // 17. The jets; what was spilt is gathered with them.
+  const std::span<const std::byte> jets =
+      fountains::frame_jets(clock, particles, camera.position, frustum, sees);
+  out.jets.assign(jets.begin(), jets.end());
+  particles.spills.clear();
+  // 18. The lamps that light a seen room, with the boxes of the rooms they light.
+  gather_rooms();
   // 19. The ambience's tint of lamps and flames.
   tint_by_ambience();
-  FrameGathering out;
   std::vector<std::byte>& lamp_bytes = out.lamps;
   lamp_bytes.reserve((frame_lamps.size() + room_boxes.size()) * kLampRecordBytes);
   for (std::size_t i = 0; i < frame_lamps.size(); ++i) {
@@ -513,18 +554,12 @@ std::expected<FrameGathering, EngineError> Engine::gather(const Camera& camera, 
     const auto bytes = engine::flame_bytes(flame);
     flame_bytes.insert(flame_bytes.end(), bytes.begin(), bytes.end());
   }
-  // 13. The particles' wind and switches.
-  particles.wind = particle_wind(sky.day_share);
-  particles.gust = renderer::gust(renderer.values.clock, 0.0F);
-  particles.precipitation = {0.0F, 0.0F};
-  particles.snow_share = renderer.values.snow_share;
-  particles.view_factor = particle_view_factor(renderer.values.view_distance);
-  particles.flames_gathered = true;
-  particles.fountains_run = true;
   // 20. The water lifts of the feet.
   frame_water_lifts = water_lifts(camera.position);
   // 21 and 22. The ground grid and the snow share.
   refresh_caches(camera);
+  // 23. The snow trails under the feet.
+  world->step_trails(clock, feet, land ? &*land : nullptr);
   // 24 and 25. The ambient and the frame.
   RenderInputs& inputs = out.inputs;
   inputs.cell_rects = walk.rects;
@@ -533,6 +568,8 @@ std::expected<FrameGathering, EngineError> Engine::gather(const Camera& camera, 
   inputs.room_box_count = room_boxes.size();
   inputs.ambience = ambience_now ? std::optional<AmbienceState>(ambience_now->state) : std::nullopt;
   inputs.flames = flame_bytes;
+  inputs.falls = out.falls;
+  inputs.jets = out.jets;
   inputs.particles = particles.bytes;
   inputs.far = far;
   inputs.feet = feet;

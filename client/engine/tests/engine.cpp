@@ -924,5 +924,127 @@ TEST_F(EngineFacade, LampsThatLightOnlyRoomsCarryTheirBoxesAfterTheLamps) {
   EXPECT_EQ(engine_->renderer.lamps_written(), 3u);
 }
 
+TEST(EngineFalls, StrengthByTheWeatherTheSunAndTheDaylight) {
+  struct Case {
+    float sun_height;
+    float daylight;
+    std::uint8_t cloud_kind;
+    std::array<float, 2> precipitation;
+    float strength;
+  };
+  // s(0.5) = 0.25 × (3 − 1) = 0.5.
+  for (const Case& c : {
+           Case{1.0F, 1.0F, 0, {0.0F, 0.0F}, 1.0F},
+           Case{0.9F, 0.12F, 1, {0.0F, 0.0F}, 1.0F},  // both just full, a sky of kind 1
+           Case{0.7F, 1.0F, 0, {0.0F, 0.0F}, 0.5F},   // the sun half way up the band
+           Case{1.0F, 0.07F, 0, {0.0F, 0.0F}, 0.5F},  // the daylight half way up its band
+           Case{0.7F, 0.07F, 0, {0.0F, 0.0F}, 0.25F},
+           Case{0.5F, 1.0F, 0, {0.0F, 0.0F}, 0.0F},   // the sun too low
+           Case{1.0F, 0.02F, 0, {0.0F, 0.0F}, 0.0F},  // too dark
+           Case{1.0F, 1.0F, 2, {0.0F, 0.0F}, 0.0F},   // a sky of kind 2 stops them
+           Case{1.0F, 1.0F, 0, {0.25F, 0.5F}, 0.5F},  // the heavier of rain and snow
+           Case{1.0F, 1.0F, 0, {2.0F, 0.0F}, 0.0F},   // more rain than 1 counts as 1
+       }) {
+    SkyLight sky;
+    sky.toward_sun = {0.0F, 0.0F, c.sun_height};
+    sky.daylight = c.daylight;
+    sky.cloud_kind = c.cloud_kind;
+    EXPECT_NEAR(falls_strength(sky, c.precipitation), c.strength, 1e-5F)
+        << c.sun_height << " " << c.daylight << " " << int{c.cloud_kind};
+  }
+}
+
+// Notes what the particles' frame hands the falls, the weather and the snow trails.
+class FallingWorld : public FrameWorld {
+ public:
+  std::array<float, 2> precipitation() override { return {0.25F, 0.0F}; }
+  std::vector<std::byte> frame_falls(float strength, const LandField* land, Vec3 eye) override {
+    falls_strength_given.push_back(strength);
+    falls_land = land;
+    falls_eye = eye;
+    return std::vector<std::byte>(24, std::byte{7});
+  }
+  void step_trails(primitives::ServerTime clock, std::span<const Vec3> feet,
+                   const LandField* land) override {
+    ++trail_steps;
+    trail_clock = clock;
+    trail_feet.assign(feet.begin(), feet.end());
+    trail_land = land;
+  }
+  std::vector<float> falls_strength_given;
+  const LandField* falls_land = nullptr;
+  Vec3 falls_eye;
+  int trail_steps = 0;
+  primitives::ServerTime trail_clock;
+  std::vector<Vec3> trail_feet;
+  const LandField* trail_land = nullptr;
+};
+
+TEST_F(EngineFacade, ParticlesOnStepCollectAndLightAndTheFallsAndJetsFollow) {
+  auto made = std::make_unique<FallingWorld>();
+  FallingWorld& world = *made;
+  engine_->world = std::move(made);
+  engine_->land = LandField{};
+  engine_->feet = {{1.0F, 2.0F, 3.0F}};
+  engine_->renderer.values.clock = primitives::ServerTime{1234.5};
+  Particles& particles = engine_->particles;
+  particles.on = true;
+  particles.particle_lamps = {lamp_at({0.0F, -5.0F, 2.0F})};
+  particles.drawn = 7;
+  particles.jets.assign(32, std::byte{3});
+  particles.spills = {{1.0F, 1.0F, 1.0F}};
+  auto gathered = engine_->gather(camera_, SkyLight{}, 16, 16);
+  ASSERT_TRUE(gathered.has_value());
+  EXPECT_EQ(particles.stepped_at.value, 1234.5);
+  EXPECT_EQ(particles.stepped_eye, camera_.position);
+  EXPECT_EQ(particles.collected_eye, camera_.position);
+  EXPECT_EQ(particles.drawn, 7u);
+  ASSERT_EQ(engine_->frame_lamps.size(), 1u);
+  EXPECT_EQ(engine_->frame_lamps[0].drawn.y, -5.0F);
+  // The weather's rain reaches the particles and weakens the falls by a quarter.
+  EXPECT_EQ(particles.precipitation, (std::array<float, 2>{0.25F, 0.0F}));
+  ASSERT_EQ(world.falls_strength_given.size(), 1u);
+  EXPECT_NEAR(world.falls_strength_given[0], 0.75F, 1e-6F);
+  EXPECT_EQ(world.falls_land, &*engine_->land);
+  EXPECT_EQ(world.falls_eye, camera_.position);
+  EXPECT_EQ(gathered->inputs.falls.size(), 24u);
+  EXPECT_EQ(gathered->inputs.jets.size(), 32u);
+  EXPECT_TRUE(particles.spills.empty());
+  // The snow trails step under the feet on the land.
+  EXPECT_EQ(world.trail_steps, 1);
+  EXPECT_EQ(world.trail_clock.value, 1234.5);
+  EXPECT_EQ(world.trail_feet, engine_->feet);
+  EXPECT_EQ(world.trail_land, &*engine_->land);
+  // Without weather no rain: the falls run at full strength.
+  engine_->renderer.values.weather = false;
+  ASSERT_TRUE(engine_->gather(camera_, SkyLight{}, 16, 16).has_value());
+  EXPECT_EQ(particles.precipitation, (std::array<float, 2>{0.0F, 0.0F}));
+  ASSERT_EQ(world.falls_strength_given.size(), 2u);
+  EXPECT_NEAR(world.falls_strength_given[1], 1.0F, 1e-6F);
+  // 1,024 lamps leave no room for the particles'.
+  for (int i = 0; i < 1024; ++i) {
+    engine_->lamps.push_back(lamp_at({0.0F, -10.0F + 0.01F * static_cast<float>(i), 2.0F}));
+  }
+  ASSERT_TRUE(engine_->gather(camera_, SkyLight{}, 16, 16).has_value());
+  ASSERT_EQ(engine_->frame_lamps.size(), 1024u);
+  EXPECT_NE(engine_->frame_lamps.back().drawn.y, -5.0F);
+  // Off: nothing is drawn, stepped or fallen, and the particles give no lamps; the jets still
+  // come.
+  engine_->lamps.clear();
+  particles.on = false;
+  particles.stepped_at = primitives::ServerTime{0.0};
+  engine_->land.reset();
+  auto off = engine_->gather(camera_, SkyLight{}, 16, 16);
+  ASSERT_TRUE(off.has_value());
+  EXPECT_EQ(particles.drawn, 0u);
+  EXPECT_EQ(particles.stepped_at.value, 0.0);
+  EXPECT_TRUE(engine_->frame_lamps.empty());
+  EXPECT_EQ(world.falls_strength_given.size(), 3u);
+  EXPECT_TRUE(off->inputs.falls.empty());
+  EXPECT_EQ(off->inputs.jets.size(), 32u);
+  EXPECT_EQ(world.trail_steps, 4);
+  EXPECT_EQ(world.trail_land, nullptr);
+}
+
 }  // namespace
 }  // namespace ostrel::engine

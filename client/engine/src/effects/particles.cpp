@@ -58,6 +58,29 @@ std::vector<Flame> frame_flames(std::span<const Flame> flames, primitives::Vec3 
 
 }  // namespace flames
 
+void Particles::step(primitives::ServerTime clock, primitives::Vec3 eye) {
+  stepped_at = clock;
+  stepped_eye = eye;
+}
+
+void Particles::collect(
+    primitives::Vec3 eye, std::span<const std::array<float, 4>> /*planes*/,
+    const std::function<bool(primitives::Vec3, float, std::uint32_t)>& /*seen*/) {
+  collected_eye = eye;
+}
+
+namespace fountains {
+
+std::span<const std::byte> frame_jets(primitives::ServerTime /*clock*/, const Particles& particles,
+                                      primitives::Vec3 /*eye*/,
+                                      std::span<const std::array<float, 4>> /*planes*/,
+                                      const SeenTest& /*seen*/) {
+  return particles.fountains_run ? std::span<const std::byte>(particles.jets)
+                                 : std::span<const std::byte>{};
+}
+
+}  // namespace fountains
+
 namespace body_fire {
 
 BodiesOfFire frame(std::span<const BodyOfFire> bodies, std::span<const std::array<float, 4>> planes,

@@ -171,6 +171,11 @@ float particle_view_factor(float view_distance);
 // The particles' wind along the day share's angle a: (0.55 + 0.25 sin 3a) × (cos a, sin a).
 std::array<float, 2> particle_wind(float day_share);
 
+// How strongly the falls run: (1 − clamp(max(rain, snow), 0, 1)) × (1 for a sky of kind 0 or 1,
+// else 0) × s((e − 0.5) / 0.4) × s((g − 0.02) / 0.1), each held in 0 … 1, with s(x) = x²(3 − 2x),
+// e the height toward the sun and g the daylight; the precipitation is (rain, snow).
+float falls_strength(const SkyLight& sky, std::array<float, 2> precipitation);
+
 // The ground grid as last built: where, from how many triangles, and its generation.
 struct GroundGridCache {
   bool valid = false;
@@ -250,6 +255,8 @@ struct Above {
 struct FrameGathering {
   std::vector<std::byte> lamps;
   std::vector<std::byte> flames;
+  std::vector<std::byte> falls;
+  std::vector<std::byte> jets;
   RenderInputs inputs;
 };
 

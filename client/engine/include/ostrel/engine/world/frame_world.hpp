@@ -11,10 +11,12 @@
 #include <ostrel/engine/render/frame_builder.hpp>
 
 #include <ostrel/primitives/space.hpp>
+#include <ostrel/primitives/time.hpp>
 
 #include <glm/vec4.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -91,6 +93,17 @@ class FrameWorld {
   }
   // Now::lamp: one frame lamp tinted by the weighing, in place.
   virtual void tint_lamp(const AmbienceWeighing& /*weighing*/, Lamp& /*lamp*/) {}
+  // The weather's rain and snow amounts, 0 to 1.
+  virtual std::array<float, 2> precipitation() { return {}; }
+  // falls::frame_falls at the strength over the land field (none without one): the falls' rows
+  // as the renderer takes them, far to near.
+  virtual std::vector<std::byte> frame_falls(float /*strength*/, const LandField* /*land*/,
+                                             primitives::Vec3 /*eye*/) {
+    return {};
+  }
+  // Trails::step: the snow prints of the feet on the land field (none without one).
+  virtual void step_trails(primitives::ServerTime /*clock*/,
+                           std::span<const primitives::Vec3> /*feet*/, const LandField* /*land*/) {}
 };
 
 }  // namespace ostrel::engine
