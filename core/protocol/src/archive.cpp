@@ -117,6 +117,12 @@ Result<std::uint32_t> Reader::packed_data_id(std::uint32_t known_type) {
 }
 
 Result<std::string> Reader::pstring() {
+  std::string decoded;
+  OSTREL_TRY_VOID(pstring_into(decoded));
+  return decoded;
+}
+
+Result<void> Reader::pstring_slow(std::string& decoded) {
   auto short_length = OSTREL_TRY(u16());
   std::size_t length = short_length;
   if (length == 0xFFFF) {
@@ -133,9 +139,8 @@ Result<std::string> Reader::pstring() {
   if (!text.empty() && text.back() == 0) {
     text = text.first(text.size() - 1);
   }
-  std::string decoded = cp1252::decode(text);
-  OSTREL_TRY_VOID(align4());
-  return decoded;
+  cp1252::decode_into(text, decoded);
+  return align4();
 }
 
 Result<std::string> Reader::astring() {
