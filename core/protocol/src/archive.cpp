@@ -26,15 +26,6 @@ void make_room(Bytes& buf, std::size_t extra) {
   }
 }
 
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The text's Windows-1252 bytes. ASCII text, most protocol strings, is its own encoding
 // and is viewed rather than copied.
 struct EncodedText {
@@ -44,8 +35,9 @@ struct EncodedText {
 
 std::optional<EncodedText> encode_text(std::string_view text) {
   EncodedText encoded;
-  if (is_ascii(text)) {
-    encoded.view = ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (cp1252::is_ascii(bytes)) {
+    encoded.view = bytes;
     return encoded;
   }
   encoded.owned = cp1252::encode(text);
