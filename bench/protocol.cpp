@@ -244,6 +244,46 @@ void TypicalRecordsBulkListsVersusMemcpy(benchmark::State& state) {
 }
 BENCHMARK(TypicalRecordsBulkListsVersusMemcpy);
 
+// The typical records read into one record's storage, reused from record to record as a
+// reader of a long stream keeps it, each list through `list(reader, items)`.
+template <class List>
+std::size_t read_typical_into(benchmark::State& state, const Bytes& source, List&& list) {
+  Reader reader(source, 4);
+  std::size_t total = 0;
+  std::string name;
+  std::vector<std::uint32_t> items;
+  while (!reader.at_end()) {
+    auto id = reader.u32();
+    auto amount = reader.compressed_u32();
+    const bool read = id && amount && reader.pstring_into(name) && list(reader, items);
+    if (!read) {
+      state.SkipWithError("the typical buffer did not read back");
+      break;
+    }
+    total += *id + *amount + name.size() + items.size();
+  }
+  return total;
+}
+
+void TypicalRecordsReusedStorageVersusMemcpy(benchmark::State& state) {
+  versus_memcpy(state, typical_buffer(), [&state](const Bytes& source) {
+    return read_typical_into(state, source, [](Reader& reader, std::vector<std::uint32_t>& items) {
+      return reader.packed_list_into(items, [](Reader& r) { return r.u32(); }).has_value();
+    });
+  });
+}
+BENCHMARK(TypicalRecordsReusedStorageVersusMemcpy);
+
+// The same with the list of numbers read in one run.
+void TypicalRecordsReusedBulkListsVersusMemcpy(benchmark::State& state) {
+  versus_memcpy(state, typical_buffer(), [&state](const Bytes& source) {
+    return read_typical_into(state, source, [](Reader& reader, std::vector<std::uint32_t>& items) {
+      return reader.packed_fixed_list_into(items).has_value();
+    });
+  });
+}
+BENCHMARK(TypicalRecordsReusedBulkListsVersusMemcpy);
+
 Bytes u32_run(std::size_t bytes) {
   Writer writer(4);
   for (std::uint32_t i = 0; writer.size() < bytes; ++i) {

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace ostrel::wgsl::detail {
@@ -140,6 +142,21 @@ const char* direct_name(Builtin builtin) {
 
 }  // namespace
 
+bool Writer::unit_edges(ExprId low, ExprId high) const {
+  const auto& low_value = program_.exprs[low].value;
+  const auto& high_value = program_.exprs[high].value;
+  if (!low_value || !high_value) {
+    return false;
+  }
+  // +0 only: x - (-0) turns a -0 into +0.
+  const auto all = [](const ConstValue& value, double want) {
+    return std::ranges::all_of(value.parts, [&](const ConstScalar& part) {
+      return part.f == want && !std::signbit(part.f);
+    });
+  };
+  return all(*low_value, 0.0) && all(*high_value, 1.0);
+}
+
 void Writer::builtin(ExprId id, std::string& out) {
   const Expr& e = program_.tree.exprs[id];
   const ExprInfo& info = program_.exprs[id];
@@ -153,13 +170,14 @@ void Writer::builtin(ExprId id, std::string& out) {
     ray_query(id, out);
     return;
   }
-  auto arg = [&](std::size_t i) { return expr(list[i]); };
+  // Every argument stands inside a call's parentheses.
+  auto arg = [&](std::size_t i) { return value(list[i]); };
   auto call = [&](std::string_view name) {
     out += name;
     out += '(';
     for (std::size_t i = 0; i < list.size(); ++i) {
       out += i == 0 ? "" : ", ";
-      expr(list[i], out);
+      value(list[i], out);
     }
     out += ')';
   };
@@ -197,8 +215,26 @@ void Writer::builtin(ExprId id, std::string& out) {
       // WGSL's clamp is min(max(e, low), high), also when low is above high.
       fmt::format_to(std::back_inserter(out), "min(max({}, {}), {})", arg(0), arg(1), arg(2));
       return;
-    case Builtin::Mix:
-    case Builtin::Smoothstep: {
+    case Builtin::Smoothstep:
+      if (unit_edges(list[0], list[1])) {
+        // With edges 0 and 1, (x - 0) / (1 - 0) is x itself for every x: one argument to
+        // pass instead of three.
+        const std::string spelled = type(arg_type);
+        const std::string name = fmt::format("wgsl_smoothstep01_{}", spelled);
+        if (needs_helper(name)) {
+          add_helper(
+              fmt::format("{0} {1}({0} x) {{\n  precise {0} t = clamp(x, 0.0, 1.0);\n  precise "
+                          "{0} r = t * t * (3.0 - 2.0 * t);\n  return r;\n}}\n",
+                          spelled, name));
+        }
+        out += name;
+        out += '(';
+        value(list[2], out);
+        out += ')';
+        return;
+      }
+      [[fallthrough]];
+    case Builtin::Mix: {
       const std::string spelled = type(arg_type);
       const TypeId third = program_.exprs[list[2]].type;
       const std::string t_type = type(third);

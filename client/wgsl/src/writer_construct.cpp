@@ -27,8 +27,13 @@ void Writer::index(ExprId id, std::string& out) {
     return;
   }
   // WGSL keeps every access inside the array: an index past the end reads or writes the
-  // last element.
-  const std::string i = at.type == types_.u32() ? expr(e.b) : fmt::format("uint({})", expr(e.b));
+  // last element. A u32 remainder by a constant no larger than the array stays inside it.
+  if (t.kind == TypeKind::Array && below(e.b, t.count)) {
+    value(e.b, out);
+    out += ']';
+    return;
+  }
+  const std::string i = at.type == types_.u32() ? value(e.b) : fmt::format("uint({})", value(e.b));
   std::string last;
   if (t.kind == TypeKind::RuntimeArray) {
     // The array is a global's (or the last member of one): find which.
@@ -57,6 +62,16 @@ void Writer::index(ExprId id, std::string& out) {
   fmt::format_to(std::back_inserter(out), "min({}, {})]", i, last);
 }
 
+bool Writer::below(ExprId index, std::uint32_t count) const {
+  const Expr& e = program_.tree.exprs[index];
+  if (e.kind != ExprKind::Binary || e.op != Op::Rem || program_.exprs[index].type != types_.u32()) {
+    return false;
+  }
+  const auto& divisor = program_.exprs[e.b].value;
+  return divisor && divisor->parts.size() == 1 && divisor->parts[0].i > 0 &&
+         divisor->parts[0].i <= static_cast<std::int64_t>(count);
+}
+
 void Writer::construct(ExprId id, std::string& out) {
   const Expr& e = program_.tree.exprs[id];
   const ExprInfo& info = program_.exprs[id];
@@ -81,7 +96,7 @@ void Writer::construct(ExprId id, std::string& out) {
         types_.is_integer_scalar(types_.scalar_of(target))) {
       out += conversion_helper(from, target);
       out += '(';
-      expr(list[0], out);
+      value(list[0], out);
       out += ')';
       return;
     }
@@ -90,7 +105,7 @@ void Writer::construct(ExprId id, std::string& out) {
   out += '(';
   for (std::size_t i = 0; i < list.size(); ++i) {
     out += i == 0 ? "" : ", ";
-    expr(list[i], out);
+    value(list[i], out);
   }
   out += ')';
 }
@@ -134,8 +149,12 @@ std::string Writer::division_helper(Op op, TypeId type) {
       safe = fmt::format("mix(b, {0}(1u), equal(b, {0}(0u)))", spelled);
     }
   }
-  add_helper(fmt::format("{0} {1}({0} a, {0} b) {{\n  {0} d = {2};\n  return a {3} d;\n}}\n",
-                         spelled, name, safe, symbol));
+  // GLSL's % on signed integers is SPIR-V's SMod, which takes the divisor's sign; WGSL's
+  // remainder takes the dividend's, as a - d * (a / d) does with the quotient truncated.
+  const std::string result =
+      op == Op::Rem && is_signed ? "a - d * (a / d)" : fmt::format("a {} d", symbol);
+  add_helper(fmt::format("{0} {1}({0} a, {0} b) {{\n  {0} d = {2};\n  return {3};\n}}\n", spelled,
+                         name, safe, result));
   return name;
 }
 

@@ -56,25 +56,48 @@ class Writer {
   bool is_flattened(std::uint32_t global) const;
 
   // --- expressions (writer_expr.cpp) --------------------------------------------------------
+  // The GLSL precedence level of an expression's text: a primary one (a name, a literal, a
+  // call, a member or element, or a text in parentheses) reads as one operand anywhere; a
+  // unary operator's is 3; an infix operator's is its level, from 4 (`*`) to 14 (`||`).
+  static constexpr int kPrimary = 0;
+  static constexpr int kUnary = 3;
+  // The expression as an operand of any operator: in parentheses unless it is primary.
   void expr(ExprId id, std::string& out);
   std::string expr(ExprId id) {
     std::string out;
     expr(id, out);
     return out;
   }
+  // The expression where nothing binds to it (an argument, an initialiser, a condition, an
+  // index): without outer parentheses.
+  void value(ExprId id, std::string& out) { open_expr(id, out); }
+  std::string value(ExprId id) {
+    std::string out;
+    open_expr(id, out);
+    return out;
+  }
+  // Writes the expression without outer parentheses and gives its level.
+  int open_expr(ExprId id, std::string& out);
+  // The expression as an operand of an infix operator of `level`, on its right or left.
+  void operand(ExprId id, int level, bool right, std::string& out);
   // The expression as a value of `type`, a scalar splatted where `type` is a vector.
   std::string expr_as(ExprId id, TypeId type);
   void ident(ExprId id, std::string& out);
   // The expression as the place it names (a variable, a member or element of one, what a
   // pointer points at); values as themselves.
   void place(ExprId id, std::string& out);
-  void binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& out);
+  // Gives the level of what it wrote.
+  int binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& out);
   void index(ExprId id, std::string& out);
+  // The u32 index is known to lie below `count`.
+  bool below(ExprId index, std::uint32_t count) const;
   void construct(ExprId id, std::string& out);
   void whole_block_value(std::uint32_t global, std::string& out);
 
   // --- built-in calls and helpers (writer_builtin.cpp, writer_texture.cpp) -----------------
   void builtin(ExprId id, std::string& out);
+  // Both smoothstep edges the constants +0 and 1 in every component.
+  bool unit_edges(ExprId low, ExprId high) const;
   void texture(ExprId id, std::string& out);
   void ray_query(ExprId id, std::string& out);
   // Adds a helper function once, by its name.
@@ -82,6 +105,8 @@ class Writer {
   void add_helper(std::string text) { helpers_ += text; }
   std::string division_helper(Op op, TypeId type);
   bool safe_divisor(ExprId b) const;
+  // The expression is a name whose every reading gives one value: a `let` or a parameter.
+  bool names_a_value(ExprId id) const;
   std::string conversion_helper(TypeId from, TypeId to);
   std::string zero_helper(TypeId type);
 

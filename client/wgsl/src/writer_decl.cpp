@@ -100,7 +100,7 @@ void Writer::write_resources(std::string& out) {
     if (decl.kind == GlobalKind::Const) {
       if (!info.value) {
         fmt::format_to(std::back_inserter(out), "const {} = {};\n", declare(info.type, name),
-                       expr(decl.init));
+                       value(decl.init));
       }
       continue;
     }
@@ -227,7 +227,7 @@ void Writer::write_main(std::string& out) {
     } else if (info.space == AddressSpace::Private) {
       const ExprId init = program_.tree.globals[g].init;
       fmt::format_to(std::back_inserter(out), "  {} = {};\n", name,
-                     init != kNone ? expr(init) : zero(info.type));
+                     init != kNone ? value(init) : zero(info.type));
     }
   }
   if (shared_memory) {

@@ -1,5 +1,6 @@
-// Expressions as GLSL: every compound expression in parentheses, WGSL's integer division,
-// remainders and shifts through helpers, and every dynamic index kept inside its array.
+// Expressions as GLSL: parentheses only where GLSL's precedence would read another tree (the
+// compiler's time grows with every token it reads), WGSL's integer division, remainders and
+// shifts through helpers, and every dynamic index kept inside its array.
 
 #include "lexer.hpp"
 #include "writer_context.hpp"
@@ -30,51 +31,114 @@ const char* comparison_function(Op op) {
   }
 }
 
+// GLSL's precedence levels of the operators written between their operands, tighter first.
+int infix_level(Op op) {
+  switch (op) {
+    case Op::Mul:
+    case Op::Div:
+    case Op::Rem:
+      return 4;
+    case Op::Add:
+    case Op::Sub:
+      return 5;
+    case Op::ShiftLeft:
+    case Op::ShiftRight:
+      return 6;
+    case Op::Less:
+    case Op::LessEqual:
+    case Op::Greater:
+    case Op::GreaterEqual:
+      return 7;
+    case Op::Equal:
+    case Op::NotEqual:
+      return 8;
+    case Op::And:
+      return 9;
+    case Op::Xor:
+      return 10;
+    case Op::Or:
+      return 11;
+    case Op::LogicalAnd:
+      return 12;
+    default:  // ||
+      return 14;
+  }
+}
+
+void parenthesize(std::string& out, std::size_t start) {
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), '(');
+  out += ')';
+}
+
 }  // namespace
 
 void Writer::expr(ExprId id, std::string& out) {
+  const std::size_t start = out.size();
+  if (open_expr(id, out) != kPrimary) {
+    parenthesize(out, start);
+  }
+}
+
+void Writer::operand(ExprId id, int level, bool right, std::string& out) {
+  const std::size_t start = out.size();
+  const int own = open_expr(id, out);
+  // Operators of one level group from the left, so a right operand of the same level keeps
+  // its parentheses.
+  if (own > level || (right && own == level)) {
+    parenthesize(out, start);
+  }
+}
+
+int Writer::open_expr(ExprId id, std::string& out) {
   const Expr& e = program_.tree.exprs[id];
   const ExprInfo& info = program_.exprs[id];
   if (info.value && types_.width_of(info.type) > 0) {
     ConstValue value = *info.value;
     value.type = info.type;
     out += literal(value);
-    return;
+    return kPrimary;
   }
   switch (e.kind) {
     case ExprKind::IntLit:
     case ExprKind::FloatLit:
     case ExprKind::BoolLit:
       out += literal(*info.value);
-      return;
+      return kPrimary;
     case ExprKind::Ident:
       ident(id, out);
-      return;
-    case ExprKind::Unary:
+      return kPrimary;
+    case ExprKind::Unary: {
       switch (e.op) {
         case Op::Deref:
         case Op::AddressOf:
           place(e.a, out);
-          return;
-        case Op::Negate:
-          out += "(-";
-          expr(e.a, out);
-          out += ')';
-          return;
+          return kPrimary;
         case Op::Not:
-          out += types_[info.type].kind == TypeKind::Vector ? "not(" : "(!";
-          expr(e.a, out);
-          out += ')';
-          return;
+          if (types_[info.type].kind == TypeKind::Vector) {
+            out += "not(";
+            value(e.a, out);
+            out += ')';
+            return kPrimary;
+          }
+          out += '!';
+          break;
+        case Op::Negate:
+          out += '-';
+          break;
         default:
-          out += "(~";
-          expr(e.a, out);
-          out += ')';
-          return;
+          out += '~';
+          break;
       }
+      // The operand in parentheses unless it is a primary one; a negative literal too, so
+      // that no two signs meet as a decrement.
+      const std::size_t start = out.size();
+      if (open_expr(e.a, out) != kPrimary || out[start] == '-') {
+        parenthesize(out, start);
+      }
+      return kUnary;
+    }
     case ExprKind::Binary:
-      binary_text(e.op, e.a, e.b, info.type, out);
-      return;
+      return binary_text(e.op, e.a, e.b, info.type, out);
     case ExprKind::Call:
       switch (info.call) {
         case CallKind::Fn: {
@@ -84,21 +148,20 @@ void Writer::expr(ExprId id, std::string& out) {
                                              e.list_count);
           for (std::size_t i = 0; i < list.size(); ++i) {
             out += i == 0 ? "" : ", ";
-            expr(list[i], out);
+            value(list[i], out);
           }
           out += ')';
-          return;
+          return kPrimary;
         }
         case CallKind::Construct:
           construct(id, out);
-          return;
+          return kPrimary;
         case CallKind::Bitcast: {
           const ExprId arg = program_.tree.lists[e.list_begin];
           const TypeId from = types_.scalar_of(program_.exprs[arg].type);
           const TypeId to = types_.scalar_of(info.type);
           if (from == to) {
-            expr(arg, out);
-            return;
+            return open_expr(arg, out);
           }
           const char* function =
               to == types_.f32()     ? (from == types_.i32() ? "intBitsToFloat" : "uintBitsToFloat")
@@ -106,17 +169,17 @@ void Writer::expr(ExprId id, std::string& out) {
                                      : nullptr;
           out += function != nullptr ? std::string(function) : type(info.type);
           out += '(';
-          expr(arg, out);
+          value(arg, out);
           out += ')';
-          return;
+          return kPrimary;
         }
         case CallKind::Builtin:
           builtin(id, out);
-          return;
+          return kPrimary;
         case CallKind::None:
-          return;
+          return kPrimary;
       }
-      return;
+      return kPrimary;
     case ExprKind::Member:
       place(e.a, out);
       out += '.';
@@ -127,11 +190,12 @@ void Writer::expr(ExprId id, std::string& out) {
       } else {
         out += name_of(e.text);
       }
-      return;
+      return kPrimary;
     case ExprKind::Index:
       index(id, out);
-      return;
+      return kPrimary;
   }
+  return kPrimary;
 }
 
 void Writer::place(ExprId id, std::string& out) {
@@ -202,9 +266,20 @@ void Writer::whole_block_value(std::uint32_t global, std::string& out) {
 std::string Writer::expr_as(ExprId id, TypeId type) {
   const TypeId own = program_.exprs[id].type;
   if (types_[type].kind == TypeKind::Vector && types_.is_scalar(own)) {
-    return fmt::format("{}({})", Writer::type(type), expr(id));
+    return fmt::format("{}({})", Writer::type(type), value(id));
   }
-  return expr(id);
+  return value(id);
+}
+
+bool Writer::names_a_value(ExprId id) const {
+  // A local or parameter reads the same value each time it is named.
+  const ExprInfo& info = program_.exprs[id];
+  if (program_.tree.exprs[id].kind != ExprKind::Ident || info.reference) {
+    return false;
+  }
+  return info.ref == RefKind::Param ||
+         (info.ref == RefKind::Local &&
+          types_[program_.stmt_types[info.ref_index]].kind != TypeKind::Pointer);
 }
 
 bool Writer::safe_divisor(ExprId b) const {
@@ -217,36 +292,46 @@ bool Writer::safe_divisor(ExprId b) const {
                              [](const ConstScalar& part) { return part.i != 0 && part.i != -1; });
 }
 
-void Writer::binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& out) {
+int Writer::binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& out) {
   const TypeId ta = program_.exprs[a].type;
   const TypeId scalar = types_.scalar_of(ta);
   const bool is_float = scalar == types_.f32();
   const bool is_bool = scalar == types_.bool_type();
   const bool vector_operands = types_[ta].kind == TypeKind::Vector;
   auto infix = [&](std::string_view symbol) {
-    out += '(';
-    expr(a, out);
+    const int level = infix_level(op);
+    operand(a, level, false, out);
     out += ' ';
     out += symbol;
     out += ' ';
-    expr(b, out);
-    out += ')';
+    operand(b, level, true, out);
+    return level;
   };
   switch (op) {
     case Op::Add:
     case Op::Sub:
     case Op::Mul:
-      infix(op == Op::Add ? "+" : op == Op::Sub ? "-" : "*");
-      return;
+      return infix(op == Op::Add ? "+" : op == Op::Sub ? "-" : "*");
     case Op::Div:
     case Op::Rem:
       if (is_float && op == Op::Div) {
-        infix("/");
-        return;
+        return infix("/");
       }
       if (!is_float && safe_divisor(b)) {
-        infix(op == Op::Div ? "/" : "%");
-        return;
+        if (op == Op::Div || scalar == types_.u32()) {
+          return infix(op == Op::Div ? "/" : "%");
+        }
+        if (names_a_value(a)) {
+          // The dividend's sign, as a - a / d * d gives it with the quotient truncated.
+          operand(a, 5, false, out);
+          out += " - ";
+          operand(a, 4, false, out);
+          out += " / ";
+          operand(b, 4, true, out);
+          out += " * ";
+          operand(b, 4, true, out);
+          return 5;
+        }
       }
       out += division_helper(op, result);
       out += '(';
@@ -254,54 +339,49 @@ void Writer::binary_text(Op op, ExprId a, ExprId b, TypeId result, std::string& 
       out += ", ";
       out += expr_as(b, result);
       out += ')';
-      return;
+      return kPrimary;
     case Op::And:
     case Op::Or:
     case Op::Xor: {
       const char* symbol = op == Op::And ? "&" : op == Op::Or ? "|" : "^";
       if (!is_bool) {
-        infix(symbol);
-        return;
+        return infix(symbol);
       }
       // Both sides are evaluated, as WGSL's & and | on bool do.
       const std::uint32_t width = types_.width_of(ta);
       const std::string bits = width == 1 ? "uint" : fmt::format("uvec{}", width);
-      fmt::format_to(std::back_inserter(out), "{}({}({}) {} {}({}))", type(ta), bits, expr(a),
-                     symbol, bits, expr(b));
-      return;
+      fmt::format_to(std::back_inserter(out), "{}({}({}) {} {}({}))", type(ta), bits, value(a),
+                     symbol, bits, value(b));
+      return kPrimary;
     }
     case Op::ShiftLeft:
     case Op::ShiftRight: {
       const char* symbol = op == Op::ShiftLeft ? "<<" : ">>";
       if (program_.exprs[b].value) {
-        infix(symbol);
-        return;
+        return infix(symbol);
       }
       // WGSL shifts by the amount modulo the width.
       const std::uint32_t width = types_.width_of(ta);
       const std::string mask = width == 1 ? "31u" : fmt::format("uvec{}(31u)", width);
       fmt::format_to(std::back_inserter(out), "({} {} ({} & {}))", expr(a), symbol, expr(b), mask);
-      return;
+      return kPrimary;
     }
     case Op::LogicalAnd:
-      infix("&&");
-      return;
+      return infix("&&");
     case Op::LogicalOr:
-      infix("||");
-      return;
+      return infix("||");
     default:
       if (vector_operands) {
-        fmt::format_to(std::back_inserter(out), "{}({}, {})", comparison_function(op), expr(a),
-                       expr(b));
-        return;
+        fmt::format_to(std::back_inserter(out), "{}({}, {})", comparison_function(op), value(a),
+                       value(b));
+        return kPrimary;
       }
-      infix(op == Op::Equal       ? "=="
-            : op == Op::NotEqual  ? "!="
-            : op == Op::Less      ? "<"
-            : op == Op::LessEqual ? "<="
-            : op == Op::Greater   ? ">"
-                                  : ">=");
-      return;
+      return infix(op == Op::Equal       ? "=="
+                   : op == Op::NotEqual  ? "!="
+                   : op == Op::Less      ? "<"
+                   : op == Op::LessEqual ? "<="
+                   : op == Op::Greater   ? ">"
+                                         : ">=");
   }
 }
 

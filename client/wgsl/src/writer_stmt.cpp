@@ -91,7 +91,7 @@ void Writer::simple(StmtId id, std::string& out) {
         fmt::format_to(std::back_inserter(out), "rayQueryEXT {}", local_name(id));
         return;
       }
-      const std::string value = s.a != kNone ? expr(s.a) : zero(type);
+      const std::string value = s.a != kNone ? Writer::value(s.a) : zero(type);
       fmt::format_to(std::back_inserter(out), "{}{} = {}",
                      s.kind == StmtKind::Const ? "const " : "", declare(type, local_name(id)),
                      value);
@@ -100,7 +100,7 @@ void Writer::simple(StmtId id, std::string& out) {
     case StmtKind::Assign:
       place(s.a, out);
       out += " = ";
-      expr(s.b, out);
+      value(s.b, out);
       return;
     case StmtKind::Compound: {
       const TypeId type = program_.exprs[s.a].type;
@@ -116,7 +116,7 @@ void Writer::simple(StmtId id, std::string& out) {
         return;
       }
       fmt::format_to(std::back_inserter(out), " {}= ", op_text(s.op));
-      expr(s.b, out);
+      value(s.b, out);
       return;
     }
     case StmtKind::Increment:
@@ -202,7 +202,7 @@ void Writer::stmt(StmtId id, int depth, std::string& out) {
       break;
     }
     case StmtKind::If: {
-      out += indent + "if (" + expr(s.a) + ") {\n";
+      out += indent + "if (" + value(s.a) + ") {\n";
       block(s.body, depth + 1, out);
       out += indent + "}";
       if (s.other != kNone) {
@@ -219,7 +219,7 @@ void Writer::stmt(StmtId id, int depth, std::string& out) {
       return;
     }
     case StmtKind::Switch: {
-      out += indent + "switch (" + expr(s.a) + ") {\n";
+      out += indent + "switch (" + value(s.a) + ") {\n";
       for (std::uint32_t c = 0; c < s.list_count; ++c) {
         const SwitchClause& clause = program_.tree.clauses[s.list_begin + c];
         for (std::uint32_t k = 0; k < clause.selectors_count; ++k) {
@@ -244,13 +244,13 @@ void Writer::stmt(StmtId id, int depth, std::string& out) {
         simple(s.update, update);
       }
       fmt::format_to(std::back_inserter(out), "{}for ({}; {}; {}) {{\n", indent, init,
-                     s.a != kNone ? expr(s.a) : "", update);
+                     s.a != kNone ? value(s.a) : "", update);
       block(s.body, depth + 1, out);
       out += indent + "}\n";
       return;
     }
     case StmtKind::While:
-      out += indent + "while (" + expr(s.a) + ") {\n";
+      out += indent + "while (" + value(s.a) + ") {\n";
       block(s.body, depth + 1, out);
       out += indent + "}\n";
       return;
@@ -266,7 +266,7 @@ void Writer::stmt(StmtId id, int depth, std::string& out) {
       out += indent + "continue;\n";
       return;
     case StmtKind::Return:
-      out += indent + (s.a == kNone ? std::string("return;\n") : "return " + expr(s.a) + ";\n");
+      out += indent + (s.a == kNone ? std::string("return;\n") : "return " + value(s.a) + ";\n");
       return;
     case StmtKind::Discard:
       out += indent + "discard;\n";

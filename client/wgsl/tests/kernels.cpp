@@ -4,6 +4,7 @@
 #include "kernels.hpp"
 #include "support.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace ostrel::wgsl {
 namespace {
@@ -114,6 +117,106 @@ TEST(Kernels, ReferencesGiveSmoothstepAndSaturation) {
   EXPECT_EQ(testing::wgsl_f32_to_u32(5e9f), 4294967040u);
   EXPECT_EQ(testing::wgsl_f32_to_u32(std::numeric_limits<float>::infinity()), 4294967040u);
   EXPECT_EQ(static_cast<float>(kMax), 2147483648.0f);
+}
+
+const testing::UnitKernel& unit_kernel(std::string_view name) {
+  static const std::vector<testing::UnitKernel> kernels = testing::unit_kernels();
+  const auto found = std::ranges::find(kernels, name, &testing::UnitKernel::name);
+  EXPECT_NE(found, kernels.end()) << "no kernel " << name;
+  return found != kernels.end() ? *found : kernels.front();
+}
+
+std::string glsl_of(std::string_view text) {
+  auto module = Module::read("kernel", text);
+  EXPECT_TRUE(module) << module.error().message();
+  if (!module) {
+    return {};
+  }
+  auto translation = module->translate("main");
+  EXPECT_TRUE(translation) << translation.error().message();
+  return translation ? translation->glsl : std::string();
+}
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(Kernels, UnitEdgeKernelSetsTheOneArgumentStepBesideTheFullOne) {
+  // The device compares the two forms; that means something only if both are written.
+  const std::string glsl = glsl_of(unit_kernel("smoothstep with edges 0 and 1").wgsl);
+  EXPECT_EQ(count_of(glsl, "wgsl_smoothstep01_float("), 2u) << glsl;  // its helper and one call
+  EXPECT_EQ(count_of(glsl, "wgsl_smoothstep01_vec3("), 2u) << glsl;
+  EXPECT_EQ(count_of(glsl, "wgsl_smoothstep01_vec2("), 2u) << glsl;
+  EXPECT_EQ(count_of(glsl, "wgsl_smoothstep_float_float("), 2u) << glsl;
+  EXPECT_EQ(count_of(glsl, "wgsl_smoothstep_vec3_vec3("), 2u) << glsl;
+}
+
+TEST(Kernels, OnlyEdgesOfPlusZeroAndOneTakeTheOneArgumentStep) {
+  struct Case {
+    const char* edges;
+    bool shortened;
+  };
+  const Case cases[] = {
+      {"0.0, 1.0", true},
+      {"0, 1", true},
+      {"vec2<f32>(0.0, 0.0), vec2<f32>(1.0, 1.0)", true},
+      {"vec2<f32>(0.0), vec2<f32>(2.0 - 1.0)", true},
+      // x - (-0) turns -0 into +0, which the shortened form would not.
+      {"-0.0, 1.0", false},
+      {"0.0, 2.0", false},
+      {"0.5, 1.0", false},
+      {"vec2<f32>(0.0, 0.5), vec2<f32>(1.0)", false},
+      {"vec2<f32>(0.0), vec2<f32>(1.0, -1.0)", false},
+      {"zero, 1.0", false},  // a value the writer does not know
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edges);
+    const bool vector = std::string_view(c.edges).starts_with("vec2");
+    const std::string text = testing::unit_kernel_text(
+        1, 1,
+        fmt::format("  let x = bitcast<f32>(operand(i, 0u));\n"
+                    "  let zero = bitcast<f32>(operand(i, 0u)) * 0.0;\n"
+                    "  result(i, 0u, bitcast<u32>(smoothstep({}, {}){}));\n",
+                    c.edges, vector ? "vec2<f32>(x)" : "x", vector ? ".y" : ""));
+    const std::string glsl = glsl_of(text);
+    EXPECT_EQ(glsl.find("wgsl_smoothstep01_") != std::string::npos, c.shortened) << glsl;
+    EXPECT_EQ(glsl.find("wgsl_smoothstep_") != std::string::npos, !c.shortened) << glsl;
+    testing::compile_valid("smoothstep edges", text);
+  }
+}
+
+TEST(Kernels, RemainderIndexKernelLeavesOutOnlyTheClampsThatCannotMatter) {
+  const std::string glsl = glsl_of(unit_kernel("indices by remainder").wgsl);
+  EXPECT_NE(glsl.find("[_x % 4u]"), std::string::npos) << glsl;
+  EXPECT_NE(glsl.find("[_x % 3u]"), std::string::npos) << glsl;
+  EXPECT_NE(glsl.find("[(_x + 7u) % 1u]"), std::string::npos) << glsl;
+  EXPECT_NE(glsl.find("[min(_x % 5u, 3u)]"), std::string::npos) << glsl;
+  EXPECT_NE(glsl.find("[min(uint(wgsl_rem_int(int(_x), 4)), 3u)]"), std::string::npos) << glsl;
+}
+
+TEST(Kernels, OperatorKernelKeepsOnlyTheParenthesesGlslNeeds) {
+  // Its WGSL puts every operation in parentheses; the GLSL leaves out those that precedence
+  // makes redundant, so the device run checks that each one it left out was.
+  const testing::UnitKernel& kernel = unit_kernel("operator precedence");
+  const std::string glsl = glsl_of(kernel.wgsl);
+  const std::size_t written = count_of(glsl, "(");
+  const std::size_t source = count_of(kernel.wgsl, "(");
+  EXPECT_LT(written, source * 3 / 4) << glsl;
+  // Every operator the writer spells between operands is there, each several times.
+  for (const char* op : {" + ", " - ", " * ", " / 3", "wgsl_rem_int(", " & ", " | ", " ^ ", " << ",
+                         " >> ", " < ", " <= ", " > ", " >= ", " == ", " != ", " && ", " || "}) {
+    EXPECT_GE(count_of(glsl, op), 3u) << op;
+  }
+  // And each nesting that needs its parentheses: a lower level inside a higher one, and the
+  // right side of a level's own operator.
+  EXPECT_NE(glsl.find(" - ("), std::string::npos);
+  EXPECT_NE(glsl.find(" * ("), std::string::npos);
+  EXPECT_NE(glsl.find("-("), std::string::npos);
 }
 
 TEST(Kernels, FrameOffsetKernelReadsEveryMemberAndElement) {

@@ -107,16 +107,23 @@ char16_t byte_to_unit(std::uint8_t byte) {
 }
 
 std::string decode(ByteView bytes) {
+  std::string text;
+  decode_into(bytes, text);
+  return text;
+}
+
+void decode_into(ByteView bytes, std::string& text) {
   // Most protocol text is plain ASCII, which is its own UTF-8.
-  const std::size_t head = ascii_run(bytes, 0);
-  if (head == bytes.size()) {
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (is_ascii(bytes)) {
+    text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return;
   }
+  const std::size_t head = ascii_run(bytes, 0);
   std::size_t size = head;
   for (std::size_t i = head; i < bytes.size(); ++i) {
     size += bytes[i] < 0x80 ? 1 : kHighForms[bytes[i] - 0x80].length;
   }
-  std::string text(size, '\0');
+  text.resize(size);
   char* out = text.data();
   std::memcpy(out, bytes.data(), head);
   out += head;
@@ -133,7 +140,6 @@ std::string decode(ByteView bytes) {
     out += run;
     at += run;
   }
-  return text;
 }
 
 std::string decode(std::string_view bytes) {

@@ -210,3 +210,27 @@ TEST(Cp1252, ToUtf16SplitsAstralCharactersIntoSurrogates) {
   EXPECT_EQ(cp1252::to_utf16("a\u00E9\U0001F600"), (std::u16string{u'a', 0x00E9, 0xD83D, 0xDE00}));
   EXPECT_EQ(cp1252::to_utf16("\xFF"), std::u16string(1, 0xFFFD));
 }
+
+TEST(Cp1252, AsciiTestAndDecodeIntoKeptStorageAgreeWithByteWiseDecoding) {
+  // Every length to 40 with no high byte and with one at each place.
+  std::string kept(100, '#');
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t high = 0; high <= length; ++high) {
+      Bytes bytes(length, 'q');
+      if (high < length) {
+        bytes[high] = static_cast<std::uint8_t>(0x80 + high);
+      }
+      bool ascii = true;
+      for (const std::uint8_t byte : bytes) {
+        ascii = ascii && byte < 0x80;
+      }
+      EXPECT_EQ(cp1252::is_ascii(bytes), ascii) << length << " " << high;
+      std::string one_by_one;
+      for (const std::uint8_t byte : bytes) {
+        one_by_one += cp1252::decode(cp1252::ByteView(&byte, 1));
+      }
+      cp1252::decode_into(bytes, kept);
+      EXPECT_EQ(kept, one_by_one);
+    }
+  }
+}

@@ -26,15 +26,6 @@ void make_room(Bytes& buf, std::size_t extra) {
   }
 }
 
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The text's Windows-1252 bytes. ASCII text, most protocol strings, is its own encoding
 // and is viewed rather than copied.
 struct EncodedText {
@@ -44,8 +35,9 @@ struct EncodedText {
 
 std::optional<EncodedText> encode_text(std::string_view text) {
   EncodedText encoded;
-  if (is_ascii(text)) {
-    encoded.view = ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (cp1252::is_ascii(bytes)) {
+    encoded.view = bytes;
     return encoded;
   }
   encoded.owned = cp1252::encode(text);
@@ -117,6 +109,12 @@ Result<std::uint32_t> Reader::packed_data_id(std::uint32_t known_type) {
 }
 
 Result<std::string> Reader::pstring() {
+  std::string decoded;
+  OSTREL_TRY_VOID(pstring_into(decoded));
+  return decoded;
+}
+
+Result<void> Reader::pstring_slow(std::string& decoded) {
   auto short_length = OSTREL_TRY(u16());
   std::size_t length = short_length;
   if (length == 0xFFFF) {
@@ -133,9 +131,8 @@ Result<std::string> Reader::pstring() {
   if (!text.empty() && text.back() == 0) {
     text = text.first(text.size() - 1);
   }
-  std::string decoded = cp1252::decode(text);
-  OSTREL_TRY_VOID(align4());
-  return decoded;
+  cp1252::decode_into(text, decoded);
+  return align4();
 }
 
 Result<std::string> Reader::astring() {

@@ -1148,3 +1148,108 @@ TEST(Archive, OversizedCountsAndBadHeadersInOneTable) {
     EXPECT_EQ(c.read(reader), fails<void>(c.error)) << c.bytes;
   }
 }
+
+namespace {
+
+// Records of a name and a list, written as a stream: names of every short length with a high
+// byte or a terminator in some, one in the long length form, lists of 0 to 9 numbers.
+Bytes record_stream() {
+  Writer writer(4);
+  for (std::uint32_t n = 0; n < 48; ++n) {
+    std::string name(n % 41, static_cast<char>('a' + n % 26));
+    if (n % 7 == 3 && !name.empty()) {
+      name.replace(name.size() / 2, 1, "\xC3\xA9");  // e acute: not ASCII on the wire
+    }
+    EXPECT_TRUE(writer.pstring(name));
+    std::vector<std::uint32_t> items;
+    for (std::uint32_t k = 0; k < n % 10; ++k) {
+      items.push_back(n * 1000 + k);
+    }
+    EXPECT_TRUE(writer.packed_list(items, [](Writer& w, std::uint32_t v) { w.u32(v); }));
+  }
+  // A name with its terminator counted, and one of 0xFFFF bytes in the long form.
+  writer.u16(4);
+  for (const std::uint8_t byte :
+       {std::uint8_t{'a'}, std::uint8_t{'b'}, std::uint8_t{'c'}, std::uint8_t{0}}) {
+    writer.u8(byte);
+  }
+  writer.u16(0);  // padding to the next multiple of four
+  writer.u32(0);
+  EXPECT_TRUE(writer.pstring(std::string(0xFFFF, 'x')));
+  writer.u32(0);
+  return std::move(writer).finish();
+}
+
+// Reads the stream record by record both ways, from each cut of it: every value, position and
+// failure of a read into kept storage is that of a fresh read.
+void expect_reused_reads_match(ByteView bytes) {
+  Reader fresh(bytes, 4);
+  Reader reused(bytes, 4);
+  Reader reused_bulk(bytes, 4);
+  std::string name = "a name longer than any short string keeps";
+  std::vector<std::uint32_t> items(64, 7);
+  std::vector<std::uint32_t> bulk_items(3, 9);
+  while (!fresh.at_end()) {
+    const auto want_name = fresh.pstring();
+    const auto got_name = reused.pstring_into(name);
+    ASSERT_EQ(want_name.has_value(), got_name.has_value()) << fresh.pos();
+    EXPECT_EQ(reused_bulk.pstring_into(name).has_value(), got_name.has_value());
+    if (!want_name) {
+      EXPECT_EQ(want_name.error(), got_name.error());
+      EXPECT_EQ(fresh.pos(), reused.pos());
+      return;
+    }
+    EXPECT_EQ(*want_name, name);
+    EXPECT_EQ(fresh.pos(), reused.pos());
+    const auto want_items = fresh.packed_list([](Reader& r) { return r.u32(); });
+    const auto got_items = reused.packed_list_into(items, [](Reader& r) { return r.u32(); });
+    const auto got_bulk = reused_bulk.packed_fixed_list_into(bulk_items);
+    ASSERT_EQ(want_items.has_value(), got_items.has_value()) << fresh.pos();
+    ASSERT_EQ(want_items.has_value(), got_bulk.has_value()) << fresh.pos();
+    EXPECT_EQ(fresh.pos(), reused.pos());
+    EXPECT_EQ(fresh.pos(), reused_bulk.pos());
+    if (!want_items) {
+      EXPECT_EQ(want_items.error(), got_items.error());
+      EXPECT_EQ(want_items.error(), got_bulk.error());
+      return;
+    }
+    EXPECT_EQ(*want_items, items);
+    EXPECT_EQ(*want_items, bulk_items);
+  }
+}
+
+}  // namespace
+
+TEST(Archive, ReadsIntoKeptStorageGiveWhatFreshReadsGive) {
+  const Bytes stream = record_stream();
+  expect_reused_reads_match(stream);
+  // Every cut of the stream fails where and as a fresh read fails.
+  for (std::size_t cut = 0; cut < stream.size(); cut += cut < 2000 ? 1 : 997) {
+    SCOPED_TRACE(cut);
+    expect_reused_reads_match(ByteView(stream).first(cut));
+  }
+}
+
+TEST(Archive, ReadsIntoKeptStorageKeepItsRoom) {
+  Writer writer(0);
+  const std::vector<std::uint32_t> longer(12, 5);
+  const std::vector<std::uint32_t> shorter = {1, 2, 3};
+  EXPECT_TRUE(writer.packed_list(longer, [](Writer& w, std::uint32_t v) { w.u32(v); }));
+  EXPECT_TRUE(writer.packed_list(shorter, [](Writer& w, std::uint32_t v) { w.u32(v); }));
+  EXPECT_TRUE(writer.pstring(std::string(40, 'n')));
+  EXPECT_TRUE(writer.pstring("short"));
+  const Bytes bytes = std::move(writer).finish();
+  Reader reader(bytes);
+  std::vector<std::uint32_t> items;
+  ASSERT_TRUE(reader.packed_list_into(items, [](Reader& r) { return r.u32(); }));
+  const std::uint32_t* storage = items.data();
+  ASSERT_TRUE(reader.packed_list_into(items, [](Reader& r) { return r.u32(); }));
+  EXPECT_EQ(items, shorter);
+  EXPECT_EQ(items.data(), storage);
+  std::string text;
+  ASSERT_TRUE(reader.pstring_into(text));
+  const char* text_storage = text.data();
+  ASSERT_TRUE(reader.pstring_into(text));
+  EXPECT_EQ(text, "short");
+  EXPECT_EQ(text.data(), text_storage);
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 
 namespace ostrel::wgsl::testing {
@@ -108,6 +109,100 @@ void append_smoothstep(std::vector<UnitKernel>& kernels) {
       }});
 }
 
+// Floats where a step from x to t could differ: both zeros, subnormals, the neighbours of 0
+// and 1, infinities, quiet and signalling NaNs of both signs, the largest floats, a fine walk
+// over [-0.5, 1.5] and scattered bit patterns of every exponent.
+std::vector<float> unit_edge_operands() {
+  std::vector<float> values;
+  for (const std::uint32_t word :
+       {0x00000000u, 0x80000000u, 0x00000001u, 0x80000001u, 0x007FFFFFu, 0x807FFFFFu,
+        0x00800000u, 0x80800000u, 0x3F800000u, 0x3F7FFFFFu, 0x3F800001u, 0xBF800000u,
+        0x3F000000u, 0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x7FC00001u,
+        0x7F800001u, 0xFF800001u, 0x7FBFFFFFu, 0x7FFFFFFFu, 0x7F7FFFFFu, 0xFF7FFFFFu}) {
+    values.push_back(as_float(word));
+  }
+  for (int step = -512; step <= 1536; ++step) {
+    values.push_back(static_cast<float>(step) / 1024.0f + 1.0f / 3.0f / 1024.0f);
+  }
+  std::uint32_t state = 0x2545F491u;
+  for (int n = 0; n < 2048; ++n) {
+    state = state * 1664525u + 1013904223u;
+    values.push_back(as_float(state));
+  }
+  return values;
+}
+
+void append_unit_smoothstep(std::vector<UnitKernel>& kernels) {
+  // smoothstep(0.0, 1.0, x) against the same call with its edges read from the buffer, which
+  // the writer cannot know: the two must agree to the bit for every x, NaNs included; and the
+  // value itself is WGSL's wherever x is a number.
+  std::vector<std::uint32_t> words;
+  const std::vector<float> values = unit_edge_operands();
+  for (std::size_t n = 0; n < values.size(); ++n) {
+    words.insert(words.end(), {bits(values[n]), bits(0.0f), bits(1.0f),
+                               bits(values[(n * 7 + 3) % values.size()])});
+  }
+  kernels.push_back(UnitKernel{
+      "smoothstep with edges 0 and 1",
+      unit_kernel_text(
+          4, 4,
+          "  let x = bitcast<f32>(operand(i, 0u));\n"
+          "  let low = bitcast<f32>(operand(i, 1u));\n"
+          "  let high = bitcast<f32>(operand(i, 2u));\n"
+          "  let unit = smoothstep(0.0, 1.0, x);\n"
+          "  let general = smoothstep(low, high, x);\n"
+          "  let v = vec3<f32>(x, -x, bitcast<f32>(operand(i, 3u)));\n"
+          "  let unit_v = bitcast<vec3<u32>>(smoothstep(vec3<f32>(0.0), vec3<f32>(1.0), v));\n"
+          "  let general_v = bitcast<vec3<u32>>(smoothstep(vec3<f32>(low), vec3<f32>(high), v));\n"
+          "  let nan = (bitcast<u32>(x) & 0x7FFFFFFFu) > 0x7F800000u;\n"
+          "  result(i, 0u, select(bitcast<u32>(unit), 0u, nan));\n"
+          "  result(i, 1u, bitcast<u32>(unit) ^ bitcast<u32>(general));\n"
+          "  let d = unit_v ^ general_v;\n"
+          "  result(i, 2u, d.x | d.y | d.z);\n"
+          "  let w = smoothstep(vec2<f32>(0.0, 0.0), vec2<f32>(1.0, 1.0), vec2<f32>(0.5, x));\n"
+          "  result(i, 3u, bitcast<u32>(w.y) ^ bitcast<u32>(unit));\n"),
+      4, 4, words, [](auto in, auto out) {
+        const float x = as_float(in[0]);
+        out[0] = std::isnan(x) ? 0u : bits(wgsl_smoothstep(0.0f, 1.0f, x));
+        out[1] = 0u;
+        out[2] = 0u;
+        out[3] = 0u;
+      }});
+}
+
+void append_remainder_indices(std::vector<UnitKernel>& kernels) {
+  // An index that is a u32 remainder by at most the length needs no clamp; one by more, or a
+  // signed one, still reads the last element when it lands past the end.
+  static constexpr std::uint32_t kTable[] = {11u, 22u, 33u, 44u};
+  std::vector<std::uint32_t> words;
+  for (std::uint32_t x = 0; x < 64; ++x) {
+    words.push_back(x);
+    words.push_back(0xFFFFFFFFu - x * 0x01010101u);
+  }
+  kernels.push_back(
+      UnitKernel{"indices by remainder",
+                 unit_kernel_text(1, 6,
+                                  "  let x = operand(i, 0u);\n"
+                                  "  var table = array<u32, 4>(11u, 22u, 33u, 44u);\n"
+                                  "  result(i, 0u, table[x % 4u]);\n"
+                                  "  result(i, 1u, table[x % 3u]);\n"
+                                  "  result(i, 2u, table[x % 5u]);\n"
+                                  "  result(i, 3u, table[(x + 7u) % 1u]);\n"
+                                  "  result(i, 4u, table[bitcast<i32>(x) % 4]);\n"
+                                  "  table[x % 4u] = 99u;\n"
+                                  "  result(i, 5u, table[0] + table[1] + table[2] + table[3]);\n"),
+                 1, 6, words, [](auto in, auto out) {
+                   const std::uint32_t x = in[0];
+                   auto at = [](std::uint32_t index) { return kTable[std::min(index, 3u)]; };
+                   out[0] = at(x % 4u);
+                   out[1] = at(x % 3u);
+                   out[2] = at(x % 5u);
+                   out[3] = at((x + 7u) % 1u);
+                   out[4] = at(static_cast<std::uint32_t>(as_int(x) % 4));
+                   out[5] = 11u + 22u + 33u + 44u - kTable[x % 4u] + 99u;
+                 }});
+}
+
 void append_clamp(std::vector<UnitKernel>& kernels) {
   // min(max(e, low), high): with low above high the answer is high.
   static constexpr std::int32_t kInts[] = {kMin, -5, 0, 3, 9, kMax};
@@ -187,6 +282,8 @@ void append_edge_kernels(std::vector<UnitKernel>& kernels) {
   append_select(kernels);
   append_bitcast(kernels);
   append_smoothstep(kernels);
+  append_unit_smoothstep(kernels);
+  append_remainder_indices(kernels);
   append_clamp(kernels);
   append_wrapping(kernels);
   append_float_to_integer(kernels);

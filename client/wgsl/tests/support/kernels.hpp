@@ -103,6 +103,9 @@ inline std::vector<std::uint32_t> grid(std::span<const A> a, std::span<const B> 
 // float-to-integer conversion.
 void append_edge_kernels(std::vector<UnitKernel>& kernels);
 
+// Expressions over every i32 operator written between its operands, nested at random.
+void append_operator_kernels(std::vector<UnitKernel>& kernels);
+
 // WGSL's answers, in C++.
 float wgsl_float_rem(float a, float b);
 std::int32_t wgsl_div(std::int32_t a, std::int32_t b);

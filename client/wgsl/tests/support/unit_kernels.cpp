@@ -174,6 +174,7 @@ std::vector<UnitKernel> unit_kernels() {
         }});
   }
   append_edge_kernels(kernels);
+  append_operator_kernels(kernels);
   return kernels;
 }
 

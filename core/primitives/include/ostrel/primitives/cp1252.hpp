@@ -5,6 +5,7 @@
 // are UTF-8; 16-bit text is UTF-16 code units.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,10 +17,43 @@ namespace ostrel::primitives::cp1252 {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
+// Whether every byte is below 0x80, which makes the bytes their own UTF-8: read as words,
+// the last one overlapping its neighbour, so that a short text takes two or three loads.
+inline bool is_ascii(ByteView bytes) {
+  const std::uint8_t* data = bytes.data();
+  const std::size_t n = bytes.size();
+  if (n >= 8) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::uint64_t seen = 0;
+    std::uint64_t word = 0;
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+      std::memcpy(&word, data + at, 8);
+      seen |= word;
+    }
+    std::memcpy(&word, data + n - 8, 8);
+    return ((seen | word) & kHigh) == 0;
+  }
+  if (n >= 4) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, data, 4);
+    std::memcpy(&last, data + n - 4, 4);
+    return ((first | last) & 0x80808080u) == 0;
+  }
+  std::uint8_t seen = 0;
+  for (std::size_t at = 0; at < n; ++at) {
+    seen |= data[at];
+  }
+  return seen < 0x80;
+}
+
 // Every byte decodes (the WHATWG windows-1252 decoder): the five bytes the code page leaves
 // unassigned become the C1 controls of the same value. One character per byte.
 std::string decode(ByteView bytes);
 std::string decode(std::string_view bytes);
+// The same into `text`, replacing what it held and keeping its storage where it is large
+// enough: a reader of many strings allocates once.
+void decode_into(ByteView bytes, std::string& text);
 
 // None when any character has no exact byte (including characters above U+FFFF and
 // malformed UTF-8 sequences).

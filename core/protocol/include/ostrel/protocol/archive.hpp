@@ -19,6 +19,7 @@
 //   if (auto done = writer.pstring("abc"); !done) return std::unexpected(done.error());
 //   std::vector<std::uint8_t> blob = std::move(writer).finish();
 
+#include <ostrel/primitives/cp1252.hpp>
 #include <ostrel/primitives/record_form.hpp>
 #include <ostrel/primitives/try.hpp>
 #include <ostrel/protocol/error.hpp>
@@ -89,6 +90,38 @@ struct IntrusiveHashHeader {
 class Reader;
 class Writer;
 
+namespace archive_detail {
+
+// memcpy of n bytes, the short ones (most fields and names) as two overlapping loads and
+// stores here rather than a call.
+inline void copy_bytes(void* to, const void* from, std::size_t n) {
+  auto* out = static_cast<unsigned char*>(to);
+  const auto* in = static_cast<const unsigned char*>(from);
+  if (n > 16) {
+    std::memcpy(out, in, n);
+  } else if (n >= 8) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = in[i];
+    }
+  }
+}
+
+}  // namespace archive_detail
+
 // How a hash table key travels: u32 and id keys as 4-byte numbers, text keys as pstring.
 // Any 4-byte trivially copyable type that can be made from a u32 (an id wrapper such as
 // ObjectId) travels as its 4-byte number; other key types may specialise this template.
@@ -140,6 +173,11 @@ class Reader {
   template <class T>
     requires std::is_arithmetic_v<T>
   Result<std::vector<T>> packed_fixed_list();
+  // The same into `items`, replacing what they held and keeping their storage; on a failure
+  // `items` holds what was read before it.
+  template <class T>
+    requires std::is_arithmetic_v<T>
+  Result<void> packed_fixed_list_into(std::vector<T>& items);
 
   // A view of the next n bytes, not copied.
   Result<ByteView> bytes(std::size_t n);
@@ -167,6 +205,33 @@ class Reader {
   }
   Result<std::uint32_t> packed_data_id(std::uint32_t known_type);
   Result<std::string> pstring();
+  // The same into `text`, keeping its storage: a reader of many records allocates once. On a
+  // failure `text` holds what it held or a part of the string.
+  Result<void> pstring_into(std::string& text) {
+    // A short length, the text and its padding all there, read here; the long form, text to
+    // convert and every failure out of line, from the start.
+    const std::size_t pos = pos_;
+    const std::size_t left = data_.size() - pos;
+    if (left >= 2) [[likely]] {
+      const std::size_t length = data_[pos] | (std::size_t{data_[pos + 1]} << 8);
+      const std::size_t end = pos + 2 + length;
+      if (length < 0xFFFF && length <= left - 2) {
+        const std::size_t padding = (0 - (base_ + end)) & 3;
+        ByteView text_bytes = data_.subspan(pos + 2, length);
+        // Strings are often stored with their terminator counted in the length.
+        if (!text_bytes.empty() && text_bytes.back() == 0) {
+          text_bytes = text_bytes.first(text_bytes.size() - 1);
+        }
+        if (padding <= data_.size() - end && primitives::cp1252::is_ascii(text_bytes)) {
+          text.resize(text_bytes.size());
+          archive_detail::copy_bytes(text.data(), text_bytes.data(), text_bytes.size());
+          pos_ = end + padding;
+          return {};
+        }
+      }
+    }
+    return pstring_slow(text);
+  }
   Result<std::string> astring();
 
   Result<PackedHashHeader> packed_hash_header();
@@ -177,6 +242,11 @@ class Reader {
   template <class F>
   auto packed_list(F&& read_element, std::size_t element_size = 0)
       -> Result<std::vector<typename std::invoke_result_t<F&, Reader&>::value_type>>;
+  // The same into `items`, replacing what they held and keeping their storage; on a failure
+  // `items` holds the elements read before it.
+  template <class T, class F>
+  Result<void> packed_list_into(std::vector<T>& items, F&& read_element,
+                                std::size_t element_size = 0);
 
   // A packed hash table with keys of type K; values read by `read_value(Reader&)`.
   template <class K, class F>
@@ -202,6 +272,7 @@ class Reader {
   // The failure of a short read, out of line and taking plain values: a reader whose
   // address never leaves the inlined reads keeps its position in a register.
   Result<std::uint32_t> compressed_u32_slow();
+  Result<void> pstring_slow(std::string& text);
   [[gnu::cold, gnu::noinline]] static MessageError eof_at(std::size_t offset, std::size_t needed,
                                                           std::size_t available);
 
@@ -397,7 +468,7 @@ template <class T>
 Result<void> Reader::fixed_run(std::span<T> out) {
   const std::size_t whole = std::min(out.size(), remaining() / sizeof(T));
   if (whole != 0) {
-    std::memcpy(out.data(), data_.data() + pos_, whole * sizeof(T));
+    archive_detail::copy_bytes(out.data(), data_.data() + pos_, whole * sizeof(T));
     pos_ += whole * sizeof(T);
     if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
       for (std::size_t i = 0; i < whole; ++i) {
@@ -414,29 +485,44 @@ Result<void> Reader::fixed_run(std::span<T> out) {
 template <class T>
   requires std::is_arithmetic_v<T>
 Result<std::vector<T>> Reader::packed_fixed_list() {
+  std::vector<T> items;
+  OSTREL_TRY_VOID(packed_fixed_list_into(items));
+  return items;
+}
+
+template <class T>
+  requires std::is_arithmetic_v<T>
+Result<void> Reader::packed_fixed_list_into(std::vector<T>& items) {
   auto count = OSTREL_TRY(u32());
   if (count > remaining()) {
     return std::unexpected(MessageError::length_overrun("list count", count, remaining()));
   }
   // Every element the count names fits the bytes left unless the run falls short, in which
-  // case the elements read so far are discarded as packed_list discards them.
-  std::vector<T> items(std::min<std::size_t>(count, remaining() / sizeof(T)));
+  // case the failure is packed_list's.
+  items.resize(std::min<std::size_t>(count, remaining() / sizeof(T)));
   OSTREL_TRY_VOID(fixed_run(std::span<T>(items)));
   if (items.size() < count) {
     return std::unexpected(eof_at(offset(), sizeof(T), remaining()));
   }
-  return items;
+  return {};
 }
 
 template <class F>
 auto Reader::packed_list(F&& read_element, std::size_t element_size)
     -> Result<std::vector<typename std::invoke_result_t<F&, Reader&>::value_type>> {
-  using T = typename std::invoke_result_t<F&, Reader&>::value_type;
+  std::vector<typename std::invoke_result_t<F&, Reader&>::value_type> items;
+  OSTREL_TRY_VOID(packed_list_into(items, read_element, element_size));
+  return items;
+}
+
+template <class T, class F>
+Result<void> Reader::packed_list_into(std::vector<T>& items, F&& read_element,
+                                      std::size_t element_size) {
   auto count = OSTREL_TRY(u32());
   if (count > remaining()) {
     return std::unexpected(MessageError::length_overrun("list count", count, remaining()));
   }
-  std::vector<T> items;
+  items.clear();
   items.reserve(reservation<T>(count, element_size));
   for (std::uint32_t i = 0; i < count; ++i) {
     auto item = std::invoke(read_element, *this);
@@ -445,7 +531,7 @@ auto Reader::packed_list(F&& read_element, std::size_t element_size)
     }
     items.push_back(std::move(*item));
   }
-  return items;
+  return {};
 }
 
 template <class K, class F>
