@@ -164,8 +164,8 @@ void App::log_off_character() {
     world.world_state->flush_command_input();
     if (std::optional<client_net::BodyMotion> motion = world.world_state->body_motion();
         motion && session.link) {
-      (void)session.position_reporter.send_movement_event(
-          *motion, session.link->client.session(), primitives::ServerTime{now});
+      (void)session.position_reporter.send_movement_event(*motion, session.link->client.session(),
+                                                          primitives::ServerTime{now});
     }
   }
 }

@@ -23,8 +23,8 @@ client_platform::TravelRequest ui_travel_request(const UiRequest& request, std::
     form.id = id;
     form.target = TravelTarget{TravelTarget::Place{asked.target}};
     // The switches in order: portals, spells (only with recalls), recalls, recalls.
-    form.allow = TravelAllow{asked.portals, asked.spells && asked.recalls, asked.recalls,
-                             asked.recalls};
+    form.allow =
+        TravelAllow{asked.portals, asked.spells && asked.recalls, asked.recalls, asked.recalls};
     return TravelRequest{std::move(form)};
   };
   if (const auto* go = std::get_if<ur::TravelGo>(&request)) {

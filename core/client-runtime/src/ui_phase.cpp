@@ -178,7 +178,8 @@ void App::ui_phase(client_platform::Shell& shell) {
   interaction.update_chat_target(hud.auto_target_world(), now);
 
   // 9. Talk focus.
-  std::vector<client_model::TalkFocusNotice> talk = std::exchange(model.chat.talk_focus_notices, {});
+  std::vector<client_model::TalkFocusNotice> talk =
+      std::exchange(model.chat.talk_focus_notices, {});
   const bool airborne = shell.has_front_end() && world.world_state->has_world() &&
                         world.world_state->has_character() &&
                         world.world_state->character_airborne();
@@ -281,8 +282,8 @@ void App::travel_use_time() {
   // 3. The spell table and the academy landblocks, read once a position is known.
   if (position && !player.spell_table && store) {
     if (auto bytes = store->read(primitives::DataId{kSpellTableRecord})) {
-      if (auto table = assets::SpellTable::decode_payload(primitives::DataId{kSpellTableRecord},
-                                                          *bytes)) {
+      if (auto table =
+              assets::SpellTable::decode_payload(primitives::DataId{kSpellTableRecord}, *bytes)) {
         player.spell_table = std::make_shared<const assets::SpellTable>(std::move(*table));
       }
     }
@@ -296,8 +297,7 @@ void App::travel_use_time() {
   // 5. Navigation preparation.
   std::vector<std::string> preparation;
   if (!travel.proof_running()) {
-    if (!config.nav_prep.empty() && wants_position &&
-        raw_now - player.nav_prep_wait_start > 5.0) {
+    if (!config.nav_prep.empty() && wants_position && raw_now - player.nav_prep_wait_start > 5.0) {
       preparation = std::exchange(config.nav_prep, {});
     }
   } else {

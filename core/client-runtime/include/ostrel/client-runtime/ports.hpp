@@ -19,18 +19,18 @@
 #include <ostrel/client-contract/fidelity.hpp>
 #include <ostrel/client-contract/teleport_anim.hpp>
 #include <ostrel/client-contract/ui_request.hpp>
-#include <ostrel/client-net/position.hpp>
-#include <ostrel/client-platform/shell.hpp>
-#include <ostrel/primitives/position.hpp>
 #include <ostrel/client-model/character/spell_components.hpp>
 #include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/client-net/events.hpp>
+#include <ostrel/client-net/position.hpp>
 #include <ostrel/client-net/session.hpp>
 #include <ostrel/client-platform/present.hpp>
+#include <ostrel/client-platform/shell.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/position.hpp>
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
 #include <ostrel/world-data/command_numbering.hpp>
@@ -110,8 +110,8 @@ struct Stop {
   friend bool operator==(const Stop&, const Stop&) = default;
 };
 }  // namespace proof_command
-using ProofCommand = std::variant<proof_command::ClearTimeout, proof_command::Line,
-                                  proof_command::Stop>;
+using ProofCommand =
+    std::variant<proof_command::ClearTimeout, proof_command::Line, proof_command::Stop>;
 
 // One step of the navigation proof.
 struct NavProofStep {
@@ -614,8 +614,7 @@ class InteractionPort {
   virtual void set_era_features(const primitives::EraFeatures& /*features*/, bool /*hud_flag*/) {}
   // The quit flag its step raised, taken.
   virtual bool take_quit_flag() { return false; }
-  virtual void update_chat_target(std::optional<primitives::ObjectId> /*target*/,
-                                  double /*now*/) {}
+  virtual void update_chat_target(std::optional<primitives::ObjectId> /*target*/, double /*now*/) {}
   // Offers the model's talk-focus notices to the front end, with whether the character is
   // off the ground.
   virtual void offer_talk_focus_notices(std::vector<client_model::TalkFocusNotice> /*notices*/,
