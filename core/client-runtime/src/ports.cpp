@@ -22,6 +22,21 @@ void write_form(std::string& out, const StoreFiles& files) {
   out += fmt::format(", prefix: {:?} }}", files.prefix);
 }
 
+void write_form(std::string& out, const MovementAction& action) {
+  switch (action.kind) {
+    case MovementAction::Kind::Motion:
+      out += fmt::format("Motion {{ motion: 0x{:08X}, pressed: {} }}", action.motion,
+                         action.pressed);
+      return;
+    case MovementAction::Kind::HoldKey:
+      out += fmt::format("HoldKey {{ held: {} }}", action.pressed);
+      return;
+    case MovementAction::Kind::NotMovement:
+      out += "NotMovement";
+      return;
+  }
+}
+
 NullObjectStream::NullObjectStream() {
   client_platform::install(world_);
 }

@@ -266,6 +266,26 @@ struct PlayerSide {
   std::unique_ptr<TeleportPort> teleport;
   // The spell table travel plans with.
   std::shared_ptr<const assets::SpellTable> spell_table;
+
+  // Key actions and steering.
+  // The movement state the movement commands wrote; the world phase hands a copy to the scene.
+  MovementInput movement_input;
+  // Frames whose key actions held a movement press.
+  std::uint64_t movement_presses = 0;
+  // The last jump sent: the body's motion, the power and the launch velocity.
+  struct Jump {
+    client_net::BodyMotion motion;
+    float power = 0.0F;
+    std::array<float, 3> velocity{};
+  };
+  std::optional<Jump> last_jump;
+  // Jump actions sent, and jump actions whose send failed.
+  std::uint64_t jumps_sent = 0;
+  std::uint64_t jump_send_failures = 0;
+  // The orbit camera's settings, kept by the preferences.
+  OrbitSettings orbit_settings;
+  // The game time of the previous camera update.
+  double camera_time = 0.0;
 };
 
 // The plugin hook's lists.
@@ -393,7 +413,8 @@ class App final : public client_platform::ShellRuntime {
 
   // Applies one window event.
   void handle_window_event(const client_platform::WindowEvent& event, std::uint32_t tick) override;
-  void cursor_moved(double x, double y) override { platform.cursor = std::pair{x, y}; }
+  // Turns cursor motion into camera turns while mouse look is held (mouse_look.cpp).
+  void cursor_moved(double x, double y) override;
   client_platform::Pump& window_pump() override { return platform.pump; }
 
   // Switches between windowed and full screen and applies the configured size and sync.
@@ -517,8 +538,20 @@ class App final : public client_platform::ShellRuntime {
   // close to the viewer, or outside the game viewport.
   std::optional<ScreenPoint> screen_point_depth(const primitives::Position& position,
                                                 float depth_bias) const;
+
+  // --- Key actions, steering and movement input (key_actions.cpp, mouse_look.cpp) ---
+  // The second half of the UI phase: the dead flag, the queued motion commands, the frame's
+  // key actions dispatched to their consumers and, under the orbit scheme, mouse steering.
+  void key_actions_and_steering(client_platform::Shell& shell);
+  // Under the orbit scheme, with a world and a character: the mouse steers the character and
+  // the orbit camera.
+  void steer_by_orbit();
   // Presses or releases the mouse-look button.
   void mouse_look_button(bool pressed);
+  // Plays the transient motions the movement keys queued; refusals go to the chat scroll.
+  void play_transient_motions();
+  // Stops an automatic attack when the player started moving forward.
+  void abort_automatic_attack_on_new_forward_movement();
 
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);

@@ -18,11 +18,15 @@
 #include <ostrel/client-config/render_prefs.hpp>
 #include <ostrel/client-contract/fidelity.hpp>
 #include <ostrel/client-contract/teleport_anim.hpp>
+#include <ostrel/client-model/character/combat_state.hpp>
 #include <ostrel/client-model/character/spell_components.hpp>
+#include <ostrel/client-model/objects/qualities.hpp>
 #include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/client-net/events.hpp>
+#include <ostrel/client-net/position.hpp>
 #include <ostrel/client-net/session.hpp>
 #include <ostrel/client-platform/present.hpp>
+#include <ostrel/client-platform/shell.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>
@@ -92,6 +96,81 @@ struct DispatchContext {
   // Called for each object notice the event gives: the interaction layer, then the HUD.
   NoticeSink on_notice;
 };
+// Key actions and steering: what the movement commands, the movement keys, the character and
+// its camera exchange with the frame.
+
+// The movement state the movement commands write as they handle actions, one byte each.
+struct MovementInput {
+  static constexpr std::size_t kForward = 0;
+  static constexpr std::size_t kBackward = 1;
+  static constexpr std::size_t kStrafeLeft = 2;
+  static constexpr std::size_t kStrafeRight = 3;
+  static constexpr std::size_t kTurnLeft = 4;
+  static constexpr std::size_t kTurnRight = 5;
+  static constexpr std::size_t kHoldKeyChanged = 6;
+  static constexpr std::size_t kJumpAsked = 7;
+  static constexpr std::size_t kAutorun = 8;
+  std::array<std::uint8_t, 9> bytes{};
+  friend bool operator==(const MovementInput&, const MovementInput&) = default;
+};
+
+// One action handed to the movement commands: a motion command with its pressed flag, the hold
+// key with its held flag, or something that is not a movement (the commands only say whether
+// they swallow it).
+struct MovementAction {
+  enum class Kind : std::uint32_t { Motion = 0, HoldKey = 2, NotMovement = 5 };
+  Kind kind = Kind::NotMovement;
+  std::uint32_t motion = 0;
+  // Pressed for a motion, held for the hold key.
+  bool pressed = false;
+  friend bool operator==(const MovementAction&, const MovementAction&) = default;
+};
+
+void write_form(std::string& out, const MovementAction& action);
+
+// A one-off motion the movement keys queued, with whether a refusal is told to the player.
+struct TransientMotion {
+  std::uint32_t motion = 0;
+  std::uint8_t report = 0;
+  friend bool operator==(const TransientMotion&, const TransientMotion&) = default;
+};
+
+// The orbit camera's settings as the preferences keep them; scheme 2 is the orbit scheme off.
+struct OrbitSettings {
+  static constexpr std::uint8_t kSchemeOff = 2;
+  std::array<float, 4> tuning{};
+  std::array<float, 2> speeds{};
+  bool recentre = false;
+  std::uint8_t scheme = kSchemeOff;
+  bool on() const { return scheme != kSchemeOff; }
+  friend bool operator==(const OrbitSettings&, const OrbitSettings&) = default;
+};
+
+// The movement keys' flags the steering reads.
+struct MovementKeyFlags {
+  bool steer_block = false;
+  bool mouse_steer = false;
+  bool orbit_hold = false;
+  friend bool operator==(const MovementKeyFlags&, const MovementKeyFlags&) = default;
+};
+
+// A released jump: its result code (0: it goes out), its power and its launch velocity.
+struct JumpRelease {
+  std::uint32_t result = 0;
+  float power = 0.0F;
+  std::array<float, 3> velocity{};
+  friend bool operator==(const JumpRelease&, const JumpRelease&) = default;
+};
+
+// What a jump's qualities are worked out from: the player's qualities, the skill table and the
+// quality filter when the HUD holds them, and the world's rules.
+struct JumpQualitySources {
+  const client_model::Qualities* player = nullptr;
+  const assets::SkillTable* skills = nullptr;
+  const assets::QualityFilter* filter = nullptr;
+  const primitives::WorldRules* rules = nullptr;
+};
+
 class WorldStatePort;
 
 // The object stream, which owns the session's game model, and the objects' physics.
@@ -188,6 +267,55 @@ class WorldStatePort {
   virtual std::pair<std::int32_t, std::int32_t> origin_block() const { return {0, 0}; }
   // The character takes the player's server id.
   virtual void adopt_server_id(primitives::ObjectId /*id*/) {}
+
+  // --- Key actions, steering and transient motions: the character, its jump, its camera ---
+  virtual bool character_dead() const { return false; }
+  // The player's keys take the character back from server-driven motion.
+  virtual void take_control_from_server() {}
+  virtual void flush_command_input(const MovementInput& /*input*/) {}
+  // The character is moving to a place of its own accord.
+  virtual bool is_moving_to() const { return false; }
+  // Turns the character to a heading in degrees, [0, 360).
+  virtual void face_heading(float /*heading*/) {}
+  // Plays a motion; answers the result code (0: played).
+  virtual std::uint32_t command_motion(std::uint32_t /*motion*/, bool /*report*/) { return 0; }
+  // The jump's burden load and jump skill worked out again.
+  virtual void refresh_jump_qualities(const JumpQualitySources& /*sources*/) {}
+  // True when a jump started.
+  virtual bool jump_commence(ObjectStreamPort& /*objects*/, double /*now*/,
+                             client_net::SessionCore* /*link*/) {
+    return false;
+  }
+  // The release of a charging jump; none when nothing was charging.
+  virtual std::optional<JumpRelease> jump_release(ObjectStreamPort& /*objects*/, double /*now*/) {
+    return std::nullopt;
+  }
+  // The body's motion, with the timestamps of the player's object when its id is known and the
+  // world's portal-space flag; none when it cannot be worked out.
+  virtual std::optional<client_net::BodyMotion> body_motion(
+      const ObjectStreamPort& /*objects*/, std::optional<primitives::ObjectId> /*player*/) const {
+    return std::nullopt;
+  }
+  // The camera control: one packed camera action (the code in the low byte, the flag in bit 8,
+  // the value's f32 bits in the upper 32 bits) at now.
+  virtual void camera_action(std::uint64_t /*packed*/, double /*now*/) {}
+  // The camera's two orbit-scheme flags.
+  virtual void set_orbit_scheme(bool /*on*/) {}
+  virtual void set_camera_turns_with_player(bool /*on*/) {}
+  virtual void apply_orbit_settings(const OrbitSettings& /*settings*/) {}
+  virtual void set_orbit_stick(std::array<float, 2> /*amounts*/) {}
+  // The pending turn amount (0 when none), leaving the pending turn marked but empty.
+  virtual float take_pending_turn() { return 0.0F; }
+  virtual void clear_pending_turn() {}
+  // The orbit yaw in radians and the camera's heading offset in degrees.
+  virtual float orbit_yaw() const { return 0.0F; }
+  virtual void set_orbit_yaw(float /*yaw*/) {}
+  virtual float heading_offset() const { return 0.0F; }
+  virtual bool camera_follows() const { return false; }
+  // Clears the camera's ease flags and its drift amount.
+  virtual void clear_camera_ease() {}
+  virtual void set_ease_behind() {}
+  virtual void set_follow_motion(bool /*on*/) {}
 };
 
 class NullWorldState final : public WorldStatePort {
@@ -215,6 +343,14 @@ class SceneMutPort {
   virtual void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) = 0;
   // Releases a held landscape so that it loads again.
   virtual void release_held_landscape() {}
+
+  // --- Mouse look ---
+  // Turns the character's camera control by the deltas, or the free camera without one.
+  virtual void mouse_look(float /*dx*/, float /*dy*/, double /*now*/) {}
+  // The scene's world has a character whose camera control turns it with the mouse.
+  virtual bool mouse_turns_character() const { return false; }
+  // The character's pending camera-turn request becomes stop drifting, its motion flag set.
+  virtual void request_stop_drifting() {}
 };
 
 // What the presentation does over the runtime's world state.
@@ -317,6 +453,55 @@ class MovementPort {
   virtual void clear_current_hold_key() {}
   virtual bool current_hold_key() const { return false; }
   virtual void mark_hold_key_for_sending() {}
+
+  // --- Key actions and steering ---
+  // The movement commands.
+  virtual void set_dead(bool /*dead*/) {}
+  virtual bool enabled() const { return true; }
+  // Whether the commands consumed the action; writes the movement input.
+  virtual bool on_action(const MovementAction& /*action*/, MovementInput& /*input*/) {
+    return false;
+  }
+  // Takes and clears the control-taken-back flag.
+  virtual bool take_control_taken_back() { return false; }
+  // Takes the message texts the commands produced ("AutoRun OFF").
+  virtual std::vector<std::string> take_messages() { return {}; }
+  // Takes the whole transient-motion queue and counts the motions taken.
+  virtual std::vector<TransientMotion> take_transient_motions() { return {}; }
+  // Takes and clears the new-forward-movement flag.
+  virtual bool take_new_forward_movement() { return false; }
+  // The emote table: the motion command of an emote action.
+  virtual std::optional<std::uint32_t> emote_command(client_contract::ActionId /*action*/) const {
+    return std::nullopt;
+  }
+  // The action queue: its steered and current lists taken whole, and actions put back at the
+  // front of the current list.
+  virtual std::vector<client_platform::KeyAction> take_steered() { return {}; }
+  virtual std::vector<client_platform::KeyAction> take_current() { return {}; }
+  virtual void put_back(std::vector<client_platform::KeyAction> /*actions*/) {}
+  // The orbit scheme's movement keys: the actions it wants while casting and for a key.
+  virtual std::vector<client_platform::KeyAction> set_casting(bool /*casting*/,
+                                                              const OrbitSettings& /*settings*/) {
+    return {};
+  }
+  virtual std::vector<client_platform::KeyAction> convert(
+      const client_platform::KeyAction& action, const OrbitSettings& /*settings*/) {
+    return {action};
+  }
+  // The keys turn the character by the mouse (where `cast_mouse` applies mouse turning).
+  virtual bool turning_by_mouse() const { return false; }
+  // Turn-key presses and releases from a mouse turn over dt seconds.
+  virtual std::vector<client_platform::KeyAction> cast_mouse(float /*amount*/, double /*dt*/) {
+    return {};
+  }
+  virtual MovementKeyFlags key_flags() const { return {}; }
+  virtual bool was_moving_to() const { return false; }
+  virtual void set_was_moving_to(bool /*moving*/) {}
+  // The heading the character should face, for the camera's heading; none: it need not.
+  virtual std::optional<float> facing(const OrbitSettings& /*settings*/, float /*heading*/) const {
+    return std::nullopt;
+  }
+  virtual bool camera_turns_with_player() const { return false; }
 };
 
 class NullMovement final : public MovementPort {
@@ -405,6 +590,15 @@ class InteractionPort {
   virtual std::optional<client_platform::ViewportRect> game_viewport() const {
     return std::nullopt;
   }
+
+  // --- Key actions ---
+  // Takes the motion commands the layer queued.
+  virtual std::vector<std::uint32_t> take_queued_motions() { return {}; }
+  // Ends a charging jump (hiding the power bar); false when none was charging.
+  virtual bool try_finish_jump_from_escape(ObjectStreamPort& /*objects*/,
+                                           WorldStatePort* /*character*/, double /*now*/) {
+    return false;
+  }
 };
 
 class NullInteraction final : public InteractionPort {
@@ -466,6 +660,13 @@ class HudPort {
   }
   virtual void on_object_notice(const ObjectNotice& /*notice*/) {}
   virtual void set_account_has_expansion(bool /*on*/) {}
+
+  // --- Key actions ---
+  // The player's qualities as the HUD reads them from the object stream.
+  virtual const client_model::Qualities* player_desc(const ObjectStreamPort& /*objects*/) const {
+    return nullptr;
+  }
+  virtual const assets::SkillTable* skill_table() const { return nullptr; }
 };
 
 class NullHud final : public HudPort {};
