@@ -32,7 +32,6 @@ constexpr std::uint32_t kErrorChat = 26;
 constexpr std::uint32_t kRunByDefault = 0x400;
 constexpr float kDegreesToRadians = 0.0174533F;
 constexpr float kRadiansToDegrees = 57.29578F;
-constexpr double kLongestCameraStep = 0.25;
 
 bool released(const KeyAction& action) { return action.phase == KeyAction::Phase::Release; }
 
@@ -259,7 +258,7 @@ class KeyDispatch {
     if (!in_world()) {
       return std::nullopt;
     }
-    return app_.world.world_state->body_motion(*app_.world.object_stream, model().objects.player);
+    return app_.world.world_state->body_motion();
   }
 
   void jump(const KeyAction& action) {
@@ -428,7 +427,7 @@ void App::steer_by_orbit() {
   } else {
     camera.clear_pending_turn();
   }
-  const double dt = std::clamp(now - player.camera_time, 0.0, kLongestCameraStep);
+  const double dt = camera_step(now, player.camera_time);
   std::vector<KeyAction> turns = keys.cast_mouse(amount, dt);
   player.mouse_steering.insert(player.mouse_steering.end(), turns.begin(), turns.end());
 
@@ -453,9 +452,9 @@ void App::steer_by_orbit() {
     camera.clear_camera_ease();
   }
   const MovementInput& input = player.movement_input;
-  if (settings.recentre && input.bytes[MovementInput::kForward] != 0 &&
+  if (settings.recentre && input[movement_input::kForward] != 0 &&
       player.orbit_stick[0] == 0.0F && player.orbit_stick[1] == 0.0F &&
-      input.bytes[MovementInput::kBackward] == 0 && !steering) {
+      input[movement_input::kBackward] == 0 && !steering) {
     camera.set_ease_behind();
   }
   camera.set_follow_motion(!steering && (face ? false : camera.is_moving_to()));

@@ -47,8 +47,8 @@ void App::cursor_moved(double x, double y) {
       platform.mouse_look_changed_at = now;
     }
     // The camera hears even a move of no distance.
-    if (SceneMutPort* scene = world.world_presentation->scene_mut(*world.world_state)) {
-      scene->mouse_look(dx, dy, now);
+    if (world.world_presentation->scene_mut(*world.world_state) != nullptr) {
+      world.world_state->mouse_look(dx, dy, now);
     }
   }
   platform.cursor = std::pair{x, y};
@@ -58,7 +58,7 @@ void App::mouse_look_button(bool pressed) {
   if (!pressed && platform.mouse_look_held) {
     if (SceneMutPort* scene = world.world_presentation->scene_mut(*world.world_state);
         scene != nullptr && scene->mouse_turns_character()) {
-      scene->request_stop_drifting();
+      scene->request_camera_turn(CameraTurnRequest{.kind = 2});
     }
   }
   platform.mouse_look_held = pressed;

@@ -3,6 +3,8 @@
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
 #include <ostrel/primitives/le.hpp>
+#include <ostrel/protocol/object_messages.hpp>
+#include <ostrel/protocol/wire_position.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
 #include <utility>
@@ -37,6 +39,23 @@ void write_form(std::string& out, const MovementAction& action) {
   }
 }
 
+namespace {
+
+// The placement an object creation gives its object; none when it reads otherwise or has none.
+std::optional<primitives::Position> placement_of(const client_net::event::WorldObjectMessage& message) {
+  protocol::Reader reader(message.body, protocol::kBareHeaderLen);
+  if (!reader.u32() || !protocol::ObjDesc::read(reader)) {
+    return std::nullopt;
+  }
+  auto physics = protocol::PhysicsDesc::read(reader);
+  if (!physics || !physics->position) {
+    return std::nullopt;
+  }
+  return protocol::to_position(*physics->position);
+}
+
+}  // namespace
+
 NullObjectStream::NullObjectStream() {
   client_platform::install(world_);
 }
@@ -46,6 +65,7 @@ std::vector<client_net::CreatedObject> NullObjectStream::apply_event_with_dispat
   namespace ev = client_net::event;
   if (std::holds_alternative<ev::OrderingReset>(event)) {
     objects_.clear();
+    placements_.clear();
     return {};
   }
   const auto* message = std::get_if<ev::WorldObjectMessage>(&event);
@@ -54,11 +74,17 @@ std::vector<client_net::CreatedObject> NullObjectStream::apply_event_with_dispat
   }
   if (std::optional<client_net::CreatedObject> created = client_net::creation_of(*message)) {
     objects_[created->id] = created->instance;
+    if (std::optional<primitives::Position> placed = placement_of(*message)) {
+      placements_[created->id] = *placed;
+    } else {
+      placements_.erase(created->id);
+    }
     return {*created};
   }
   // Item_DeleteObject: the object, then its instance stamp.
   if (message->opcode == 0xF747 && message->body.size() >= 4) {
     const primitives::ObjectId id{primitives::le::u32(message->body, 0)};
+    placements_.erase(id);
     if (objects_.erase(id) > 0) {
       retired_.push_back(id);
     }
@@ -75,6 +101,25 @@ client_net::CreatedObject NullObjectStream::presence(primitives::ObjectId object
                                                      std::uint16_t instance) const {
   const bool known = objects_.contains(object);
   return {object, instance, known, known};
+}
+
+std::optional<primitives::Position> NullObjectStream::placement(primitives::ObjectId object) const {
+  if (const auto found = placements_.find(object); found != placements_.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<client_net::BodyMotion> NullWorldState::body_motion() const {
+  if (!place_) {
+    return std::nullopt;
+  }
+  client_net::BodyMotion body;
+  body.position.cell = primitives::CellId{place_->cell};
+  body.position.frame.origin = {place_->origin[0], place_->origin[1], place_->origin[2]};
+  body.position_valid = true;
+  body.contact = true;
+  return body;
 }
 
 namespace {

@@ -33,6 +33,7 @@
 #include <ostrel/client-platform/window.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/client-runtime/ports.hpp>
+#include <ostrel/client-runtime/server_stub.hpp>
 #include <ostrel/client-runtime/shutdown.hpp>
 #include <ostrel/client-runtime/startup_error.hpp>
 #include <ostrel/client-runtime/window_place.hpp>
@@ -252,6 +253,14 @@ struct WorldSide {
   std::shared_ptr<EnvironmentOverride> environment_override =
       std::make_shared<EnvironmentOverride>();
   std::shared_ptr<const assets::TabooTable> taboo_table;
+
+  // The world phase: the target-tracking inputs last applied (none: never), the render flags
+  // last applied (always daylight, weather off, fog off; 2: not applied yet), the viewer cell
+  // last logged, and the stand-in that answers the world's queries in a run without a server.
+  std::optional<TargetTracking> applied_tracking;
+  std::array<std::uint8_t, 3> applied_render_flags{2, 2, 2};
+  std::optional<ViewerCell> last_viewer_log;
+  ServerStub server_stub;
 };
 
 // The player's movement, keys, travel and teleports.
@@ -268,8 +277,6 @@ struct PlayerSide {
   std::shared_ptr<const assets::SpellTable> spell_table;
 
   // Key actions and steering.
-  // The movement state the movement commands wrote; the world phase hands a copy to the scene.
-  MovementInput movement_input;
   // Frames whose key actions held a movement press.
   std::uint64_t movement_presses = 0;
   // The last jump sent: the body's motion, the power and the launch velocity.
@@ -284,9 +291,15 @@ struct PlayerSide {
   std::uint64_t jump_send_failures = 0;
   // The orbit camera's settings, kept by the preferences.
   OrbitSettings orbit_settings;
-  // The game time of the previous camera update.
+  // The world phase's camera clock and the movement state the movement commands write: one
+  // byte each for forward, backward, strafe left, strafe right, turn left, turn right, hold key
+  // changed, jump asked and autorun.
   double camera_time = 0.0;
+  std::array<std::uint8_t, 9> movement_input{};
 };
+
+// The jump-asked byte of the movement input.
+inline constexpr std::size_t kMovementJumpAsked = 7;
 
 // The plugin hook's lists.
 struct HookSide {
@@ -359,6 +372,9 @@ std::uint64_t bit_length(std::uint64_t value);
 // and eleventh) as their bit lengths: those two are compared by bit length, the rest exactly.
 bool same_census(const std::array<std::uint64_t, 13>& kept,
                  const std::array<std::uint64_t, 13>& now);
+
+// The camera's time step: now less the previous camera update, clamped to [0, 0.25] s.
+double camera_step(double now, double camera_time);
 
 // The environment variable's value; none when unset.
 std::optional<std::string> process_variable(std::string_view name);
@@ -552,6 +568,22 @@ class App final : public client_platform::ShellRuntime {
   void play_transient_motions();
   // Stops an automatic attack when the player started moving forward.
   void abort_automatic_attack_on_new_forward_movement();
+
+  // --- The world phase (world_phase.cpp) ---
+  // Phase 8: the landscape at the player's placement, the simulation, the camera, the
+  // world-object queue, the position reports, streaming and the UI's composition.
+  void world_phase(client_platform::Shell& shell);
+  // Loads the waiting scene once the player's object is placed; true while a scene still
+  // waits.
+  bool load_pending_scene();
+  // Logs the census of the scene just loaded.
+  void report_scene();
+  // The player's position reports.
+  void position_use_time();
+  // Render preferences and landblock streaming.
+  void stream_world();
+  // The interaction layer's drawing-time step: the second flush of the model's requests.
+  void interaction_use_time();
 
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);

@@ -31,12 +31,14 @@
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/ids.hpp>
+#include <ostrel/primitives/position.hpp>
 #include <ostrel/primitives/time.hpp>
 #include <ostrel/primitives/world_rules.hpp>
 #include <ostrel/world-data/command_numbering.hpp>
 #include <ostrel/world-data/error.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -96,23 +98,24 @@ struct DispatchContext {
   // Called for each object notice the event gives: the interaction layer, then the HUD.
   NoticeSink on_notice;
 };
+
 // Key actions and steering: what the movement commands, the movement keys, the character and
 // its camera exchange with the frame.
 
-// The movement state the movement commands write as they handle actions, one byte each.
-struct MovementInput {
-  static constexpr std::size_t kForward = 0;
-  static constexpr std::size_t kBackward = 1;
-  static constexpr std::size_t kStrafeLeft = 2;
-  static constexpr std::size_t kStrafeRight = 3;
-  static constexpr std::size_t kTurnLeft = 4;
-  static constexpr std::size_t kTurnRight = 5;
-  static constexpr std::size_t kHoldKeyChanged = 6;
-  static constexpr std::size_t kJumpAsked = 7;
-  static constexpr std::size_t kAutorun = 8;
-  std::array<std::uint8_t, 9> bytes{};
-  friend bool operator==(const MovementInput&, const MovementInput&) = default;
-};
+// The movement state the movement commands write as they handle actions, one byte each (the
+// indices below).
+using MovementInput = std::array<std::uint8_t, 9>;
+namespace movement_input {
+inline constexpr std::size_t kForward = 0;
+inline constexpr std::size_t kBackward = 1;
+inline constexpr std::size_t kStrafeLeft = 2;
+inline constexpr std::size_t kStrafeRight = 3;
+inline constexpr std::size_t kTurnLeft = 4;
+inline constexpr std::size_t kTurnRight = 5;
+inline constexpr std::size_t kHoldKeyChanged = 6;
+inline constexpr std::size_t kJumpAsked = 7;
+inline constexpr std::size_t kAutorun = 8;
+}  // namespace movement_input
 
 // One action handed to the movement commands: a motion command with its pressed flag, the hold
 // key with its held flag, or something that is not a movement (the commands only say whether
@@ -172,6 +175,15 @@ struct JumpQualitySources {
 };
 
 class WorldStatePort;
+class HudPort;
+
+// A camera-turn request of the character: its kind (0 by camera motion, 1 to a heading, other
+// kinds stop the drift) and its amount.
+struct CameraTurnRequest {
+  std::uint32_t kind = 0;
+  float amount = 0.0F;
+  friend bool operator==(const CameraTurnRequest&, const CameraTurnRequest&) = default;
+};
 
 // The object stream, which owns the session's game model, and the objects' physics.
 class ObjectStreamPort {
@@ -224,6 +236,21 @@ class ObjectStreamPort {
                                double /*now*/) {}
   // The objects' physics releases its world.
   virtual void release_physics_world() {}
+
+  // --- The world phase ---
+  // Where the object stands: its cell and its place in the cell's frame; none for an object
+  // the stream does not hold or that has no placement.
+  virtual std::optional<primitives::Position> placement(primitives::ObjectId /*object*/) const {
+    return std::nullopt;
+  }
+  // Steps the objects' time at `now`, with the session when there is a link, handing each
+  // object notice to the context's sink.
+  virtual void use_time_with_dispatch(client_net::SessionCore* /*session*/, double /*now*/,
+                                      DispatchContext& /*context*/) {}
+  // The physics cells the scene's update answered.
+  virtual void publish_physics_cells(std::vector<std::uint32_t> /*cells*/) {}
+  // The world's queries waiting for a server, which a run without one answers itself.
+  virtual std::vector<client_model::Request> pending_queries() const { return {}; }
 };
 
 // A real model, with the host's text encoding installed, to which nothing is ever applied.
@@ -243,10 +270,13 @@ class NullObjectStream final : public ObjectStreamPort {
       client_net::SessionCore* session) override;
   client_net::CreatedObject presence(primitives::ObjectId object,
                                      std::uint16_t instance) const override;
+  std::optional<primitives::Position> placement(primitives::ObjectId object) const override;
 
  private:
   client_model::World world_;
   std::map<primitives::ObjectId, std::uint16_t> objects_;
+  // The placement a creation gave the object, kept while the object is.
+  std::map<primitives::ObjectId, primitives::Position> placements_;
   std::vector<primitives::ObjectId> retired_;
 };
 
@@ -290,12 +320,6 @@ class WorldStatePort {
   virtual std::optional<JumpRelease> jump_release(ObjectStreamPort& /*objects*/, double /*now*/) {
     return std::nullopt;
   }
-  // The body's motion, with the timestamps of the player's object when its id is known and the
-  // world's portal-space flag; none when it cannot be worked out.
-  virtual std::optional<client_net::BodyMotion> body_motion(
-      const ObjectStreamPort& /*objects*/, std::optional<primitives::ObjectId> /*player*/) const {
-    return std::nullopt;
-  }
   // The camera control: one packed camera action (the code in the low byte, the flag in bit 8,
   // the value's f32 bits in the upper 32 bits) at now.
   virtual void camera_action(std::uint64_t /*packed*/, double /*now*/) {}
@@ -316,12 +340,43 @@ class WorldStatePort {
   virtual void clear_camera_ease() {}
   virtual void set_ease_behind() {}
   virtual void set_follow_motion(bool /*on*/) {}
+  // --- The world phase ---
+  // The character is teleported to the place and the world follows it at once.
+  virtual void place_character(const CharacterPlace& /*place*/) {}
+  // The world and its character are gone.
+  virtual void leave_world() {}
+  // The character's run rate from the player's description.
+  virtual void refresh_run_rate(const HudPort& /*hud*/) {}
+  // Explore mode's speed, and its hold over the ground.
+  virtual void set_explore_speed(float /*speed*/) {}
+  virtual void hold_over_ground() {}
+  // The camera turns by the mouse's motion (with a character) or the free camera does.
+  virtual void mouse_look(float /*dx*/, float /*dy*/, double /*now*/) {}
+  // Takes the character's pending camera-turn request and applies it: a turn by camera motion
+  // (kind 0), a turn to a heading (kind 1) or a stop of the drift (other kinds); answers the
+  // request taken, none when none waited.
+  virtual std::optional<CameraTurnRequest> apply_camera_turn_request() { return std::nullopt; }
+  // Takes the character's pending motion flag.
+  virtual bool take_pending_motion() { return false; }
+  // Takes the world's ask for the reported motion to be made the body's again.
+  virtual bool take_motion_rebaseline() { return false; }
+  // The body's motion as the position reports send it; none without a body.
+  virtual std::optional<client_net::BodyMotion> body_motion() const { return std::nullopt; }
 };
 
+// Holds no world until a character is placed; from then on a world with the character
+// standing still where it was placed, on the ground, until the world is left.
 class NullWorldState final : public WorldStatePort {
  public:
-  bool has_world() const override { return false; }
-  bool has_character() const override { return false; }
+  bool has_world() const override { return place_.has_value(); }
+  bool has_character() const override { return place_.has_value(); }
+  std::optional<CharacterPlace> character_place() const override { return place_; }
+  void place_character(const CharacterPlace& place) override { place_ = place; }
+  void leave_world() override { place_.reset(); }
+  std::optional<client_net::BodyMotion> body_motion() const override;
+
+ private:
+  std::optional<CharacterPlace> place_;
 };
 
 // The environment override that the player's environment options set, shared between the App
@@ -335,6 +390,34 @@ struct EnvironmentOverride {
   std::uint8_t apply_option(std::uint32_t option);
 };
 
+class MovementPort;
+
+// What the target tracking of the camera is worked out from: the tracking option, the combat
+// target and the selected object.
+struct TargetTracking {
+  bool tracking = false;
+  std::optional<primitives::ObjectId> combat_target;
+  std::optional<primitives::ObjectId> selected;
+  friend bool operator==(const TargetTracking&, const TargetTracking&) = default;
+};
+
+// What the control transfer did: control passed (with the power bar's notices for the front
+// end) and a motion finished.
+struct ControlTransfer {
+  bool passed = false;
+  bool finished = false;
+  std::vector<std::uint32_t> power_bar_notices;
+  friend bool operator==(const ControlTransfer&, const ControlTransfer&) = default;
+};
+
+// The viewer's cell, its interior batches, and whether it is inside.
+struct ViewerCell {
+  std::uint32_t cell = 0;
+  std::uint64_t interior_batches = 0;
+  bool indoors = false;
+  friend bool operator==(const ViewerCell&, const ViewerCell&) = default;
+};
+
 // The drawn scene, as the runtime changes it.
 class SceneMutPort {
  public:
@@ -345,12 +428,38 @@ class SceneMutPort {
   virtual void release_held_landscape() {}
 
   // --- Mouse look ---
-  // Turns the character's camera control by the deltas, or the free camera without one.
-  virtual void mouse_look(float /*dx*/, float /*dy*/, double /*now*/) {}
   // The scene's world has a character whose camera control turns it with the mouse.
   virtual bool mouse_turns_character() const { return false; }
-  // The character's pending camera-turn request becomes stop drifting, its motion flag set.
-  virtual void request_stop_drifting() {}
+  // The character's pending camera-turn request becomes this one, its pending motion flag set.
+  virtual void request_camera_turn(const CameraTurnRequest& /*request*/) {}
+  // --- The world phase ---
+  // Marks the world's three refresh flags.
+  virtual void mark_refresh() {}
+  // Steps the scene with the camera keys and the movement input; answers the physics cells
+  // the objects' physics is to hold.
+  virtual std::vector<std::uint32_t> update(const std::array<bool, 11>& /*camera_keys*/,
+                                            const std::array<std::uint8_t, 9>& /*movement*/,
+                                            double /*now*/, double /*dt*/) {
+    return {};
+  }
+  virtual void update_viewer(const std::array<bool, 11>& /*camera_keys*/, double /*now*/,
+                             double /*dt*/) {}
+  virtual void update_target_tracking(const TargetTracking& /*tracking*/) {}
+  virtual void set_always_daylight(bool /*on*/) {}
+  virtual void set_weather_enabled(bool /*on*/) {}
+  virtual void set_world_fog(bool /*on*/) {}
+  // The command interpreter's control transfer with the movement commands and the combat
+  // state.
+  virtual ControlTransfer control_transfer(MovementPort& /*movement*/,
+                                           const client_model::CombatState& /*combat*/) {
+    return {};
+  }
+  // The cell the viewer stands in; none before the scene has a viewer cell.
+  virtual std::optional<ViewerCell> viewer_cell() const { return std::nullopt; }
+  // The landblock (x, y as the high byte and low byte) the viewer stands in, and whether
+  // blocks are still pending around it.
+  virtual std::optional<std::uint16_t> viewer_landblock() const { return std::nullopt; }
+  virtual bool blocks_pending() const { return false; }
 };
 
 // What the presentation does over the runtime's world state.
@@ -379,6 +488,20 @@ class WorldPresentationPort {
       WorldStatePort& /*state*/) {
     return {};
   }
+
+  // --- The world phase ---
+  // A teleport's destination is still loading.
+  virtual bool loading_destination() const { return false; }
+  // Applies the render preferences to the drawn world.
+  virtual std::expected<void, world_data::WorldError> update_render_preferences(
+      const dat::RetailDatStore& /*store*/, WorldStatePort& /*state*/) {
+    return {};
+  }
+  // Streams the landblocks around the viewer.
+  virtual std::expected<void, world_data::WorldError> stream_world(
+      const dat::RetailDatStore& /*store*/, WorldStatePort& /*state*/) {
+    return {};
+  }
 };
 
 // A presentation that draws nothing: it builds no world and has no scene.
@@ -391,6 +514,11 @@ class NullWorldPresentation final : public WorldPresentationPort {
     return {};
   }
   SceneMutPort* scene_mut(WorldStatePort&) override { return nullptr; }
+  // The world state is left with no world.
+  std::uint32_t release_world(WorldStatePort& state) override {
+    state.leave_world();
+    return 0;
+  }
 };
 
 // The sound service; the App holds none until the shell starts it. The answers given here
@@ -414,6 +542,10 @@ class AudioPort {
   // The world's sounds stop.
   virtual void end_world() {}
   virtual void play_ui_sound(primitives::DataId /*table*/, std::uint32_t /*sound*/) {}
+  // --- The world phase ---
+  // The world's sounds at `now`, over the drawn scene (none without one) and the world.
+  virtual void world_use_time(SceneMutPort* /*scene*/, WorldStatePort& /*state*/,
+                              const dat::RetailDatStore& /*store*/, double /*now*/) {}
 };
 
 // What the shell start makes the audio with.
@@ -502,6 +634,9 @@ class MovementPort {
     return std::nullopt;
   }
   virtual bool camera_turns_with_player() const { return false; }
+  // --- The world phase ---
+  // The movement commands want the player's position reported.
+  virtual bool report_flag() const { return false; }
 };
 
 class NullMovement final : public MovementPort {
@@ -525,6 +660,13 @@ class TeleportPort {
   virtual void set_portal_distance(std::optional<float> /*distance*/) {}
   // The player-teleport step of a delivered event.
   virtual void player_teleport_use_time(double /*now*/) {}
+  // --- The world phase ---
+  // The destination marker is set while the first two of the three arrival flags are clear.
+  virtual bool awaiting_arrival() const { return false; }
+  // Sets the second and the third arrival flag (the third: the one-shot arrival signal).
+  virtual void mark_arrived() {}
+  // Explore mode's speed; none outside explore mode.
+  virtual std::optional<float> explore_speed() const { return std::nullopt; }
 
  private:
   client_contract::TeleportAnim anim_;
@@ -599,6 +741,13 @@ class InteractionPort {
                                            WorldStatePort* /*character*/, double /*now*/) {
     return false;
   }
+  // --- The world phase ---
+  // The time the interaction layer works at.
+  virtual void record_now(double /*now*/) {}
+  // The drawing-time step, the second flush of the model's recorded requests.
+  virtual void drawing_use_time(client_net::SessionCore* /*session*/, double /*now*/) {}
+  // The world's pending chat-link pick is dropped.
+  virtual void drop_chat_link_pick() {}
 };
 
 class NullInteraction final : public InteractionPort {
