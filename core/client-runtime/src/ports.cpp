@@ -7,10 +7,13 @@
 #include <ostrel/protocol/wire_position.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace ostrel::client_runtime {
 
@@ -333,6 +336,179 @@ void RecordingDiagnostics::hold_report(const client_config::VisualReport&, bool 
                                        bool first_time) {
   note_.note(fmt::format("diagnostics.hold_report {} {}", has_world, first_time));
   report_first_times.push_back(first_time);
+}
+
+// Key actions, steering and transient motions.
+
+namespace {
+
+std::string actions_form(const std::vector<client_platform::KeyAction>& actions) {
+  std::string out;
+  for (const client_platform::KeyAction& action : actions) {
+    out += out.empty() ? "" : " ";
+    out += fmt::format("{}/{}", action.action, static_cast<int>(action.phase));
+  }
+  return out;
+}
+
+}  // namespace
+
+void RecordingWorldState::take_control_from_server() {
+  note_.note("world_state.take_control_from_server");
+}
+
+void RecordingWorldState::flush_command_input(const MovementInput& input) {
+  note_.note(fmt::format("world_state.flush_command_input {}", fmt::join(input, ",")));
+}
+
+void RecordingWorldState::face_heading(float heading) {
+  note_.note(fmt::format("world_state.face_heading {:.3f}", heading));
+}
+
+std::uint32_t RecordingWorldState::command_motion(std::uint32_t motion, bool report) {
+  note_.note(fmt::format("world_state.command_motion 0x{:08X} {}", motion, report));
+  const auto found = motion_results.find(motion);
+  return found == motion_results.end() ? 0 : found->second;
+}
+
+void RecordingWorldState::refresh_jump_qualities(const JumpQualitySources& sources) {
+  note_.note(fmt::format("world_state.refresh_jump_qualities {}", sources.rules != nullptr));
+}
+
+bool RecordingWorldState::jump_commence(ObjectStreamPort&, double now,
+                                        client_net::SessionCore* link) {
+  note_.note(fmt::format("world_state.jump_commence {} {}", now, link != nullptr));
+  return jump_starts;
+}
+
+std::optional<JumpRelease> RecordingWorldState::jump_release(ObjectStreamPort&, double now) {
+  note_.note(fmt::format("world_state.jump_release {}", now));
+  return release;
+}
+
+void RecordingWorldState::camera_action(std::uint64_t packed, double now) {
+  note_.note(fmt::format("world_state.camera_action 0x{:X} {}", packed, now));
+}
+
+void RecordingWorldState::set_orbit_scheme(bool on) {
+  note_.note(fmt::format("world_state.set_orbit_scheme {}", on));
+}
+
+void RecordingWorldState::set_camera_turns_with_player(bool on) {
+  note_.note(fmt::format("world_state.set_camera_turns_with_player {}", on));
+}
+
+void RecordingWorldState::apply_orbit_settings(const OrbitSettings& settings) {
+  note_.note(fmt::format("world_state.apply_orbit_settings {}", settings.scheme));
+}
+
+void RecordingWorldState::set_orbit_stick(std::array<float, 2> amounts) {
+  note_.note(fmt::format("world_state.set_orbit_stick {} {}", amounts[0], amounts[1]));
+}
+
+float RecordingWorldState::take_pending_turn() {
+  note_.note("world_state.take_pending_turn");
+  return std::exchange(pending_turn, 0.0F);
+}
+
+void RecordingWorldState::clear_pending_turn() {
+  note_.note("world_state.clear_pending_turn");
+  pending_turn = 0.0F;
+}
+
+void RecordingWorldState::set_orbit_yaw(float value) {
+  note_.note(fmt::format("world_state.set_orbit_yaw {:.5f}", value));
+  yaw = value;
+}
+
+void RecordingWorldState::clear_camera_ease() { note_.note("world_state.clear_camera_ease"); }
+
+void RecordingWorldState::set_ease_behind() { note_.note("world_state.set_ease_behind"); }
+
+void RecordingWorldState::set_follow_motion(bool on) {
+  note_.note(fmt::format("world_state.set_follow_motion {}", on));
+}
+
+void RecordingWorldState::mouse_look(float dx, float dy, double now) {
+  note_.note(fmt::format("world_state.mouse_look {} {} {}", dx, dy, now));
+}
+
+void RecordingScene::request_camera_turn(const CameraTurnRequest& request) {
+  journal_->push_back(fmt::format("scene.request_camera_turn {} {}", request.kind, request.amount));
+}
+
+void RecordingMovement::set_default_hold_key(bool run) {
+  note_.note(fmt::format("movement.set_default_hold_key {}", run));
+  default_hold_key = run;
+}
+
+void RecordingMovement::set_dead(bool dead) {
+  note_.note(fmt::format("movement.set_dead {}", dead));
+  dead_flag = dead;
+}
+
+bool RecordingMovement::on_action(const MovementAction& action, MovementInput& input) {
+  std::string form;
+  write_form(form, action);
+  note_.note("movement.on_action " + form);
+  actions.push_back(action);
+  return consumes && consumes(action, input);
+}
+
+bool RecordingMovement::take_control_taken_back() {
+  return std::exchange(control_taken_back, false);
+}
+
+std::vector<TransientMotion> RecordingMovement::take_transient_motions() {
+  note_.note(fmt::format("movement.take_transient_motions {}", transient.size()));
+  motions_taken += transient.size();
+  return std::exchange(transient, {});
+}
+
+std::optional<std::uint32_t> RecordingMovement::emote_command(
+    client_contract::ActionId action) const {
+  const auto found = emotes.find(action);
+  if (found == emotes.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+void RecordingMovement::put_back(std::vector<client_platform::KeyAction> actions_back) {
+  note_.note("movement.put_back " + actions_form(actions_back));
+  current.insert(current.begin(), actions_back.begin(), actions_back.end());
+}
+
+std::vector<client_platform::KeyAction> RecordingMovement::set_casting(bool casting,
+                                                                       const OrbitSettings&) {
+  note_.note(fmt::format("movement.set_casting {}", casting));
+  return casting_actions;
+}
+
+std::vector<client_platform::KeyAction> RecordingMovement::convert(
+    const client_platform::KeyAction& action, const OrbitSettings&) {
+  note_.note(fmt::format("movement.convert {}", action.action));
+  if (converts) {
+    return converts(action);
+  }
+  return {action};
+}
+
+std::vector<client_platform::KeyAction> RecordingMovement::cast_mouse(float amount, double dt) {
+  note_.note(fmt::format("movement.cast_mouse {} {}", amount, dt));
+  return mouse_turns;
+}
+
+std::optional<float> RecordingMovement::facing(const OrbitSettings&, float heading) const {
+  note_.note(fmt::format("movement.facing {:.3f}", heading));
+  return face;
+}
+
+bool RecordingInteraction::try_finish_jump_from_escape(ObjectStreamPort&,
+                                                       WorldStatePort* character, double now) {
+  note_.note(fmt::format("interaction.try_finish_jump_from_escape {} {}", character != nullptr,
+                         now));
+  return std::exchange(jump_charging, false);
 }
 
 PortMakers recording_port_makers(const PortJournal& journal) {
