@@ -161,7 +161,7 @@ void App::log_off_character() {
   // The keyboard movement stops, and the stop goes out at once.
   if (player.movement->disable() && world.world_state->has_world() &&
       world.world_state->has_character()) {
-    world.world_state->flush_command_input();
+    world.world_state->flush_command_input(player.movement_input);
     if (std::optional<client_net::BodyMotion> motion = world.world_state->body_motion();
         motion && session.link) {
       (void)session.position_reporter.send_movement_event(*motion, session.link->client.session(),

@@ -3,12 +3,17 @@
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
 #include <ostrel/primitives/le.hpp>
+#include <ostrel/protocol/object_messages.hpp>
+#include <ostrel/protocol/wire_position.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace ostrel::client_runtime {
 
@@ -22,6 +27,38 @@ void write_form(std::string& out, const StoreFiles& files) {
   out += fmt::format(", prefix: {:?} }}", files.prefix);
 }
 
+void write_form(std::string& out, const MovementAction& action) {
+  switch (action.kind) {
+    case MovementAction::Kind::Motion:
+      out += fmt::format("Motion {{ motion: 0x{:08X}, pressed: {} }}", action.motion,
+                         action.pressed);
+      return;
+    case MovementAction::Kind::HoldKey:
+      out += fmt::format("HoldKey {{ held: {} }}", action.pressed);
+      return;
+    case MovementAction::Kind::NotMovement:
+      out += "NotMovement";
+      return;
+  }
+}
+
+namespace {
+
+// The placement an object creation gives its object; none when it reads otherwise or has none.
+std::optional<primitives::Position> placement_of(const client_net::event::WorldObjectMessage& message) {
+  protocol::Reader reader(message.body, protocol::kBareHeaderLen);
+  if (!reader.u32() || !protocol::ObjDesc::read(reader)) {
+    return std::nullopt;
+  }
+  auto physics = protocol::PhysicsDesc::read(reader);
+  if (!physics || !physics->position) {
+    return std::nullopt;
+  }
+  return protocol::to_position(*physics->position);
+}
+
+}  // namespace
+
 NullObjectStream::NullObjectStream() {
   client_platform::install(world_);
 }
@@ -31,6 +68,7 @@ std::vector<client_net::CreatedObject> NullObjectStream::apply_event_with_dispat
   namespace ev = client_net::event;
   if (std::holds_alternative<ev::OrderingReset>(event)) {
     objects_.clear();
+    placements_.clear();
     return {};
   }
   const auto* message = std::get_if<ev::WorldObjectMessage>(&event);
@@ -39,11 +77,17 @@ std::vector<client_net::CreatedObject> NullObjectStream::apply_event_with_dispat
   }
   if (std::optional<client_net::CreatedObject> created = client_net::creation_of(*message)) {
     objects_[created->id] = created->instance;
+    if (std::optional<primitives::Position> placed = placement_of(*message)) {
+      placements_[created->id] = *placed;
+    } else {
+      placements_.erase(created->id);
+    }
     return {*created};
   }
   // Item_DeleteObject: the object, then its instance stamp.
   if (message->opcode == 0xF747 && message->body.size() >= 4) {
     const primitives::ObjectId id{primitives::le::u32(message->body, 0)};
+    placements_.erase(id);
     if (objects_.erase(id) > 0) {
       retired_.push_back(id);
     }
@@ -60,6 +104,25 @@ client_net::CreatedObject NullObjectStream::presence(primitives::ObjectId object
                                                      std::uint16_t instance) const {
   const bool known = objects_.contains(object);
   return {object, instance, known, known};
+}
+
+std::optional<primitives::Position> NullObjectStream::placement(primitives::ObjectId object) const {
+  if (const auto found = placements_.find(object); found != placements_.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<client_net::BodyMotion> NullWorldState::body_motion() const {
+  if (!place_) {
+    return std::nullopt;
+  }
+  client_net::BodyMotion body;
+  body.position.cell = primitives::CellId{place_->cell};
+  body.position.frame.origin = {place_->origin[0], place_->origin[1], place_->origin[2]};
+  body.position_valid = true;
+  body.contact = true;
+  return body;
 }
 
 namespace {
@@ -286,14 +349,6 @@ NavWorldFacts RecordingWorldState::nav_facts(const std::optional<std::vector<std
   return gathered;
 }
 
-void RecordingWorldState::face_heading(float heading) {
-  note_.note(fmt::format("world_state.face_heading {}", heading));
-}
-
-void RecordingWorldState::flush_command_input() {
-  note_.note("world_state.flush_command_input");
-}
-
 void RecordingScene::replace_player_particle_script(primitives::DataId id) {
   if (journal_) {
     journal_->push_back(fmt::format("scene.replace_player_particle_script 0x{:08X}", id.value));
@@ -411,6 +466,179 @@ void RecordingHud::consume_placement_requests(std::vector<client_contract::UiReq
     }
     return false;
   });
+}
+
+// Key actions, steering and transient motions.
+
+namespace {
+
+std::string actions_form(const std::vector<client_platform::KeyAction>& actions) {
+  std::string out;
+  for (const client_platform::KeyAction& action : actions) {
+    out += out.empty() ? "" : " ";
+    out += fmt::format("{}/{}", action.action, static_cast<int>(action.phase));
+  }
+  return out;
+}
+
+}  // namespace
+
+void RecordingWorldState::take_control_from_server() {
+  note_.note("world_state.take_control_from_server");
+}
+
+void RecordingWorldState::flush_command_input(const MovementInput& input) {
+  note_.note(fmt::format("world_state.flush_command_input {}", fmt::join(input, ",")));
+}
+
+void RecordingWorldState::face_heading(float heading) {
+  note_.note(fmt::format("world_state.face_heading {:.3f}", heading));
+}
+
+std::uint32_t RecordingWorldState::command_motion(std::uint32_t motion, bool report) {
+  note_.note(fmt::format("world_state.command_motion 0x{:08X} {}", motion, report));
+  const auto found = motion_results.find(motion);
+  return found == motion_results.end() ? 0 : found->second;
+}
+
+void RecordingWorldState::refresh_jump_qualities(const JumpQualitySources& sources) {
+  note_.note(fmt::format("world_state.refresh_jump_qualities {}", sources.rules != nullptr));
+}
+
+bool RecordingWorldState::jump_commence(ObjectStreamPort&, double now,
+                                        client_net::SessionCore* link) {
+  note_.note(fmt::format("world_state.jump_commence {} {}", now, link != nullptr));
+  return jump_starts;
+}
+
+std::optional<JumpRelease> RecordingWorldState::jump_release(ObjectStreamPort&, double now) {
+  note_.note(fmt::format("world_state.jump_release {}", now));
+  return release;
+}
+
+void RecordingWorldState::camera_action(std::uint64_t packed, double now) {
+  note_.note(fmt::format("world_state.camera_action 0x{:X} {}", packed, now));
+}
+
+void RecordingWorldState::set_orbit_scheme(bool on) {
+  note_.note(fmt::format("world_state.set_orbit_scheme {}", on));
+}
+
+void RecordingWorldState::set_camera_turns_with_player(bool on) {
+  note_.note(fmt::format("world_state.set_camera_turns_with_player {}", on));
+}
+
+void RecordingWorldState::apply_orbit_settings(const OrbitSettings& settings) {
+  note_.note(fmt::format("world_state.apply_orbit_settings {}", settings.scheme));
+}
+
+void RecordingWorldState::set_orbit_stick(std::array<float, 2> amounts) {
+  note_.note(fmt::format("world_state.set_orbit_stick {} {}", amounts[0], amounts[1]));
+}
+
+float RecordingWorldState::take_pending_turn() {
+  note_.note("world_state.take_pending_turn");
+  return std::exchange(pending_turn, 0.0F);
+}
+
+void RecordingWorldState::clear_pending_turn() {
+  note_.note("world_state.clear_pending_turn");
+  pending_turn = 0.0F;
+}
+
+void RecordingWorldState::set_orbit_yaw(float value) {
+  note_.note(fmt::format("world_state.set_orbit_yaw {:.5f}", value));
+  yaw = value;
+}
+
+void RecordingWorldState::clear_camera_ease() { note_.note("world_state.clear_camera_ease"); }
+
+void RecordingWorldState::set_ease_behind() { note_.note("world_state.set_ease_behind"); }
+
+void RecordingWorldState::set_follow_motion(bool on) {
+  note_.note(fmt::format("world_state.set_follow_motion {}", on));
+}
+
+void RecordingWorldState::mouse_look(float dx, float dy, double now) {
+  note_.note(fmt::format("world_state.mouse_look {} {} {}", dx, dy, now));
+}
+
+void RecordingScene::request_camera_turn(const CameraTurnRequest& request) {
+  journal_->push_back(fmt::format("scene.request_camera_turn {} {}", request.kind, request.amount));
+}
+
+void RecordingMovement::set_default_hold_key(bool run) {
+  note_.note(fmt::format("movement.set_default_hold_key {}", run));
+  default_hold_key = run;
+}
+
+void RecordingMovement::set_dead(bool dead) {
+  note_.note(fmt::format("movement.set_dead {}", dead));
+  dead_flag = dead;
+}
+
+bool RecordingMovement::on_action(const MovementAction& action, MovementInput& input) {
+  std::string form;
+  write_form(form, action);
+  note_.note("movement.on_action " + form);
+  actions.push_back(action);
+  return consumes && consumes(action, input);
+}
+
+bool RecordingMovement::take_control_taken_back() {
+  return std::exchange(control_taken_back, false);
+}
+
+std::vector<TransientMotion> RecordingMovement::take_transient_motions() {
+  note_.note(fmt::format("movement.take_transient_motions {}", transient.size()));
+  motions_taken += transient.size();
+  return std::exchange(transient, {});
+}
+
+std::optional<std::uint32_t> RecordingMovement::emote_command(
+    client_contract::ActionId action) const {
+  const auto found = emotes.find(action);
+  if (found == emotes.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+void RecordingMovement::put_back(std::vector<client_platform::KeyAction> actions_back) {
+  note_.note("movement.put_back " + actions_form(actions_back));
+  current.insert(current.begin(), actions_back.begin(), actions_back.end());
+}
+
+std::vector<client_platform::KeyAction> RecordingMovement::set_casting(bool casting,
+                                                                       const OrbitSettings&) {
+  note_.note(fmt::format("movement.set_casting {}", casting));
+  return casting_actions;
+}
+
+std::vector<client_platform::KeyAction> RecordingMovement::convert(
+    const client_platform::KeyAction& action, const OrbitSettings&) {
+  note_.note(fmt::format("movement.convert {}", action.action));
+  if (converts) {
+    return converts(action);
+  }
+  return {action};
+}
+
+std::vector<client_platform::KeyAction> RecordingMovement::cast_mouse(float amount, double dt) {
+  note_.note(fmt::format("movement.cast_mouse {} {}", amount, dt));
+  return mouse_turns;
+}
+
+std::optional<float> RecordingMovement::facing(const OrbitSettings&, float heading) const {
+  note_.note(fmt::format("movement.facing {:.3f}", heading));
+  return face;
+}
+
+bool RecordingInteraction::try_finish_jump_from_escape(ObjectStreamPort&,
+                                                       WorldStatePort* character, double now) {
+  note_.note(fmt::format("interaction.try_finish_jump_from_escape {} {}", character != nullptr,
+                         now));
+  return std::exchange(jump_charging, false);
 }
 
 PortMakers recording_port_makers(const PortJournal& journal) {

@@ -211,13 +211,17 @@ void App::ui_phase(client_platform::Shell& shell) {
     interaction.dispatch_ui_selection_notices(character, now);
     shell.ui_frame(*this, primitives::ServerTime{now});
     if (shell.has_input_layer()) {
-      shell.hand_on(player.key_actions);
+      std::vector<client_platform::KeyAction> handed;
+      shell.hand_on(handed);
+      player.movement->hand_on(std::move(handed));
     }
   } else {
     interaction.finish_chat_link_notices();
     if (shell.has_input_layer()) {
       shell.input_use_time(primitives::ServerTime{now});
-      shell.hand_on(player.key_actions);
+      std::vector<client_platform::KeyAction> handed;
+      shell.hand_on(handed);
+      player.movement->hand_on(std::move(handed));
     }
   }
   notices = {};
@@ -230,6 +234,9 @@ void App::ui_phase(client_platform::Shell& shell) {
 
   // 16 to 18. The map places, the published navigation and travel.
   travel_use_time();
+
+  // 19. The key actions and steering.
+  key_actions_and_steering(shell);
 }
 
 namespace {
@@ -341,7 +348,7 @@ void App::travel_use_time() {
   std::vector<TravelCommand> commands = travel.use_time(std::move(step));
 
   // 9. The movement presses and the status.
-  player.travel_movement_presses = movement.movement_presses();
+  player.travel_movement_presses = player.movement_presses;
   travel.show_view_status();
 
   // 10. Preparation lines as typed chat.

@@ -33,6 +33,7 @@
 #include <ostrel/client-platform/window.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/client-runtime/ports.hpp>
+#include <ostrel/client-runtime/server_stub.hpp>
 #include <ostrel/client-runtime/shutdown.hpp>
 #include <ostrel/client-runtime/startup_error.hpp>
 #include <ostrel/client-runtime/window_place.hpp>
@@ -256,6 +257,14 @@ struct WorldSide {
   std::shared_ptr<EnvironmentOverride> environment_override =
       std::make_shared<EnvironmentOverride>();
   std::shared_ptr<const assets::TabooTable> taboo_table;
+
+  // The world phase: the target-tracking inputs last applied (none: never), the render flags
+  // last applied (always daylight, weather off, fog off; 2: not applied yet), the viewer cell
+  // last logged, and the stand-in that answers the world's queries in a run without a server.
+  std::optional<TargetTracking> applied_tracking;
+  std::array<std::uint8_t, 3> applied_render_flags{2, 2, 2};
+  std::optional<ViewerCell> last_viewer_log;
+  ServerStub server_stub;
 };
 
 // The player's movement, keys, travel and teleports.
@@ -278,9 +287,30 @@ struct PlayerSide {
   std::optional<std::vector<std::uint16_t>> academy_blocks;
   double nav_prep_wait_start = 0.0;
   std::uint64_t travel_movement_presses = 0;
-  // The frame's key actions: what the input layer handed on, for the key actions to run.
-  std::vector<client_platform::KeyAction> key_actions;
+  // Key actions and steering.
+  // Frames whose key actions held a movement press.
+  std::uint64_t movement_presses = 0;
+  // The last jump sent: the body's motion, the power and the launch velocity.
+  struct Jump {
+    client_net::BodyMotion motion;
+    float power = 0.0F;
+    std::array<float, 3> velocity{};
+  };
+  std::optional<Jump> last_jump;
+  // Jump actions sent, and jump actions whose send failed.
+  std::uint64_t jumps_sent = 0;
+  std::uint64_t jump_send_failures = 0;
+  // The orbit camera's settings, kept by the preferences.
+  OrbitSettings orbit_settings;
+  // The world phase's camera clock and the movement state the movement commands write: one
+  // byte each for forward, backward, strafe left, strafe right, turn left, turn right, hold key
+  // changed, jump asked and autorun.
+  double camera_time = 0.0;
+  std::array<std::uint8_t, 9> movement_input{};
 };
+
+// The jump-asked byte of the movement input.
+inline constexpr std::size_t kMovementJumpAsked = 7;
 
 // The plugin hook's lists.
 struct HookSide {
@@ -353,6 +383,9 @@ std::uint64_t bit_length(std::uint64_t value);
 // and eleventh) as their bit lengths: those two are compared by bit length, the rest exactly.
 bool same_census(const std::array<std::uint64_t, 13>& kept,
                  const std::array<std::uint64_t, 13>& now);
+
+// The camera's time step: now less the previous camera update, clamped to [0, 0.25] s.
+double camera_step(double now, double camera_time);
 
 // The environment variable's value; none when unset.
 std::optional<std::string> process_variable(std::string_view name);
@@ -445,7 +478,8 @@ class App final : public client_platform::ShellRuntime {
 
   // Applies one window event.
   void handle_window_event(const client_platform::WindowEvent& event, std::uint32_t tick) override;
-  void cursor_moved(double x, double y) override { platform.cursor = std::pair{x, y}; }
+  // Turns cursor motion into camera turns while mouse look is held (mouse_look.cpp).
+  void cursor_moved(double x, double y) override;
   client_platform::Pump& window_pump() override { return platform.pump; }
 
   // Switches between windowed and full screen and applies the configured size and sync.
@@ -569,8 +603,36 @@ class App final : public client_platform::ShellRuntime {
   // close to the viewer, or outside the game viewport.
   std::optional<ScreenPoint> screen_point_depth(const primitives::Position& position,
                                                 float depth_bias) const;
+
+  // --- Key actions, steering and movement input (key_actions.cpp, mouse_look.cpp) ---
+  // The second half of the UI phase: the dead flag, the queued motion commands, the frame's
+  // key actions dispatched to their consumers and, under the orbit scheme, mouse steering.
+  void key_actions_and_steering(client_platform::Shell& shell);
+  // Under the orbit scheme, with a world and a character: the mouse steers the character and
+  // the orbit camera.
+  void steer_by_orbit();
   // Presses or releases the mouse-look button.
   void mouse_look_button(bool pressed);
+  // Plays the transient motions the movement keys queued; refusals go to the chat scroll.
+  void play_transient_motions();
+  // Stops an automatic attack when the player started moving forward.
+  void abort_automatic_attack_on_new_forward_movement();
+
+  // --- The world phase (world_phase.cpp) ---
+  // Phase 8: the landscape at the player's placement, the simulation, the camera, the
+  // world-object queue, the position reports, streaming and the UI's composition.
+  void world_phase(client_platform::Shell& shell);
+  // Loads the waiting scene once the player's object is placed; true while a scene still
+  // waits.
+  bool load_pending_scene();
+  // Logs the census of the scene just loaded.
+  void report_scene();
+  // The player's position reports.
+  void position_use_time();
+  // Render preferences and landblock streaming.
+  void stream_world();
+  // The interaction layer's drawing-time step: the second flush of the model's requests.
+  void interaction_use_time();
 
   // --- The UI phase (ui_phase.cpp), the request runner (run_request.cpp) and the character
   // actions (character_actions.cpp) ---

@@ -7,6 +7,7 @@
 #include <ostrel/client-runtime/ports.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,22 +76,55 @@ class RecordingWorldState final : public WorldStatePort {
   // The UI phase, travel and log-off: the answers the test sets; the calls are noted.
   std::optional<primitives::Position> character_position() const override { return position; }
   bool character_airborne() const override { return airborne; }
-  bool character_dead() const override { return dead; }
   NavWorldFacts nav_facts(const std::optional<std::vector<std::uint16_t>>& academy,
                           bool with_obstacles) const override;
   std::vector<primitives::ObjectId> take_locked_doors() override {
     return std::exchange(locked_doors, {});
   }
-  void face_heading(float heading) override;
-  void flush_command_input() override;
-  std::optional<client_net::BodyMotion> body_motion() const override { return motion; }
 
   std::optional<primitives::Position> position;
   bool airborne = false;
-  bool dead = false;
   NavWorldFacts facts;
   std::vector<primitives::ObjectId> locked_doors;
+  // Key actions, steering and transient motions: each call noted, the answers set here.
+  bool character_dead() const override { return dead; }
+  void take_control_from_server() override;
+  void flush_command_input(const MovementInput& input) override;
+  bool is_moving_to() const override { return moving_to; }
+  void face_heading(float heading) override;
+  std::uint32_t command_motion(std::uint32_t motion, bool report) override;
+  void refresh_jump_qualities(const JumpQualitySources& sources) override;
+  bool jump_commence(ObjectStreamPort& objects, double now,
+                     client_net::SessionCore* link) override;
+  std::optional<JumpRelease> jump_release(ObjectStreamPort& objects, double now) override;
+  std::optional<client_net::BodyMotion> body_motion() const override { return motion; }
+  void camera_action(std::uint64_t packed, double now) override;
+  void set_orbit_scheme(bool on) override;
+  void set_camera_turns_with_player(bool on) override;
+  void apply_orbit_settings(const OrbitSettings& settings) override;
+  void set_orbit_stick(std::array<float, 2> amounts) override;
+  float take_pending_turn() override;
+  void clear_pending_turn() override;
+  float orbit_yaw() const override { return yaw; }
+  void set_orbit_yaw(float value) override;
+  float heading_offset() const override { return offset; }
+  bool camera_follows() const override { return follows; }
+  void clear_camera_ease() override;
+  void set_ease_behind() override;
+  void set_follow_motion(bool on) override;
+  void mouse_look(float dx, float dy, double now) override;
+
+  bool dead = false;
+  bool moving_to = false;
+  // The result code of each motion played; 0 for one not listed.
+  std::map<std::uint32_t, std::uint32_t> motion_results;
+  bool jump_starts = false;
+  std::optional<JumpRelease> release;
   std::optional<client_net::BodyMotion> motion;
+  float pending_turn = 0.0F;
+  float yaw = 0.0F;
+  float offset = 0.0F;
+  bool follows = false;
 
  private:
   ReleaseNote note_;
@@ -107,6 +141,11 @@ class RecordingScene final : public SceneMutPort {
   void replace_player_motion_table(primitives::DataId id) override;
 
   std::shared_ptr<EnvironmentOverride> environment_override;
+
+  // Mouse look.
+  bool mouse_turns_character() const override { return mouse_turns; }
+  void request_camera_turn(const CameraTurnRequest& request) override;
+  bool mouse_turns = false;
 
  private:
   PortJournal journal_;
@@ -140,6 +179,7 @@ class RecordingWorldPresentation final : public WorldPresentationPort {
   bool loaded() const { return loaded_; }
   void hold_loaded() { loaded_ = true; }
   const RecordingScene& scene() const { return scene_; }
+  RecordingScene& scene() { return scene_; }
 
  private:
   ReleaseNote note_;
@@ -178,16 +218,71 @@ class RecordingMovement final : public MovementPort {
   void begin_frame() override { ++frames_begun; }
   bool player_movement() const override { return moving; }
   bool movement_press_queued() const override { return press_queued; }
-  std::uint64_t movement_presses() const override { return presses; }
+  void hand_on(std::vector<client_platform::KeyAction> actions) override {
+    current.insert(current.end(), actions.begin(), actions.end());
+  }
   void steer(client_contract::ActionId action, bool pressed, float value) override;
   bool disable() override;
 
   std::uint64_t frames_begun = 0;
   bool moving = false;
   bool press_queued = false;
-  std::uint64_t presses = 0;
   // Whether stopping the keyboard movement changes it.
   bool disable_changes = false;
+  // Key actions and steering: each call noted, the answers set here.
+  void set_default_hold_key(bool run) override;
+  void set_dead(bool dead) override;
+  bool enabled() const override { return enabled_commands; }
+  // Noted with the action's form; consumed as `consumes` says (nothing without it).
+  bool on_action(const MovementAction& action, MovementInput& input) override;
+  bool take_control_taken_back() override;
+  std::vector<std::string> take_messages() override { return std::exchange(messages, {}); }
+  std::vector<TransientMotion> take_transient_motions() override;
+  bool take_new_forward_movement() override { return std::exchange(new_forward, false); }
+  std::optional<std::uint32_t> emote_command(client_contract::ActionId action) const override;
+  std::vector<client_platform::KeyAction> take_steered() override {
+    return std::exchange(steered, {});
+  }
+  std::vector<client_platform::KeyAction> take_current() override {
+    return std::exchange(current, {});
+  }
+  void put_back(std::vector<client_platform::KeyAction> actions) override;
+  std::vector<client_platform::KeyAction> set_casting(bool casting,
+                                                      const OrbitSettings& settings) override;
+  std::vector<client_platform::KeyAction> convert(const client_platform::KeyAction& action,
+                                                  const OrbitSettings& settings) override;
+  bool turning_by_mouse() const override { return mouse_turning; }
+  std::vector<client_platform::KeyAction> cast_mouse(float amount, double dt) override;
+  MovementKeyFlags key_flags() const override { return flags; }
+  bool was_moving_to() const override { return moving_memory; }
+  void set_was_moving_to(bool moving) override { moving_memory = moving; }
+  std::optional<float> facing(const OrbitSettings& settings, float heading) const override;
+  bool camera_turns_with_player() const override { return turns_with_player; }
+
+  bool enabled_commands = true;
+  bool dead_flag = false;
+  std::optional<bool> default_hold_key;
+  std::function<bool(const MovementAction&, MovementInput&)> consumes;
+  // Every movement action handed over, in order.
+  std::vector<MovementAction> actions;
+  bool control_taken_back = false;
+  std::vector<std::string> messages;
+  std::vector<TransientMotion> transient;
+  std::uint64_t motions_taken = 0;
+  bool new_forward = false;
+  std::map<client_contract::ActionId, std::uint32_t> emotes;
+  std::vector<client_platform::KeyAction> steered;
+  std::vector<client_platform::KeyAction> current;
+  std::vector<client_platform::KeyAction> casting_actions;
+  // What a key converts to; none: the key itself.
+  std::function<std::vector<client_platform::KeyAction>(const client_platform::KeyAction&)>
+      converts;
+  bool mouse_turning = false;
+  std::vector<client_platform::KeyAction> mouse_turns;
+  MovementKeyFlags flags;
+  bool moving_memory = false;
+  std::optional<float> face;
+  bool turns_with_player = false;
 
  private:
   ReleaseNote note_;
@@ -296,6 +391,14 @@ class RecordingInteraction final : public InteractionPort {
   std::vector<client_contract::UiRequest> queued;
   std::vector<client_contract::UiRequest> ran;
   std::vector<client_contract::UiRequest> preferences;
+  // Key actions.
+  std::vector<std::uint32_t> take_queued_motions() override {
+    return std::exchange(queued_motions, {});
+  }
+  bool try_finish_jump_from_escape(ObjectStreamPort& objects, WorldStatePort* character,
+                                   double now) override;
+  std::vector<std::uint32_t> queued_motions;
+  bool jump_charging = false;
 
  private:
   ReleaseNote note_;
