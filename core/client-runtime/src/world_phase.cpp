@@ -22,10 +22,10 @@ constexpr double kLongestCameraStep = 0.25;
 constexpr double kMouseLookSettle = 0.2;
 
 // The option bits the camera and the render flags read.
-constexpr std::uint32_t kTrackTargetBit = 1U << 7;    // word 1
-constexpr std::uint32_t kWeatherOffBit = 1U << 16;    // word 1
+constexpr std::uint32_t kTrackTargetBit = 1U << 7;     // word 1
+constexpr std::uint32_t kWeatherOffBit = 1U << 16;     // word 1
 constexpr std::uint32_t kAlwaysDaylightBit = 1U << 0;  // word 2
-constexpr std::uint32_t kFogOffBit = 1U << 21;        // word 2
+constexpr std::uint32_t kFogOffBit = 1U << 21;         // word 2
 
 std::uint16_t landblock_of(std::uint32_t cell) {
   return static_cast<std::uint16_t>(cell >> 16);
@@ -39,6 +39,12 @@ client_net::SessionCore* session_of(SessionRoad& road) {
 
 double camera_step(double now, double camera_time) {
   return std::clamp(now - camera_time, 0.0, kLongestCameraStep);
+}
+
+void App::wait_for_placement(client_config::SceneConfig scene) {
+  world.static_scene = scene;
+  world.static_view = std::move(scene);
+  log::info(log_targets::kApp, "the landscape waits for the server to place the player");
 }
 
 bool App::load_pending_scene() {
@@ -87,8 +93,7 @@ void App::report_scene() {
     return;
   }
   const client_platform::SceneCensus census = scene->census();
-  const std::uint32_t cell =
-      world.world_state->character_place().value_or(CharacterPlace{}).cell;
+  const std::uint32_t cell = world.world_state->character_place().value_or(CharacterPlace{}).cell;
   log::info(log_targets::kApp,
             "landblock 0x{:04X}, {} blocks, {} terrain surfaces, {} scenery + {} buildings + {} "
             "statics, {} triangles",
@@ -134,8 +139,7 @@ void App::position_use_time() {
 
 void App::stream_world() {
   WorldPresentationPort& presentation = *world.world_presentation;
-  if (auto applied = presentation.update_render_preferences(*store, *world.world_state);
-      !applied) {
+  if (auto applied = presentation.update_render_preferences(*store, *world.world_state); !applied) {
     frame.frame_events.push(FrameEvent::with_byte(FrameEventKind::RenderUpdateFailed, 0));
     log::warn(log_targets::kApp, "applying a render preference failed: {}",
               applied.error().display());
@@ -196,7 +200,7 @@ void App::world_phase(client_platform::Shell& shell) {
   player.camera_time = now;
   const std::array<bool, 11> camera_keys = player.explore_keys;
   const std::array<std::uint8_t, 9> movement = player.movement_input;
-  player.movement_input[kMovementJumpAsked] = 0;
+  player.movement_input[movement_input::kJumpAsked] = 0;
   if (state.has_world() && state.has_character() && !waiting) {
     state.refresh_run_rate(*world.hud);
   }

@@ -8,6 +8,9 @@
 #include <ostrel/client-runtime/log_targets.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
 #include <ostrel/primitives/log.hpp>
+#include <ostrel/protocol/codecs.hpp>
+#include <ostrel/protocol/object_messages.hpp>
+#include <ostrel/protocol/wire_position.hpp>
 
 #include <gtest/gtest.h>
 
@@ -175,8 +178,9 @@ TEST(WorldPhase, AWaitingSceneHoldsTheSimulationUntilThePlayerIsPlacedThenLoadsO
   EXPECT_EQ(run.state().place->origin, (std::array<float, 3>{12.5F, 40.0F, 6.0F}));
   EXPECT_EQ(run.scene().environment_override, run.app->world.environment_override);
   EXPECT_EQ(lines_with(capture, "entering the world at landblock 0x01D9, cell 0x01D90108"), 1U);
-  EXPECT_EQ(lines_with(capture, "landblock 0x01D9, 9 blocks, 0 terrain surfaces, 0 scenery + 0 "
-                                "buildings + 0 statics, 1234 triangles"),
+  EXPECT_EQ(lines_with(capture,
+                       "landblock 0x01D9, 9 blocks, 0 terrain surfaces, 0 scenery + 0 "
+                       "buildings + 0 statics, 1234 triangles"),
             1U);
   EXPECT_EQ(count_of(run.seams.journal, "object_stream.use_time_with_dispatch 3"), 1U);
   EXPECT_EQ(run.audio().world_steps, 2U);
@@ -206,9 +210,9 @@ TEST(WorldPhase, TheSelectionRadiusFollowsTheCharactersCell) {
     std::optional<std::uint32_t> cell;
     float radius;
   };
-  for (const Case& c : {Case{kOutdoorCell, 75.0F}, Case{0xA9B400FFU, 75.0F},
-                        Case{kDungeonCell, 25.0F}, Case{0xA9B40100U, 25.0F},
-                        Case{std::nullopt, 25.0F}}) {
+  for (const Case& c :
+       {Case{kOutdoorCell, 75.0F}, Case{0xA9B400FFU, 75.0F}, Case{kDungeonCell, 25.0F},
+        Case{0xA9B40100U, 25.0F}, Case{std::nullopt, 25.0F}}) {
     WorldRun run;
     ASSERT_TRUE(run.app);
     if (c.cell) {
@@ -258,13 +262,13 @@ TEST(WorldPhase, TheSceneSeesTheJumpAskedOnceAndThePhysicsCellsArePublished) {
   ASSERT_TRUE(run.app);
   run.in_world();
   run.app->player.movement_input[0] = 1;
-  run.app->player.movement_input[kMovementJumpAsked] = 1;
+  run.app->player.movement_input[movement_input::kJumpAsked] = 1;
   run.scene().cells_to_publish = {kOutdoorCell, 0xA9B4001DU};
   run.frame_at(1.0);
   run.frame_at(2.0);
   ASSERT_EQ(run.scene().update_movement.size(), 2U);
-  EXPECT_EQ(run.scene().update_movement[0][kMovementJumpAsked], 1U);
-  EXPECT_EQ(run.scene().update_movement[1][kMovementJumpAsked], 0U);
+  EXPECT_EQ(run.scene().update_movement[0][movement_input::kJumpAsked], 1U);
+  EXPECT_EQ(run.scene().update_movement[1][movement_input::kJumpAsked], 0U);
   EXPECT_EQ(run.scene().update_movement[1][0], 1U);
   ASSERT_EQ(run.objects().published_cells.size(), 2U);
   EXPECT_EQ(run.objects().published_cells[0], run.scene().cells_to_publish);
@@ -277,14 +281,14 @@ TEST(WorldPhase, AHeldMouseLookTurnsWithZeroMotionFromAFifthOfASecond) {
   run.app->frame.timer.time = primitives::ServerTime{1.0};
   run.app->mouse_look_button(true);
   run.frame_at(1.1);
-  EXPECT_TRUE(run.state().mouse_looks.empty());
+  EXPECT_EQ(count_of(run.seams.journal, "world_state.mouse_look 0 0 1.1"), 0U);
   run.frame_at(1.2);
   run.frame_at(1.3);
-  EXPECT_EQ(run.state().mouse_looks,
-            (std::vector<std::pair<float, float>>{{0.0F, 0.0F}, {0.0F, 0.0F}}));
+  EXPECT_EQ(count_of(run.seams.journal, "world_state.mouse_look 0 0 1.2"), 1U);
+  EXPECT_EQ(count_of(run.seams.journal, "world_state.mouse_look 0 0 1.3"), 1U);
   run.app->mouse_look_button(false);
   run.frame_at(2.0);
-  EXPECT_EQ(run.state().mouse_looks.size(), 2U);
+  EXPECT_EQ(count_of(run.seams.journal, "world_state.mouse_look 0 0 2"), 0U);
 }
 
 TEST(WorldPhase, RenderFlagsApplyOnTheFirstFrameWithAWorldAndThenOnlyOnAChange) {
@@ -448,15 +452,76 @@ TEST(WorldPhase, ThePositionReporterIsOffWithoutABodyOrWithoutALink) {
   static_cast<RecordingMovement&>(*run.app->player.movement).report = true;
   run.app->session.position_reporter.enabled = true;
   // A body but no link: the flag is copied as false.
-  run.state().body = client_net::BodyMotion{};
+  run.state().motion = client_net::BodyMotion{};
   run.frame_at(1.0);
   EXPECT_FALSE(run.app->session.position_reporter.enabled);
   // No body: cleared.
   run.app->session.position_reporter.enabled = true;
-  run.state().body.reset();
+  run.state().motion.reset();
   run.frame_at(2.0);
   EXPECT_FALSE(run.app->session.position_reporter.enabled);
   EXPECT_EQ(run.app->session.position_reporter.positions_sent, 0U);
+}
+
+// The blob's body, after its opcode.
+template <class T>
+client_net::event::WorldObjectMessage world_message(const T& record) {
+  auto blob = protocol::write_blob(record);
+  EXPECT_TRUE(blob.has_value());
+  protocol::Bytes body = blob ? *blob : protocol::Bytes{};
+  body.erase(body.begin(), body.begin() + std::min<std::ptrdiff_t>(4, std::ssize(body)));
+  return {static_cast<std::uint32_t>(T::OPCODE), std::move(body)};
+}
+
+TEST(HeadlessWorld, TheStreamKnowsThePlayerAndWhereItsCreationPlacedIt) {
+  NullObjectStream stream;
+  DispatchContext context;
+  (void)stream.apply_event_with_dispatch(client_net::event::PlayerCreated{kPlayer}, context);
+  EXPECT_EQ(stream.world().objects.player, kPlayer);
+  EXPECT_FALSE(stream.placement(kPlayer).has_value());
+
+  const primitives::Position at = placed_at(kOutdoorCell);
+  protocol::ItemCreateObject creation;
+  creation.payload.id = kPlayer;
+  creation.payload.physicsdesc.bitfield |= protocol::physics_bits::kPosition;
+  creation.payload.physicsdesc.position = protocol::to_wire(at);
+  (void)stream.apply_event_with_dispatch(world_message(creation), context);
+  EXPECT_EQ(stream.placement(kPlayer), at);
+
+  // The log-off forgets it.
+  (void)stream.apply_event_with_dispatch(client_net::event::LoggedOff{}, context);
+  EXPECT_FALSE(stream.placement(kPlayer).has_value());
+  (void)stream.apply_event_with_dispatch(world_message(creation), context);
+  ASSERT_EQ(stream.placement(kPlayer), at);
+
+  // A creation without a placement forgets the old one; so does the deletion.
+  creation.payload.physicsdesc.bitfield = 0;
+  creation.payload.physicsdesc.position.reset();
+  (void)stream.apply_event_with_dispatch(world_message(creation), context);
+  EXPECT_FALSE(stream.placement(kPlayer).has_value());
+  creation.payload.physicsdesc.bitfield |= protocol::physics_bits::kPosition;
+  creation.payload.physicsdesc.position = protocol::to_wire(at);
+  (void)stream.apply_event_with_dispatch(world_message(creation), context);
+  (void)stream.apply_event_with_dispatch(world_message(protocol::ItemDeleteObject{kPlayer, 0}),
+                                         context);
+  EXPECT_FALSE(stream.placement(kPlayer).has_value());
+}
+
+TEST(HeadlessWorld, APlacedCharacterStandsOnTheGroundUntilTheWorldIsReleased) {
+  NullWorldState state;
+  EXPECT_FALSE(state.has_world());
+  EXPECT_FALSE(state.body_motion().has_value());
+  state.place_character(CharacterPlace{kDungeonCell, {1.0F, 2.0F, 3.0F}});
+  ASSERT_TRUE(state.has_world() && state.has_character());
+  const std::optional<client_net::BodyMotion> body = state.body_motion();
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ(body->position.cell.value, kDungeonCell);
+  EXPECT_EQ(body->position.frame.origin.z, 3.0F);
+  EXPECT_TRUE(body->contact && body->position_valid);
+  NullWorldPresentation presentation;
+  (void)presentation.release_world(state);
+  EXPECT_FALSE(state.has_world());
+  EXPECT_FALSE(state.character_place().has_value());
 }
 
 }  // namespace
