@@ -242,6 +242,68 @@ TEST(GamePhase, TheUiPhaseShowsItAndMovesThePatchEvents) {
   EXPECT_TRUE(app->session.ddd_events.empty());
 }
 
+TEST(UiPhase, KeepsTheEraRunsTheKeptRequestsAndPassesTheQuitOn) {
+  Seams seams;
+  auto app = seams.bring_up();
+  ASSERT_TRUE(app);
+  RecordingShell shell(seams.journal);
+  auto& hud = static_cast<RecordingHud&>(*app->world.hud);
+  auto& interaction = static_cast<RecordingInteraction&>(*app->world.interaction);
+  auto& objects = static_cast<RecordingObjectStream&>(*app->world.object_stream);
+  auto& movement = static_cast<RecordingMovement&>(*app->player.movement);
+  auto& teleport = static_cast<RecordingTeleport&>(*app->player.teleport);
+
+  primitives::EraFeatures features = primitives::EraFeatures::preset(primitives::EraId::Eor);
+  features.ratings = !features.ratings;
+  hud.features = features;
+  namespace ur = client_contract::ui_request;
+  objects.kept.emplace_back(ur::Use{primitives::ObjectId{0x80000001}});
+  hud.favorites.emplace_back(ur::RemoveSpellFavorite{});
+  interaction.quit = true;
+  app->world.object_stream->world().chat.talk_focus_notices.push_back({});
+  const std::uint64_t frames = movement.frames_begun;
+
+  app->ui_phase(shell);
+
+  EXPECT_EQ(movement.frames_begun, frames + 1);
+  EXPECT_EQ(teleport.flag_clears, 1U);
+  EXPECT_EQ(interaction.era_features, std::optional<primitives::EraFeatures>{features});
+  EXPECT_EQ(app->world.object_stream->world().era_features, features);
+  EXPECT_EQ(app->session.pregame.era_features, features);
+  EXPECT_TRUE(app->platform.pump.state.quit_asked);
+  // The kept request, then the favourite's, each run through the request runner.
+  ASSERT_EQ(interaction.ran.size(), 2U);
+  EXPECT_EQ(client_contract::kind_name(interaction.ran[0]), "Use");
+  EXPECT_EQ(client_contract::kind_name(interaction.ran[1]), "RemoveSpellFavorite");
+  EXPECT_TRUE(objects.kept.empty());
+  EXPECT_EQ(count_of(seams.journal, "interaction.offer_talk_focus_notices 1 false"), 1U);
+  EXPECT_TRUE(app->world.object_stream->world().chat.talk_focus_notices.empty());
+  // Without a UI the chat-link notices are finished here.
+  EXPECT_EQ(interaction.chat_link_finishes, 1U);
+}
+
+TEST(UiPhase, TheNavigationProofStartsOnceThePlacesAreKnown) {
+  client_config::Config config = test_config();
+  config.nav_proof = client_config::ProofSpec{};
+  Seams seams;
+  auto app = seams.bring_up(std::move(config));
+  ASSERT_TRUE(app);
+  RecordingShell shell(seams.journal);
+  app->ui_phase(shell);
+  EXPECT_EQ(count_of(seams.journal, "travel.start_proof"), 0U);
+  // The places are taken after the proof's check, so it starts on the frame after.
+  app->session.published_places->put("places");
+  app->ui_phase(shell);
+  EXPECT_EQ(count_of(seams.journal, "travel.start_proof"), 0U);
+  ASSERT_TRUE(app->session.pregame.published_places);
+  app->ui_phase(shell);
+  EXPECT_EQ(count_of(seams.journal, "travel.start_proof"), 1U);
+  // Running, it is stepped rather than started again.
+  app->ui_phase(shell);
+  EXPECT_EQ(count_of(seams.journal, "travel.start_proof"), 1U);
+  EXPECT_GE(count_of(seams.journal, "travel.proof_use_time"), 1U);
+}
+
 // --- Travel ---
 
 struct TravelRun {

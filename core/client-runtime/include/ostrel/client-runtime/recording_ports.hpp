@@ -52,6 +52,11 @@ class RecordingObjectStream final : public ObjectStreamPort {
 
   std::uint64_t pending = 0;
   Counters counts{};
+  // The UI requests the model kept, until the UI phase takes them.
+  std::vector<client_contract::UiRequest> kept;
+  std::vector<client_contract::UiRequest> take_kept_ui_requests() override {
+    return std::exchange(kept, {});
+  }
   // The store it was last handed.
   std::shared_ptr<const dat::RetailDatStore> store;
 
@@ -94,8 +99,7 @@ class RecordingWorldState final : public WorldStatePort {
   void face_heading(float heading) override;
   std::uint32_t command_motion(std::uint32_t motion, bool report) override;
   void refresh_jump_qualities(const JumpQualitySources& sources) override;
-  bool jump_commence(ObjectStreamPort& objects, double now,
-                     client_net::SessionCore* link) override;
+  bool jump_commence(ObjectStreamPort& objects, double now, client_net::SessionCore* link) override;
   std::optional<JumpRelease> jump_release(ObjectStreamPort& objects, double now) override;
   std::optional<client_net::BodyMotion> body_motion() const override { return motion; }
   void camera_action(std::uint64_t packed, double now) override;
@@ -383,7 +387,12 @@ class RecordingInteraction final : public InteractionPort {
       client_model::World& world, bool chat_focus, const UiRequestCallback& callback,
       double now) override;
 
+  void offer_talk_focus_notices(std::vector<client_model::TalkFocusNotice> notices,
+                                bool airborne) override;
+  void finish_chat_link_notices() override;
+
   std::optional<primitives::EraFeatures> era_features;
+  std::uint64_t chat_link_finishes = 0;
   bool quit = false;
   std::optional<std::string> travel_answer;
   std::optional<primitives::Position> copied_position;
