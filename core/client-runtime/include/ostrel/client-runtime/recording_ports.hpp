@@ -73,6 +73,19 @@ class RecordingWorldState final : public WorldStatePort {
   bool character = false;
   std::pair<std::int32_t, std::int32_t> origin{0, 0};
 
+  // The UI phase, travel and log-off: the answers the test sets; the calls are noted.
+  std::optional<primitives::Position> character_position() const override { return position; }
+  bool character_airborne() const override { return airborne; }
+  NavWorldFacts nav_facts(const std::optional<std::vector<std::uint16_t>>& academy,
+                          bool with_obstacles) const override;
+  std::vector<primitives::ObjectId> take_locked_doors() override {
+    return std::exchange(locked_doors, {});
+  }
+
+  std::optional<primitives::Position> position;
+  bool airborne = false;
+  NavWorldFacts facts;
+  std::vector<primitives::ObjectId> locked_doors;
   // Key actions, steering and transient motions: each call noted, the answers set here.
   bool character_dead() const override { return dead; }
   void take_control_from_server() override;
@@ -124,6 +137,8 @@ class RecordingScene final : public SceneMutPort {
 
   void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) override;
   void release_held_landscape() override;
+  void replace_player_particle_script(primitives::DataId id) override;
+  void replace_player_motion_table(primitives::DataId id) override;
 
   std::shared_ptr<EnvironmentOverride> environment_override;
 
@@ -179,6 +194,12 @@ class RecordingAudio final : public AudioPort {
   void set_focus(bool focused) override;
   std::uint32_t own_seed() const override { return 1; }
   void end_world() override;
+  void play_alert() override;
+  // Takes the requests `applies` says it applies, noting each.
+  std::vector<client_contract::UiRequest> apply_preference_requests(
+      std::vector<client_contract::UiRequest> requests) override;
+
+  std::function<bool(const client_contract::UiRequest&)> applies;
 
  private:
   ReleaseNote note_;
@@ -192,6 +213,22 @@ class RecordingMovement final : public MovementPort {
   void steer_held_again() override;
   void clear_all_commands() override;
 
+  // The UI phase, travel and log-off: the answers the test sets; steering and stopping are
+  // noted, the frame starts counted.
+  void begin_frame() override { ++frames_begun; }
+  bool player_movement() const override { return moving; }
+  bool movement_press_queued() const override { return press_queued; }
+  void hand_on(std::vector<client_platform::KeyAction> actions) override {
+    current.insert(current.end(), actions.begin(), actions.end());
+  }
+  void steer(client_contract::ActionId action, bool pressed, float value) override;
+  bool disable() override;
+
+  std::uint64_t frames_begun = 0;
+  bool moving = false;
+  bool press_queued = false;
+  // Whether stopping the keyboard movement changes it.
+  bool disable_changes = false;
   // Key actions and steering: each call noted, the answers set here.
   void set_default_hold_key(bool run) override;
   void set_dead(bool dead) override;
@@ -255,6 +292,14 @@ class RecordingTeleport final : public TeleportPort {
  public:
   explicit RecordingTeleport(PortJournal journal) : note_(std::move(journal), "teleport") {}
 
+  void clear_frame_flags() override { ++flag_clears; }
+  bool in_portal_space() const override { return portal_space; }
+  void request_log_off(double deadline) override;
+
+  std::uint64_t flag_clears = 0;
+  bool portal_space = false;
+  std::optional<double> log_off_deadline;
+
  private:
   ReleaseNote note_;
 };
@@ -265,6 +310,42 @@ class RecordingTravel final : public TravelPort {
 
   const StoreFiles& store_files() const override { return files_; }
   void end_session() override;
+
+  // The travel step and the UI's trips: the answers the test sets. Requests, steps and the
+  // proof's start are noted and kept; the idle steps counted.
+  bool has_journey() const override { return journey; }
+  bool has_waiting_requests() const override { return waiting; }
+  bool planner_answer_waiting() const override { return answer; }
+  bool wants_position() const override { return wants; }
+  void note_world(std::string world) override { noted_world = std::move(world); }
+  void idle(std::optional<primitives::Position> position) override;
+  void set_obstacles(std::vector<primitives::Position> obstacles,
+                     std::optional<primitives::Position> position) override;
+  void door_answered_locked(primitives::ObjectId door) override;
+  std::vector<TravelCommand> use_time(TravelStep step) override;
+  std::optional<client_platform::TripFacts> trip() const override { return running; }
+  void request(client_platform::TravelRequest request) override;
+  std::optional<std::string> publish_navigation(std::string text) override;
+  bool proof_running() const override { return proof; }
+  void start_proof(const client_config::ProofSpec& spec,
+                   std::shared_ptr<const std::string> places) override;
+  std::vector<ProofCommand> proof_use_time(NavProofStep step) override;
+
+  bool journey = false;
+  bool waiting = false;
+  bool answer = false;
+  bool wants = false;
+  bool proof = false;
+  std::optional<std::string> noted_world;
+  std::uint64_t idle_steps = 0;
+  std::vector<TravelStep> steps;
+  // What the next full step answers, once.
+  std::vector<TravelCommand> commands;
+  std::vector<ProofCommand> proof_commands;
+  std::optional<client_platform::TripFacts> running;
+  std::vector<client_platform::TravelRequest> requests;
+  // A navigation text it refuses, with why.
+  std::optional<std::string> refuse_navigation;
 
  private:
   ReleaseNote note_;
@@ -283,6 +364,33 @@ class RecordingInteraction final : public InteractionPort {
 
   std::optional<client_platform::ViewportRect> viewport;
 
+  // The UI phase and the request runner: what it is handed is kept, the requests it runs
+  // noted; `preferences` is what running them answers.
+  void set_era_features(const primitives::EraFeatures& features, bool hud_flag) override;
+  bool take_quit_flag() override { return std::exchange(quit, false); }
+  std::optional<std::string> take_travel_answer() override {
+    return std::exchange(travel_answer, std::nullopt);
+  }
+  void ask_travel(std::string question) override;
+  void set_character_position(std::optional<primitives::Position> position) override {
+    copied_position = position;
+  }
+  void set_selection(std::vector<primitives::ObjectId> selection) override {
+    copied_selection = std::move(selection);
+  }
+  void queue(std::vector<client_contract::UiRequest> requests) override;
+  std::vector<client_contract::UiRequest> run_ui_requests_with_chat_focus(
+      client_model::World& world, bool chat_focus, const UiRequestCallback& callback,
+      double now) override;
+
+  std::optional<primitives::EraFeatures> era_features;
+  bool quit = false;
+  std::optional<std::string> travel_answer;
+  std::optional<primitives::Position> copied_position;
+  std::vector<primitives::ObjectId> copied_selection;
+  std::vector<client_contract::UiRequest> queued;
+  std::vector<client_contract::UiRequest> ran;
+  std::vector<client_contract::UiRequest> preferences;
   // Key actions.
   std::vector<std::uint32_t> take_queued_motions() override {
     return std::exchange(queued_motions, {});
@@ -308,6 +416,21 @@ class RecordingDialogs final : public DialogPort {
 class RecordingHud final : public HudPort {
  public:
   explicit RecordingHud(PortJournal journal) : note_(std::move(journal), "hud") {}
+
+  // The UI phase and the request runner: the answers the test sets.
+  primitives::EraFeatures era_features() const override { return features; }
+  std::vector<client_contract::UiRequest> unknown_spell_favorites() override {
+    return std::exchange(favorites, {});
+  }
+  // Takes the requests `placement` says are placement requests, noting each.
+  void consume_placement_requests(std::vector<client_contract::UiRequest>& requests,
+                                  client_model::World& world, double now) override;
+  std::vector<primitives::ObjectId> selection() const override { return selected; }
+
+  primitives::EraFeatures features;
+  std::vector<client_contract::UiRequest> favorites;
+  std::function<bool(const client_contract::UiRequest&)> placement;
+  std::vector<primitives::ObjectId> selected;
 
  private:
   ReleaseNote note_;
