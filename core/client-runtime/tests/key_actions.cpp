@@ -447,7 +447,7 @@ TEST(KeyActions, JumpReleaseStoresTheJumpWithItsPowerAtLeastTheFloor) {
     run.enter_world();
     client_net::BodyMotion body;
     body.position.cell = primitives::CellId{0x12340105};
-    run.state().motion = body;
+    run.state().body = body;
     run.state().release = JumpRelease{0, c.power, {1.0F, 2.0F, 3.0F}};
     run.shell.front_end = true;
     run.model().combat.power_bar_notices = {client_model::power_bar::Finish{},
@@ -477,9 +477,9 @@ TEST(KeyActions, AFailedOrUnworkableJumpReleaseStoresNoJump) {
     run.enter_world();
     if (!failed) {
       // A release whose body motion cannot be worked out.
-      run.state().motion.reset();
+      run.state().body.reset();
     } else {
-      run.state().motion = client_net::BodyMotion{};
+      run.state().body = client_net::BodyMotion{};
     }
     run.state().release = JumpRelease{failed ? 0x49U : 0U, 0.5F, {}};
     run.movement().current = {KeyAction::release(ka::kMovementJump)};

@@ -21,6 +21,8 @@ using testing::logged;
 using testing::RecordingShell;
 using testing::Seams;
 
+using Looks = std::vector<std::pair<float, float>>;
+
 struct LookRun {
   Seams seams;
   RecordingShell shell{seams.journal};
@@ -67,13 +69,12 @@ TEST(MouseLook, TheFirstMoveOfAHoldTurnsNothing) {
   EXPECT_FALSE(run.app->platform.cursor);
   run.at(2.0);
   run.app->cursor_moved(110.0, 90.0);
-  EXPECT_TRUE(run.calls("world_state.mouse_look").empty());
+  EXPECT_TRUE(run.state().mouse_looks.empty());
   EXPECT_EQ(run.app->platform.cursor, (std::pair{110.0, 90.0}));
   EXPECT_EQ(run.app->platform.mouse_look_changed_at, 1.0);
   run.at(3.0);
   run.app->cursor_moved(113.5, 92.0);
-  EXPECT_EQ(run.calls("world_state.mouse_look"),
-            (std::vector<std::string>{"world_state.mouse_look 3.5 2 3"}));
+  EXPECT_EQ(run.state().mouse_looks, (Looks{{3.5F, 2.0F}}));
   EXPECT_EQ(run.app->platform.mouse_look_changed_at, 3.0);
 }
 
@@ -87,9 +88,7 @@ TEST(MouseLook, TwoMovesToTheSamePointStillLookButKeepTheTime) {
   run.app->cursor_moved(51.0, 60.0);
   run.at(5.0);
   run.app->cursor_moved(51.0, 60.0);
-  EXPECT_EQ(run.calls("world_state.mouse_look"),
-            (std::vector<std::string>{"world_state.mouse_look 1 0 4",
-                                      "world_state.mouse_look 0 0 5"}));
+  EXPECT_EQ(run.state().mouse_looks, (Looks{{1.0F, 0.0F}, {0.0F, 0.0F}}));
   EXPECT_EQ(run.app->platform.mouse_look_changed_at, 4.0);
 }
 
@@ -99,7 +98,7 @@ TEST(MouseLook, MovesWithoutAHoldOrAScenePassTheCameraBy) {
   run.with_scene();
   run.app->cursor_moved(1.0, 1.0);
   run.app->cursor_moved(5.0, 9.0);
-  EXPECT_TRUE(run.calls("world_state.mouse_look").empty());
+  EXPECT_TRUE(run.state().mouse_looks.empty());
   EXPECT_EQ(run.app->platform.cursor, (std::pair{5.0, 9.0}));
 
   LookRun bare;
@@ -108,7 +107,7 @@ TEST(MouseLook, MovesWithoutAHoldOrAScenePassTheCameraBy) {
   bare.app->cursor_moved(1.0, 1.0);
   bare.at(2.0);
   bare.app->cursor_moved(5.0, 9.0);
-  EXPECT_TRUE(bare.calls("world_state.mouse_look").empty());
+  EXPECT_TRUE(bare.state().mouse_looks.empty());
   // The time still follows the motion.
   EXPECT_EQ(bare.app->platform.mouse_look_changed_at, 2.0);
 }
@@ -265,7 +264,7 @@ TEST(KeyActionsOverALink, AReleasedJumpGoesOutWithItsPowerAtLeastTheFloor) {
   auto& movement = dynamic_cast<RecordingMovement&>(*run.app->player.movement);
   state.world = true;
   state.character = true;
-  state.motion = client_net::BodyMotion{};
+  state.body = client_net::BodyMotion{};
   state.release = JumpRelease{0, 0.0005F, {0.5F, 0.0F, 4.0F}};
   movement.current = {client_platform::KeyAction::release(key_action::kMovementJump)};
   run.sent(0xF7B1);
@@ -299,7 +298,7 @@ TEST(KeyActionsOverALink, AStartedJumpReportsTheMovementAtOnce) {
     auto& movement = dynamic_cast<RecordingMovement&>(*run.app->player.movement);
     state.world = true;
     state.character = true;
-    state.motion = client_net::BodyMotion{};
+    state.body = client_net::BodyMotion{};
     state.jump_starts = starts;
     movement.current = {client_platform::KeyAction::press(key_action::kMovementJump)};
     run.sent(0xF7B1);
