@@ -58,23 +58,51 @@ TEST(GamePhase, FollowsTheSessionStateAndClearsTheCharacterFlags) {
   const CharacterFlags both{true, true};
   const std::vector<Case> cases{
       {"connected", linked(Kind::Connected), true, both, gp::Connecting{}, {false, false}},
-      {"select before the list", linked(Kind::CharacterSelect, false), true, both,
-       gp::Connecting{}, {true, false}},
-      {"select, creating", linked(Kind::CharacterSelect), true, both, gp::CharacterCreation{},
+      {"select before the list",
+       linked(Kind::CharacterSelect, false),
+       true,
+       both,
+       gp::Connecting{},
        {true, false}},
-      {"select", linked(Kind::CharacterSelect), true, {false, true}, gp::CharacterSelect{},
+      {"select, creating",
+       linked(Kind::CharacterSelect),
+       true,
+       both,
+       gp::CharacterCreation{},
+       {true, false}},
+      {"select",
+       linked(Kind::CharacterSelect),
+       true,
+       {false, true},
+       gp::CharacterSelect{},
        {false, false}},
-      {"select, never offline", linked(Kind::CharacterSelect), false, both, gp::Patching{},
+      {"select, never offline",
+       linked(Kind::CharacterSelect),
+       false,
+       both,
+       gp::Patching{},
        {true, false}},
       {"patching", linked(Kind::Patching), true, both, gp::Patching{}, {false, false}},
       {"entering", linked(Kind::EnteringWorld), true, both, gp::EnteringWorld{}, {false, false}},
-      {"playable, logging off", linked(Kind::Playable), true, both, gp::LoggingOff{},
+      {"playable, logging off",
+       linked(Kind::Playable),
+       true,
+       both,
+       gp::LoggingOff{},
        {false, true}},
       {"playable", linked(Kind::Playable), true, {true, false}, gp::InWorld{}, {false, false}},
-      {"disconnected", linked(Kind::Disconnected), true, both,
-       gp::Disconnected{disconnect::ServerDied{}}, {false, false}},
+      {"disconnected",
+       linked(Kind::Disconnected),
+       true,
+       both,
+       gp::Disconnected{disconnect::ServerDied{}},
+       {false, false}},
       {"no link", GamePhaseFacts{}, true, {false, true}, gp::CharacterSelect{}, {false, true}},
-      {"no link, creating", GamePhaseFacts{}, true, {true, false}, gp::CharacterCreation{},
+      {"no link, creating",
+       GamePhaseFacts{},
+       true,
+       {true, false},
+       gp::CharacterCreation{},
        {true, false}},
   };
   for (const Case& c : cases) {
@@ -208,9 +236,9 @@ TEST(GamePhase, TheUiPhaseShowsItAndMovesThePatchEvents) {
   app->session.ddd_events.push_back({client_contract::DddEventKind::PatchBegun, 12});
   app->ui_phase(shell);
   EXPECT_TRUE(std::holds_alternative<gp::CharacterCreation>(app->session.pregame.shown.phase));
-  EXPECT_EQ(app->session.pregame.patch_events,
-            (std::vector<client_contract::DddEvent>{
-                {client_contract::DddEventKind::PatchBegun, 12}}));
+  EXPECT_EQ(
+      app->session.pregame.patch_events,
+      (std::vector<client_contract::DddEvent>{{client_contract::DddEventKind::PatchBegun, 12}}));
   EXPECT_TRUE(app->session.ddd_events.empty());
 }
 
@@ -287,7 +315,8 @@ TEST(Travel, PreparationLinesWaitMoreThanFiveSecondsOfRawClock) {
   run.advance(0.001);
   run.app->travel_use_time();
   ASSERT_EQ(run.interaction->queued.size(), 2U);
-  const auto* first = std::get_if<client_contract::ui_request::ChatLine>(&run.interaction->queued[0]);
+  const auto* first =
+      std::get_if<client_contract::ui_request::ChatLine>(&run.interaction->queued[0]);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->text, "/teleto Holtburg");
   EXPECT_TRUE(run.app->config.nav_prep.empty());
@@ -319,40 +348,63 @@ TEST(Travel, EachCommandReachesItsActionOrRequest) {
   const primitives::ObjectId item{0x80000010};
   const primitives::ObjectId target{0x50000002};
 
+  // A request kind and what its payload must hold.
+  using Check = std::function<bool(const client_contract::UiRequest&)>;
   struct Case {
     const char* name;
     TravelCommand command;
     std::vector<std::string> notes;
-    std::optional<client_contract::UiRequest> request;
+    std::optional<std::string> kind;
+    Check payload;
   };
+  const auto use = [item](const client_contract::UiRequest& r) {
+    return std::get<ur::Use>(r).value == item;
+  };
+  const auto wield = [item](const client_contract::UiRequest& r) {
+    return std::get<ii::Wield>(std::get<ur::Inventory>(r).value) == ii::Wield{item};
+  };
+  const auto cast = [](const client_contract::UiRequest& r) {
+    return std::get<ur::CastSpell>(r).spell_id == 157U;
+  };
+  const auto say = [](const client_contract::UiRequest& r) {
+    const auto& line = std::get<ur::ChatLineOnBehalf>(r);
+    return line.text == "hello" && line.window == 2U;
+  };
+  const auto give = [item, target](const client_contract::UiRequest& r) {
+    return std::get<ii::Give>(std::get<ur::Inventory>(r).value) == ii::Give{item, target, 1};
+  };
+  const auto any = [](const client_contract::UiRequest&) { return true; };
   const std::vector<Case> cases{
-      {"run on", tc::Run{true}, {fmt::format("movement.steer {} true 1", forward)}, {}},
-      {"run off", tc::Run{false}, {fmt::format("movement.steer {} false 0", forward)}, {}},
+      {"run on", tc::Run{true}, {fmt::format("movement.steer {} true 1", forward)}, {}, {}},
+      {"run off", tc::Run{false}, {fmt::format("movement.steer {} false 0", forward)}, {}, {}},
       {"turn left",
        tc::Turn{tc::TurnWay::Left},
        {fmt::format("movement.steer {} false 0", left),
         fmt::format("movement.steer {} false 0", right),
         fmt::format("movement.steer {} true 1", left)},
+       {},
        {}},
       {"turn right",
        tc::Turn{tc::TurnWay::Right},
        {fmt::format("movement.steer {} false 0", left),
         fmt::format("movement.steer {} false 0", right),
         fmt::format("movement.steer {} true 1", right)},
+       {},
        {}},
       {"turn none",
        tc::Turn{tc::TurnWay::None},
        {fmt::format("movement.steer {} false 0", left),
         fmt::format("movement.steer {} false 0", right)},
+       {},
        {}},
-      {"face", tc::FaceHeading{90.0F}, {"world_state.face_heading 90.000"}, {}},
-      {"use", tc::UseObject{item}, {}, ur::Use{item}},
-      {"wield", tc::WieldItem{item}, {}, ur::Inventory{ii::Wield{item}}},
-      {"combat", tc::ToggleCombatMode{}, {}, ur::ToggleCombatMode{}},
-      {"cast", tc::CastSpell{157}, {}, ur::CastSpell{157}},
-      {"say", tc::SayOnBehalf{"hello", target, 2}, {}, ur::ChatLineOnBehalf{"hello", 2}},
-      {"give", tc::GiveItem{item, target}, {}, ur::Inventory{ii::Give{item, target, 1}}},
-      {"ask", tc::Ask{"take the portal?"}, {"interaction.ask_travel take the portal?"}, {}},
+      {"face", tc::FaceHeading{90.0F}, {"world_state.face_heading 90.000"}, {}, {}},
+      {"use", tc::UseObject{item}, {}, "Use", use},
+      {"wield", tc::WieldItem{item}, {}, "Inventory", wield},
+      {"combat", tc::ToggleCombatMode{}, {}, "ToggleCombatMode", any},
+      {"cast", tc::CastSpell{157}, {}, "CastSpell", cast},
+      {"say", tc::SayOnBehalf{"hello", target, 2}, {}, "ChatLineOnBehalf", say},
+      {"give", tc::GiveItem{item, target}, {}, "Inventory", give},
+      {"ask", tc::Ask{"take the portal?"}, {"interaction.ask_travel take the portal?"}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,9 +424,10 @@ TEST(Travel, EachCommandReachesItsActionOrRequest) {
       }
     }
     EXPECT_EQ(noted, c.notes);
-    if (c.request) {
+    if (c.kind) {
       ASSERT_EQ(run.interaction->queued.size(), 1U);
-      EXPECT_EQ(run.interaction->queued[0], *c.request);
+      EXPECT_EQ(client_contract::kind_name(run.interaction->queued[0]), *c.kind);
+      EXPECT_TRUE(c.payload(run.interaction->queued[0]));
     } else {
       EXPECT_TRUE(run.interaction->queued.empty());
     }
