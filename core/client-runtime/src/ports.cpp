@@ -575,10 +575,6 @@ void RecordingWorldState::set_follow_motion(bool on) {
   note_.note(fmt::format("world_state.set_follow_motion {}", on));
 }
 
-void RecordingWorldState::mouse_look(float dx, float dy, double now) {
-  note_.note(fmt::format("world_state.mouse_look {} {} {}", dx, dy, now));
-}
-
 void RecordingScene::request_camera_turn(const CameraTurnRequest& request) {
   journal_->push_back(fmt::format("scene.request_camera_turn {} {}", request.kind, request.amount));
 }
@@ -655,6 +651,122 @@ bool RecordingInteraction::try_finish_jump_from_escape(ObjectStreamPort&, WorldS
   note_.note(
       fmt::format("interaction.try_finish_jump_from_escape {} {}", character != nullptr, now));
   return std::exchange(jump_charging, false);
+}
+
+// The world phase's recording forms
+
+std::optional<primitives::Position> RecordingObjectStream::placement(
+    primitives::ObjectId object) const {
+  if (const auto found = placements.find(object); found != placements.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+void RecordingObjectStream::use_time_with_dispatch(client_net::SessionCore*, double now,
+                                                   DispatchContext& context) {
+  note_.note(fmt::format("object_stream.use_time_with_dispatch {}", now));
+  step_radii.push_back(context.selection.notice_radius);
+  for (const ObjectNotice& notice : notices_to_give) {
+    context.on_notice(notice);
+  }
+}
+
+void RecordingObjectStream::publish_physics_cells(std::vector<std::uint32_t> cells) {
+  published_cells.push_back(std::move(cells));
+}
+
+void RecordingWorldState::place_character(const CharacterPlace& placed) {
+  note_.note(fmt::format("world_state.place_character 0x{:08X}", placed.cell));
+  place = placed;
+  world = true;
+  character = true;
+}
+
+void RecordingWorldState::refresh_run_rate(const HudPort&) {
+  ++run_rate_refreshes;
+}
+
+void RecordingWorldState::mouse_look(float dx, float dy, double) {
+  mouse_looks.emplace_back(dx, dy);
+}
+
+std::optional<CameraTurnRequest> RecordingWorldState::apply_camera_turn_request() {
+  return std::exchange(camera_turn, std::nullopt);
+}
+
+std::vector<std::uint32_t> RecordingScene::update(const std::array<bool, 11>&,
+                                                  const std::array<std::uint8_t, 9>& movement,
+                                                  double now, double dt) {
+  if (journal_) {
+    journal_->push_back(fmt::format("scene.update {}", now));
+  }
+  update_steps.push_back(dt);
+  update_movement.push_back(movement);
+  return cells_to_publish;
+}
+
+void RecordingScene::update_viewer(const std::array<bool, 11>&, double, double) {
+  ++viewer_updates;
+}
+
+void RecordingScene::update_target_tracking(const TargetTracking& tracking) {
+  tracked.push_back(tracking);
+}
+
+void RecordingScene::set_always_daylight(bool on) {
+  daylight_calls.push_back(on);
+}
+
+void RecordingScene::set_weather_enabled(bool on) {
+  weather_calls.push_back(on);
+}
+
+void RecordingScene::set_world_fog(bool on) {
+  fog_calls.push_back(on);
+}
+
+ControlTransfer RecordingScene::control_transfer(MovementPort&, const client_model::CombatState&) {
+  return transfer;
+}
+
+std::expected<void, world_data::WorldError> RecordingWorldPresentation::update_render_preferences(
+    const dat::RetailDatStore&, WorldStatePort&) {
+  if (render_failure) {
+    return std::unexpected(*render_failure);
+  }
+  return {};
+}
+
+std::expected<void, world_data::WorldError> RecordingWorldPresentation::stream_world(
+    const dat::RetailDatStore&, WorldStatePort&) {
+  if (stream_failure) {
+    return std::unexpected(*stream_failure);
+  }
+  return {};
+}
+
+void RecordingAudio::world_use_time(SceneMutPort*, WorldStatePort&, const dat::RetailDatStore&,
+                                    double now) {
+  note_.note(fmt::format("audio.world_use_time {}", now));
+  ++world_steps;
+}
+
+void RecordingTeleport::mark_arrived() {
+  awaiting = false;
+  ++arrivals;
+}
+
+void RecordingInteraction::dispatch_object_notice(const ObjectNotice& notice) {
+  dispatched.push_back(notice);
+}
+
+void RecordingInteraction::apply_object_notices(std::vector<ObjectNotice>) {
+  ++notice_applications;
+}
+
+void RecordingInteraction::drawing_use_time(client_net::SessionCore*, double) {
+  ++drawing_steps;
 }
 
 PortMakers recording_port_makers(const PortJournal& journal) {
