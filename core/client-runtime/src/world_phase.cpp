@@ -284,7 +284,8 @@ void App::world_phase(client_platform::Shell& shell) {
   if (SceneMutPort* drawn = waiting ? nullptr : presentation.scene_mut(state)) {
     ControlTransfer transfer = drawn->control_transfer(*player.movement, model.combat);
     if (transfer.passed) {
-      frame.frame_events.push(FrameEvent::of(FrameEventKind::ControlTransferred));
+      frame.frame_events.push(
+          FrameEvent::with_byte(FrameEventKind::ControlTransferred, transfer.source));
       if (shell.has_front_end()) {
         shell.take_power_bar_notices(std::move(transfer.power_bar_notices));
       }

@@ -528,12 +528,13 @@ struct TargetTracking {
   friend bool operator==(const TargetTracking&, const TargetTracking&) = default;
 };
 
-// What the control transfer did: control passed (with the power bar's notices for the front
-// end) and a motion finished.
+// What the control transfer did: control passed (with the source the transfer names and the
+// power bar's notices for the front end) and a motion finished.
 struct ControlTransfer {
   bool passed = false;
   bool finished = false;
   std::vector<std::uint32_t> power_bar_notices;
+  std::uint8_t source = 0;
   friend bool operator==(const ControlTransfer&, const ControlTransfer&) = default;
 };
 
