@@ -89,7 +89,11 @@ void App::run_character_actions(std::vector<client_contract::CharacterAction> ac
       session.login_progress = 1;
     } else if (const auto* remove = std::get_if<ca::Delete>(&action)) {
       log::info(log_targets::kApp, "deleting {}", hex_id(remove->character));
-      (void)network.session().delete_character(remove->character);
+      // The delete request names the character by its place in the list.
+      if (!network.session().delete_character(remove->character)) {
+        log::warn(log_targets::kApp, "deleting {}: the character list holds no such character",
+                  hex_id(remove->character));
+      }
     } else if (const auto* restore = std::get_if<ca::Restore>(&action)) {
       log::info(log_targets::kApp, "restoring {}", hex_id(restore->character));
       (void)network.session().restore_character(restore->character);

@@ -559,6 +559,17 @@ void RecordingInteraction::set_era_features(const primitives::EraFeatures& featu
   era_features = features;
 }
 
+void RecordingInteraction::offer_talk_focus_notices(
+    std::vector<client_model::TalkFocusNotice> notices, bool airborne) {
+  if (!notices.empty()) {
+    note_.note(fmt::format("interaction.offer_talk_focus_notices {} {}", notices.size(), airborne));
+  }
+}
+
+void RecordingInteraction::finish_chat_link_notices() {
+  ++chat_link_finishes;
+}
+
 void RecordingInteraction::ask_travel(std::string question) {
   note_.note("interaction.ask_travel " + question);
 }
@@ -684,10 +695,6 @@ void RecordingWorldState::set_ease_behind() {
 
 void RecordingWorldState::set_follow_motion(bool on) {
   note_.note(fmt::format("world_state.set_follow_motion {}", on));
-}
-
-void RecordingWorldState::mouse_look(float dx, float dy, double now) {
-  note_.note(fmt::format("world_state.mouse_look {} {} {}", dx, dy, now));
 }
 
 void RecordingScene::request_camera_turn(const CameraTurnRequest& request) {

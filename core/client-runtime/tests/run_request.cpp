@@ -60,8 +60,8 @@ TEST(RunRequest, TwoGoesInARowGetTwoIdsMarkedAsTheUis) {
   EXPECT_NE(second & (std::uint64_t{1} << 63), 0U);
   const auto* go = std::get_if<TravelRequest::Go>(&run.travel->requests[0].form);
   ASSERT_NE(go, nullptr);
-  EXPECT_EQ(go->target, client_platform::TravelTarget{client_platform::TravelTarget::Place{
-                            place(0x7D640001)}});
+  EXPECT_EQ(go->target,
+            client_platform::TravelTarget{client_platform::TravelTarget::Place{place(0x7D640001)}});
   // Nothing of travel reaches the interaction layer.
   EXPECT_TRUE(run.interaction->ran.empty());
 }
@@ -128,7 +128,9 @@ TEST(RunRequest, APlacementRequestTheHudTakesNeverReachesTheInteractionLayer) {
   run.hud->selected = {primitives::ObjectId{0x80000001}};
   run.run(ur::Use{primitives::ObjectId{0x80000001}});
   ASSERT_EQ(run.interaction->ran.size(), 1U);
-  EXPECT_EQ(run.interaction->ran[0], (UiRequest{ur::Use{primitives::ObjectId{0x80000001}}}));
+  const auto* used = std::get_if<ur::Use>(&run.interaction->ran[0]);
+  ASSERT_NE(used, nullptr);
+  EXPECT_EQ(used->value, primitives::ObjectId{0x80000001});
   EXPECT_EQ(run.interaction->copied_selection, run.hud->selected);
 }
 
@@ -140,13 +142,12 @@ TEST(RunRequest, PreferenceRequestsGoToAudioThenToThePresentation) {
     return std::holds_alternative<ur::SetChatOpacity>(request);
   };
   run.app->world.audio = std::move(audio);
-  const UiRequest opacity = ur::SetChatOpacity{};
-  const UiRequest preference = ur::SetPreference{};
-  run.interaction->preferences = {opacity, preference};
+  run.interaction->preferences = {ur::SetChatOpacity{}, ur::SetPreference{}};
   // The presentation hands back what it did not apply: here everything it was given.
   const std::vector<UiRequest> rest = run.run(ur::ToggleCombatMode{});
   EXPECT_EQ(count_of(run.seams.journal, "audio.apply SetChatOpacity"), 1U);
-  EXPECT_EQ(rest, std::vector<UiRequest>{preference});
+  ASSERT_EQ(rest.size(), 1U);
+  EXPECT_EQ(client_contract::kind_name(rest[0]), "SetPreference");
 }
 
 TEST(RunRequest, TheBarberPreviewAndTheChatAlertNeedTheirScenesAndAudio) {

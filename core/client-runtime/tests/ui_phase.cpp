@@ -58,23 +58,51 @@ TEST(GamePhase, FollowsTheSessionStateAndClearsTheCharacterFlags) {
   const CharacterFlags both{true, true};
   const std::vector<Case> cases{
       {"connected", linked(Kind::Connected), true, both, gp::Connecting{}, {false, false}},
-      {"select before the list", linked(Kind::CharacterSelect, false), true, both,
-       gp::Connecting{}, {true, false}},
-      {"select, creating", linked(Kind::CharacterSelect), true, both, gp::CharacterCreation{},
+      {"select before the list",
+       linked(Kind::CharacterSelect, false),
+       true,
+       both,
+       gp::Connecting{},
        {true, false}},
-      {"select", linked(Kind::CharacterSelect), true, {false, true}, gp::CharacterSelect{},
+      {"select, creating",
+       linked(Kind::CharacterSelect),
+       true,
+       both,
+       gp::CharacterCreation{},
+       {true, false}},
+      {"select",
+       linked(Kind::CharacterSelect),
+       true,
+       {false, true},
+       gp::CharacterSelect{},
        {false, false}},
-      {"select, never offline", linked(Kind::CharacterSelect), false, both, gp::Patching{},
+      {"select, never offline",
+       linked(Kind::CharacterSelect),
+       false,
+       both,
+       gp::Patching{},
        {true, false}},
       {"patching", linked(Kind::Patching), true, both, gp::Patching{}, {false, false}},
       {"entering", linked(Kind::EnteringWorld), true, both, gp::EnteringWorld{}, {false, false}},
-      {"playable, logging off", linked(Kind::Playable), true, both, gp::LoggingOff{},
+      {"playable, logging off",
+       linked(Kind::Playable),
+       true,
+       both,
+       gp::LoggingOff{},
        {false, true}},
       {"playable", linked(Kind::Playable), true, {true, false}, gp::InWorld{}, {false, false}},
-      {"disconnected", linked(Kind::Disconnected), true, both,
-       gp::Disconnected{disconnect::ServerDied{}}, {false, false}},
+      {"disconnected",
+       linked(Kind::Disconnected),
+       true,
+       both,
+       gp::Disconnected{disconnect::ServerDied{}},
+       {false, false}},
       {"no link", GamePhaseFacts{}, true, {false, true}, gp::CharacterSelect{}, {false, true}},
-      {"no link, creating", GamePhaseFacts{}, true, {true, false}, gp::CharacterCreation{},
+      {"no link, creating",
+       GamePhaseFacts{},
+       true,
+       {true, false},
+       gp::CharacterCreation{},
        {true, false}},
   };
   for (const Case& c : cases) {
@@ -208,10 +236,72 @@ TEST(GamePhase, TheUiPhaseShowsItAndMovesThePatchEvents) {
   app->session.ddd_events.push_back({client_contract::DddEventKind::PatchBegun, 12});
   app->ui_phase(shell);
   EXPECT_TRUE(std::holds_alternative<gp::CharacterCreation>(app->session.pregame.shown.phase));
-  EXPECT_EQ(app->session.pregame.patch_events,
-            (std::vector<client_contract::DddEvent>{
-                {client_contract::DddEventKind::PatchBegun, 12}}));
+  EXPECT_EQ(
+      app->session.pregame.patch_events,
+      (std::vector<client_contract::DddEvent>{{client_contract::DddEventKind::PatchBegun, 12}}));
   EXPECT_TRUE(app->session.ddd_events.empty());
+}
+
+TEST(UiPhase, KeepsTheEraRunsTheKeptRequestsAndPassesTheQuitOn) {
+  Seams seams;
+  auto app = seams.bring_up();
+  ASSERT_TRUE(app);
+  RecordingShell shell(seams.journal);
+  auto& hud = static_cast<RecordingHud&>(*app->world.hud);
+  auto& interaction = static_cast<RecordingInteraction&>(*app->world.interaction);
+  auto& objects = static_cast<RecordingObjectStream&>(*app->world.object_stream);
+  auto& movement = static_cast<RecordingMovement&>(*app->player.movement);
+  auto& teleport = static_cast<RecordingTeleport&>(*app->player.teleport);
+
+  primitives::EraFeatures features = primitives::EraFeatures::preset(primitives::EraId::Eor);
+  features.ratings = !features.ratings;
+  hud.features = features;
+  namespace ur = client_contract::ui_request;
+  objects.kept.emplace_back(ur::Use{primitives::ObjectId{0x80000001}});
+  hud.favorites.emplace_back(ur::RemoveSpellFavorite{});
+  interaction.quit = true;
+  app->world.object_stream->world().chat.talk_focus_notices.push_back({});
+  const std::uint64_t frames = movement.frames_begun;
+
+  app->ui_phase(shell);
+
+  EXPECT_EQ(movement.frames_begun, frames + 1);
+  EXPECT_EQ(teleport.flag_clears, 1U);
+  EXPECT_EQ(interaction.era_features, std::optional<primitives::EraFeatures>{features});
+  EXPECT_EQ(app->world.object_stream->world().era_features, features);
+  EXPECT_EQ(app->session.pregame.era_features, features);
+  EXPECT_TRUE(app->platform.pump.state.quit_asked);
+  // The kept request, then the favourite's, each run through the request runner.
+  ASSERT_EQ(interaction.ran.size(), 2U);
+  EXPECT_EQ(client_contract::kind_name(interaction.ran[0]), "Use");
+  EXPECT_EQ(client_contract::kind_name(interaction.ran[1]), "RemoveSpellFavorite");
+  EXPECT_TRUE(objects.kept.empty());
+  EXPECT_EQ(count_of(seams.journal, "interaction.offer_talk_focus_notices 1 false"), 1U);
+  EXPECT_TRUE(app->world.object_stream->world().chat.talk_focus_notices.empty());
+  // Without a UI the chat-link notices are finished here.
+  EXPECT_EQ(interaction.chat_link_finishes, 1U);
+}
+
+TEST(UiPhase, TheNavigationProofStartsOnceThePlacesAreKnown) {
+  client_config::Config config = test_config();
+  config.nav_proof = client_config::ProofSpec{};
+  Seams seams;
+  auto app = seams.bring_up(std::move(config));
+  ASSERT_TRUE(app);
+  RecordingShell shell(seams.journal);
+  app->ui_phase(shell);
+  EXPECT_EQ(count_of(seams.journal, "travel.start_proof"), 0U);
+  // The places are taken after the proof's check, so it starts on the frame after.
+  app->session.published_places->put("places");
+  app->ui_phase(shell);
+  EXPECT_EQ(count_of(seams.journal, "travel.start_proof"), 0U);
+  ASSERT_TRUE(app->session.pregame.published_places);
+  app->ui_phase(shell);
+  EXPECT_EQ(count_of(seams.journal, "travel.start_proof"), 1U);
+  // Running, it is stepped rather than started again.
+  app->ui_phase(shell);
+  EXPECT_EQ(count_of(seams.journal, "travel.start_proof"), 1U);
+  EXPECT_GE(count_of(seams.journal, "travel.proof_use_time"), 1U);
 }
 
 // --- Travel ---
@@ -287,7 +377,8 @@ TEST(Travel, PreparationLinesWaitMoreThanFiveSecondsOfRawClock) {
   run.advance(0.001);
   run.app->travel_use_time();
   ASSERT_EQ(run.interaction->queued.size(), 2U);
-  const auto* first = std::get_if<client_contract::ui_request::ChatLine>(&run.interaction->queued[0]);
+  const auto* first =
+      std::get_if<client_contract::ui_request::ChatLine>(&run.interaction->queued[0]);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->text, "/teleto Holtburg");
   EXPECT_TRUE(run.app->config.nav_prep.empty());
@@ -319,40 +410,63 @@ TEST(Travel, EachCommandReachesItsActionOrRequest) {
   const primitives::ObjectId item{0x80000010};
   const primitives::ObjectId target{0x50000002};
 
+  // A request kind and what its payload must hold.
+  using Check = std::function<bool(const client_contract::UiRequest&)>;
   struct Case {
     const char* name;
     TravelCommand command;
     std::vector<std::string> notes;
-    std::optional<client_contract::UiRequest> request;
+    std::optional<std::string> kind;
+    Check payload;
   };
+  const auto use = [item](const client_contract::UiRequest& r) {
+    return std::get<ur::Use>(r).value == item;
+  };
+  const auto wield = [item](const client_contract::UiRequest& r) {
+    return std::get<ii::Wield>(std::get<ur::Inventory>(r).value) == ii::Wield{item};
+  };
+  const auto cast = [](const client_contract::UiRequest& r) {
+    return std::get<ur::CastSpell>(r).spell_id == 157U;
+  };
+  const auto say = [](const client_contract::UiRequest& r) {
+    const auto& line = std::get<ur::ChatLineOnBehalf>(r);
+    return line.text == "hello" && line.window == 2U;
+  };
+  const auto give = [item, target](const client_contract::UiRequest& r) {
+    return std::get<ii::Give>(std::get<ur::Inventory>(r).value) == ii::Give{item, target, 1};
+  };
+  const auto any = [](const client_contract::UiRequest&) { return true; };
   const std::vector<Case> cases{
-      {"run on", tc::Run{true}, {fmt::format("movement.steer {} true 1", forward)}, {}},
-      {"run off", tc::Run{false}, {fmt::format("movement.steer {} false 0", forward)}, {}},
+      {"run on", tc::Run{true}, {fmt::format("movement.steer {} true 1", forward)}, {}, {}},
+      {"run off", tc::Run{false}, {fmt::format("movement.steer {} false 0", forward)}, {}, {}},
       {"turn left",
        tc::Turn{tc::TurnWay::Left},
        {fmt::format("movement.steer {} false 0", left),
         fmt::format("movement.steer {} false 0", right),
         fmt::format("movement.steer {} true 1", left)},
+       {},
        {}},
       {"turn right",
        tc::Turn{tc::TurnWay::Right},
        {fmt::format("movement.steer {} false 0", left),
         fmt::format("movement.steer {} false 0", right),
         fmt::format("movement.steer {} true 1", right)},
+       {},
        {}},
       {"turn none",
        tc::Turn{tc::TurnWay::None},
        {fmt::format("movement.steer {} false 0", left),
         fmt::format("movement.steer {} false 0", right)},
+       {},
        {}},
-      {"face", tc::FaceHeading{90.0F}, {"world_state.face_heading 90.000"}, {}},
-      {"use", tc::UseObject{item}, {}, ur::Use{item}},
-      {"wield", tc::WieldItem{item}, {}, ur::Inventory{ii::Wield{item}}},
-      {"combat", tc::ToggleCombatMode{}, {}, ur::ToggleCombatMode{}},
-      {"cast", tc::CastSpell{157}, {}, ur::CastSpell{157}},
-      {"say", tc::SayOnBehalf{"hello", target, 2}, {}, ur::ChatLineOnBehalf{"hello", 2}},
-      {"give", tc::GiveItem{item, target}, {}, ur::Inventory{ii::Give{item, target, 1}}},
-      {"ask", tc::Ask{"take the portal?"}, {"interaction.ask_travel take the portal?"}, {}},
+      {"face", tc::FaceHeading{90.0F}, {"world_state.face_heading 90.000"}, {}, {}},
+      {"use", tc::UseObject{item}, {}, "Use", use},
+      {"wield", tc::WieldItem{item}, {}, "Inventory", wield},
+      {"combat", tc::ToggleCombatMode{}, {}, "ToggleCombatMode", any},
+      {"cast", tc::CastSpell{157}, {}, "CastSpell", cast},
+      {"say", tc::SayOnBehalf{"hello", target, 2}, {}, "ChatLineOnBehalf", say},
+      {"give", tc::GiveItem{item, target}, {}, "Inventory", give},
+      {"ask", tc::Ask{"take the portal?"}, {"interaction.ask_travel take the portal?"}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,9 +486,10 @@ TEST(Travel, EachCommandReachesItsActionOrRequest) {
       }
     }
     EXPECT_EQ(noted, c.notes);
-    if (c.request) {
+    if (c.kind) {
       ASSERT_EQ(run.interaction->queued.size(), 1U);
-      EXPECT_EQ(run.interaction->queued[0], *c.request);
+      EXPECT_EQ(client_contract::kind_name(run.interaction->queued[0]), *c.kind);
+      EXPECT_TRUE(c.payload(run.interaction->queued[0]));
     } else {
       EXPECT_TRUE(run.interaction->queued.empty());
     }

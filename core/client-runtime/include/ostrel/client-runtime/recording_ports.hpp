@@ -63,6 +63,11 @@ class RecordingObjectStream final : public ObjectStreamPort {
 
   std::uint64_t pending = 0;
   Counters counts{};
+  // The UI requests the model kept, until the UI phase takes them.
+  std::vector<client_contract::UiRequest> kept;
+  std::vector<client_contract::UiRequest> take_kept_ui_requests() override {
+    return std::exchange(kept, {});
+  }
   // The store it was last handed.
   std::shared_ptr<const dat::RetailDatStore> store;
 
@@ -121,7 +126,6 @@ class RecordingWorldState final : public WorldStatePort {
   void refresh_jump_qualities(const JumpQualitySources& sources) override;
   bool jump_commence(ObjectStreamPort& objects, double now, client_net::SessionCore* link) override;
   std::optional<JumpRelease> jump_release(ObjectStreamPort& objects, double now) override;
-  std::optional<client_net::BodyMotion> body_motion() const override { return motion; }
   void camera_action(std::uint64_t packed, double now) override;
   void set_orbit_scheme(bool on) override;
   void set_camera_turns_with_player(bool on) override;
@@ -136,7 +140,6 @@ class RecordingWorldState final : public WorldStatePort {
   void clear_camera_ease() override;
   void set_ease_behind() override;
   void set_follow_motion(bool on) override;
-  void mouse_look(float dx, float dy, double now) override;
 
   bool dead = false;
   bool moving_to = false;
@@ -144,7 +147,6 @@ class RecordingWorldState final : public WorldStatePort {
   std::map<std::uint32_t, std::uint32_t> motion_results;
   bool jump_starts = false;
   std::optional<JumpRelease> release;
-  std::optional<client_net::BodyMotion> motion;
   float pending_turn = 0.0F;
   float yaw = 0.0F;
   float offset = 0.0F;
@@ -468,7 +470,12 @@ class RecordingInteraction final : public InteractionPort {
       client_model::World& world, bool chat_focus, const UiRequestCallback& callback,
       double now) override;
 
+  void offer_talk_focus_notices(std::vector<client_model::TalkFocusNotice> notices,
+                                bool airborne) override;
+  void finish_chat_link_notices() override;
+
   std::optional<primitives::EraFeatures> era_features;
+  std::uint64_t chat_link_finishes = 0;
   bool quit = false;
   std::optional<std::string> travel_answer;
   std::optional<primitives::Position> copied_position;
