@@ -383,6 +383,10 @@ void RecordingWorldState::refresh_run_rate(const HudPort&) {
   ++run_rate_refreshes;
 }
 
+void RecordingWorldState::mouse_look(float dx, float dy, double) {
+  mouse_looks.emplace_back(dx, dy);
+}
+
 std::optional<CameraTurnRequest> RecordingWorldState::apply_camera_turn_request() {
   return std::exchange(camera_turn, std::nullopt);
 }

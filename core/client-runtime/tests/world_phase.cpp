@@ -281,14 +281,14 @@ TEST(WorldPhase, AHeldMouseLookTurnsWithZeroMotionFromAFifthOfASecond) {
   run.app->frame.timer.time = primitives::ServerTime{1.0};
   run.app->mouse_look_button(true);
   run.frame_at(1.1);
-  EXPECT_EQ(count_of(run.seams.journal, "world_state.mouse_look 0 0 1.1"), 0U);
+  EXPECT_TRUE(run.state().mouse_looks.empty());
   run.frame_at(1.2);
   run.frame_at(1.3);
-  EXPECT_EQ(count_of(run.seams.journal, "world_state.mouse_look 0 0 1.2"), 1U);
-  EXPECT_EQ(count_of(run.seams.journal, "world_state.mouse_look 0 0 1.3"), 1U);
+  EXPECT_EQ(run.state().mouse_looks,
+            (std::vector<std::pair<float, float>>{{0.0F, 0.0F}, {0.0F, 0.0F}}));
   run.app->mouse_look_button(false);
   run.frame_at(2.0);
-  EXPECT_EQ(count_of(run.seams.journal, "world_state.mouse_look 0 0 2"), 0U);
+  EXPECT_EQ(run.state().mouse_looks.size(), 2U);
 }
 
 TEST(WorldPhase, RenderFlagsApplyOnTheFirstFrameWithAWorldAndThenOnlyOnAChange) {
@@ -452,12 +452,12 @@ TEST(WorldPhase, ThePositionReporterIsOffWithoutABodyOrWithoutALink) {
   static_cast<RecordingMovement&>(*run.app->player.movement).report = true;
   run.app->session.position_reporter.enabled = true;
   // A body but no link: the flag is copied as false.
-  run.state().motion = client_net::BodyMotion{};
+  run.state().body = client_net::BodyMotion{};
   run.frame_at(1.0);
   EXPECT_FALSE(run.app->session.position_reporter.enabled);
   // No body: cleared.
   run.app->session.position_reporter.enabled = true;
-  run.state().motion.reset();
+  run.state().body.reset();
   run.frame_at(2.0);
   EXPECT_FALSE(run.app->session.position_reporter.enabled);
   EXPECT_EQ(run.app->session.position_reporter.positions_sent, 0U);

@@ -90,11 +90,15 @@ class RecordingWorldState final : public WorldStatePort {
   std::optional<CharacterPlace> character_place() const override { return place; }
   void place_character(const CharacterPlace& placed) override;
   void refresh_run_rate(const HudPort& hud) override;
+  void mouse_look(float dx, float dy, double now) override;
   std::optional<CameraTurnRequest> apply_camera_turn_request() override;
   bool take_pending_motion() override { return std::exchange(pending_motion, false); }
   bool take_motion_rebaseline() override { return std::exchange(rebaseline, false); }
   std::optional<CharacterPlace> place;
   std::optional<CameraTurnRequest> camera_turn;
+  std::optional<client_net::BodyMotion> body_motion() const override { return body; }
+  std::optional<client_net::BodyMotion> body;
+  std::vector<std::pair<float, float>> mouse_looks;
   bool pending_motion = false;
   bool rebaseline = false;
   std::uint32_t run_rate_refreshes = 0;
