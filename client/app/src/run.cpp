@@ -33,6 +33,10 @@ std::expected<client_runtime::CleanupLog, client_runtime::StartupError> run(
   if (auto started = (*app)->start_shell(shell); !started) {
     return std::unexpected(std::move(started.error()));
   }
+  // A run that signs in shows the landscape once the server placed the player.
+  if ((*app)->session.link || (*app)->config.front_door) {
+    (*app)->wait_for_placement((*app)->config.scene_config());
+  }
   while ((*app)->frame_with_drawing(shell, true)) {
   }
   const std::uint64_t frames = (*app)->frames_presented();

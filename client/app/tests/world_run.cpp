@@ -1,5 +1,7 @@
 #include "child_process.hpp"
 
+#include <ostrel/client-link/testing/login_script.hpp>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -126,6 +128,53 @@ TEST(WorldRun, SignsInEntersAsAlphaStaysASecondLogsOffAndShutsDown) {
   EXPECT_EQ(lines_ending(log, "cleanup CleanupNet: Ran"), 1U) << log;
   EXPECT_EQ(lines_with_text(log, "ostrel::app::run: cleanup "), 13U) << log;
   EXPECT_EQ(log.find("Game Error"), std::string::npos) << log;
+}
+
+TEST(WorldRun, TheGamePhasesAndThePositionReportsAreLoggedFromSignInToLogOff) {
+  TempFolder temp;
+  const WorldRun run = run_in_world(temp, {}, {"--log", "debug"});
+  ASSERT_TRUE(run.finished.has_value());
+  const std::string& log = run.log();
+  EXPECT_TRUE(run.finished->exited_with(0)) << log;
+
+  // The landscape waits for the player's placement and loads at the cell the world gave.
+  const std::string cell = fmt::format("0x{:08X}", ostrel::client_link::testing::kScriptPlayerCell);
+  const std::string block = cell.substr(0, 6);
+  EXPECT_EQ(lines_ending(log, "the landscape waits for the server to place the player"), 1U) << log;
+  EXPECT_EQ(lines_ending(log, "entering the world at landblock " + block + ", cell " + cell), 1U)
+      << log;
+  // The first position report is logged once with its cell and reaches the world, while the
+  // character is in the world.
+  const std::string report = "0xF753 Movement_AutonomousPosition, cell " + cell +
+                             " (every 1 s, plus a cell or contact-plane change)";
+  EXPECT_EQ(lines_ending(log, report), 1U) << log;
+  EXPECT_GE(lines_with_text(log, "received 0xf753 "), 1U) << log;
+  EXPECT_EQ(lines_ending(log, "0xF61C Movement_MoveToState, cell " + cell), 1U) << log;
+  const auto entered = first_line(log, "entering the world as \"Alpha\"");
+  const auto reported = first_line(log, report);
+  const auto leaving = first_line(log, "logging off");
+  ASSERT_TRUE(entered && reported && leaving) << log;
+  EXPECT_LT(*entered, *reported);
+  EXPECT_LT(*reported, *leaving);
+
+  // The game phase through sign-in, world entry and log-off: each change once, in order, the
+  // log-off showing until the server's answer.
+  const std::vector<std::string_view> phases{
+      "Connecting -> Patching", "Connecting -> EnteringWorld", "EnteringWorld -> InWorld",
+      "InWorld -> LoggingOff", "LoggingOff -> "};
+  std::optional<std::size_t> previous;
+  for (const std::string_view change : phases) {
+    const std::string text = "game phase " + std::string(change);
+    EXPECT_EQ(lines_with_text(log, text), 1U) << text << "\n" << log;
+    const auto at = first_line(log, text);
+    ASSERT_TRUE(at.has_value()) << text << "\n" << log;
+    if (previous) {
+      EXPECT_LT(*previous, *at) << text;
+    }
+    previous = at;
+  }
+  EXPECT_LT(*leaving, *first_line(log, "game phase InWorld -> LoggingOff"));
+  EXPECT_LT(*first_line(log, "logged off"), *first_line(log, "game phase LoggingOff -> "));
 }
 
 TEST(WorldRun, TheConfiguredCharacterIsChosenWithoutRegardToCase) {

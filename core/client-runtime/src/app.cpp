@@ -427,11 +427,10 @@ void App::handle_window_event(const client_platform::WindowEvent& event, std::ui
     player.explore_keys.fill(false);
     player.movement->lose_keyboard_focus();
     player.movement->steer_held_again();
-    // Mouse look ends with the focus, and the cursor it held is forgotten.
+    // Mouse look ends with the focus (a mouse turn of the character stops drifting), and the
+    // cursor it held is forgotten.
     if (platform.mouse_look_held) {
-      platform.mouse_look_held = false;
-      platform.mouse_look_changed_at = frame.timer.time.value;
-      platform.cursor.reset();
+      mouse_look_button(false);
     }
   }
   const bool whole_resize = resized != nullptr && resized->width != 0 && resized->height != 0;

@@ -218,8 +218,9 @@ void App::process_logon_event_queue(Shell& shell, std::vector<SessionEvent> even
   const double clock_now = frame.timer.time.value;
   if (scripted && road.login_progress == 1 && config.linger > 0.0 && road.in_world_since &&
       clock_now - *road.in_world_since >= config.linger) {
+    // The character's log-off, as the player would ask it.
     log::info(log_targets::kApp, "logging off");
-    network.session().log_off();
+    log_off_character();
     road.login_progress = 2;
   }
 

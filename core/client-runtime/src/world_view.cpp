@@ -103,12 +103,6 @@ void App::sync_objects() {
       counts[8], counts[9], counts[10], counts[11], counts[12]);
 }
 
-void App::mouse_look_button(bool pressed) {
-  platform.mouse_look_held = pressed;
-  platform.mouse_look_changed_at = frame.timer.time.value;
-  platform.cursor.reset();
-}
-
 void App::reset_world_view() {
   // The presentation frees the world, then the objects' physics.
   const std::uint32_t released = world.world_presentation->release_world(*world.world_state);

@@ -257,13 +257,21 @@ class RecordingShell final : public client_platform::Shell {
   }
   void release_pointer() override { note(journal_, "shell.release_pointer"); }
   void drop_front_end() override { note(journal_, "shell.drop_front_end"); }
-  bool has_front_end() const override { return false; }
-  bool has_input_layer() const override { return false; }
-  void apply_input_notice(client_platform::InputNotice) override {}
+  bool has_front_end() const override { return front_end; }
+  bool has_input_layer() const override { return input_layer; }
+  void apply_input_notice(client_platform::InputNotice notice) override {
+    note(journal_, fmt::format("shell.apply_input_notice 0x{:X}", notice.packed));
+  }
   void input_use_time(primitives::ServerTime) override {}
   void hand_on(std::vector<client_platform::KeyAction>&) override {}
+  void deliver_power_bar_notices(std::vector<client_model::PowerBarNotice> notices) override {
+    note(journal_, fmt::format("shell.deliver_power_bar_notices {}", notices.size()));
+  }
 
   std::function<void(client_platform::ShellRuntime&)> on_window_input;
+  // The shell has a game UI front end, and an input layer.
+  bool front_end = false;
+  bool input_layer = false;
   std::function<void()> on_draw_ui;
   bool fail_draw_ui = false;
   bool character_session = false;

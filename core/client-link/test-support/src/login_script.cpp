@@ -437,6 +437,10 @@ std::expected<void, std::string> LoginScript::send_entry(ObjectId character) {
   protocol::ItemCreateObject creation;
   creation.payload.id = character;
   creation.payload.physicsdesc.timestamps.instance = 1;
+  // The character stands on open ground in the script's landblock.
+  creation.payload.physicsdesc.bitfield |= protocol::physics_bits::kPosition;
+  creation.payload.physicsdesc.position =
+      protocol::PositionWire{kScriptPlayerCell, protocol::Frame{{96.0F, 48.0F, 12.0F}, {}}};
   creation.payload.wdesc.name = found != set.characters.end() ? found->name : std::string();
   OSTREL_TRY_VOID(send(queue::kWorldObjects, creation));
   // The description travels as a game event for the player.

@@ -10,6 +10,7 @@
 // shell uses, which the runtime implements.
 
 #include <ostrel/client-contract/action_names.hpp>
+#include <ostrel/client-model/character/combat_state.hpp>
 #include <ostrel/client-platform/present.hpp>
 #include <ostrel/client-platform/pump.hpp>
 #include <ostrel/client-platform/window.hpp>
@@ -266,6 +267,13 @@ class Shell {
   virtual void set_character_session_input_maps(bool /*in_world*/) {}
   // Builds the user interface over the runtime.
   virtual void bring_up_ui(ShellRuntime& /*runtime*/) {}
+
+  // Key actions: the game UI front end shows the model's power-bar notices; a shell without
+  // one drops them.
+  virtual void deliver_power_bar_notices(std::vector<client_model::PowerBarNotice> /*notices*/) {}
+  // The world phase's part. The power bar's notices of a control transfer; a shell without
+  // a front end drops them.
+  virtual void take_power_bar_notices(std::vector<std::uint32_t> /*notices*/) {}
 };
 
 // No front end, no input layer, no bindings to save.

@@ -33,6 +33,7 @@
 #include <ostrel/client-platform/window.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/client-runtime/ports.hpp>
+#include <ostrel/client-runtime/server_stub.hpp>
 #include <ostrel/client-runtime/shutdown.hpp>
 #include <ostrel/client-runtime/startup_error.hpp>
 #include <ostrel/client-runtime/window_place.hpp>
@@ -224,6 +225,10 @@ struct SessionRoad {
   // one-byte value beside the request (0xFF: none).
   bool character_request_pending = false;
   std::uint8_t character_request_value = 0xFF;
+
+  // The UI phase and the character actions: a character is being created, or logged off.
+  bool creating_character = false;
+  bool logging_off = false;
 };
 
 // The world, what is drawn of it and heard, and the layers the player acts through.
@@ -252,6 +257,14 @@ struct WorldSide {
   std::shared_ptr<EnvironmentOverride> environment_override =
       std::make_shared<EnvironmentOverride>();
   std::shared_ptr<const assets::TabooTable> taboo_table;
+
+  // The world phase: the target-tracking inputs last applied (none: never), the render flags
+  // last applied (always daylight, weather off, fog off; 2: not applied yet), the viewer cell
+  // last logged, and the stand-in that answers the world's queries in a run without a server.
+  std::optional<TargetTracking> applied_tracking;
+  std::array<std::uint8_t, 3> applied_render_flags{2, 2, 2};
+  std::optional<ViewerCell> last_viewer_log;
+  ServerStub server_stub;
 };
 
 // The player's movement, keys, travel and teleports.
@@ -266,6 +279,34 @@ struct PlayerSide {
   std::unique_ptr<TeleportPort> teleport;
   // The spell table travel plans with.
   std::shared_ptr<const assets::SpellTable> spell_table;
+
+  // The UI phase's travel step and the UI's trips: the travel requests the UI made, the
+  // academy landblocks once read, the raw clock time scripted navigation preparation became
+  // possible, and the movement presses counted at the last travel step.
+  std::uint64_t travel_request_serial = 0;
+  std::optional<std::vector<std::uint16_t>> academy_blocks;
+  double nav_prep_wait_start = 0.0;
+  std::uint64_t travel_movement_presses = 0;
+  // Key actions and steering.
+  // Frames whose key actions held a movement press.
+  std::uint64_t movement_presses = 0;
+  // The last jump sent: the body's motion, the power and the launch velocity.
+  struct Jump {
+    client_net::BodyMotion motion;
+    float power = 0.0F;
+    std::array<float, 3> velocity{};
+  };
+  std::optional<Jump> last_jump;
+  // Jump actions sent, and jump actions whose send failed.
+  std::uint64_t jumps_sent = 0;
+  std::uint64_t jump_send_failures = 0;
+  // The orbit camera's settings, kept by the preferences.
+  OrbitSettings orbit_settings;
+  // The world phase's camera clock and the movement state the movement commands write: one
+  // byte each for forward, backward, strafe left, strafe right, turn left, turn right, hold key
+  // changed, jump asked and autorun.
+  double camera_time = 0.0;
+  std::array<std::uint8_t, 9> movement_input{};
 };
 
 // The plugin hook's lists.
@@ -340,6 +381,9 @@ std::uint64_t bit_length(std::uint64_t value);
 bool same_census(const std::array<std::uint64_t, 13>& kept,
                  const std::array<std::uint64_t, 13>& now);
 
+// The camera's time step: now less the previous camera update, clamped to [0, 0.25] s.
+double camera_step(double now, double camera_time);
+
 // The environment variable's value; none when unset.
 std::optional<std::string> process_variable(std::string_view name);
 
@@ -373,6 +417,44 @@ std::uint32_t ran2_seed(const client_platform::Clock& clock);
 // folder (none when it has none) with "navigation-".
 StoreFiles travel_store_files(const client_config::Config& config);
 
+// --- The UI phase's game phase ---
+
+// What the game phase is worked out from.
+struct GamePhaseFacts {
+  // The session's state; none without a link.
+  std::optional<client_net::SessionState> session;
+  // The login reached the character list.
+  bool character_list_reached = false;
+  // The link's disconnect code.
+  std::optional<std::uint8_t> disconnect_code;
+  // The configuration asks for the launcher screens.
+  bool launcher_screens = false;
+};
+
+// The App state the game phase clears as the session moves on.
+struct CharacterFlags {
+  bool creating = false;
+  bool logging_off = false;
+  friend bool operator==(const CharacterFlags&, const CharacterFlags&) = default;
+};
+
+// Works the game phase out into the view: its four flags, the failure text, a network
+// notice from a disconnect code below 21, and the phase itself, logged ("game phase {} ->
+// {}") and counted when it changed. Clears the character flags as the session state says.
+void work_out_game_phase(const GamePhaseFacts& facts, client_contract::PregameView& view,
+                         CharacterFlags& flags);
+
+// The extra seconds a log-off waits: 20 when the player's object is known with its
+// description's bitfield holding 0x20 or 0x2000000, else 0.
+double log_off_extra_delay(const client_model::World& world);
+
+// The travel request the UI's go or plan asks for, with the id marked as the UI's (bit 63).
+client_platform::TravelRequest ui_travel_request(const client_contract::UiRequest& request,
+                                                 std::uint64_t serial);
+inline constexpr std::uint64_t kUiTripBit = std::uint64_t{1} << 63;
+// The record the spell table is read from.
+inline constexpr std::uint32_t kSpellTableRecord = 0x0E00000E;
+
 class App final : public client_platform::ShellRuntime {
  public:
   static constexpr std::string_view kNoWindowYet = "this build opens no window yet";
@@ -393,7 +475,8 @@ class App final : public client_platform::ShellRuntime {
 
   // Applies one window event.
   void handle_window_event(const client_platform::WindowEvent& event, std::uint32_t tick) override;
-  void cursor_moved(double x, double y) override { platform.cursor = std::pair{x, y}; }
+  // Turns cursor motion into camera turns while mouse look is held (mouse_look.cpp).
+  void cursor_moved(double x, double y) override;
   client_platform::Pump& window_pump() override { return platform.pump; }
 
   // Switches between windowed and full screen and applies the configured size and sync.
@@ -517,8 +600,58 @@ class App final : public client_platform::ShellRuntime {
   // close to the viewer, or outside the game viewport.
   std::optional<ScreenPoint> screen_point_depth(const primitives::Position& position,
                                                 float depth_bias) const;
+
+  // --- Key actions, steering and movement input (key_actions.cpp, mouse_look.cpp) ---
+  // The second half of the UI phase: the dead flag, the queued motion commands, the frame's
+  // key actions dispatched to their consumers and, under the orbit scheme, mouse steering.
+  void key_actions_and_steering(client_platform::Shell& shell);
+  // Under the orbit scheme, with a world and a character: the mouse steers the character and
+  // the orbit camera.
+  void steer_by_orbit();
   // Presses or releases the mouse-look button.
   void mouse_look_button(bool pressed);
+  // Plays the transient motions the movement keys queued; refusals go to the chat scroll.
+  void play_transient_motions();
+  // Stops an automatic attack when the player started moving forward.
+  void abort_automatic_attack_on_new_forward_movement();
+
+  // --- The world phase (world_phase.cpp) ---
+  // Phase 8: the landscape at the player's placement, the simulation, the camera, the
+  // world-object queue, the position reports, streaming and the UI's composition.
+  void world_phase(client_platform::Shell& shell);
+  // The scene that waits for the server to place the player, kept for the world views after
+  // this one too.
+  void wait_for_placement(client_config::SceneConfig scene);
+  // Loads the waiting scene once the player's object is placed; true while a scene still
+  // waits.
+  bool load_pending_scene();
+  // Logs the census of the scene just loaded.
+  void report_scene();
+  // The player's position reports.
+  void position_use_time();
+  // Render preferences and landblock streaming.
+  void stream_world();
+  // The interaction layer's drawing-time step: the second flush of the model's requests.
+  void interaction_use_time();
+
+  // --- The UI phase (ui_phase.cpp), the request runner (run_request.cpp) and the character
+  // actions (character_actions.cpp) ---
+  // Phase 7's first part: era features, dialogs, kept requests, the game phase, the front
+  // end's frame and travel.
+  void ui_phase(client_platform::Shell& shell);
+  // The game phase into the pregame view.
+  void build_host_state();
+  // The published navigation and travel's step: the full step when there is something to
+  // travel for, else the idle one.
+  void travel_use_time();
+  bool travel_full_step_due() const;
+  // One request of the UI; answers the preference requests nothing applied.
+  std::vector<client_contract::UiRequest> run_request(client_contract::UiRequest request,
+                                                      const UiRequestCallback& callback,
+                                                      double now);
+  void run_character_actions(std::vector<client_contract::CharacterAction> actions);
+  void run_chargen_actions(std::vector<client_contract::CharGenAction> actions);
+  void log_off_character();
 
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);

@@ -31,6 +31,8 @@ namespace ostrel::client_link::testing {
 
 inline constexpr std::string_view kScriptAccount = "tester";
 inline constexpr std::string_view kScriptWorldName = "Ostrel Test World";
+// The outdoor cell the entered character stands in.
+inline constexpr std::uint32_t kScriptPlayerCell = 0xA9B4001C;
 inline constexpr primitives::ObjectId kAlpha{0x50000001};
 inline constexpr primitives::ObjectId kBeta{0x50000002};
 // The iteration the patch brings the portal file to.
