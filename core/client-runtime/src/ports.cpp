@@ -3,9 +3,9 @@
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
 #include <ostrel/primitives/le.hpp>
+#include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/object_messages.hpp>
 #include <ostrel/protocol/wire_position.hpp>
-#include <ostrel/primitives/record_form.hpp>
 
 #include <string>
 #include <utility>
@@ -30,8 +30,8 @@ void write_form(std::string& out, const StoreFiles& files) {
 void write_form(std::string& out, const MovementAction& action) {
   switch (action.kind) {
     case MovementAction::Kind::Motion:
-      out += fmt::format("Motion {{ motion: 0x{:08X}, pressed: {} }}", action.motion,
-                         action.pressed);
+      out +=
+          fmt::format("Motion {{ motion: 0x{:08X}, pressed: {} }}", action.motion, action.pressed);
       return;
     case MovementAction::Kind::HoldKey:
       out += fmt::format("HoldKey {{ held: {} }}", action.pressed);
@@ -45,7 +45,8 @@ void write_form(std::string& out, const MovementAction& action) {
 namespace {
 
 // The placement an object creation gives its object; none when it reads otherwise or has none.
-std::optional<primitives::Position> placement_of(const client_net::event::WorldObjectMessage& message) {
+std::optional<primitives::Position> placement_of(
+    const client_net::event::WorldObjectMessage& message) {
   protocol::Reader reader(message.body, protocol::kBareHeaderLen);
   if (!reader.u32() || !protocol::ObjDesc::read(reader)) {
     return std::nullopt;
@@ -551,9 +552,13 @@ void RecordingWorldState::set_orbit_yaw(float value) {
   yaw = value;
 }
 
-void RecordingWorldState::clear_camera_ease() { note_.note("world_state.clear_camera_ease"); }
+void RecordingWorldState::clear_camera_ease() {
+  note_.note("world_state.clear_camera_ease");
+}
 
-void RecordingWorldState::set_ease_behind() { note_.note("world_state.set_ease_behind"); }
+void RecordingWorldState::set_ease_behind() {
+  note_.note("world_state.set_ease_behind");
+}
 
 void RecordingWorldState::set_follow_motion(bool on) {
   note_.note(fmt::format("world_state.set_follow_motion {}", on));
@@ -630,10 +635,10 @@ std::optional<float> RecordingMovement::facing(const OrbitSettings&, float headi
   return face;
 }
 
-bool RecordingInteraction::try_finish_jump_from_escape(ObjectStreamPort&,
-                                                       WorldStatePort* character, double now) {
-  note_.note(fmt::format("interaction.try_finish_jump_from_escape {} {}", character != nullptr,
-                         now));
+bool RecordingInteraction::try_finish_jump_from_escape(ObjectStreamPort&, WorldStatePort* character,
+                                                       double now) {
+  note_.note(
+      fmt::format("interaction.try_finish_jump_from_escape {} {}", character != nullptr, now));
   return std::exchange(jump_charging, false);
 }
 

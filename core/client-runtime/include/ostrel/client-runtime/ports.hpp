@@ -767,8 +767,8 @@ class MovementPort {
                                                               const OrbitSettings& /*settings*/) {
     return {};
   }
-  virtual std::vector<client_platform::KeyAction> convert(
-      const client_platform::KeyAction& action, const OrbitSettings& /*settings*/) {
+  virtual std::vector<client_platform::KeyAction> convert(const client_platform::KeyAction& action,
+                                                          const OrbitSettings& /*settings*/) {
     return {action};
   }
   // The keys turn the character by the mouse (where `cast_mouse` applies mouse turning).

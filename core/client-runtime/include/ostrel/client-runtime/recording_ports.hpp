@@ -123,8 +123,7 @@ class RecordingWorldState final : public WorldStatePort {
   void face_heading(float heading) override;
   std::uint32_t command_motion(std::uint32_t motion, bool report) override;
   void refresh_jump_qualities(const JumpQualitySources& sources) override;
-  bool jump_commence(ObjectStreamPort& objects, double now,
-                     client_net::SessionCore* link) override;
+  bool jump_commence(ObjectStreamPort& objects, double now, client_net::SessionCore* link) override;
   std::optional<JumpRelease> jump_release(ObjectStreamPort& objects, double now) override;
   void camera_action(std::uint64_t packed, double now) override;
   void set_orbit_scheme(bool on) override;
