@@ -33,7 +33,9 @@ constexpr std::uint32_t kRunByDefault = 0x400;
 constexpr float kDegreesToRadians = 0.0174533F;
 constexpr float kRadiansToDegrees = 57.29578F;
 
-bool released(const KeyAction& action) { return action.phase == KeyAction::Phase::Release; }
+bool released(const KeyAction& action) {
+  return action.phase == KeyAction::Phase::Release;
+}
 
 // The `KeyActionHandled` codes.
 enum class Handled : std::uint8_t {
@@ -179,8 +181,7 @@ class KeyDispatch {
         return true;
       }
     } else {
-      const std::optional<std::uint32_t> emote =
-          app_.player.movement->emote_command(action.action);
+      const std::optional<std::uint32_t> emote = app_.player.movement->emote_command(action.action);
       const MovementAction offered =
           emote ? MovementAction{MovementAction::Kind::Motion, *emote, true} : MovementAction{};
       if (movement_command(offered)) {
@@ -436,7 +437,8 @@ void App::steer_by_orbit() {
   const MovementKeyFlags flags = keys.key_flags();
   if (keys.was_moving_to() && !moving && settings.recentre &&
       (flags.mouse_steer || flags.orbit_hold)) {
-    camera.set_orbit_yaw(wrap_yaw(camera.orbit_yaw() + camera.heading_offset() * kDegreesToRadians));
+    camera.set_orbit_yaw(
+        wrap_yaw(camera.orbit_yaw() + camera.heading_offset() * kDegreesToRadians));
   }
   keys.set_was_moving_to(moving);
 
@@ -452,9 +454,8 @@ void App::steer_by_orbit() {
     camera.clear_camera_ease();
   }
   const MovementInput& input = player.movement_input;
-  if (settings.recentre && input[movement_input::kForward] != 0 &&
-      player.orbit_stick[0] == 0.0F && player.orbit_stick[1] == 0.0F &&
-      input[movement_input::kBackward] == 0 && !steering) {
+  if (settings.recentre && input[movement_input::kForward] != 0 && player.orbit_stick[0] == 0.0F &&
+      player.orbit_stick[1] == 0.0F && input[movement_input::kBackward] == 0 && !steering) {
     camera.set_ease_behind();
   }
   camera.set_follow_motion(!steering && (face ? false : camera.is_moving_to()));

@@ -108,7 +108,8 @@ TEST(KeyActions, MovementKeysBecomeTheirMotionCommandsPressedAndReleased) {
       {ka::kMovementTurnRight, motion(mc::kTurnRight, true), motion(mc::kTurnRight, false)},
       {ka::kMovementTurnLeft, motion(mc::kTurnLeft, true), motion(mc::kTurnLeft, false)},
       {ka::kMovementRunLock, motion(mc::kAutoRun, true), motion(mc::kAutoRun, true)},
-      {ka::kMovementWalkMode, {MovementAction::Kind::HoldKey, 0, true},
+      {ka::kMovementWalkMode,
+       {MovementAction::Kind::HoldKey, 0, true},
        {MovementAction::Kind::HoldKey, 0, false}},
       {ka::kMovementHoldSidestep, motion(mc::kHoldSidestep, true),
        motion(mc::kHoldSidestep, false)},
@@ -152,10 +153,9 @@ TEST(KeyActions, TheListsAreGatheredSteeredThenMouseSteeringThenCurrent) {
   run.app->player.mouse_steering = {KeyAction::press(ka::kMovementTurnLeft)};
   run.movement().current = {KeyAction::press(ka::kMovementForward)};
   run.run();
-  EXPECT_EQ(run.movement().actions,
-            (std::vector<MovementAction>{motion(mc::kWalkBackwards, true),
-                                         motion(mc::kTurnLeft, true),
-                                         motion(mc::kWalkForward, true)}));
+  EXPECT_EQ(run.movement().actions, (std::vector<MovementAction>{motion(mc::kWalkBackwards, true),
+                                                                 motion(mc::kTurnLeft, true),
+                                                                 motion(mc::kWalkForward, true)}));
   EXPECT_TRUE(run.app->player.mouse_steering.empty());
   EXPECT_TRUE(run.movement().steered.empty());
   EXPECT_TRUE(run.movement().current.empty());
@@ -269,14 +269,14 @@ TEST(KeyActions, CameraActionsGoToTheCameraInAWorldAndAreConsumedWithout) {
     EXPECT_EQ(run.handled(), (std::vector<std::uint8_t>{4, 4, 4}));
     EXPECT_TRUE(run.calls("movement.put_back").empty());
     const std::vector<std::string> expected =
-        world ? std::vector<std::string>{
-                    fmt::format("world_state.camera_action 0x{:X} 12.5",
-                                pack_camera_action(CameraCode{2, false}, 1.0F)),
-                    fmt::format("world_state.camera_action 0x{:X} 12.5",
-                                pack_camera_action(CameraCode{11, false}, 1.0F)),
-                    fmt::format("world_state.camera_action 0x{:X} 12.5",
-                                pack_camera_action(CameraCode{16, false}, 0.0F))}
-              : std::vector<std::string>{};
+        world
+            ? std::vector<std::string>{fmt::format("world_state.camera_action 0x{:X} 12.5",
+                                                   pack_camera_action(CameraCode{2, false}, 1.0F)),
+                                       fmt::format("world_state.camera_action 0x{:X} 12.5",
+                                                   pack_camera_action(CameraCode{11, false}, 1.0F)),
+                                       fmt::format("world_state.camera_action 0x{:X} 12.5",
+                                                   pack_camera_action(CameraCode{16, false}, 0.0F))}
+            : std::vector<std::string>{};
     EXPECT_EQ(run.calls("world_state.camera_action"), expected);
   }
 }
@@ -406,13 +406,12 @@ TEST(KeyActions, JumpPressStartsAJumpWithItsQualitiesAndInput) {
   run.at(4.0);
   run.movement().current = {KeyAction::press(ka::kMovementJump)};
   run.run();
-  EXPECT_EQ(run.calls("world_state."),
-            (std::vector<std::string>{"world_state.take_control_from_server",
-                                      "world_state.refresh_jump_qualities true",
-                                      "world_state.flush_command_input 1,0,0,0,0,0,0,1,0",
-                                      "world_state.jump_commence 4 false",
-                                      "world_state.set_orbit_scheme false",
-                                      "world_state.set_camera_turns_with_player false"}));
+  EXPECT_EQ(
+      run.calls("world_state."),
+      (std::vector<std::string>{
+          "world_state.take_control_from_server", "world_state.refresh_jump_qualities true",
+          "world_state.flush_command_input 1,0,0,0,0,0,0,1,0", "world_state.jump_commence 4 false",
+          "world_state.set_orbit_scheme false", "world_state.set_camera_turns_with_player false"}));
   EXPECT_EQ(run.handled(), (std::vector<std::uint8_t>{1}));
   // The jump key never goes to the movement commands.
   EXPECT_TRUE(run.movement().actions.empty());
@@ -518,8 +517,8 @@ TEST(KeyActions, TheDeadFlagFollowsTheCharacterInAWorld) {
     bool dead;
     bool flag;
   };
-  for (const Case& c : std::vector<Case>{{true, true, true}, {true, false, false},
-                                         {false, true, false}}) {
+  for (const Case& c :
+       std::vector<Case>{{true, true, true}, {true, false, false}, {false, true, false}}) {
     KeyRun run;
     ASSERT_TRUE(run.app);
     run.state().world = c.world;
@@ -635,9 +634,10 @@ TEST(KeyActions, OrbitMouseTurnIsCastIntoTurnKeysForTheNextFrame) {
     run.movement().mouse_turns = {KeyAction::press(ka::kMovementTurnLeft)};
     run.at(10.0);
     run.run();
-    EXPECT_EQ(run.calls(turning ? "world_state.take_pending_turn" : "world_state.clear_pending_turn")
-                  .size(),
-              1U);
+    EXPECT_EQ(
+        run.calls(turning ? "world_state.take_pending_turn" : "world_state.clear_pending_turn")
+            .size(),
+        1U);
     const std::vector<std::string> cast = run.calls("movement.cast_mouse");
     ASSERT_EQ(cast.size(), 1U);
     EXPECT_EQ(cast[0], fmt::format("movement.cast_mouse {} {}", turning ? 30.0F : 0.0F,
@@ -701,9 +701,9 @@ TEST(KeyActions, TheYawWrapsIntoTheHalfOpenRangeAroundZero) {
     double yaw;
     double wrapped;
   };
-  const std::vector<Case> cases = {
-      {0.5, 0.5}, {-0.5, -0.5}, {pi + 0.5, 0.5 - pi}, {-pi - 0.5, pi - 0.5}, {7.0, 7.0 - 2 * pi},
-      {-7.0, 2 * pi - 7.0}};
+  const std::vector<Case> cases = {{0.5, 0.5},           {-0.5, -0.5},
+                                   {pi + 0.5, 0.5 - pi}, {-pi - 0.5, pi - 0.5},
+                                   {7.0, 7.0 - 2 * pi},  {-7.0, 2 * pi - 7.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
     const float wrapped = wrap_yaw(static_cast<float>(c.yaw));
