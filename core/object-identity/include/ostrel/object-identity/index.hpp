@@ -1,0 +1,59 @@
+#pragma once
+
+// The object identity index: for each record id of the world's data, whether the other
+// era's record of the same id may stand for the world's own. Worked out by comparing the
+// two eras' containers, kept in a cache file, pinned to the world's overlay, then shared by
+// reference count and never changed again.
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace ostrel::object_identity {
+
+// A texture change of a body part: the texture it replaces, then the one it puts there.
+using TextureChange = std::pair<std::uint32_t, std::uint32_t>;
+
+// One body part of a character: the other era's texture changes and the world's own, and
+// the other era's part id.
+struct BarePart {
+  std::vector<TextureChange> other_changes;
+  std::vector<TextureChange> own_changes;
+  std::uint32_t other_part = 0;
+
+  friend bool operator==(const BarePart&, const BarePart&) = default;
+};
+
+// A body part slot and the world's own part id in it.
+struct PartKey {
+  std::uint32_t slot = 0;
+  std::uint32_t own_part = 0;
+
+  friend auto operator<=>(const PartKey&, const PartKey&) = default;
+};
+
+using IdSet = std::unordered_set<std::uint32_t>;
+
+// The seven tables, in the order of the sections of the index file.
+struct ObjectIdentity {
+  // Object models, setups, textures and palettes whose other-era record may stand for
+  // the world's.
+  IdSet kept_ids;
+  // Object models whose vertex positions are equal in both eras.
+  IdSet same_shape;
+  std::map<PartKey, BarePart> bare_parts;
+  // Rooms (cell ids) of the other era that may stand for the world's.
+  IdSet rooms;
+  // The other era's part list of a setup; a list is never empty.
+  std::map<std::uint32_t, std::vector<std::uint32_t>> remodel_parts;
+  std::map<PartKey, std::vector<BarePart>> hair_styles;
+  // The world's palette id to the other era's.
+  std::map<std::uint32_t, std::uint32_t> palette_translations;
+
+  friend bool operator==(const ObjectIdentity&, const ObjectIdentity&) = default;
+};
+
+}  // namespace ostrel::object_identity
