@@ -52,7 +52,8 @@ Paced<std::string> fingerprint(dat::SharedDat file, Pace& pace) {
 Paced<std::optional<std::string>> content_hash(dat::SharedDat file, Pace& pace) {
   Blake3 hasher;
   const std::uint64_t size = file->header().file_size;
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kHashChunk)));
+  std::vector<std::uint8_t> buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kHashChunk)));
   for (std::uint64_t at = 0; at < size; at += kHashChunk) {
     co_await Tick{pace};
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kHashChunk));
@@ -81,7 +82,8 @@ std::optional<std::string_view> next_line(std::string_view text, std::size_t& at
     return std::nullopt;
   }
   const std::size_t end = text.find('\n', at);
-  std::string_view line = text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
+  std::string_view line =
+      text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
   at = end == std::string_view::npos ? text.size() : end + 1;
   if (end != std::string_view::npos && line.ends_with('\r')) {
     line.remove_suffix(1);

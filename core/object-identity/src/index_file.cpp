@@ -16,7 +16,9 @@ namespace {
 constexpr std::uint64_t kLandblocksPerUnit = 64;
 constexpr std::uint64_t kRoomsPerUnit = 65'536;
 
-void append_hex(std::string& out, std::uint32_t value) { fmt::format_to(std::back_inserter(out), "{:08X}", value); }
+void append_hex(std::string& out, std::uint32_t value) {
+  fmt::format_to(std::back_inserter(out), "{:08X}", value);
+}
 
 void append_pairs(std::string& out, const std::vector<TextureChange>& pairs) {
   bool first = true;
@@ -78,8 +80,12 @@ std::optional<std::uint32_t> read_number(std::string_view text, int base) {
   return value;
 }
 
-std::optional<std::uint32_t> hex(std::string_view text) { return read_number(text, 16); }
-std::optional<std::uint32_t> decimal(std::string_view text) { return read_number(text, 10); }
+std::optional<std::uint32_t> hex(std::string_view text) {
+  return read_number(text, 16);
+}
+std::optional<std::uint32_t> decimal(std::string_view text) {
+  return read_number(text, 10);
+}
 
 std::vector<std::string_view> split(std::string_view text, char at) {
   std::vector<std::string_view> pieces;
