@@ -166,8 +166,7 @@ bool App::frame_with_drawing(Shell& shell, bool draw) {
   open_phase(spans, events, FrameStep::AssetCache);
   cache_queue(shell);
   open_phase(spans, events, FrameStep::Ui);
-  // What the chosen world published since the last frame.
-  take_published();
+  ui_phase(shell);
   open_phase(spans, events, FrameStep::World);
   world_phase(shell);
 

@@ -436,6 +436,144 @@ void RecordingInteraction::drawing_use_time(client_net::SessionCore*, double) {
   ++drawing_steps;
 }
 
+// The UI phase, travel, the request runner and log-off.
+
+NavWorldFacts RecordingWorldState::nav_facts(const std::optional<std::vector<std::uint16_t>>&,
+                                             bool with_obstacles) const {
+  NavWorldFacts gathered = facts;
+  if (!with_obstacles) {
+    gathered.obstacles.reset();
+  }
+  return gathered;
+}
+
+void RecordingWorldState::face_heading(float heading) {
+  note_.note(fmt::format("world_state.face_heading {}", heading));
+}
+
+void RecordingWorldState::flush_command_input() {
+  note_.note("world_state.flush_command_input");
+}
+
+void RecordingScene::replace_player_particle_script(primitives::DataId id) {
+  if (journal_) {
+    journal_->push_back(fmt::format("scene.replace_player_particle_script 0x{:08X}", id.value));
+  }
+}
+
+void RecordingScene::replace_player_motion_table(primitives::DataId id) {
+  if (journal_) {
+    journal_->push_back(fmt::format("scene.replace_player_motion_table 0x{:08X}", id.value));
+  }
+}
+
+void RecordingAudio::play_alert() {
+  note_.note("audio.play_alert");
+}
+
+std::vector<client_contract::UiRequest> RecordingAudio::apply_preference_requests(
+    std::vector<client_contract::UiRequest> requests) {
+  std::vector<client_contract::UiRequest> rest;
+  for (client_contract::UiRequest& request : requests) {
+    if (applies && applies(request)) {
+      note_.note(fmt::format("audio.apply {}", client_contract::kind_name(request)));
+    } else {
+      rest.push_back(std::move(request));
+    }
+  }
+  return rest;
+}
+
+void RecordingMovement::steer(client_contract::ActionId action, bool pressed, float value) {
+  note_.note(fmt::format("movement.steer {} {} {}", action, pressed, value));
+}
+
+bool RecordingMovement::disable() {
+  note_.note("movement.disable");
+  return disable_changes;
+}
+
+void RecordingTeleport::request_log_off(double deadline) {
+  note_.note(fmt::format("teleport.request_log_off {}", deadline));
+  log_off_deadline = deadline;
+}
+
+void RecordingTravel::idle(std::optional<primitives::Position>) {
+  ++idle_steps;
+}
+
+void RecordingTravel::set_obstacles(std::vector<primitives::Position> obstacles,
+                                    std::optional<primitives::Position>) {
+  note_.note(fmt::format("travel.set_obstacles {}", obstacles.size()));
+}
+
+void RecordingTravel::door_answered_locked(primitives::ObjectId door) {
+  note_.note(fmt::format("travel.door_answered_locked 0x{:08X}", door.value));
+}
+
+std::vector<TravelCommand> RecordingTravel::use_time(TravelStep step) {
+  note_.note("travel.use_time");
+  steps.push_back(std::move(step));
+  return std::exchange(commands, {});
+}
+
+void RecordingTravel::request(client_platform::TravelRequest request) {
+  note_.note("travel.request " + primitives::to_form(request));
+  requests.push_back(std::move(request));
+}
+
+std::optional<std::string> RecordingTravel::publish_navigation(std::string text) {
+  note_.note(fmt::format("travel.publish_navigation {}", text.size()));
+  return refuse_navigation;
+}
+
+void RecordingTravel::start_proof(const client_config::ProofSpec&,
+                                  std::shared_ptr<const std::string>) {
+  note_.note("travel.start_proof");
+  proof = true;
+}
+
+std::vector<ProofCommand> RecordingTravel::proof_use_time(NavProofStep) {
+  note_.note("travel.proof_use_time");
+  return std::exchange(proof_commands, {});
+}
+
+void RecordingInteraction::set_era_features(const primitives::EraFeatures& features, bool) {
+  era_features = features;
+}
+
+void RecordingInteraction::ask_travel(std::string question) {
+  note_.note("interaction.ask_travel " + question);
+}
+
+void RecordingInteraction::queue(std::vector<client_contract::UiRequest> requests) {
+  for (client_contract::UiRequest& request : requests) {
+    note_.note(fmt::format("interaction.queue {}", client_contract::kind_name(request)));
+    queued.push_back(std::move(request));
+  }
+}
+
+std::vector<client_contract::UiRequest> RecordingInteraction::run_ui_requests_with_chat_focus(
+    client_model::World&, bool, const UiRequestCallback&, double) {
+  note_.note("interaction.run_ui_requests");
+  for (client_contract::UiRequest& request : queued) {
+    ran.push_back(std::move(request));
+  }
+  queued.clear();
+  return std::exchange(preferences, {});
+}
+
+void RecordingHud::consume_placement_requests(std::vector<client_contract::UiRequest>& requests,
+                                              client_model::World&, double) {
+  std::erase_if(requests, [this](const client_contract::UiRequest& request) {
+    if (placement && placement(request)) {
+      note_.note(fmt::format("hud.placement {}", client_contract::kind_name(request)));
+      return true;
+    }
+    return false;
+  });
+}
+
 PortMakers recording_port_makers(const PortJournal& journal) {
   PortMakers makers;
   makers.object_stream = [journal](std::shared_ptr<const dat::RetailDatStore>) {

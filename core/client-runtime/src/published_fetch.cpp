@@ -163,7 +163,10 @@ void App::take_published() {
     session.pregame.published_places = std::make_shared<const std::string>(std::move(*places));
   }
   if (auto portals = session.published_navigation->take()) {
-    player.travel->set_published(std::move(*portals));
+    if (std::optional<std::string> refused =
+            player.travel->publish_navigation(std::move(*portals))) {
+      log::warn(log_targets::kApp, "--nav-published: {}", *refused);
+    }
   }
 }
 

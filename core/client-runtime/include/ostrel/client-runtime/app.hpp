@@ -225,6 +225,10 @@ struct SessionRoad {
   // one-byte value beside the request (0xFF: none).
   bool character_request_pending = false;
   std::uint8_t character_request_value = 0xFF;
+
+  // The UI phase and the character actions: a character is being created, or logged off.
+  bool creating_character = false;
+  bool logging_off = false;
 };
 
 // The world, what is drawn of it and heard, and the layers the player acts through.
@@ -281,6 +285,15 @@ struct PlayerSide {
   // changed, jump asked and autorun.
   double camera_time = 0.0;
   std::array<std::uint8_t, 9> movement_input{};
+  // The UI phase's travel step and the UI's trips: the travel requests the UI made, the
+  // academy landblocks once read, the raw clock time scripted navigation preparation became
+  // possible, and the movement presses counted at the last travel step.
+  std::uint64_t travel_request_serial = 0;
+  std::optional<std::vector<std::uint16_t>> academy_blocks;
+  double nav_prep_wait_start = 0.0;
+  std::uint64_t travel_movement_presses = 0;
+  // The frame's key actions: what the input layer handed on, for the key actions to run.
+  std::vector<client_platform::KeyAction> key_actions;
 };
 
 // The jump-asked byte of the movement input.
@@ -393,6 +406,44 @@ std::uint32_t ran2_seed(const client_platform::Clock& clock);
 // The travel store files: the `--nav-store` folder with no prefix, else the preferences file's
 // folder (none when it has none) with "navigation-".
 StoreFiles travel_store_files(const client_config::Config& config);
+
+// --- The UI phase's game phase ---
+
+// What the game phase is worked out from.
+struct GamePhaseFacts {
+  // The session's state; none without a link.
+  std::optional<client_net::SessionState> session;
+  // The login reached the character list.
+  bool character_list_reached = false;
+  // The link's disconnect code.
+  std::optional<std::uint8_t> disconnect_code;
+  // The configuration asks for the launcher screens.
+  bool launcher_screens = false;
+};
+
+// The App state the game phase clears as the session moves on.
+struct CharacterFlags {
+  bool creating = false;
+  bool logging_off = false;
+  friend bool operator==(const CharacterFlags&, const CharacterFlags&) = default;
+};
+
+// Works the game phase out into the view: its four flags, the failure text, a network
+// notice from a disconnect code below 21, and the phase itself, logged ("game phase {} ->
+// {}") and counted when it changed. Clears the character flags as the session state says.
+void work_out_game_phase(const GamePhaseFacts& facts, client_contract::PregameView& view,
+                         CharacterFlags& flags);
+
+// The extra seconds a log-off waits: 20 when the player's object is known with its
+// description's bitfield holding 0x20 or 0x2000000, else 0.
+double log_off_extra_delay(const client_model::World& world);
+
+// The travel request the UI's go or plan asks for, with the id marked as the UI's (bit 63).
+client_platform::TravelRequest ui_travel_request(const client_contract::UiRequest& request,
+                                                 std::uint64_t serial);
+inline constexpr std::uint64_t kUiTripBit = std::uint64_t{1} << 63;
+// The record the spell table is read from.
+inline constexpr std::uint32_t kSpellTableRecord = 0x0E00000E;
 
 class App final : public client_platform::ShellRuntime {
  public:
@@ -556,6 +607,24 @@ class App final : public client_platform::ShellRuntime {
   void stream_world();
   // The interaction layer's drawing-time step: the second flush of the model's requests.
   void interaction_use_time();
+  // --- The UI phase (ui_phase.cpp), the request runner (run_request.cpp) and the character
+  // actions (character_actions.cpp) ---
+  // Phase 7's first part: era features, dialogs, kept requests, the game phase, the front
+  // end's frame and travel.
+  void ui_phase(client_platform::Shell& shell);
+  // The game phase into the pregame view.
+  void build_host_state();
+  // The published navigation and travel's step: the full step when there is something to
+  // travel for, else the idle one.
+  void travel_use_time();
+  bool travel_full_step_due() const;
+  // One request of the UI; answers the preference requests nothing applied.
+  std::vector<client_contract::UiRequest> run_request(client_contract::UiRequest request,
+                                                      const UiRequestCallback& callback,
+                                                      double now);
+  void run_character_actions(std::vector<client_contract::CharacterAction> actions);
+  void run_chargen_actions(std::vector<client_contract::CharGenAction> actions);
+  void log_off_character();
 
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);

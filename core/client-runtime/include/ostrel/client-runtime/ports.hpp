@@ -18,12 +18,14 @@
 #include <ostrel/client-config/render_prefs.hpp>
 #include <ostrel/client-contract/fidelity.hpp>
 #include <ostrel/client-contract/teleport_anim.hpp>
+#include <ostrel/client-contract/ui_request.hpp>
 #include <ostrel/client-model/character/spell_components.hpp>
 #include <ostrel/client-model/objects/world.hpp>
 #include <ostrel/client-net/events.hpp>
 #include <ostrel/client-net/position.hpp>
 #include <ostrel/client-net/session.hpp>
 #include <ostrel/client-platform/present.hpp>
+#include <ostrel/client-platform/shell.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/primitives/era.hpp>
@@ -44,7 +46,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace ostrel::client_runtime {
@@ -77,6 +81,115 @@ struct SelectionGeometry {
 // 75 around a character in an outdoor cell (the cell index, the id's low 16 bits, below
 // 0x100); 25 in an interior cell or without a character.
 SelectionGeometry selection_geometry(std::optional<CharacterPlace> place);
+
+// --- The UI phase: travel, the navigation proof and the UI's requests ---
+
+// A callback handed through to the interaction layer with the requests it runs.
+using UiRequestCallback = std::function<void(const client_contract::UiRequest&)>;
+
+// What the world offers travel's planner: the obstacles around the character (none when not
+// gathered), the portals near it and the hand-backs (the places travel may be sent back to).
+struct NavWorldFacts {
+  std::optional<std::vector<primitives::Position>> obstacles;
+  std::vector<primitives::ObjectId> portals;
+  std::vector<primitives::ObjectId> hand_backs;
+  friend bool operator==(const NavWorldFacts&, const NavWorldFacts&) = default;
+};
+
+// What the navigation proof asks for: clearing the configured navigation timeout, a typed
+// line to queue, or the end of its list.
+namespace proof_command {
+struct ClearTimeout {
+  friend bool operator==(const ClearTimeout&, const ClearTimeout&) = default;
+};
+struct Line {
+  std::string text;
+  friend bool operator==(const Line&, const Line&) = default;
+};
+struct Stop {
+  friend bool operator==(const Stop&, const Stop&) = default;
+};
+}  // namespace proof_command
+using ProofCommand =
+    std::variant<proof_command::ClearTimeout, proof_command::Line, proof_command::Stop>;
+
+// One step of the navigation proof.
+struct NavProofStep {
+  double raw_now = 0.0;
+  std::optional<std::string> world;
+  NavWorldFacts facts;
+  std::shared_ptr<const std::string> places;
+};
+
+// What travel's step asks the App to do.
+namespace travel_command {
+// Steer forward: pressed with 1.0, or released with 0.0.
+struct Run {
+  bool on = false;
+  friend bool operator==(const Run&, const Run&) = default;
+};
+enum class TurnWay : std::uint8_t { Left, Right, None };
+struct Turn {
+  TurnWay way = TurnWay::None;
+  friend bool operator==(const Turn&, const Turn&) = default;
+};
+struct FaceHeading {
+  float heading = 0.0F;
+  friend bool operator==(const FaceHeading&, const FaceHeading&) = default;
+};
+struct UseObject {
+  primitives::ObjectId object;
+  friend bool operator==(const UseObject&, const UseObject&) = default;
+};
+struct WieldItem {
+  primitives::ObjectId item;
+  friend bool operator==(const WieldItem&, const WieldItem&) = default;
+};
+struct ToggleCombatMode {
+  friend bool operator==(const ToggleCombatMode&, const ToggleCombatMode&) = default;
+};
+struct CastSpell {
+  std::uint32_t spell = 0;
+  friend bool operator==(const CastSpell&, const CastSpell&) = default;
+};
+// A line said for someone else: the text, the one it is said for and the chat window.
+struct SayOnBehalf {
+  std::string text;
+  primitives::ObjectId speaker;
+  std::uint32_t window = 0;
+  friend bool operator==(const SayOnBehalf&, const SayOnBehalf&) = default;
+};
+struct GiveItem {
+  primitives::ObjectId item;
+  primitives::ObjectId target;
+  friend bool operator==(const GiveItem&, const GiveItem&) = default;
+};
+struct Ask {
+  std::string question;
+  friend bool operator==(const Ask&, const Ask&) = default;
+};
+}  // namespace travel_command
+using TravelCommand =
+    std::variant<travel_command::Run, travel_command::Turn, travel_command::FaceHeading,
+                 travel_command::UseObject, travel_command::WieldItem,
+                 travel_command::ToggleCombatMode, travel_command::CastSpell,
+                 travel_command::SayOnBehalf, travel_command::GiveItem, travel_command::Ask>;
+
+// Everything travel's full step is handed.
+struct TravelStep {
+  double now = 0.0;
+  double raw_now = 0.0;
+  std::shared_ptr<const assets::SpellTable> spell_table;
+  primitives::EraFeatures features;
+  std::optional<std::string> world;
+  NavWorldFacts facts;
+  std::optional<primitives::Position> position;
+  bool portal_space_off = true;
+  bool steering = false;
+  bool prompt_answered = false;
+  bool dead = false;
+  std::optional<std::string> travel_answer;
+};
 
 // An object the object stream tells the interaction layer and the HUD about.
 struct ObjectNotice {
@@ -171,6 +284,8 @@ class ObjectStreamPort {
   virtual void publish_physics_cells(std::vector<std::uint32_t> /*cells*/) {}
   // The world's queries waiting for a server, which a run without one answers itself.
   virtual std::vector<client_model::Request> pending_queries() const { return {}; }
+  // The UI phase: the UI requests the model kept for the runtime, taken.
+  virtual std::vector<client_contract::UiRequest> take_kept_ui_requests() { return {}; }
 };
 
 // A real model, with the host's text encoding installed, to which nothing is ever applied.
@@ -239,6 +354,24 @@ class WorldStatePort {
   // Takes the world's ask for the reported motion to be made the body's again.
   virtual bool take_motion_rebaseline() { return false; }
   // The body's motion as the position reports send it; none without a body.
+  // The UI phase, travel and log-off. Each answers as a world without a character.
+  // The character's position.
+  virtual std::optional<primitives::Position> character_position() const { return std::nullopt; }
+  // The character is off the ground.
+  virtual bool character_airborne() const { return false; }
+  virtual bool character_dead() const { return false; }
+  // What travel's planner is offered of the world around the character, with the academy
+  // landblocks when known.
+  virtual NavWorldFacts nav_facts(const std::optional<std::vector<std::uint16_t>>& /*academy*/,
+                                  bool /*with_obstacles*/) const {
+    return {};
+  }
+  // The doors answered as locked since the last call.
+  virtual std::vector<primitives::ObjectId> take_locked_doors() { return {}; }
+  virtual void face_heading(float /*heading*/) {}
+  // The character's queued command input is dropped.
+  virtual void flush_command_input() {}
+  // The character's body motion as the position reports carry it; none without a character.
   virtual std::optional<client_net::BodyMotion> body_motion() const { return std::nullopt; }
 };
 
@@ -333,6 +466,9 @@ class SceneMutPort {
   // blocks are still pending around it.
   virtual std::optional<std::uint16_t> viewer_landblock() const { return std::nullopt; }
   virtual bool blocks_pending() const { return false; }
+  // The barber window's live preview on the player.
+  virtual void replace_player_particle_script(primitives::DataId /*id*/) {}
+  virtual void replace_player_motion_table(primitives::DataId /*id*/) {}
 };
 
 // What the presentation does over the runtime's world state.
@@ -419,6 +555,14 @@ class AudioPort {
   // The world's sounds at `now`, over the drawn scene (none without one) and the world.
   virtual void world_use_time(SceneMutPort* /*scene*/, WorldStatePort& /*state*/,
                               const dat::RetailDatStore& /*store*/, double /*now*/) {}
+
+  // The UI's requests: the chat alert, and the preference requests it applies; answers the
+  // ones it did not apply.
+  virtual void play_alert() {}
+  virtual std::vector<client_contract::UiRequest> apply_preference_requests(
+      std::vector<client_contract::UiRequest> requests) {
+    return requests;
+  }
 };
 
 // What the shell start makes the audio with.
@@ -461,6 +605,20 @@ class MovementPort {
   // --- The world phase ---
   // The movement commands want the player's position reported.
   virtual bool report_flag() const { return false; }
+
+  // The UI phase, travel and log-off.
+  // The action queue starts its frame.
+  virtual void begin_frame() {}
+  // Movement keys were pressed since the last hook step.
+  virtual bool player_movement() const { return false; }
+  // A movement key press waits in the queue.
+  virtual bool movement_press_queued() const { return false; }
+  // The movement presses counted so far.
+  virtual std::uint64_t movement_presses() const { return 0; }
+  // Steers with an action, pressed or released, with its value.
+  virtual void steer(client_contract::ActionId /*action*/, bool /*pressed*/, float /*value*/) {}
+  // Stops the keyboard movement; whether that changed the movement.
+  virtual bool disable() { return false; }
 };
 
 class NullMovement final : public MovementPort {
@@ -492,6 +650,13 @@ class TeleportPort {
   // Explore mode's speed; none outside explore mode.
   virtual std::optional<float> explore_speed() const { return std::nullopt; }
 
+  // The UI phase and log-off.
+  // Clears the flags the teleport steps raise for the front end each frame.
+  virtual void clear_frame_flags() {}
+  virtual bool in_portal_space() const { return false; }
+  // The log-off is asked for: the fade starts once the deadline (frame clock) has passed.
+  virtual void request_log_off(double /*deadline*/) {}
+
  private:
   client_contract::TeleportAnim anim_;
 };
@@ -509,6 +674,39 @@ class TravelPort {
   virtual void forget_published() {}
   // Ends travel's session; its status is made empty.
   virtual void end_session() {}
+
+  // The UI phase's travel step and the UI's trips. Each answers as travel without a trip.
+  virtual bool has_journey() const { return false; }
+  virtual bool has_waiting_requests() const { return false; }
+  virtual bool planner_answer_waiting() const { return false; }
+  virtual bool wants_position() const { return false; }
+  virtual void note_world(std::string /*world*/) {}
+  virtual void idle(std::optional<primitives::Position> /*position*/) {}
+  // Its status is replaced by the idle one, or by its view of this frame.
+  virtual void show_idle_status() {}
+  virtual void show_view_status() {}
+  virtual void set_obstacles(std::vector<primitives::Position> /*obstacles*/,
+                             std::optional<primitives::Position> /*position*/) {}
+  virtual void door_answered_locked(primitives::ObjectId /*door*/) {}
+  // The academy landblocks the store names; none when they cannot be read.
+  virtual std::optional<std::vector<std::uint16_t>> academy_blocks(
+      const dat::RetailDatStore& /*store*/) const {
+    return std::nullopt;
+  }
+  virtual std::vector<TravelCommand> use_time(TravelStep /*step*/) { return {}; }
+  // The trip under way.
+  virtual std::optional<client_platform::TripFacts> trip() const { return std::nullopt; }
+  virtual void request(client_platform::TravelRequest /*request*/) {}
+  // Publishes the world's navigation text: none, or why it was refused.
+  virtual std::optional<std::string> publish_navigation(std::string text) {
+    set_published(std::move(text));
+    return std::nullopt;
+  }
+  // The navigation proof.
+  virtual bool proof_running() const { return false; }
+  virtual void start_proof(const client_config::ProofSpec& /*spec*/,
+                           std::shared_ptr<const std::string> /*places*/) {}
+  virtual std::vector<ProofCommand> proof_use_time(NavProofStep /*step*/) { return {}; }
 };
 
 class NullTravel final : public TravelPort {
@@ -563,6 +761,36 @@ class InteractionPort {
   virtual void drawing_use_time(client_net::SessionCore* /*session*/, double /*now*/) {}
   // The world's pending chat-link pick is dropped.
   virtual void drop_chat_link_pick() {}
+
+  // The UI phase and the request runner. Each answers as a layer with nothing queued.
+  virtual void set_era_features(const primitives::EraFeatures& /*features*/, bool /*hud_flag*/) {}
+  // The quit flag its step raised, taken.
+  virtual bool take_quit_flag() { return false; }
+  virtual void update_chat_target(std::optional<primitives::ObjectId> /*target*/, double /*now*/) {}
+  // Offers the model's talk-focus notices to the front end, with whether the character is
+  // off the ground.
+  virtual void offer_talk_focus_notices(std::vector<client_model::TalkFocusNotice> /*notices*/,
+                                        bool /*airborne*/) {}
+  // Its five notice lists for the front end, taken.
+  virtual std::array<std::vector<std::string>, 5> take_notice_lists() { return {}; }
+  virtual void clear_ui_counter() {}
+  virtual void note_chat_entry_in_use(bool /*in_use*/) {}
+  // Without a UI: the queued chat-link notices of kind 4 are marked done.
+  virtual void finish_chat_link_notices() {}
+  virtual bool travel_prompt_answered() const { return false; }
+  virtual std::optional<std::string> take_travel_answer() { return std::nullopt; }
+  virtual void ask_travel(std::string /*question*/) {}
+  // Its copies of the character's position, the HUD's selection and coordinate record.
+  virtual void set_character_position(std::optional<primitives::Position> /*position*/) {}
+  virtual void set_selection(std::vector<primitives::ObjectId> /*selection*/) {}
+  virtual void set_coordinates(std::optional<primitives::Position> /*coordinates*/) {}
+  virtual void queue(std::vector<client_contract::UiRequest> /*requests*/) {}
+  // Runs what is queued; answers the preference requests they gave.
+  virtual std::vector<client_contract::UiRequest> run_ui_requests_with_chat_focus(
+      client_model::World& /*world*/, bool /*chat_focus*/, const UiRequestCallback& /*callback*/,
+      double /*now*/) {
+    return {};
+  }
 };
 
 class NullInteraction final : public InteractionPort {
@@ -578,6 +806,9 @@ class NullInteraction final : public InteractionPort {
 class DialogPort {
  public:
   virtual ~DialogPort() = default;
+
+  // The UI phase: the dialogs are served at `now`.
+  virtual void service(double /*now*/) {}
 };
 
 class NullDialogs final : public DialogPort {};
@@ -624,6 +855,21 @@ class HudPort {
   }
   virtual void on_object_notice(const ObjectNotice& /*notice*/) {}
   virtual void set_account_has_expansion(bool /*on*/) {}
+
+  // The UI phase and the request runner. Each answers as a HUD without a world.
+  // The era view's features, the flag kept beside them and the era byte.
+  virtual primitives::EraFeatures era_features() const { return {}; }
+  virtual bool era_flag() const { return false; }
+  virtual std::uint8_t era_byte() const { return 2; }
+  // The requests that drop the favourites the spell table no longer knows.
+  virtual std::vector<client_contract::UiRequest> unknown_spell_favorites() { return {}; }
+  virtual std::optional<primitives::ObjectId> auto_target_world() const { return std::nullopt; }
+  // Takes the placement requests out of the list.
+  virtual void consume_placement_requests(std::vector<client_contract::UiRequest>& /*requests*/,
+                                          client_model::World& /*world*/, double /*now*/) {}
+  virtual std::vector<primitives::ObjectId> selection() const { return {}; }
+  virtual std::optional<primitives::Position> coordinates() const { return std::nullopt; }
+  virtual bool chat_entry_focus() const { return false; }
 };
 
 class NullHud final : public HudPort {};

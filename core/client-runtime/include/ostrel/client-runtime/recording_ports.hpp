@@ -7,6 +7,7 @@
 #include <ostrel/client-runtime/ports.hpp>
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -88,7 +89,8 @@ class RecordingWorldState final : public WorldStatePort {
   std::optional<CameraTurnRequest> apply_camera_turn_request() override;
   bool take_pending_motion() override { return std::exchange(pending_motion, false); }
   bool take_motion_rebaseline() override { return std::exchange(rebaseline, false); }
-  std::optional<client_net::BodyMotion> body_motion() const override { return body; }
+  // The world phase's tests set `body`, the travel tests `motion`.
+  std::optional<client_net::BodyMotion> body_motion() const override { return body ? body : motion; }
   std::optional<CharacterPlace> place;
   std::optional<client_net::BodyMotion> body;
   std::optional<CameraTurnRequest> camera_turn;
@@ -101,6 +103,25 @@ class RecordingWorldState final : public WorldStatePort {
   bool character = false;
   std::pair<std::int32_t, std::int32_t> origin{0, 0};
 
+  // The UI phase, travel and log-off: the answers the test sets; the calls are noted.
+  std::optional<primitives::Position> character_position() const override { return position; }
+  bool character_airborne() const override { return airborne; }
+  bool character_dead() const override { return dead; }
+  NavWorldFacts nav_facts(const std::optional<std::vector<std::uint16_t>>& academy,
+                          bool with_obstacles) const override;
+  std::vector<primitives::ObjectId> take_locked_doors() override {
+    return std::exchange(locked_doors, {});
+  }
+  void face_heading(float heading) override;
+  void flush_command_input() override;
+
+  std::optional<primitives::Position> position;
+  bool airborne = false;
+  bool dead = false;
+  NavWorldFacts facts;
+  std::vector<primitives::ObjectId> locked_doors;
+  std::optional<client_net::BodyMotion> motion;
+
  private:
   ReleaseNote note_;
 };
@@ -112,6 +133,8 @@ class RecordingScene final : public SceneMutPort {
 
   void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) override;
   void release_held_landscape() override;
+  void replace_player_particle_script(primitives::DataId id) override;
+  void replace_player_motion_table(primitives::DataId id) override;
 
   // The world phase: the time step of each update, the tracking and render flags applied
   // (always daylight, weather on, fog on), and what it answers.
@@ -203,6 +226,12 @@ class RecordingAudio final : public AudioPort {
   void world_use_time(SceneMutPort* scene, WorldStatePort& state, const dat::RetailDatStore& store,
                       double now) override;
   std::uint32_t world_steps = 0;
+  void play_alert() override;
+  // Takes the requests `applies` says it applies, noting each.
+  std::vector<client_contract::UiRequest> apply_preference_requests(
+      std::vector<client_contract::UiRequest> requests) override;
+
+  std::function<bool(const client_contract::UiRequest&)> applies;
 
  private:
   ReleaseNote note_;
@@ -218,6 +247,22 @@ class RecordingMovement final : public MovementPort {
   bool report_flag() const override { return report; }
   bool report = false;
 
+  // The UI phase, travel and log-off: the answers the test sets; steering and stopping are
+  // noted, the frame starts counted.
+  void begin_frame() override { ++frames_begun; }
+  bool player_movement() const override { return moving; }
+  bool movement_press_queued() const override { return press_queued; }
+  std::uint64_t movement_presses() const override { return presses; }
+  void steer(client_contract::ActionId action, bool pressed, float value) override;
+  bool disable() override;
+
+  std::uint64_t frames_begun = 0;
+  bool moving = false;
+  bool press_queued = false;
+  std::uint64_t presses = 0;
+  // Whether stopping the keyboard movement changes it.
+  bool disable_changes = false;
+
  private:
   ReleaseNote note_;
 };
@@ -232,6 +277,13 @@ class RecordingTeleport final : public TeleportPort {
   bool awaiting = false;
   std::uint32_t arrivals = 0;
   std::optional<float> explore;
+  void clear_frame_flags() override { ++flag_clears; }
+  bool in_portal_space() const override { return portal_space; }
+  void request_log_off(double deadline) override;
+
+  std::uint64_t flag_clears = 0;
+  bool portal_space = false;
+  std::optional<double> log_off_deadline;
 
  private:
   ReleaseNote note_;
@@ -243,6 +295,42 @@ class RecordingTravel final : public TravelPort {
 
   const StoreFiles& store_files() const override { return files_; }
   void end_session() override;
+
+  // The travel step and the UI's trips: the answers the test sets. Requests, steps and the
+  // proof's start are noted and kept; the idle steps counted.
+  bool has_journey() const override { return journey; }
+  bool has_waiting_requests() const override { return waiting; }
+  bool planner_answer_waiting() const override { return answer; }
+  bool wants_position() const override { return wants; }
+  void note_world(std::string world) override { noted_world = std::move(world); }
+  void idle(std::optional<primitives::Position> position) override;
+  void set_obstacles(std::vector<primitives::Position> obstacles,
+                     std::optional<primitives::Position> position) override;
+  void door_answered_locked(primitives::ObjectId door) override;
+  std::vector<TravelCommand> use_time(TravelStep step) override;
+  std::optional<client_platform::TripFacts> trip() const override { return running; }
+  void request(client_platform::TravelRequest request) override;
+  std::optional<std::string> publish_navigation(std::string text) override;
+  bool proof_running() const override { return proof; }
+  void start_proof(const client_config::ProofSpec& spec,
+                   std::shared_ptr<const std::string> places) override;
+  std::vector<ProofCommand> proof_use_time(NavProofStep step) override;
+
+  bool journey = false;
+  bool waiting = false;
+  bool answer = false;
+  bool wants = false;
+  bool proof = false;
+  std::optional<std::string> noted_world;
+  std::uint64_t idle_steps = 0;
+  std::vector<TravelStep> steps;
+  // What the next full step answers, once.
+  std::vector<TravelCommand> commands;
+  std::vector<ProofCommand> proof_commands;
+  std::optional<client_platform::TripFacts> running;
+  std::vector<client_platform::TravelRequest> requests;
+  // A navigation text it refuses, with why.
+  std::optional<std::string> refuse_navigation;
 
  private:
   ReleaseNote note_;
@@ -272,6 +360,34 @@ class RecordingInteraction final : public InteractionPort {
 
   std::optional<client_platform::ViewportRect> viewport;
 
+  // The UI phase and the request runner: what it is handed is kept, the requests it runs
+  // noted; `preferences` is what running them answers.
+  void set_era_features(const primitives::EraFeatures& features, bool hud_flag) override;
+  bool take_quit_flag() override { return std::exchange(quit, false); }
+  std::optional<std::string> take_travel_answer() override {
+    return std::exchange(travel_answer, std::nullopt);
+  }
+  void ask_travel(std::string question) override;
+  void set_character_position(std::optional<primitives::Position> position) override {
+    copied_position = position;
+  }
+  void set_selection(std::vector<primitives::ObjectId> selection) override {
+    copied_selection = std::move(selection);
+  }
+  void queue(std::vector<client_contract::UiRequest> requests) override;
+  std::vector<client_contract::UiRequest> run_ui_requests_with_chat_focus(
+      client_model::World& world, bool chat_focus, const UiRequestCallback& callback,
+      double now) override;
+
+  std::optional<primitives::EraFeatures> era_features;
+  bool quit = false;
+  std::optional<std::string> travel_answer;
+  std::optional<primitives::Position> copied_position;
+  std::vector<primitives::ObjectId> copied_selection;
+  std::vector<client_contract::UiRequest> queued;
+  std::vector<client_contract::UiRequest> ran;
+  std::vector<client_contract::UiRequest> preferences;
+
  private:
   ReleaseNote note_;
   InteractionTables tables_;
@@ -291,6 +407,20 @@ class RecordingHud final : public HudPort {
 
   void on_object_notice(const ObjectNotice& notice) override { noticed.push_back(notice); }
   std::vector<ObjectNotice> noticed;
+  // The UI phase and the request runner: the answers the test sets.
+  primitives::EraFeatures era_features() const override { return features; }
+  std::vector<client_contract::UiRequest> unknown_spell_favorites() override {
+    return std::exchange(favorites, {});
+  }
+  // Takes the requests `placement` says are placement requests, noting each.
+  void consume_placement_requests(std::vector<client_contract::UiRequest>& requests,
+                                  client_model::World& world, double now) override;
+  std::vector<primitives::ObjectId> selection() const override { return selected; }
+
+  primitives::EraFeatures features;
+  std::vector<client_contract::UiRequest> favorites;
+  std::function<bool(const client_contract::UiRequest&)> placement;
+  std::vector<primitives::ObjectId> selected;
 
  private:
   ReleaseNote note_;
