@@ -3,9 +3,9 @@
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
 #include <ostrel/primitives/le.hpp>
+#include <ostrel/primitives/record_form.hpp>
 #include <ostrel/protocol/object_messages.hpp>
 #include <ostrel/protocol/wire_position.hpp>
-#include <ostrel/primitives/record_form.hpp>
 
 #include <utility>
 #include <variant>
@@ -27,7 +27,8 @@ void write_form(std::string& out, const StoreFiles& files) {
 namespace {
 
 // The placement an object creation gives its object; none when it reads otherwise or has none.
-std::optional<primitives::Position> placement_of(const client_net::event::WorldObjectMessage& message) {
+std::optional<primitives::Position> placement_of(
+    const client_net::event::WorldObjectMessage& message) {
   protocol::Reader reader(message.body, protocol::kBareHeaderLen);
   if (!reader.u32() || !protocol::ObjDesc::read(reader)) {
     return std::nullopt;
@@ -572,6 +573,12 @@ void RecordingHud::consume_placement_requests(std::vector<client_contract::UiReq
     }
     return false;
   });
+}
+
+void RecordingWorldPresentation::offer_object_identity(object_identity::SharedIndex index) {
+  note_.note(fmt::format("world_presentation.offer_object_identity {} {}", index->kept_ids.size(),
+                         index->rooms.size()));
+  offered_identity = std::move(index);
 }
 
 PortMakers recording_port_makers(const PortJournal& journal) {

@@ -9,6 +9,7 @@
 #include <ostrel/primitives/log.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 namespace ostrel::client_runtime {
 
@@ -22,10 +23,10 @@ constexpr double kLongestCameraStep = 0.25;
 constexpr double kMouseLookSettle = 0.2;
 
 // The option bits the camera and the render flags read.
-constexpr std::uint32_t kTrackTargetBit = 1U << 7;    // word 1
-constexpr std::uint32_t kWeatherOffBit = 1U << 16;    // word 1
+constexpr std::uint32_t kTrackTargetBit = 1U << 7;     // word 1
+constexpr std::uint32_t kWeatherOffBit = 1U << 16;     // word 1
 constexpr std::uint32_t kAlwaysDaylightBit = 1U << 0;  // word 2
-constexpr std::uint32_t kFogOffBit = 1U << 21;        // word 2
+constexpr std::uint32_t kFogOffBit = 1U << 21;         // word 2
 
 std::uint16_t landblock_of(std::uint32_t cell) {
   return static_cast<std::uint16_t>(cell >> 16);
@@ -87,8 +88,7 @@ void App::report_scene() {
     return;
   }
   const client_platform::SceneCensus census = scene->census();
-  const std::uint32_t cell =
-      world.world_state->character_place().value_or(CharacterPlace{}).cell;
+  const std::uint32_t cell = world.world_state->character_place().value_or(CharacterPlace{}).cell;
   log::info(log_targets::kApp,
             "landblock 0x{:04X}, {} blocks, {} terrain surfaces, {} scenery + {} buildings + {} "
             "statics, {} triangles",
@@ -134,8 +134,7 @@ void App::position_use_time() {
 
 void App::stream_world() {
   WorldPresentationPort& presentation = *world.world_presentation;
-  if (auto applied = presentation.update_render_preferences(*store, *world.world_state);
-      !applied) {
+  if (auto applied = presentation.update_render_preferences(*store, *world.world_state); !applied) {
     frame.frame_events.push(FrameEvent::with_byte(FrameEventKind::RenderUpdateFailed, 0));
     log::warn(log_targets::kApp, "applying a render preference failed: {}",
               applied.error().display());
@@ -298,7 +297,8 @@ void App::world_phase(client_platform::Shell& shell) {
   // 16.
   position_use_time();
 
-  // 17. The object-identity build takes its place here.
+  // 17.
+  object_identity_use_time();
 
   // 18.
   stream_world();
@@ -352,6 +352,39 @@ void App::world_phase(client_platform::Shell& shell) {
   shell.compose_ui();
 
   // 24. The performance panel's font takes its place here.
+}
+
+void App::object_identity_use_time() {
+  std::optional<ObjectIdentityPrep>& prep = world.identity_prep;
+  if (!prep) {
+    return;
+  }
+  if (prep->store != store) {
+    // The running build describes a store the runtime no longer holds: its work is dropped.
+    prep = store ? ObjectIdentityPrep::start(store, prep->budget, true,
+                                             platform.clock->monotonic_secs())
+                 : std::nullopt;
+    if (!prep) {
+      return;
+    }
+  }
+  if (prep->done) {
+    return;
+  }
+  const bool has_world = world.world_state && world.world_state->has_world();
+  const auto began = std::chrono::steady_clock::now();
+  object_identity::SharedIndex index =
+      prep->build.step(identity_step_budget(prep->budget, has_world));
+  prep->longest =
+      std::max<std::chrono::nanoseconds>(prep->longest, std::chrono::steady_clock::now() - began);
+  if (!index) {
+    return;
+  }
+  log::info(log_targets::kApp, "{}",
+            identity_summary(prep->build, platform.clock->monotonic_secs() - prep->started,
+                             prep->longest));
+  prep->done = true;
+  world.world_presentation->offer_object_identity(std::move(index));
 }
 
 }  // namespace ostrel::client_runtime

@@ -6,8 +6,8 @@
 
 #include <ostrel/client-runtime/ports.hpp>
 
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,7 +90,9 @@ class RecordingWorldState final : public WorldStatePort {
   bool take_pending_motion() override { return std::exchange(pending_motion, false); }
   bool take_motion_rebaseline() override { return std::exchange(rebaseline, false); }
   // The world phase's tests set `body`, the travel tests `motion`.
-  std::optional<client_net::BodyMotion> body_motion() const override { return body ? body : motion; }
+  std::optional<client_net::BodyMotion> body_motion() const override {
+    return body ? body : motion;
+  }
   std::optional<CharacterPlace> place;
   std::optional<client_net::BodyMotion> body;
   std::optional<CameraTurnRequest> camera_turn;
@@ -196,6 +198,9 @@ class RecordingWorldPresentation final : public WorldPresentationPort {
   std::expected<void, world_data::WorldError> stream_world(const dat::RetailDatStore& store,
                                                            WorldStatePort& state) override;
   RecordingScene& recording_scene() { return scene_; }
+  // Notes the offer with the index's counts and keeps the index.
+  void offer_object_identity(object_identity::SharedIndex index) override;
+  object_identity::SharedIndex offered_identity;
   bool destination_loading = false;
   std::optional<world_data::WorldError> render_failure;
   std::optional<world_data::WorldError> stream_failure;
