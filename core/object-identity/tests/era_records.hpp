@@ -9,6 +9,8 @@
 #include <ostrel/assets/material.hpp>
 #include <ostrel/assets/world.hpp>
 #include <ostrel/dat/container.hpp>
+#include <ostrel/object-identity/pace.hpp>
+#include <ostrel/primitives/pixel.hpp>
 
 #include "dat_builder.hpp"
 #include "payload_builder.hpp"
@@ -220,14 +222,14 @@ inline Bytes texture_bytes(std::uint32_t id, const std::vector<std::uint32_t>& l
   return p.bytes;
 }
 
-// A modern 2x2 picture: paletted (format 0x65, P8) when it names a palette, else 32-bit.
+// A modern 2x2 picture: paletted (8-bit indices) when it names a palette, else 32-bit.
 inline Bytes picture_bytes(std::uint32_t id, std::optional<std::uint32_t> palette) {
   Payload p;
   p.u32(id).u32(0).u32(2).u32(2);
   if (palette) {
-    p.u32(0x65).u32(4).zeros(4).u32(*palette);
+    p.u32(primitives::pixel::kP8).u32(4).zeros(4).u32(*palette);
   } else {
-    p.u32(0x15).u32(16).zeros(16);
+    p.u32(primitives::pixel::kA8R8G8B8).u32(16).zeros(16);
   }
   return p.bytes;
 }
@@ -503,6 +505,29 @@ inline Bytes env_cell_bytes(ContainerEra era, const assets::EnvCell& cell) {
     p.u32(cell.restriction_obj.value_or(0));
   }
   return p.bytes;
+}
+
+// A clock that never moves: a slice of any budget above zero never ends, one of zero ends
+// at its first tick.
+inline NowFn still_clock() {
+  return [] { return Instant{}; };
+}
+
+// Runs a paced operation in one slice.
+template <class T>
+T run_whole(Paced<T> task, Pace& pace) {
+  EXPECT_TRUE(run_slice(task, pace, std::chrono::hours(1)));
+  return task.take();
+}
+
+// Runs a paced operation one unit of work a slice; the number of slices is counted.
+template <class T>
+T run_tick_by_tick(Paced<T> task, Pace& pace, std::uint64_t& slices) {
+  slices = 0;
+  while (!run_slice(task, pace, Budget{0})) {
+    ++slices;
+  }
+  return task.take();
 }
 
 // Containers written to a temporary folder and opened as the client opens them.
