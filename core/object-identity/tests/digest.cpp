@@ -8,29 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "identity_support.hpp"
 #include "temp_folder.hpp"
 
 namespace ostrel::object_identity {
 namespace {
 
-// The digest b3sum gives for the file.
-std::string b3sum_of(const std::filesystem::path& path) {
-  const std::string command = "b3sum --no-names '" + path.string() + "'";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return {};
-  }
-  std::string out;
-  char buffer[128];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    out += buffer;
-  }
-  ::pclose(pipe);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-    out.pop_back();
-  }
-  return out;
-}
+using identitytest::b3sum_of;
 
 TEST(Blake3, AgreesWithB3sumAcrossChunkAndPieceBoundaries) {
   dattest::TempFolder folder;

@@ -5,14 +5,23 @@
 // two eras' containers, kept in a cache file, pinned to the world's overlay, then shared by
 // reference count and never changed again.
 
+#include <ostrel/object-identity/pace.hpp>
+
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace ostrel::object_identity {
+
+inline constexpr std::string_view kIndexHeader = "velmir object identity 6";
+// The longest run of rooms an index file may hold: the interior cells of one landblock.
+inline constexpr std::uint32_t kLongestRoomRun = 0xFFFD - 0x0100 + 1;
 
 // A texture change of a body part: the texture it replaces, then the one it puts there.
 using TextureChange = std::pair<std::uint32_t, std::uint32_t>;
@@ -52,6 +61,11 @@ struct ObjectIdentity {
   std::map<PartKey, std::vector<BarePart>> hair_styles;
   // The world's palette id to the other era's.
   std::map<std::uint32_t, std::uint32_t> palette_translations;
+
+  // The index file's text (its sections in table order, each sorted).
+  Paced<std::string> to_text_paced(Pace& pace) const;
+  // The index an index file holds; none when the file is refused as a whole.
+  static Paced<std::optional<ObjectIdentity>> parse_paced(std::string text, Pace& pace);
 
   friend bool operator==(const ObjectIdentity&, const ObjectIdentity&) = default;
 };
