@@ -10,12 +10,17 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+namespace ostrel::dat {
+class DatFile;
+}  // namespace ostrel::dat
 
 namespace ostrel::object_identity {
 
@@ -66,6 +71,12 @@ struct ObjectIdentity {
   Paced<std::string> to_text_paced(Pace& pace) const;
   // The index an index file holds; none when the file is refused as a whole.
   static Paced<std::optional<ObjectIdentity>> parse_paced(std::string text, Pace& pace);
+  // Drops every entry whose record, or a record it depends on, the world's overlay changes
+  // (the containers as the world sees them, with their overlay layers). Gives the number of
+  // `kept_ids` and `rooms` entries dropped: the verdicts kept to the world's own look.
+  Paced<std::uint64_t> pin_to_world_paced(std::shared_ptr<const dat::DatFile> world_portal,
+                                          std::shared_ptr<const dat::DatFile> world_cell,
+                                          Pace& pace);
 
   friend bool operator==(const ObjectIdentity&, const ObjectIdentity&) = default;
 };
