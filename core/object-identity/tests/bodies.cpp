@@ -43,18 +43,19 @@ struct Eras {
 // A modern world and a classic other era. The world's heritage 2 has no counterpart.
 Eras fixture(Containers& files, bool with_second_sex, bool with_char_gens = true) {
   assets::CharGen world;
-  world.heritage_groups[1].sexes[1] = body_of(
-      0x02000001, objdesc({{9, kA3}}, {texture_change(2, kT1, kT2)}),
-      {hair({{16, kH1}}, {texture_change(16, kT5, kT6)}), hair({{16, kH1}}, {texture_change(16, kT5, kT6)}),
-       hair({{16, kH1}}, {texture_change(16, kT7, kT8)}), hair({{16, kH1}, {17, kH2}}),
-       hair({{16, kH2}}, {}, 1), hair({{16, kH2}})});
+  world.heritage_groups[1].sexes[1] =
+      body_of(0x02000001, objdesc({{9, kA3}}, {texture_change(2, kT1, kT2)}),
+              {hair({{16, kH1}}, {texture_change(16, kT5, kT6)}),
+               hair({{16, kH1}}, {texture_change(16, kT5, kT6)}),
+               hair({{16, kH1}}, {texture_change(16, kT7, kT8)}), hair({{16, kH1}, {17, kH2}}),
+               hair({{16, kH2}}, {}, 1), hair({{16, kH2}})});
   world.heritage_groups[2].sexes[1] = body_of(0x02000003, objdesc({}));
   assets::CharGen other;
-  other.heritage_groups[1].sexes[1] = body_of(
-      0x02000011, objdesc({}, {texture_change(2, kT1, kT2)}),
-      {hair({{16, kG1}}, {texture_change(16, kT9, kT10)}),
-       hair({{16, kG2}}, {texture_change(16, kT9, kT10)}), hair({{16, kG3}}), hair({{16, kG4}}),
-       hair({{16, kG5}}), hair({{16, kH2}})});
+  other.heritage_groups[1].sexes[1] =
+      body_of(0x02000011, objdesc({}, {texture_change(2, kT1, kT2)}),
+              {hair({{16, kG1}}, {texture_change(16, kT9, kT10)}),
+               hair({{16, kG2}}, {texture_change(16, kT9, kT10)}), hair({{16, kG3}}),
+               hair({{16, kG4}}), hair({{16, kG5}}), hair({{16, kH2}})});
   if (with_second_sex) {
     world.heritage_groups[1].sexes[2] =
         body_of(0x02000002, objdesc({}, {texture_change(1, kT3, kT4)}), {hair({{16, kH3}})});
@@ -80,8 +81,7 @@ TEST(Bodies, TheBaseDescriptionDressesTheSetupsParts) {
   using Key = std::pair<std::uint32_t, std::uint32_t>;
   ASSERT_EQ(world.size(), 3U);
   // The part change at index 9 lies past the four parts and is ignored.
-  EXPECT_EQ(world.at(Key{1, 1}),
-            (Body{{kA0, {}}, {kA1, {}}, {kA2, {{kT1, kT2}}}, {kA3, {}}}));
+  EXPECT_EQ(world.at(Key{1, 1}), (Body{{kA0, {}}, {kA1, {}}, {kA2, {{kT1, kT2}}}, {kA3, {}}}));
   EXPECT_EQ(world.at(Key{1, 2}), (Body{{kA0, {}}, {kA5, {{kT3, kT4}}}}));
   EXPECT_EQ(world.at(Key{2, 1}), (Body{{kA9, {}}}));
   const auto other = bodies(*eras.other);
@@ -93,9 +93,9 @@ TEST(Bodies, ASexWhoseSetupDoesNotReadIsLeftOut) {
   table.heritage_groups[1].sexes[1] = body_of(0x02000001, objdesc({}));
   table.heritage_groups[1].sexes[2] = body_of(0x02000009, objdesc({}));
   Containers files;
-  const auto file = files.open(ContainerEra::Modern,
-                               {{kCharGen, char_gen_bytes(ContainerEra::Modern, table)},
-                                {0x02000001, setup_bytes(setup_of(0x02000001, {kA0}))}});
+  const auto file =
+      files.open(ContainerEra::Modern, {{kCharGen, char_gen_bytes(ContainerEra::Modern, table)},
+                                        {0x02000001, setup_bytes(setup_of(0x02000001, {kA0}))}});
   const auto found = bodies(*file);
   ASSERT_EQ(found.size(), 1U);
   EXPECT_TRUE(found.contains({1, 1}));
@@ -136,9 +136,9 @@ TEST(HairStyles, AgreeingStylesAreKeptOnce) {
       body_of(0x02000001, objdesc({}), {hair({{16, kH1}}), hair({{16, kH1}})});
   world.heritage_groups[1].sexes[2] = body_of(0x02000001, objdesc({}), {hair({{16, kH1}})});
   assets::CharGen other;
-  other.heritage_groups[1].sexes[1] = body_of(
-      0x02000001, objdesc({}),
-      {hair({{16, kG1}}, {texture_change(16, kT1, kT2)}), hair({{16, kG1}}, {texture_change(16, kT1, kT2)})});
+  other.heritage_groups[1].sexes[1] = body_of(0x02000001, objdesc({}),
+                                              {hair({{16, kG1}}, {texture_change(16, kT1, kT2)}),
+                                               hair({{16, kG1}}, {texture_change(16, kT1, kT2)})});
   other.heritage_groups[1].sexes[2] =
       body_of(0x02000001, objdesc({}), {hair({{16, kG1}}, {texture_change(16, kT1, kT2)})});
   Containers files;

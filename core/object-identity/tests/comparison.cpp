@@ -12,8 +12,8 @@ using dat::DbType;
 constexpr std::uint32_t kM1 = 0x01000001, kM2 = 0x01000002, kM3 = 0x01000003, kM4 = 0x01000004,
                         kM5 = 0x01000005, kM6 = 0x01000006, kM7 = 0x01000007, kM8 = 0x01000008,
                         kM9 = 0x01000009, kM10 = 0x0100000A, kM11 = 0x0100000B;
-constexpr std::uint32_t kWorldPart = 0x01000020, kOtherPart = 0x01000021,
-                        kFarPart = 0x01000022, kHollowPart = 0x01000023;
+constexpr std::uint32_t kWorldPart = 0x01000020, kOtherPart = 0x01000021, kFarPart = 0x01000022,
+                        kHollowPart = 0x01000023;
 constexpr std::uint32_t kP1 = 0x02000001, kP2 = 0x02000002, kP3 = 0x02000003, kP4 = 0x02000004,
                         kP5 = 0x02000005, kP6 = 0x02000006, kP7 = 0x02000007;
 constexpr std::uint32_t kS1 = 0x08000001, kS2 = 0x08000002, kS3 = 0x08000003;
@@ -36,54 +36,52 @@ Eras fixture(Containers& files, ContainerEra world_era, bool other_meshes = true
   const auto o = other_era;
   auto uv_changed = mesh_at(kM2, cube());
   uv_changed.vertex_array.vertices[3].uvs[0] = {0.0F, 1.0F};
-  Records world{
-      {kM1, gfxobj_bytes(w, mesh_at(kM1, cube(), {DataId{kS1}}))},
-      {kM2, gfxobj_bytes(w, mesh_at(kM2, cube(), {DataId{kS2}}))},
-      {kM3, gfxobj_bytes(w, mesh_at(kM3, {}))},
-      {kM4, gfxobj_bytes(w, mesh_at(kM4, {}))},
-      {kM5, gfxobj_bytes(w, mesh_at(kM5, cube()))},
-      {kM6, gfxobj_bytes(w, mesh_at(kM6, cube(), {DataId{kS3}}))},
-      {kM7, gfxobj_bytes(w, mesh_at(kM7, cube()))},
-      {kM8, gfxobj_bytes(w, mesh_at(kM8, cube()))},
-      {kM10, gfxobj_bytes(w, mesh_at(kM10, cube()))},
-      {kM11, gfxobj_bytes(w, mesh_at(kM11, cube()))},
-      {kWorldPart, gfxobj_bytes(w, mesh_at(kWorldPart, cube()))},
-      {kHollowPart, gfxobj_bytes(w, mesh_at(kHollowPart, {}))},
-      {kP1, setup_bytes(setup_of(kP1, {kM5}))},
-      {kP2, setup_bytes(setup_of(kP2, {}))},
-      {kP3, setup_bytes(setup_of(kP3, {kM1, kM10}))},
-      {kP4, setup_bytes(setup_of(kP4, {kWorldPart, kWorldPart}))},
-      {kP5, setup_bytes(setup_of(kP5, {kWorldPart}))},
-      {kP6, setup_bytes(setup_of(kP6, {kHollowPart}))},
-      {kP7, setup_bytes(setup_of(kP7, {kM1}))},
-      {kS1, surface_bytes(w, kT1, kPal1)},
-      {kS2, surface_bytes(w, kT2, kPal1)},
-      {kS3, surface_bytes(w, kT3, kPal1)},
-      {kT1, texture_in(w, kT1)},
-      {kT2, texture_in(w, kT2)},
-      {kT3, texture_in(w, kT3)},
-      {kT4, texture_in(w, kT4)},
-      {kPal1, palette_bytes(kPal1)},
-      {kPal2, palette_bytes(kPal2)}};
-  Records other{
-      {kP1, setup_bytes(setup_of(kP1, {kM5}))},
-      {kP2, setup_bytes(setup_of(kP2, {}))},
-      {kP3, setup_bytes(setup_of(kP3, {kM10, kM6}))},
-      // Half a unit off the world's cube: rough; its one part rests where the world's
-      // first part rests.
-      {kP4, setup_bytes(setup_of(kP4, {kOtherPart}))},
-      {kP5, setup_bytes(setup_of(kP5, {kFarPart}))},
-      {kP6, setup_bytes(setup_of(kP6, {kOtherPart}))},
-      {kOtherPart, gfxobj_bytes(o, mesh_at(kOtherPart, cube(1.0F, {0.5F, 0, 0})))},
-      {kFarPart, gfxobj_bytes(o, mesh_at(kFarPart, cube(1.0F, {3.0F, 0, 0})))},
-      {kS1, surface_bytes(o, kT1, kPal1)},
-      {kS3, surface_bytes(o, kT3, kPal1)},
-      {kT1, texture_in(o, kT1)},
-      {kT2, texture_in(o, kT2)},
-      {kT3, texture_in(o, kT3)},
-      {kPal1, palette_bytes(kPal1)},
-      {kPal2, palette_bytes(kPal2)},
-      {kPal3, palette_bytes(kPal3)}};
+  Records world{{kM1, gfxobj_bytes(w, mesh_at(kM1, cube(), {DataId{kS1}}))},
+                {kM2, gfxobj_bytes(w, mesh_at(kM2, cube(), {DataId{kS2}}))},
+                {kM3, gfxobj_bytes(w, mesh_at(kM3, {}))},
+                {kM4, gfxobj_bytes(w, mesh_at(kM4, {}))},
+                {kM5, gfxobj_bytes(w, mesh_at(kM5, cube()))},
+                {kM6, gfxobj_bytes(w, mesh_at(kM6, cube(), {DataId{kS3}}))},
+                {kM7, gfxobj_bytes(w, mesh_at(kM7, cube()))},
+                {kM8, gfxobj_bytes(w, mesh_at(kM8, cube()))},
+                {kM10, gfxobj_bytes(w, mesh_at(kM10, cube()))},
+                {kM11, gfxobj_bytes(w, mesh_at(kM11, cube()))},
+                {kWorldPart, gfxobj_bytes(w, mesh_at(kWorldPart, cube()))},
+                {kHollowPart, gfxobj_bytes(w, mesh_at(kHollowPart, {}))},
+                {kP1, setup_bytes(setup_of(kP1, {kM5}))},
+                {kP2, setup_bytes(setup_of(kP2, {}))},
+                {kP3, setup_bytes(setup_of(kP3, {kM1, kM10}))},
+                {kP4, setup_bytes(setup_of(kP4, {kWorldPart, kWorldPart}))},
+                {kP5, setup_bytes(setup_of(kP5, {kWorldPart}))},
+                {kP6, setup_bytes(setup_of(kP6, {kHollowPart}))},
+                {kP7, setup_bytes(setup_of(kP7, {kM1}))},
+                {kS1, surface_bytes(w, kT1, kPal1)},
+                {kS2, surface_bytes(w, kT2, kPal1)},
+                {kS3, surface_bytes(w, kT3, kPal1)},
+                {kT1, texture_in(w, kT1)},
+                {kT2, texture_in(w, kT2)},
+                {kT3, texture_in(w, kT3)},
+                {kT4, texture_in(w, kT4)},
+                {kPal1, palette_bytes(kPal1)},
+                {kPal2, palette_bytes(kPal2)}};
+  Records other{{kP1, setup_bytes(setup_of(kP1, {kM5}))},
+                {kP2, setup_bytes(setup_of(kP2, {}))},
+                {kP3, setup_bytes(setup_of(kP3, {kM10, kM6}))},
+                // Half a unit off the world's cube: rough; its one part rests where the world's
+                // first part rests.
+                {kP4, setup_bytes(setup_of(kP4, {kOtherPart}))},
+                {kP5, setup_bytes(setup_of(kP5, {kFarPart}))},
+                {kP6, setup_bytes(setup_of(kP6, {kOtherPart}))},
+                {kOtherPart, gfxobj_bytes(o, mesh_at(kOtherPart, cube(1.0F, {0.5F, 0, 0})))},
+                {kFarPart, gfxobj_bytes(o, mesh_at(kFarPart, cube(1.0F, {3.0F, 0, 0})))},
+                {kS1, surface_bytes(o, kT1, kPal1)},
+                {kS3, surface_bytes(o, kT3, kPal1)},
+                {kT1, texture_in(o, kT1)},
+                {kT2, texture_in(o, kT2)},
+                {kT3, texture_in(o, kT3)},
+                {kPal1, palette_bytes(kPal1)},
+                {kPal2, palette_bytes(kPal2)},
+                {kPal3, palette_bytes(kPal3)}};
   if (other_meshes) {
     const Records meshes{
         {kM1, gfxobj_bytes(o, mesh_at(kM1, cube(), {DataId{kS1}}))},

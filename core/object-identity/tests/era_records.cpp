@@ -29,12 +29,12 @@ TEST(EraRecords, MeshesSetupsAndCellsReadBackInBothEras) {
     cell.portals = {assets::CellPortal{0, 3, 0x0106, 2}};
     cell.visible_cells = {0x0106, 0x0107, 0x0108};
     Containers files;
-    const auto file = files.open(
-        era, {{0x01000001, gfxobj_bytes(era, mesh)},
-              {0x02000001, setup_bytes(setup)},
-              {0xA9B40105, env_cell_bytes(era, cell)},
-              {0x0D000007, environment_bytes(era, 0x0D000007, {cube(), cube(3.0F)})},
-              {0x08000001, surface_bytes(era, 0x05000001, 0x04000001)}});
+    const auto file =
+        files.open(era, {{0x01000001, gfxobj_bytes(era, mesh)},
+                         {0x02000001, setup_bytes(setup)},
+                         {0xA9B40105, env_cell_bytes(era, cell)},
+                         {0x0D000007, environment_bytes(era, 0x0D000007, {cube(), cube(3.0F)})},
+                         {0x08000001, surface_bytes(era, 0x05000001, 0x04000001)}});
 
     const auto read_mesh = get<assets::GfxObj>(*file, 0x01000001);
     ASSERT_TRUE(read_mesh);
@@ -144,11 +144,11 @@ TEST(EraRecords, TexturesPalettesAndClothingReadBack) {
   clothing.palette_templates[7] = palette_template;
 
   Containers files;
-  const auto file = files.open(ContainerEra::Modern,
-                               {{0x05000001, texture_bytes(0x05000001, {0x06000001})},
-                                {0x06000001, picture_bytes(0x06000001, 0x04000001)},
-                                {0x0F000004, palette_set_bytes(0x0F000004, {0x04000001})},
-                                {0x10000001, clothing_bytes(clothing)}});
+  const auto file =
+      files.open(ContainerEra::Modern, {{0x05000001, texture_bytes(0x05000001, {0x06000001})},
+                                        {0x06000001, picture_bytes(0x06000001, 0x04000001)},
+                                        {0x0F000004, palette_set_bytes(0x0F000004, {0x04000001})},
+                                        {0x10000001, clothing_bytes(clothing)}});
   auto texture = file->read(DataId{0x05000001});
   ASSERT_TRUE(texture);
   auto decoded = assets::RenderTexture::decode_payload(DataId{0x05000001}, *texture);

@@ -182,8 +182,9 @@ inline Bytes setup_bytes(const assets::Setup& setup) {
   return p.bytes;
 }
 
-inline assets::Setup setup_of(std::uint32_t id, std::vector<std::uint32_t> parts,
-                              std::map<std::uint32_t, std::vector<primitives::Frame>> placements = {}) {
+inline assets::Setup setup_of(
+    std::uint32_t id, std::vector<std::uint32_t> parts,
+    std::map<std::uint32_t, std::vector<primitives::Frame>> placements = {}) {
   assets::Setup setup;
   setup.id = DataId{id};
   for (const auto part : parts) {
@@ -265,7 +266,9 @@ inline Bytes palette_set_bytes(std::uint32_t id, const std::vector<std::uint32_t
 // Both eras store clothing tables alike (the classic reading scales the ranges).
 inline Bytes clothing_bytes(const assets::ClothingTable& table) {
   Payload p;
-  auto header = [&](std::size_t n) { p.u32(static_cast<std::uint32_t>(n) | (n != 0 ? 0x10000 : 0)); };
+  auto header = [&](std::size_t n) {
+    p.u32(static_cast<std::uint32_t>(n) | (n != 0 ? 0x10000 : 0));
+  };
   p.u32(table.id.value);
   header(table.clothing_bases.size());
   for (const auto& [setup, effects] : table.clothing_bases) {
@@ -280,7 +283,9 @@ inline Bytes clothing_bytes(const assets::ClothingTable& table) {
   }
   header(table.palette_templates.size());
   for (const auto& [key, entry] : table.palette_templates) {
-    p.u32(key).u32(entry.icon.value).u32(static_cast<std::uint32_t>(entry.subpalette_effects.size()));
+    p.u32(key)
+        .u32(entry.icon.value)
+        .u32(static_cast<std::uint32_t>(entry.subpalette_effects.size()));
     for (const auto& effect : entry.subpalette_effects) {
       p.u32(0).u32(effect.palette_set.value);
     }
@@ -393,7 +398,8 @@ inline Bytes char_gen_bytes(ContainerEra era, const assets::CharGen& table) {
   Payload p;
   p.u32(kCharGen);
   if (modern(era)) {
-    p.u32(0).compressed(0).u8(0).compressed(static_cast<std::uint32_t>(table.heritage_groups.size()));
+    p.u32(0).compressed(0).u8(0).compressed(
+        static_cast<std::uint32_t>(table.heritage_groups.size()));
   } else {
     for (int i = 0; i < 8; ++i) {
       p.u32(0);
@@ -427,7 +433,7 @@ inline Bytes char_gen_bytes(ContainerEra era, const assets::CharGen& table) {
 }
 
 inline assets::tables::ObjDesc objdesc(std::vector<std::pair<std::uint8_t, std::uint32_t>> parts,
-                               std::vector<assets::tables::TextureChange> textures = {}) {
+                                       std::vector<assets::tables::TextureChange> textures = {}) {
   assets::tables::ObjDesc desc;
   for (const auto& [index, model] : parts) {
     desc.anim_part_changes.emplace_back(index, DataId{model});
@@ -437,7 +443,7 @@ inline assets::tables::ObjDesc objdesc(std::vector<std::pair<std::uint8_t, std::
 }
 
 inline assets::tables::TextureChange texture_change(std::uint8_t part, std::uint32_t old_texture,
-                                            std::uint32_t new_texture) {
+                                                    std::uint32_t new_texture) {
   assets::tables::TextureChange change;
   change.part_index = part;
   change.old_texture = DataId{old_texture};
@@ -461,9 +467,9 @@ inline Bytes environment_bytes(ContainerEra era, std::uint32_t id,
     }
     put_vertices(p, era, array);
     p.align4();
-    leaf(p);  // cell tree
+    leaf(p);                                                                // cell tree
     p.u32(assets::bsp_tag::kLeaf).u32(0).i32(0).f32s({0, 0, 0, 1}).u32(0);  // physics tree
-    p.u32(0);  // no drawing tree
+    p.u32(0);                                                               // no drawing tree
     p.align4();
   }
   return p.bytes;
@@ -492,7 +498,9 @@ inline Bytes env_cell_bytes(ContainerEra era, const assets::EnvCell& cell) {
   p.frame(f.origin.x, f.origin.y, f.origin.z, f.rotation.w, f.rotation.x, f.rotation.y,
           f.rotation.z);
   for (const auto& portal : cell.portals) {
-    p.u16(portal.flags).u16(portal.polygon_id).u16(static_cast<std::uint16_t>(portal.other_cell_id));
+    p.u16(portal.flags)
+        .u16(portal.polygon_id)
+        .u16(static_cast<std::uint16_t>(portal.other_cell_id));
     p.i16(portal.other_portal_id);
   }
   for (const auto visible : cell.visible_cells) {

@@ -51,9 +51,9 @@ TEST(EraSets, BothDirectionsOpenWithTheOtherErasCompanions) {
               first.mesh(6));
 
     Pace room_pace(still_clock());
-    const auto kept = run_whole(rooms(store->cell()->base(), *interiors->cell(), base,
-                                      *objects->portal(), room_pace),
-                                room_pace);
+    const auto kept = run_whole(
+        rooms(store->cell()->base(), *interiors->cell(), base, *objects->portal(), room_pace),
+        room_pace);
     // Room 1 stands on the shell that differs; room 2 turned.
     EXPECT_EQ(kept, (IdSet{Family{0}.room(0), Family{1}.room(0)}));
   }

@@ -74,12 +74,13 @@ inline void add_family(EraSet& set, ContainerEra era, bool world, Family f) {
                                            {DataId{f.surface(world ? 1 : 2)}}));
   p[f.mesh(3)] = gfxobj_bytes(era, mesh_at(f.mesh(3), cube(1.0F, {0.5F * shift, 0, 0})));
   p[f.mesh(4)] = gfxobj_bytes(era, mesh_at(f.mesh(4), cube(1.0F, {3.0F * shift, 0, 0})));
-  p[world ? f.mesh(5) : f.mesh(6)] = gfxobj_bytes(era, mesh_at(world ? f.mesh(5) : f.mesh(6), cube()));
+  p[world ? f.mesh(5) : f.mesh(6)] =
+      gfxobj_bytes(era, mesh_at(world ? f.mesh(5) : f.mesh(6), cube()));
   p[f.mesh(7)] = gfxobj_bytes(era, mesh_at(f.mesh(7), world ? std::vector<Vec3>{} : cube()));
   // Setups: 0 alike, 1 sharing a part, 2 rough with parts resting alike, 3 far apart.
   p[f.setup(0)] = setup_bytes(setup_of(f.setup(0), {f.mesh(0), f.mesh(1)}));
-  p[f.setup(1)] = setup_bytes(setup_of(f.setup(1), world ? std::vector{f.mesh(2), f.mesh(5)}
-                                                         : std::vector{f.mesh(6), f.mesh(2)}));
+  p[f.setup(1)] = setup_bytes(setup_of(
+      f.setup(1), world ? std::vector{f.mesh(2), f.mesh(5)} : std::vector{f.mesh(6), f.mesh(2)}));
   p[f.setup(2)] = setup_bytes(setup_of(f.setup(2), {world ? f.mesh(5) : f.mesh(3)}));
   p[f.setup(3)] = setup_bytes(setup_of(f.setup(3), {world ? f.mesh(5) : f.mesh(4)}));
   // Surfaces and textures, with and without palettes.
@@ -156,8 +157,8 @@ inline void add_characters(EraSet& set, ContainerEra era, bool world) {
       style.objdesc = objdesc({{1, world ? f.mesh(5) : f.mesh(6)}});
       body.hair_styles = {style};
       table.heritage_groups[heritage].sexes[sex] = body;
-      set.portal[body.setup.value] = setup_bytes(
-          setup_of(body.setup.value, {f.mesh(0), world ? f.mesh(5) : f.mesh(6)}));
+      set.portal[body.setup.value] =
+          setup_bytes(setup_of(body.setup.value, {f.mesh(0), world ? f.mesh(5) : f.mesh(6)}));
     }
   }
   set.portal[kCharGen] = char_gen_bytes(era, table);
@@ -235,8 +236,9 @@ inline dat::OverlayResult<dat::RetailDatStore> with_overlay(dat::RetailDatStore 
       continue;
     }
     const auto& base = kind == dat::ModernDat::Portal ? store.portal() : store.cell();
-    const char* name = kind == dat::ModernDat::Portal ? (classic ? "portal.dat" : "client_portal.dat")
-                                                      : (classic ? "cell.dat" : "client_cell_1.dat");
+    const char* name = kind == dat::ModernDat::Portal
+                           ? (classic ? "portal.dat" : "client_portal.dat")
+                           : (classic ? "cell.dat" : "client_cell_1.dat");
     auto writer = dir->writer(kind, *base, name, world_key, 1);
     if (!writer) {
       return std::unexpected(writer.error());

@@ -60,14 +60,15 @@ Eras fixture(Containers& files, ContainerEra world_era, bool other_char_gen) {
                 {kSkinWorld, palette_set_bytes(kSkinWorld, skin)},
                 {kHairWorld, palette_set_bytes(kHairWorld, {kHair0})},
                 {kShared, palette_set_bytes(kShared, {kU0, kHeldByBoth, kU2})}};
-  Records other{{kSkinOther, palette_set_bytes(kSkinOther, {kQ0, kQ0 + 1, kQ0 + 2, kQ0 + 3})},
-                {kHairOther, palette_set_bytes(kHairOther, {kR0, kR0 + 1, kR0 + 2, kR0 + 3, kR0 + 4})},
-                {kShared, palette_set_bytes(kShared, {kW0, kW2, kMissing})}};
+  Records other{
+      {kSkinOther, palette_set_bytes(kSkinOther, {kQ0, kQ0 + 1, kQ0 + 2, kQ0 + 3})},
+      {kHairOther, palette_set_bytes(kHairOther, {kR0, kR0 + 1, kR0 + 2, kR0 + 3, kR0 + 4})},
+      {kShared, palette_set_bytes(kShared, {kW0, kW2, kMissing})}};
   if (other_char_gen) {
     other[kCharGen] = char_gen_bytes(other_era, other_table);
   }
-  for (const auto held : {kEyeHeld, kEyeOther, kQ0, kQ0 + 1, kQ0 + 2, kQ0 + 3, kR0, kW0, kW2,
-                          kHeldByBoth}) {
+  for (const auto held :
+       {kEyeHeld, kEyeOther, kQ0, kQ0 + 1, kQ0 + 2, kQ0 + 3, kR0, kW0, kW2, kHeldByBoth}) {
     other[held] = palette_bytes(held);
   }
   return {files.open(world_era, world), files.open(other_era, other)};
@@ -85,8 +86,13 @@ TEST(PaletteTranslations, EyeColoursThenCharacterSetsThenSharedSets) {
         // world palette is never translated, nor one whose counterpart is missing.
         {kSkin0, kEyeOther},
         // Eight skin palettes over four.
-        {kSkin0 + 1, kQ0}, {kSkin0 + 2, kQ0 + 1}, {kSkin0 + 3, kQ0 + 1}, {kSkin0 + 4, kQ0 + 2},
-        {kSkin0 + 5, kQ0 + 2}, {kSkin0 + 6, kQ0 + 3}, {kSkin0 + 7, kQ0 + 3},
+        {kSkin0 + 1, kQ0},
+        {kSkin0 + 2, kQ0 + 1},
+        {kSkin0 + 3, kQ0 + 1},
+        {kSkin0 + 4, kQ0 + 2},
+        {kSkin0 + 5, kQ0 + 2},
+        {kSkin0 + 6, kQ0 + 3},
+        {kSkin0 + 7, kQ0 + 3},
         // One hair palette onto the other set's first of five.
         {kHair0, kR0},
         // The set both eras hold: the palette both hold and the one whose counterpart is
@@ -108,11 +114,12 @@ TEST(PaletteTranslations, OneUnitOfWorkPerPairAndTheSameTableInAnySlicing) {
   Containers files;
   const auto eras = fixture(files, ContainerEra::Modern, true);
   Pace whole_pace(still_clock());
-  const auto whole = run_whole(palette_translations(*eras.world, *eras.other, whole_pace), whole_pace);
+  const auto whole =
+      run_whole(palette_translations(*eras.world, *eras.other, whole_pace), whole_pace);
   Pace sliced_pace(still_clock());
   std::uint64_t slices = 0;
-  const auto sliced =
-      run_tick_by_tick(palette_translations(*eras.world, *eras.other, sliced_pace), sliced_pace, slices);
+  const auto sliced = run_tick_by_tick(palette_translations(*eras.world, *eras.other, sliced_pace),
+                                       sliced_pace, slices);
   EXPECT_EQ(sliced, whole);
   // Two listings of palette sets, then the skin, hair and shared pairs.
   EXPECT_EQ(whole_pace.units(), 2U + 3U);

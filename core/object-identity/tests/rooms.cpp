@@ -82,9 +82,9 @@ TEST(Rooms, KeepsTheOtherErasRoomsOfTheSamePlaceShellPortalsAndDrawableSurfaces)
     Containers files;
     const auto eras = fixture(files, era);
     Pace pace(still_clock());
-    const auto kept = run_whole(rooms(*eras.world_cells, *eras.other_cells, *eras.world_portal,
-                                      *eras.other_portal, pace),
-                                pace);
+    const auto kept = run_whole(
+        rooms(*eras.world_cells, *eras.other_cells, *eras.world_portal, *eras.other_portal, pace),
+        pace);
     // Not kept: cell numbers 0x00FF, 0xFFFE and 0xFFFF; a rotation one step apart; an
     // environment the other era cannot decode; a shell with a vertex moved; a surface the
     // other era lacks; a room the other era lacks; another portal.

@@ -34,11 +34,14 @@ TEST(MeshEquality, PositionsAndDrawingAreJudgedApart) {
       {"normal", [](assets::GfxObj& m) { m.vertex_array.vertices[0].normal.x = 1; }, {true, false}},
       {"vertex id", [](assets::GfxObj& m) { m.vertex_array.vertices[4].id = 40; }, {true, false}},
       {"stippling", [](assets::GfxObj& m) { m.polygons[0].stippling = 1; }, {true, false}},
-      {"polygon count", [](assets::GfxObj& m) { m.polygons.push_back(m.polygons[0]); },
+      {"polygon count",
+       [](assets::GfxObj& m) { m.polygons.push_back(m.polygons[0]); },
        {true, false}},
-      {"one position", [](assets::GfxObj& m) { m.vertex_array.vertices[7].position.z = 1.5F; },
+      {"one position",
+       [](assets::GfxObj& m) { m.vertex_array.vertices[7].position.z = 1.5F; },
        {false, false}},
-      {"vertex count", [](assets::GfxObj& m) { m.vertex_array.vertices.pop_back(); },
+      {"vertex count",
+       [](assets::GfxObj& m) { m.vertex_array.vertices.pop_back(); },
        {false, false}},
       {"surfaces and sort centre",
        [](assets::GfxObj& m) {
@@ -78,8 +81,7 @@ TEST(BoxMeasure, ShiftsCountAgainstTheLargerExtentWithAFloor) {
   EXPECT_EQ(box_measure(unit, Box{{0, 0, 0}, {4, 2, 2}}), 2.0F / 4.0F);
   // Flat on z in both: measured against the floor.
   const Box flat{{0, 0, 1}, {2, 2, 1}};
-  EXPECT_EQ(box_measure(flat, Box{{0, 0, 1.01F}, {2, 2, 1.01F}}),
-            std::fabs(1.0F - 1.01F) / 0.05F);
+  EXPECT_EQ(box_measure(flat, Box{{0, 0, 1.01F}, {2, 2, 1.01F}}), std::fabs(1.0F - 1.01F) / 0.05F);
   EXPECT_NEAR(box_measure(flat, Box{{0, 0, 1.01F}, {2, 2, 1.01F}}), 0.2F, 1e-4F);
   // A NaN quotient is passed over.
   EXPECT_EQ(box_measure(unit, Box{{kNaN, 0, 0}, {2, 2, 2.5F}}), 0.5F / 2.5F);
@@ -128,15 +130,16 @@ TEST_F(SetupBoxTest, PartsPastTheFrameListRestAtTheIdentityAndEmptyPartsAreSkipp
 
 TEST(RemodelParts, ComparesTheOtherErasPartsFramesWithinTheTolerances) {
   const auto world = setup_of(0x02000001, {1, 2, 3, 4, 5},
-                              {{101, {frame_at({0, 0, 0}), frame_at({1, 0, 0}), frame_at({0, 2, 0}),
-                                      frame_at({9, 9, 9}), frame_at({8, 8, 8})}}});
+                              {{101,
+                                {frame_at({0, 0, 0}), frame_at({1, 0, 0}), frame_at({0, 2, 0}),
+                                 frame_at({9, 9, 9}), frame_at({8, 8, 8})}}});
   // Only the first three frames count; the other era's own part ids come back. The first
   // part moved by exactly the tolerance still counts.
-  const auto other = setup_of(0x02000001, {11, 12, 13},
-                              {{0, {frame_at({0.1F, 0, 0}), frame_at({1, 0.05F, 0}),
-                                    frame_at({0, 2, 0}, turn_about_z(9))}}});
-  EXPECT_EQ(remodel_parts(world, other),
-            (std::vector<DataId>{DataId{11}, DataId{12}, DataId{13}}));
+  const auto other = setup_of(
+      0x02000001, {11, 12, 13},
+      {{0,
+        {frame_at({0.1F, 0, 0}), frame_at({1, 0.05F, 0}), frame_at({0, 2, 0}, turn_about_z(9))}}});
+  EXPECT_EQ(remodel_parts(world, other), (std::vector<DataId>{DataId{11}, DataId{12}, DataId{13}}));
 
   auto moved = other;
   moved.placement_frames[0].frames[1].origin.x = 1.11F;

@@ -14,18 +14,18 @@ TEST(TexturePalette, ModernTexturesTakeTheLastLevelsPalette) {
   trailing.bytes = texture_bytes(0x05000002, {0x06000001});
   trailing.u8(0);
   Containers files;
-  const auto file = files.open(
-      ContainerEra::Modern,
-      {{0x05000001, texture_bytes(0x05000001, {0x06000001, 0x06000002, 0x06000003})},
-       {0x05000002, trailing.bytes},
-       {0x05000003, texture_bytes(0x05000099, {0x06000001})},
-       {0x05000004, texture_bytes(0x05000004, {0x06000004})},
-       {0x05000005, texture_bytes(0x05000005, {})},
-       {0x05000006, texture_bytes(0x05000006, {0x06000009})},
-       {0x06000001, picture_bytes(0x06000001, 0x04000001)},
-       {0x06000002, picture_bytes(0x06000002, 0x04000002)},
-       {0x06000003, picture_bytes(0x06000003, 0x04000003)},
-       {0x06000004, picture_bytes(0x06000004, std::nullopt)}});
+  const auto file =
+      files.open(ContainerEra::Modern,
+                 {{0x05000001, texture_bytes(0x05000001, {0x06000001, 0x06000002, 0x06000003})},
+                  {0x05000002, trailing.bytes},
+                  {0x05000003, texture_bytes(0x05000099, {0x06000001})},
+                  {0x05000004, texture_bytes(0x05000004, {0x06000004})},
+                  {0x05000005, texture_bytes(0x05000005, {})},
+                  {0x05000006, texture_bytes(0x05000006, {0x06000009})},
+                  {0x06000001, picture_bytes(0x06000001, 0x04000001)},
+                  {0x06000002, picture_bytes(0x06000002, 0x04000002)},
+                  {0x06000003, picture_bytes(0x06000003, 0x04000003)},
+                  {0x06000004, picture_bytes(0x06000004, std::nullopt)}});
   EXPECT_EQ(texture_palette(*file, DataId{0x05000001}), DataId{0x04000003});
   EXPECT_EQ(texture_palette(*file, DataId{0x05000002}), std::nullopt) << "bytes left over";
   EXPECT_EQ(texture_palette(*file, DataId{0x05000003}), std::nullopt) << "stored under another id";
@@ -76,7 +76,8 @@ Records graph_records(ContainerEra era, bool with_char_gen) {
   records[0x08000001] = surface_bytes(era, 0x05000001, 0x04000001);
   // 0x08000002 is named by a mesh but not held.
   records[0x01000001] = gfxobj_bytes(
-      era, mesh_at(0x01000001, cube(), {DataId{0x08000001}, DataId{0x08000002}, DataId{0x08000001}}));
+      era,
+      mesh_at(0x01000001, cube(), {DataId{0x08000001}, DataId{0x08000002}, DataId{0x08000001}}));
   records[0x01000002] = gfxobj_bytes(era, mesh_at(0x01000002, cube()));
   assets::ClothingTable clothing;
   clothing.id = DataId{0x10000001};
@@ -125,39 +126,41 @@ TEST(Side, GathersTheRecordGraphOfOneEra) {
 
     using Users = std::set<DataId>;
     const DataId kChargen{kCharGenId};
-    EXPECT_EQ(graph.model_users,
-              (std::map<DataId, Users>{{DataId{0x01000001}, {DataId{0x02000001}}},
-                                       {DataId{0x01000002}, {DataId{0x02000001}, DataId{0x02000002}}},
-                                       {DataId{0x01000003}, {DataId{0x10000001}}},
-                                       {DataId{0x01000004}, {kChargen}},
-                                       {DataId{0x01000005}, {kChargen}}}));
-    EXPECT_EQ(graph.setup_parts,
-              (std::map<DataId, std::vector<DataId>>{
-                  {DataId{0x02000001}, {DataId{0x01000001}, DataId{0x01000002}}},
-                  {DataId{0x02000002}, {DataId{0x01000002}}}}));
+    EXPECT_EQ(graph.model_users, (std::map<DataId, Users>{
+                                     {DataId{0x01000001}, {DataId{0x02000001}}},
+                                     {DataId{0x01000002}, {DataId{0x02000001}, DataId{0x02000002}}},
+                                     {DataId{0x01000003}, {DataId{0x10000001}}},
+                                     {DataId{0x01000004}, {kChargen}},
+                                     {DataId{0x01000005}, {kChargen}}}));
+    EXPECT_EQ(graph.setup_parts, (std::map<DataId, std::vector<DataId>>{
+                                     {DataId{0x02000001}, {DataId{0x01000001}, DataId{0x01000002}}},
+                                     {DataId{0x02000002}, {DataId{0x01000002}}}}));
     // The missing surface still knows its mesh.
     EXPECT_EQ(graph.surface_users,
               (std::map<DataId, Users>{{DataId{0x08000001}, {DataId{0x01000001}}},
                                        {DataId{0x08000002}, {DataId{0x01000001}}}}));
     const std::uint32_t body = (1U << 8) | 2U;
     using Uses = std::set<Use>;
-    EXPECT_EQ(graph.texture_uses,
-              (std::map<DataId, Uses>{
-                  // The surface at places 0 and 2 of the mesh, none for the missing one.
-                  {DataId{0x05000001},
-                   {{UseKind::SurfaceOfMesh, 0x01000001, 0, 0}, {UseKind::SurfaceOfMesh, 0x01000001, 2, 0}}},
-                  {DataId{0x05000002}, {{UseKind::ClothingOldTexture, 0x10000001, 0x02000001, 4}}},
-                  {DataId{0x05000003}, {{UseKind::ClothingNewTexture, 0x10000001, 0x02000001, 4}}},
-                  // The same change in the base description and in hair style 2.
-                  {DataId{0x05000010},
-                   {{UseKind::BodyOldTexture, body, 0, 2}, {UseKind::BodyOldTexture, body, 0x10002, 2}}},
-                  {DataId{0x05000011},
-                   {{UseKind::BodyNewTexture, body, 0, 2},
-                    {UseKind::BodyNewTexture, body, 0x10002, 2}}}}));
+    EXPECT_EQ(
+        graph.texture_uses,
+        (std::map<DataId, Uses>{
+            // The surface at places 0 and 2 of the mesh, none for the missing one.
+            {DataId{0x05000001},
+             {{UseKind::SurfaceOfMesh, 0x01000001, 0, 0},
+              {UseKind::SurfaceOfMesh, 0x01000001, 2, 0}}},
+            {DataId{0x05000002}, {{UseKind::ClothingOldTexture, 0x10000001, 0x02000001, 4}}},
+            {DataId{0x05000003}, {{UseKind::ClothingNewTexture, 0x10000001, 0x02000001, 4}}},
+            // The same change in the base description and in hair style 2.
+            {DataId{0x05000010},
+             {{UseKind::BodyOldTexture, body, 0, 2}, {UseKind::BodyOldTexture, body, 0x10002, 2}}},
+            {DataId{0x05000011},
+             {{UseKind::BodyNewTexture, body, 0, 2},
+              {UseKind::BodyNewTexture, body, 0x10002, 2}}}}));
     EXPECT_EQ(graph.palette_uses,
               (std::map<DataId, Uses>{
                   {DataId{0x04000001},
-                   {{UseKind::SurfaceOfMesh, 0x01000001, 0, 0}, {UseKind::SurfaceOfMesh, 0x01000001, 2, 0}}},
+                   {{UseKind::SurfaceOfMesh, 0x01000001, 0, 0},
+                    {UseKind::SurfaceOfMesh, 0x01000001, 2, 0}}},
                   {DataId{0x04000002}, {{UseKind::PaletteOfSet, 0x0F000001, 0, 0}}},
                   {DataId{0x04000003}, {{UseKind::PaletteOfSet, 0x0F000001, 1, 0}}},
                   {DataId{0x04000004}, {{UseKind::PaletteOfTexture, 0x05000001, 0, 0}}},
