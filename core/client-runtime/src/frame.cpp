@@ -169,7 +169,7 @@ bool App::frame_with_drawing(Shell& shell, bool draw) {
   // What the chosen world published since the last frame.
   take_published();
   open_phase(spans, events, FrameStep::World);
-  world_object_queue(shell);
+  world_phase(shell);
 
   if (draw && !draw_frame(platform, frame, world, diagnostics, config, shell, spans)) {
     frame.run_state = RunState::Stopped;

@@ -3,6 +3,8 @@
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/recording_ports.hpp>
 #include <ostrel/primitives/le.hpp>
+#include <ostrel/protocol/object_messages.hpp>
+#include <ostrel/protocol/wire_position.hpp>
 #include <ostrel/primitives/record_form.hpp>
 
 #include <utility>
@@ -22,6 +24,23 @@ void write_form(std::string& out, const StoreFiles& files) {
   out += fmt::format(", prefix: {:?} }}", files.prefix);
 }
 
+namespace {
+
+// The placement an object creation gives its object; none when it reads otherwise or has none.
+std::optional<primitives::Position> placement_of(const client_net::event::WorldObjectMessage& message) {
+  protocol::Reader reader(message.body, protocol::kBareHeaderLen);
+  if (!reader.u32() || !protocol::ObjDesc::read(reader)) {
+    return std::nullopt;
+  }
+  auto physics = protocol::PhysicsDesc::read(reader);
+  if (!physics || !physics->position) {
+    return std::nullopt;
+  }
+  return protocol::to_position(*physics->position);
+}
+
+}  // namespace
+
 NullObjectStream::NullObjectStream() {
   client_platform::install(world_);
 }
@@ -31,6 +50,7 @@ std::vector<client_net::CreatedObject> NullObjectStream::apply_event_with_dispat
   namespace ev = client_net::event;
   if (std::holds_alternative<ev::OrderingReset>(event)) {
     objects_.clear();
+    placements_.clear();
     return {};
   }
   const auto* message = std::get_if<ev::WorldObjectMessage>(&event);
@@ -39,11 +59,17 @@ std::vector<client_net::CreatedObject> NullObjectStream::apply_event_with_dispat
   }
   if (std::optional<client_net::CreatedObject> created = client_net::creation_of(*message)) {
     objects_[created->id] = created->instance;
+    if (std::optional<primitives::Position> placed = placement_of(*message)) {
+      placements_[created->id] = *placed;
+    } else {
+      placements_.erase(created->id);
+    }
     return {*created};
   }
   // Item_DeleteObject: the object, then its instance stamp.
   if (message->opcode == 0xF747 && message->body.size() >= 4) {
     const primitives::ObjectId id{primitives::le::u32(message->body, 0)};
+    placements_.erase(id);
     if (objects_.erase(id) > 0) {
       retired_.push_back(id);
     }
@@ -60,6 +86,25 @@ client_net::CreatedObject NullObjectStream::presence(primitives::ObjectId object
                                                      std::uint16_t instance) const {
   const bool known = objects_.contains(object);
   return {object, instance, known, known};
+}
+
+std::optional<primitives::Position> NullObjectStream::placement(primitives::ObjectId object) const {
+  if (const auto found = placements_.find(object); found != placements_.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<client_net::BodyMotion> NullWorldState::body_motion() const {
+  if (!place_) {
+    return std::nullopt;
+  }
+  client_net::BodyMotion body;
+  body.position.cell = primitives::CellId{place_->cell};
+  body.position.frame.origin = {place_->origin[0], place_->origin[1], place_->origin[2]};
+  body.position_valid = true;
+  body.contact = true;
+  return body;
 }
 
 namespace {
@@ -273,6 +318,122 @@ void RecordingDiagnostics::hold_report(const client_config::VisualReport&, bool 
                                        bool first_time) {
   note_.note(fmt::format("diagnostics.hold_report {} {}", has_world, first_time));
   report_first_times.push_back(first_time);
+}
+
+// The world phase's recording forms
+
+std::optional<primitives::Position> RecordingObjectStream::placement(
+    primitives::ObjectId object) const {
+  if (const auto found = placements.find(object); found != placements.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+void RecordingObjectStream::use_time_with_dispatch(client_net::SessionCore*, double now,
+                                                   DispatchContext& context) {
+  note_.note(fmt::format("object_stream.use_time_with_dispatch {}", now));
+  step_radii.push_back(context.selection.notice_radius);
+  for (const ObjectNotice& notice : notices_to_give) {
+    context.on_notice(notice);
+  }
+}
+
+void RecordingObjectStream::publish_physics_cells(std::vector<std::uint32_t> cells) {
+  published_cells.push_back(std::move(cells));
+}
+
+void RecordingWorldState::place_character(const CharacterPlace& placed) {
+  note_.note(fmt::format("world_state.place_character 0x{:08X}", placed.cell));
+  place = placed;
+  world = true;
+  character = true;
+}
+
+void RecordingWorldState::refresh_run_rate(const HudPort&) {
+  ++run_rate_refreshes;
+}
+
+void RecordingWorldState::mouse_look(float dx, float dy, double) {
+  mouse_looks.emplace_back(dx, dy);
+}
+
+std::optional<CameraTurnRequest> RecordingWorldState::apply_camera_turn_request() {
+  return std::exchange(camera_turn, std::nullopt);
+}
+
+std::vector<std::uint32_t> RecordingScene::update(const std::array<bool, 11>&,
+                                                  const std::array<std::uint8_t, 9>& movement,
+                                                  double now, double dt) {
+  if (journal_) {
+    journal_->push_back(fmt::format("scene.update {}", now));
+  }
+  update_steps.push_back(dt);
+  update_movement.push_back(movement);
+  return cells_to_publish;
+}
+
+void RecordingScene::update_viewer(const std::array<bool, 11>&, double, double) {
+  ++viewer_updates;
+}
+
+void RecordingScene::update_target_tracking(const TargetTracking& tracking) {
+  tracked.push_back(tracking);
+}
+
+void RecordingScene::set_always_daylight(bool on) {
+  daylight_calls.push_back(on);
+}
+
+void RecordingScene::set_weather_enabled(bool on) {
+  weather_calls.push_back(on);
+}
+
+void RecordingScene::set_world_fog(bool on) {
+  fog_calls.push_back(on);
+}
+
+ControlTransfer RecordingScene::control_transfer(MovementPort&, const client_model::CombatState&) {
+  return transfer;
+}
+
+std::expected<void, world_data::WorldError> RecordingWorldPresentation::update_render_preferences(
+    const dat::RetailDatStore&, WorldStatePort&) {
+  if (render_failure) {
+    return std::unexpected(*render_failure);
+  }
+  return {};
+}
+
+std::expected<void, world_data::WorldError> RecordingWorldPresentation::stream_world(
+    const dat::RetailDatStore&, WorldStatePort&) {
+  if (stream_failure) {
+    return std::unexpected(*stream_failure);
+  }
+  return {};
+}
+
+void RecordingAudio::world_use_time(SceneMutPort*, WorldStatePort&, const dat::RetailDatStore&,
+                                    double now) {
+  note_.note(fmt::format("audio.world_use_time {}", now));
+  ++world_steps;
+}
+
+void RecordingTeleport::mark_arrived() {
+  awaiting = false;
+  ++arrivals;
+}
+
+void RecordingInteraction::dispatch_object_notice(const ObjectNotice& notice) {
+  dispatched.push_back(notice);
+}
+
+void RecordingInteraction::apply_object_notices(std::vector<ObjectNotice>) {
+  ++notice_applications;
+}
+
+void RecordingInteraction::drawing_use_time(client_net::SessionCore*, double) {
+  ++drawing_steps;
 }
 
 PortMakers recording_port_makers(const PortJournal& journal) {

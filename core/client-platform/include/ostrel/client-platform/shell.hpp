@@ -266,6 +266,10 @@ class Shell {
   virtual void set_character_session_input_maps(bool /*in_world*/) {}
   // Builds the user interface over the runtime.
   virtual void bring_up_ui(ShellRuntime& /*runtime*/) {}
+
+  // The world phase's part. The power bar's notices of a control transfer; a shell without
+  // a front end drops them.
+  virtual void take_power_bar_notices(std::vector<std::uint32_t> /*notices*/) {}
 };
 
 // No front end, no input layer, no bindings to save.

@@ -33,6 +33,7 @@
 #include <ostrel/client-platform/window.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/client-runtime/ports.hpp>
+#include <ostrel/client-runtime/server_stub.hpp>
 #include <ostrel/client-runtime/shutdown.hpp>
 #include <ostrel/client-runtime/startup_error.hpp>
 #include <ostrel/client-runtime/window_place.hpp>
@@ -252,6 +253,14 @@ struct WorldSide {
   std::shared_ptr<EnvironmentOverride> environment_override =
       std::make_shared<EnvironmentOverride>();
   std::shared_ptr<const assets::TabooTable> taboo_table;
+
+  // The world phase: the target-tracking inputs last applied (none: never), the render flags
+  // last applied (always daylight, weather off, fog off; 2: not applied yet), the viewer cell
+  // last logged, and the stand-in that answers the world's queries in a run without a server.
+  std::optional<TargetTracking> applied_tracking;
+  std::array<std::uint8_t, 3> applied_render_flags{2, 2, 2};
+  std::optional<ViewerCell> last_viewer_log;
+  ServerStub server_stub;
 };
 
 // The player's movement, keys, travel and teleports.
@@ -266,7 +275,16 @@ struct PlayerSide {
   std::unique_ptr<TeleportPort> teleport;
   // The spell table travel plans with.
   std::shared_ptr<const assets::SpellTable> spell_table;
+
+  // The world phase's camera clock and the movement state the movement commands write: one
+  // byte each for forward, backward, strafe left, strafe right, turn left, turn right, hold key
+  // changed, jump asked and autorun.
+  double camera_time = 0.0;
+  std::array<std::uint8_t, 9> movement_input{};
 };
+
+// The jump-asked byte of the movement input.
+inline constexpr std::size_t kMovementJumpAsked = 7;
 
 // The plugin hook's lists.
 struct HookSide {
@@ -339,6 +357,9 @@ std::uint64_t bit_length(std::uint64_t value);
 // and eleventh) as their bit lengths: those two are compared by bit length, the rest exactly.
 bool same_census(const std::array<std::uint64_t, 13>& kept,
                  const std::array<std::uint64_t, 13>& now);
+
+// The camera's time step: now less the previous camera update, clamped to [0, 0.25] s.
+double camera_step(double now, double camera_time);
 
 // The environment variable's value; none when unset.
 std::optional<std::string> process_variable(std::string_view name);
@@ -519,6 +540,22 @@ class App final : public client_platform::ShellRuntime {
                                                 float depth_bias) const;
   // Presses or releases the mouse-look button.
   void mouse_look_button(bool pressed);
+
+  // --- The world phase (world_phase.cpp) ---
+  // Phase 8: the landscape at the player's placement, the simulation, the camera, the
+  // world-object queue, the position reports, streaming and the UI's composition.
+  void world_phase(client_platform::Shell& shell);
+  // Loads the waiting scene once the player's object is placed; true while a scene still
+  // waits.
+  bool load_pending_scene();
+  // Logs the census of the scene just loaded.
+  void report_scene();
+  // The player's position reports.
+  void position_use_time();
+  // Render preferences and landblock streaming.
+  void stream_world();
+  // The interaction layer's drawing-time step: the second flush of the model's requests.
+  void interaction_use_time();
 
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);

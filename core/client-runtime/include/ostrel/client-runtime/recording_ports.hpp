@@ -6,8 +6,10 @@
 
 #include <ostrel/client-runtime/ports.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel::client_runtime {
@@ -47,6 +49,17 @@ class RecordingObjectStream final : public ObjectStreamPort {
                        double now) override;
   void release_physics_world() override;
 
+  // The world phase: the placements it answers, the notices each step gives, the selection
+  // radius of each step, the cells published.
+  std::optional<primitives::Position> placement(primitives::ObjectId object) const override;
+  void use_time_with_dispatch(client_net::SessionCore* session, double now,
+                              DispatchContext& context) override;
+  void publish_physics_cells(std::vector<std::uint32_t> cells) override;
+  std::map<primitives::ObjectId, primitives::Position> placements;
+  std::vector<ObjectNotice> notices_to_give;
+  std::vector<float> step_radii;
+  std::vector<std::vector<std::uint32_t>> published_cells;
+
   std::uint64_t pending = 0;
   Counters counts{};
   // The store it was last handed.
@@ -66,6 +79,24 @@ class RecordingWorldState final : public WorldStatePort {
   std::pair<std::int32_t, std::int32_t> origin_block() const override { return origin; }
   void adopt_server_id(primitives::ObjectId id) override;
 
+  // The world phase: the place it answers, the body it reports, the camera turn and motion
+  // that wait, the rebaseline ask, and what it was asked.
+  std::optional<CharacterPlace> character_place() const override { return place; }
+  void place_character(const CharacterPlace& placed) override;
+  void refresh_run_rate(const HudPort& hud) override;
+  void mouse_look(float dx, float dy, double now) override;
+  std::optional<CameraTurnRequest> apply_camera_turn_request() override;
+  bool take_pending_motion() override { return std::exchange(pending_motion, false); }
+  bool take_motion_rebaseline() override { return std::exchange(rebaseline, false); }
+  std::optional<client_net::BodyMotion> body_motion() const override { return body; }
+  std::optional<CharacterPlace> place;
+  std::optional<client_net::BodyMotion> body;
+  std::optional<CameraTurnRequest> camera_turn;
+  bool pending_motion = false;
+  bool rebaseline = false;
+  std::uint32_t run_rate_refreshes = 0;
+  std::vector<std::pair<float, float>> mouse_looks;
+
   bool world = false;
   bool character = false;
   std::pair<std::int32_t, std::int32_t> origin{0, 0};
@@ -81,6 +112,34 @@ class RecordingScene final : public SceneMutPort {
 
   void set_environment_override_state(std::shared_ptr<EnvironmentOverride> state) override;
   void release_held_landscape() override;
+
+  // The world phase: the time step of each update, the tracking and render flags applied
+  // (always daylight, weather on, fog on), and what it answers.
+  std::vector<std::uint32_t> update(const std::array<bool, 11>& camera_keys,
+                                    const std::array<std::uint8_t, 9>& movement, double now,
+                                    double dt) override;
+  void update_viewer(const std::array<bool, 11>& camera_keys, double now, double dt) override;
+  void update_target_tracking(const TargetTracking& tracking) override;
+  void set_always_daylight(bool on) override;
+  void set_weather_enabled(bool on) override;
+  void set_world_fog(bool on) override;
+  ControlTransfer control_transfer(MovementPort& movement,
+                                   const client_model::CombatState& combat) override;
+  std::optional<ViewerCell> viewer_cell() const override { return viewer; }
+  std::optional<std::uint16_t> viewer_landblock() const override { return landblock; }
+  bool blocks_pending() const override { return pending_blocks; }
+  std::vector<double> update_steps;
+  std::vector<std::array<std::uint8_t, 9>> update_movement;
+  std::uint32_t viewer_updates = 0;
+  std::vector<TargetTracking> tracked;
+  std::vector<bool> daylight_calls;
+  std::vector<bool> weather_calls;
+  std::vector<bool> fog_calls;
+  std::vector<std::uint32_t> cells_to_publish;
+  ControlTransfer transfer;
+  std::optional<ViewerCell> viewer;
+  std::optional<std::uint16_t> landblock;
+  bool pending_blocks = false;
 
   std::shared_ptr<EnvironmentOverride> environment_override;
 
@@ -107,6 +166,17 @@ class RecordingWorldPresentation final : public WorldPresentationPort {
       const std::shared_ptr<const dat::RetailDatStore>& store, ObjectStreamPort& objects,
       WorldStatePort& state) override;
 
+  // The world phase.
+  bool loading_destination() const override { return destination_loading; }
+  std::expected<void, world_data::WorldError> update_render_preferences(
+      const dat::RetailDatStore& store, WorldStatePort& state) override;
+  std::expected<void, world_data::WorldError> stream_world(const dat::RetailDatStore& store,
+                                                           WorldStatePort& state) override;
+  RecordingScene& recording_scene() { return scene_; }
+  bool destination_loading = false;
+  std::optional<world_data::WorldError> render_failure;
+  std::optional<world_data::WorldError> stream_failure;
+
   std::optional<world_data::WorldError> load_failure;
   std::optional<world_data::WorldError> sync_failure;
   // The scene read over the world state; none: no scene.
@@ -130,6 +200,9 @@ class RecordingAudio final : public AudioPort {
   void set_focus(bool focused) override;
   std::uint32_t own_seed() const override { return 1; }
   void end_world() override;
+  void world_use_time(SceneMutPort* scene, WorldStatePort& state, const dat::RetailDatStore& store,
+                      double now) override;
+  std::uint32_t world_steps = 0;
 
  private:
   ReleaseNote note_;
@@ -142,6 +215,8 @@ class RecordingMovement final : public MovementPort {
   void lose_keyboard_focus() override;
   void steer_held_again() override;
   void clear_all_commands() override;
+  bool report_flag() const override { return report; }
+  bool report = false;
 
  private:
   ReleaseNote note_;
@@ -150,6 +225,13 @@ class RecordingMovement final : public MovementPort {
 class RecordingTeleport final : public TeleportPort {
  public:
   explicit RecordingTeleport(PortJournal journal) : note_(std::move(journal), "teleport") {}
+
+  bool awaiting_arrival() const override { return awaiting; }
+  void mark_arrived() override;
+  std::optional<float> explore_speed() const override { return explore; }
+  bool awaiting = false;
+  std::uint32_t arrivals = 0;
+  std::optional<float> explore;
 
  private:
   ReleaseNote note_;
@@ -177,6 +259,17 @@ class RecordingInteraction final : public InteractionPort {
   void on_end_character_session() override;
   std::optional<client_platform::ViewportRect> game_viewport() const override { return viewport; }
 
+  // The world phase: the times recorded, the notices dispatched and applied, and the drawing
+  // steps.
+  void record_now(double now) override { recorded_nows.push_back(now); }
+  void dispatch_object_notice(const ObjectNotice& notice) override;
+  void apply_object_notices(std::vector<ObjectNotice> notices) override;
+  void drawing_use_time(client_net::SessionCore* session, double now) override;
+  std::vector<double> recorded_nows;
+  std::vector<ObjectNotice> dispatched;
+  std::uint32_t notice_applications = 0;
+  std::uint32_t drawing_steps = 0;
+
   std::optional<client_platform::ViewportRect> viewport;
 
  private:
@@ -195,6 +288,9 @@ class RecordingDialogs final : public DialogPort {
 class RecordingHud final : public HudPort {
  public:
   explicit RecordingHud(PortJournal journal) : note_(std::move(journal), "hud") {}
+
+  void on_object_notice(const ObjectNotice& notice) override { noticed.push_back(notice); }
+  std::vector<ObjectNotice> noticed;
 
  private:
   ReleaseNote note_;
