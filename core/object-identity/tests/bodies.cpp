@@ -43,12 +43,13 @@ struct Eras {
 // A modern world and a classic other era. The world's heritage 2 has no counterpart.
 Eras fixture(Containers& files, bool with_second_sex, bool with_char_gens = true) {
   assets::CharGen world;
-  world.heritage_groups[1].sexes[1] =
-      body_of(0x02000001, objdesc({{9, kA3}}, {texture_change(2, kT1, kT2)}),
-              {hair({{16, kH1}}, {texture_change(16, kT5, kT6)}),
-               hair({{16, kH1}}, {texture_change(16, kT5, kT6)}),
-               hair({{16, kH1}}, {texture_change(16, kT7, kT8)}), hair({{16, kH1}, {17, kH2}}),
-               hair({{16, kH2}}, {}, 1), hair({{16, kH2}})});
+  world.heritage_groups[1].sexes[1] = body_of(
+      0x02000001,
+      objdesc({{4, kA9}, {9, kA3}}, {texture_change(2, kT1, kT2), texture_change(4, kT3, kT4)}),
+      {hair({{16, kH1}}, {texture_change(16, kT5, kT6)}),
+       hair({{16, kH1}}, {texture_change(16, kT5, kT6)}),
+       hair({{16, kH1}}, {texture_change(16, kT7, kT8)}), hair({{16, kH1}, {17, kH2}}),
+       hair({{16, kH2}}, {}, 1), hair({{16, kH2}})});
   world.heritage_groups[2].sexes[1] = body_of(0x02000003, objdesc({}));
   assets::CharGen other;
   other.heritage_groups[1].sexes[1] =
@@ -80,7 +81,7 @@ TEST(Bodies, TheBaseDescriptionDressesTheSetupsParts) {
   const auto world = bodies(*eras.world);
   using Key = std::pair<std::uint32_t, std::uint32_t>;
   ASSERT_EQ(world.size(), 3U);
-  // The part change at index 9 lies past the four parts and is ignored.
+  // The changes at index 4 and 9 lie at and past the end of the four parts and are ignored.
   EXPECT_EQ(world.at(Key{1, 1}), (Body{{kA0, {}}, {kA1, {}}, {kA2, {{kT1, kT2}}}, {kA3, {}}}));
   EXPECT_EQ(world.at(Key{1, 2}), (Body{{kA0, {}}, {kA5, {{kT3, kT4}}}}));
   EXPECT_EQ(world.at(Key{2, 1}), (Body{{kA9, {}}}));
