@@ -89,11 +89,13 @@ std::map<PartKey, BarePart> bare_parts(const dat::DatFile& world, const dat::Dat
   for (const auto& key : conflicting) {
     table.erase(key);
   }
-  std::erase_if(table, [](const auto& entry) { return changes_nothing(entry.first, entry.second); });
+  std::erase_if(table,
+                [](const auto& entry) { return changes_nothing(entry.first, entry.second); });
   return table;
 }
 
-std::map<PartKey, std::vector<BarePart>> hair_styles(const dat::DatFile& world, const dat::DatFile& other) {
+std::map<PartKey, std::vector<BarePart>> hair_styles(const dat::DatFile& world,
+                                                     const dat::DatFile& other) {
   std::map<PartKey, std::vector<BarePart>> table;
   const auto own_table = get<assets::CharGen>(world, kCharGenId);
   const auto other_table = get<assets::CharGen>(other, kCharGenId);
@@ -141,8 +143,7 @@ std::map<PartKey, std::vector<BarePart>> hair_styles(const dat::DatFile& world, 
   }
   for (const auto& [key, own_changes] : conflicts) {
     if (auto found = table.find(key); found != table.end()) {
-      std::erase_if(found->second,
-                    [&](const BarePart& v) { return v.own_changes == own_changes; });
+      std::erase_if(found->second, [&](const BarePart& v) { return v.own_changes == own_changes; });
     }
   }
   for (auto& [key, variants] : table) {

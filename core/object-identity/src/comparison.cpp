@@ -72,7 +72,7 @@ Verdict use_verdict(const std::map<DataId, std::set<Use>>& own,
 }
 
 Paced<void> compare_meshes(const dat::DatFile& world, const dat::DatFile& other, const Side& own,
-                          const Side& theirs, Comparison& out, Pace& pace) {
+                           const Side& theirs, Comparison& out, Pace& pace) {
   const auto other_ids = id_set(co_await ids(other, DbType::GfxObj, pace));
   for (const DataId id : co_await ids(world, DbType::GfxObj, pace)) {
     co_await Tick{pace};
@@ -95,14 +95,15 @@ Paced<void> compare_meshes(const dat::DatFile& world, const dat::DatFile& other,
       const bool used_together = own_users != own.model_users.end() &&
                                  their_users != theirs.model_users.end() &&
                                  share(own_users->second, their_users->second);
-      verdict = used_together ? Verdict::UsedTogether : shape_verdict(vertex_box(*a), vertex_box(*b));
+      verdict =
+          used_together ? Verdict::UsedTogether : shape_verdict(vertex_box(*a), vertex_box(*b));
     }
     out.verdicts.insert_or_assign({DbType::GfxObj, id.value}, verdict);
   }
 }
 
 Paced<void> compare_setups(const dat::DatFile& world, const dat::DatFile& other, const Side& own,
-                          const Side& theirs, Comparison& out, Pace& pace) {
+                           const Side& theirs, Comparison& out, Pace& pace) {
   for (const auto& [id, parts] : own.setup_parts) {
     co_await Tick{pace};
     auto found = theirs.setup_parts.find(id);
@@ -144,9 +145,9 @@ Paced<void> compare_setups(const dat::DatFile& world, const dat::DatFile& other,
 
 // Texture and palette verdicts only look up the prepared uses, so no unit of work per record.
 Paced<void> compare_uses(const dat::DatFile& world, const dat::DatFile& other, DbType kind,
-                        const std::map<DataId, std::set<Use>>& own,
-                        const std::map<DataId, std::set<Use>>& theirs, Comparison& out,
-                        Pace& pace) {
+                         const std::map<DataId, std::set<Use>>& own,
+                         const std::map<DataId, std::set<Use>>& theirs, Comparison& out,
+                         Pace& pace) {
   const auto other_ids = id_set(co_await ids(other, kind, pace));
   for (const DataId id : co_await ids(world, kind, pace)) {
     if (other_ids.contains(id.value)) {
@@ -176,8 +177,8 @@ Paced<Comparison> compare(const dat::DatFile& world, const dat::DatFile& other, 
     co_await compare_setups(world, other, own, theirs, out, pace);
     co_await compare_uses(world, other, DbType::SurfaceTexture, own.texture_uses,
                           theirs.texture_uses, out, pace);
-    co_await compare_uses(world, other, DbType::Palette, own.palette_uses, theirs.palette_uses,
-                          out, pace);
+    co_await compare_uses(world, other, DbType::Palette, own.palette_uses, theirs.palette_uses, out,
+                          pace);
   }
   out.index.kept_ids = kept_ids(out.verdicts);
   co_await Tick{pace};

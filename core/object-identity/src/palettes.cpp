@@ -18,7 +18,8 @@ void translate(std::map<std::uint32_t, std::uint32_t>& table, DataId from, DataI
 }
 
 void add_character_palettes(const dat::DatFile& world, const dat::DatFile& other,
-                            std::vector<std::pair<DataId, DataId>>& pairs, std::map<std::uint32_t, std::uint32_t>& table) {
+                            std::vector<std::pair<DataId, DataId>>& pairs,
+                            std::map<std::uint32_t, std::uint32_t>& table) {
   const auto own_table = get<assets::CharGen>(world, kCharGenId);
   const auto other_table = get<assets::CharGen>(other, kCharGenId);
   if (!own_table || !other_table) {
@@ -58,8 +59,9 @@ std::size_t spread_index(std::size_t index, std::size_t world_count, std::size_t
   return (index * (other_count - 1) + (world_count - 1) / 2) / (world_count - 1);
 }
 
-Paced<std::map<std::uint32_t, std::uint32_t>> palette_translations(const dat::DatFile& world, const dat::DatFile& other,
-                                        Pace& pace) {
+Paced<std::map<std::uint32_t, std::uint32_t>> palette_translations(const dat::DatFile& world,
+                                                                   const dat::DatFile& other,
+                                                                   Pace& pace) {
   std::map<std::uint32_t, std::uint32_t> table;
   std::vector<std::pair<DataId, DataId>> pairs;
   add_character_palettes(world, other, pairs, table);

@@ -46,10 +46,8 @@ std::optional<std::vector<primitives::Vec3>> room_vertices(const dat::DatFile& p
   return out;
 }
 
-Paced<IdSet> rooms(const dat::DatFile& world_cells,
-                                              const dat::DatFile& other_cells,
-                                              const dat::DatFile& world_portal,
-                                              const dat::DatFile& other_portal, Pace& pace) {
+Paced<IdSet> rooms(const dat::DatFile& world_cells, const dat::DatFile& other_cells,
+                   const dat::DatFile& world_portal, const dat::DatFile& other_portal, Pace& pace) {
   EnvironmentCache world_environments;
   EnvironmentCache other_environments;
   std::map<std::pair<DataId, std::uint16_t>, bool> shells;

@@ -52,8 +52,8 @@ MeshEquality mesh_equality(const assets::GfxObj& world, const assets::GfxObj& ot
   result.positions = true;
   // Vertices and polygons compare field by field with exact float equality; the surfaces,
   // the physics data, the trees, the sort centre and the degrade table take no part.
-  result.as_drawn = world.vertex_array.vertex_type == other.vertex_array.vertex_type &&
-                    a == b && world.polygons == other.polygons;
+  result.as_drawn = world.vertex_array.vertex_type == other.vertex_array.vertex_type && a == b &&
+                    world.polygons == other.polygons;
   return result;
 }
 

@@ -9,6 +9,8 @@
 #include <ostrel/assets/material.hpp>
 #include <ostrel/assets/world.hpp>
 #include <ostrel/dat/container.hpp>
+#include <ostrel/object-identity/pace.hpp>
+#include <ostrel/primitives/pixel.hpp>
 
 #include "dat_builder.hpp"
 #include "payload_builder.hpp"
@@ -180,8 +182,9 @@ inline Bytes setup_bytes(const assets::Setup& setup) {
   return p.bytes;
 }
 
-inline assets::Setup setup_of(std::uint32_t id, std::vector<std::uint32_t> parts,
-                              std::map<std::uint32_t, std::vector<primitives::Frame>> placements = {}) {
+inline assets::Setup setup_of(
+    std::uint32_t id, std::vector<std::uint32_t> parts,
+    std::map<std::uint32_t, std::vector<primitives::Frame>> placements = {}) {
   assets::Setup setup;
   setup.id = DataId{id};
   for (const auto part : parts) {
@@ -220,14 +223,14 @@ inline Bytes texture_bytes(std::uint32_t id, const std::vector<std::uint32_t>& l
   return p.bytes;
 }
 
-// A modern 2x2 picture: paletted (format 0x65, P8) when it names a palette, else 32-bit.
+// A modern 2x2 picture: paletted (8-bit indices) when it names a palette, else 32-bit.
 inline Bytes picture_bytes(std::uint32_t id, std::optional<std::uint32_t> palette) {
   Payload p;
   p.u32(id).u32(0).u32(2).u32(2);
   if (palette) {
-    p.u32(0x65).u32(4).zeros(4).u32(*palette);
+    p.u32(primitives::pixel::kP8).u32(4).zeros(4).u32(*palette);
   } else {
-    p.u32(0x15).u32(16).zeros(16);
+    p.u32(primitives::pixel::kA8R8G8B8).u32(16).zeros(16);
   }
   return p.bytes;
 }
@@ -263,7 +266,9 @@ inline Bytes palette_set_bytes(std::uint32_t id, const std::vector<std::uint32_t
 // Both eras store clothing tables alike (the classic reading scales the ranges).
 inline Bytes clothing_bytes(const assets::ClothingTable& table) {
   Payload p;
-  auto header = [&](std::size_t n) { p.u32(static_cast<std::uint32_t>(n) | (n != 0 ? 0x10000 : 0)); };
+  auto header = [&](std::size_t n) {
+    p.u32(static_cast<std::uint32_t>(n) | (n != 0 ? 0x10000 : 0));
+  };
   p.u32(table.id.value);
   header(table.clothing_bases.size());
   for (const auto& [setup, effects] : table.clothing_bases) {
@@ -278,7 +283,9 @@ inline Bytes clothing_bytes(const assets::ClothingTable& table) {
   }
   header(table.palette_templates.size());
   for (const auto& [key, entry] : table.palette_templates) {
-    p.u32(key).u32(entry.icon.value).u32(static_cast<std::uint32_t>(entry.subpalette_effects.size()));
+    p.u32(key)
+        .u32(entry.icon.value)
+        .u32(static_cast<std::uint32_t>(entry.subpalette_effects.size()));
     for (const auto& effect : entry.subpalette_effects) {
       p.u32(0).u32(effect.palette_set.value);
     }
@@ -391,7 +398,8 @@ inline Bytes char_gen_bytes(ContainerEra era, const assets::CharGen& table) {
   Payload p;
   p.u32(kCharGen);
   if (modern(era)) {
-    p.u32(0).compressed(0).u8(0).compressed(static_cast<std::uint32_t>(table.heritage_groups.size()));
+    p.u32(0).compressed(0).u8(0).compressed(
+        static_cast<std::uint32_t>(table.heritage_groups.size()));
   } else {
     for (int i = 0; i < 8; ++i) {
       p.u32(0);
@@ -425,7 +433,7 @@ inline Bytes char_gen_bytes(ContainerEra era, const assets::CharGen& table) {
 }
 
 inline assets::tables::ObjDesc objdesc(std::vector<std::pair<std::uint8_t, std::uint32_t>> parts,
-                               std::vector<assets::tables::TextureChange> textures = {}) {
+                                       std::vector<assets::tables::TextureChange> textures = {}) {
   assets::tables::ObjDesc desc;
   for (const auto& [index, model] : parts) {
     desc.anim_part_changes.emplace_back(index, DataId{model});
@@ -435,7 +443,7 @@ inline assets::tables::ObjDesc objdesc(std::vector<std::pair<std::uint8_t, std::
 }
 
 inline assets::tables::TextureChange texture_change(std::uint8_t part, std::uint32_t old_texture,
-                                            std::uint32_t new_texture) {
+                                                    std::uint32_t new_texture) {
   assets::tables::TextureChange change;
   change.part_index = part;
   change.old_texture = DataId{old_texture};
@@ -459,9 +467,9 @@ inline Bytes environment_bytes(ContainerEra era, std::uint32_t id,
     }
     put_vertices(p, era, array);
     p.align4();
-    leaf(p);  // cell tree
+    leaf(p);                                                                // cell tree
     p.u32(assets::bsp_tag::kLeaf).u32(0).i32(0).f32s({0, 0, 0, 1}).u32(0);  // physics tree
-    p.u32(0);  // no drawing tree
+    p.u32(0);                                                               // no drawing tree
     p.align4();
   }
   return p.bytes;
@@ -490,7 +498,9 @@ inline Bytes env_cell_bytes(ContainerEra era, const assets::EnvCell& cell) {
   p.frame(f.origin.x, f.origin.y, f.origin.z, f.rotation.w, f.rotation.x, f.rotation.y,
           f.rotation.z);
   for (const auto& portal : cell.portals) {
-    p.u16(portal.flags).u16(portal.polygon_id).u16(static_cast<std::uint16_t>(portal.other_cell_id));
+    p.u16(portal.flags)
+        .u16(portal.polygon_id)
+        .u16(static_cast<std::uint16_t>(portal.other_cell_id));
     p.i16(portal.other_portal_id);
   }
   for (const auto visible : cell.visible_cells) {
@@ -503,6 +513,29 @@ inline Bytes env_cell_bytes(ContainerEra era, const assets::EnvCell& cell) {
     p.u32(cell.restriction_obj.value_or(0));
   }
   return p.bytes;
+}
+
+// A clock that never moves: a slice of any budget above zero never ends, one of zero ends
+// at its first tick.
+inline NowFn still_clock() {
+  return [] { return Instant{}; };
+}
+
+// Runs a paced operation in one slice.
+template <class T>
+T run_whole(Paced<T> task, Pace& pace) {
+  EXPECT_TRUE(run_slice(task, pace, std::chrono::hours(1)));
+  return task.take();
+}
+
+// Runs a paced operation one unit of work a slice; the number of slices is counted.
+template <class T>
+T run_tick_by_tick(Paced<T> task, Pace& pace, std::uint64_t& slices) {
+  slices = 0;
+  while (!run_slice(task, pace, Budget{0})) {
+    ++slices;
+  }
+  return task.take();
 }
 
 // Containers written to a temporary folder and opened as the client opens them.

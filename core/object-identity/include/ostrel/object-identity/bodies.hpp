@@ -32,6 +32,7 @@ std::map<std::pair<std::uint32_t, std::uint32_t>, Body> bodies(const dat::DatFil
 
 std::map<PartKey, BarePart> bare_parts(const dat::DatFile& world, const dat::DatFile& other);
 
-std::map<PartKey, std::vector<BarePart>> hair_styles(const dat::DatFile& world, const dat::DatFile& other);
+std::map<PartKey, std::vector<BarePart>> hair_styles(const dat::DatFile& world,
+                                                     const dat::DatFile& other);
 
 }  // namespace ostrel::object_identity

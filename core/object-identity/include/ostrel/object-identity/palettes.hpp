@@ -18,7 +18,8 @@ using primitives::DataId;
 // spreading `world_count` palettes evenly over `other_count` (first to first, last to last).
 std::size_t spread_index(std::size_t index, std::size_t world_count, std::size_t other_count);
 
-Paced<std::map<std::uint32_t, std::uint32_t>> palette_translations(const dat::DatFile& world, const dat::DatFile& other,
-                                        Pace& pace);
+Paced<std::map<std::uint32_t, std::uint32_t>> palette_translations(const dat::DatFile& world,
+                                                                   const dat::DatFile& other,
+                                                                   Pace& pace);
 
 }  // namespace ostrel::object_identity

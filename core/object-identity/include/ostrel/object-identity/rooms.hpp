@@ -35,9 +35,7 @@ std::optional<std::vector<primitives::Vec3>> room_vertices(const dat::DatFile& p
                                                            DataId environment,
                                                            std::uint16_t cell_struct);
 
-Paced<IdSet> rooms(const dat::DatFile& world_cells,
-                                              const dat::DatFile& other_cells,
-                                              const dat::DatFile& world_portal,
-                                              const dat::DatFile& other_portal, Pace& pace);
+Paced<IdSet> rooms(const dat::DatFile& world_cells, const dat::DatFile& other_cells,
+                   const dat::DatFile& world_portal, const dat::DatFile& other_portal, Pace& pace);
 
 }  // namespace ostrel::object_identity
