@@ -138,9 +138,10 @@ test::Records cell_records(ContainerEra era) {
 
 void BM_WholeBuildLongestTick(benchmark::State& state) {
   test::Containers containers;
-  const auto world_portal = containers.open(ContainerEra::Classic,
-                                            portal_records(ContainerEra::Classic, true));
-  const auto world_cell = containers.open(ContainerEra::Classic, cell_records(ContainerEra::Classic));
+  const auto world_portal =
+      containers.open(ContainerEra::Classic, portal_records(ContainerEra::Classic, true));
+  const auto world_cell =
+      containers.open(ContainerEra::Classic, cell_records(ContainerEra::Classic));
   const auto other_portal =
       containers.open(ContainerEra::Modern, portal_records(ContainerEra::Modern, false));
   const auto other_cell = containers.open(ContainerEra::Modern, cell_records(ContainerEra::Modern));
@@ -169,7 +170,8 @@ void BM_WholeBuildLongestTick(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     while (!build.step(budget)) {
     }
-    slice_total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    slice_total +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     steps_total += static_cast<double>(build.steps());
     longest_gap = std::max(longest_gap, *gap);
   }
