@@ -301,7 +301,11 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   auto ddd_patcher = data_sets::world_overlay::patcher(*shared, config);
   auto travel = ports.make_travel(travel_store_files(config));
 
-  // 13. The object-identity preparation joins here with the object-identity index.
+  // 13. The object-identity preparation, when the scene settings give it a budget.
+  std::optional<ObjectIdentityPrep> identity_prep;
+  if (const auto budget = config.scene_config().object_identity_budget) {
+    identity_prep = ObjectIdentityPrep::start(shared, *budget, true, made.clock->monotonic_secs());
+  }
 
   // 14. The slow-frame threshold.
   const auto variable =
@@ -312,6 +316,7 @@ std::expected<std::unique_ptr<App>, StartupError> App::bring_up_with_store(
   std::unique_ptr<App> app(new App());
   app->starting_size = config.size;
   app->store = shared;
+  app->world.identity_prep = std::move(identity_prep);
 
   Platform& platform = app->platform;
   platform.window = std::move(made.window);

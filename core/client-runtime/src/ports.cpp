@@ -779,6 +779,12 @@ bool RecordingInteraction::try_finish_jump_from_escape(ObjectStreamPort&, WorldS
   return std::exchange(jump_charging, false);
 }
 
+void RecordingWorldPresentation::offer_object_identity(object_identity::SharedIndex index) {
+  note_.note(fmt::format("world_presentation.offer_object_identity {} {}", index->kept_ids.size(),
+                         index->rooms.size()));
+  offered_identity = std::move(index);
+}
+
 PortMakers recording_port_makers(const PortJournal& journal) {
   PortMakers makers;
   makers.object_stream = [journal](std::shared_ptr<const dat::RetailDatStore>) {

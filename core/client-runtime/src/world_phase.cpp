@@ -9,6 +9,7 @@
 #include <ostrel/primitives/log.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 namespace ostrel::client_runtime {
 
@@ -303,7 +304,8 @@ void App::world_phase(client_platform::Shell& shell) {
   // 16.
   position_use_time();
 
-  // 17. The object-identity build takes its place here.
+  // 17.
+  object_identity_use_time();
 
   // 18.
   stream_world();
@@ -357,6 +359,39 @@ void App::world_phase(client_platform::Shell& shell) {
   shell.compose_ui();
 
   // 24. The performance panel's font takes its place here.
+}
+
+void App::object_identity_use_time() {
+  std::optional<ObjectIdentityPrep>& prep = world.identity_prep;
+  if (!prep) {
+    return;
+  }
+  if (prep->store != store) {
+    // The running build describes a store the runtime no longer holds: its work is dropped.
+    prep = store ? ObjectIdentityPrep::start(store, prep->budget, true,
+                                             platform.clock->monotonic_secs())
+                 : std::nullopt;
+    if (!prep) {
+      return;
+    }
+  }
+  if (prep->done) {
+    return;
+  }
+  const bool has_world = world.world_state && world.world_state->has_world();
+  const auto began = std::chrono::steady_clock::now();
+  object_identity::SharedIndex index =
+      prep->build.step(identity_step_budget(prep->budget, has_world));
+  prep->longest =
+      std::max<std::chrono::nanoseconds>(prep->longest, std::chrono::steady_clock::now() - began);
+  if (!index) {
+    return;
+  }
+  log::info(log_targets::kApp, "{}",
+            identity_summary(prep->build, platform.clock->monotonic_secs() - prep->started,
+                             prep->longest));
+  prep->done = true;
+  world.world_presentation->offer_object_identity(std::move(index));
 }
 
 }  // namespace ostrel::client_runtime

@@ -32,6 +32,7 @@
 #include <ostrel/client-platform/shell.hpp>
 #include <ostrel/client-platform/window.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
+#include <ostrel/client-runtime/object_identity.hpp>
 #include <ostrel/client-runtime/ports.hpp>
 #include <ostrel/client-runtime/server_stub.hpp>
 #include <ostrel/client-runtime/shutdown.hpp>
@@ -262,6 +263,9 @@ struct WorldSide {
   // last applied (always daylight, weather off, fog off; 2: not applied yet), the viewer cell
   // last logged, and the stand-in that answers the world's queries in a run without a server.
   std::optional<TargetTracking> applied_tracking;
+  // The object identity index's preparation for the current store; none: no budget, or a
+  // store that needed no build, after which no later store gets one.
+  std::optional<ObjectIdentityPrep> identity_prep;
   std::array<std::uint8_t, 3> applied_render_flags{2, 2, 2};
   std::optional<ViewerCell> last_viewer_log;
   ServerStub server_stub;
@@ -631,6 +635,9 @@ class App final : public client_platform::ShellRuntime {
   void position_use_time();
   // Render preferences and landblock streaming.
   void stream_world();
+  // The object identity build: a new preparation for a replaced store, one step, and on the
+  // step that finishes it the summary line and the offer to the presentation.
+  void object_identity_use_time();
   // The interaction layer's drawing-time step: the second flush of the model's requests.
   void interaction_use_time();
 

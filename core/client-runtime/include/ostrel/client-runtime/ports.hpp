@@ -30,6 +30,7 @@
 #include <ostrel/client-platform/shell.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
+#include <ostrel/object-identity/build.hpp>
 #include <ostrel/primitives/era.hpp>
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/position.hpp>
@@ -634,6 +635,9 @@ class WorldPresentationPort {
       const dat::RetailDatStore& /*store*/, WorldStatePort& /*state*/) {
     return {};
   }
+  // The finished object identity index is offered; a presentation that has no use for it
+  // releases it at once.
+  virtual void offer_object_identity(object_identity::SharedIndex /*index*/) {}
 };
 
 // A presentation that draws nothing: it builds no world and has no scene.

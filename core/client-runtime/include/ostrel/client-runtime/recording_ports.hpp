@@ -235,6 +235,9 @@ class RecordingWorldPresentation final : public WorldPresentationPort {
   std::expected<void, world_data::WorldError> stream_world(const dat::RetailDatStore& store,
                                                            WorldStatePort& state) override;
   RecordingScene& recording_scene() { return scene_; }
+  // Notes the offer with the index's counts and keeps the index.
+  void offer_object_identity(object_identity::SharedIndex index) override;
+  object_identity::SharedIndex offered_identity;
   bool destination_loading = false;
   std::optional<world_data::WorldError> render_failure;
   std::optional<world_data::WorldError> stream_failure;
