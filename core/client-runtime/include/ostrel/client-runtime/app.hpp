@@ -16,6 +16,7 @@
 
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/connect_failure.hpp>
+#include <ostrel/client-contract/pref_value.hpp>
 #include <ostrel/client-contract/pregame_view.hpp>
 #include <ostrel/client-link/bulk_patch.hpp>
 #include <ostrel/client-link/fetch_thread.hpp>
@@ -137,10 +138,11 @@ struct Platform {
 // The frame driver's own state between frames.
 struct FrameState {
   FrameEvents frame_events;
-  // Filled by the command line's scripted inputs.
-  std::vector<std::string> scripted_preferences;
+  // Filled by the command line's scripted inputs: the preferences to apply, the actions for the
+  // shell's world script, and the capture requests (frame, frames) for the world phase.
+  std::vector<std::pair<std::string, client_contract::PrefValue>> scripted_preferences;
   std::vector<client_contract::ActionId> scripted_actions;
-  std::vector<std::uint32_t> perf_capture_requests;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> perf_capture_requests;
   RunState run_state = RunState::Running;
   // The phase times of the previous frame, seconds.
   PhaseTimes last_phase_times{};
@@ -283,6 +285,15 @@ struct Diagnostics {
   client_platform::ReportGate object_census_gate;
   std::optional<client_platform::SceneCensus> census_snapshot;
   client_platform::ReportGate census_gate;
+
+  // The frame's measurements: the statistics' answer of this frame's start, the panel's font
+  // on the renderer (never cleared), whether the panel is shown this frame, a world at the
+  // previous slow-frame check, and the build id the panel names (empty: no build line).
+  FrameStart frame_start;
+  bool perf_font_uploaded = false;
+  bool panel_shown = false;
+  bool world_was_present = false;
+  std::string build_id;
 };
 
 // What bring-up gets from the program: the platform handed to the shell's bring-up, or how
@@ -372,6 +383,10 @@ std::uint32_t ran2_seed(const client_platform::Clock& clock);
 // The travel store files: the `--nav-store` folder with no prefix, else the preferences file's
 // folder (none when it has none) with "navigation-".
 StoreFiles travel_store_files(const client_config::Config& config);
+
+// The present phase's step for the performance panel: drawn when shown this frame and its
+// font is on the renderer; a failure is logged and the frame goes on.
+void draw_perf_panel(client_platform::Presentation& presentation, const Diagnostics& diagnostics);
 
 class App final : public client_platform::ShellRuntime {
  public:
@@ -519,6 +534,21 @@ class App final : public client_platform::ShellRuntime {
                                                 float depth_bias) const;
   // Presses or releases the mouse-look button.
   void mouse_look_button(bool pressed);
+
+  // --- The frame's diagnostics and scripted inputs (frame_statistics.cpp, slow_frame.cpp,
+  // scripted_inputs.cpp) ---
+  // The first service before the phases: the previous frame into the statistics, then the
+  // running performance capture fed and, when complete, written.
+  void frame_statistics();
+  void perf_capture_use_time();
+  // The second: the frame that ended into the slow-frame log, and the report it asks for.
+  void slow_frame_check();
+  void write_hitch_report(const HitchRequest& request);
+  // The fourth: the frame counted and the command line's entries of this frame served.
+  void scripted_use_time();
+  // The world phase's step for the performance panel: whether it is shown, and its font
+  // uploaded once.
+  void perf_font_use_time();
 
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);

@@ -70,6 +70,12 @@ class RecordingWorldState final : public WorldStatePort {
   bool character = false;
   std::pair<std::int32_t, std::int32_t> origin{0, 0};
 
+  // Where the character and the camera's viewer are.
+  std::optional<CharacterPlace> character_place() const override { return place; }
+  std::optional<ViewerPlace> viewer_place() const override { return viewer; }
+  std::optional<CharacterPlace> place;
+  std::optional<ViewerPlace> viewer;
+
  private:
   ReleaseNote note_;
 };
@@ -151,6 +157,12 @@ class RecordingTeleport final : public TeleportPort {
  public:
   explicit RecordingTeleport(PortJournal journal) : note_(std::move(journal), "teleport") {}
 
+  // Explore mode: on with its speed, and the texts it showed as copied.
+  std::optional<float> explore_speed() const override { return exploring; }
+  void note_copied(std::string_view text, double) override { copied.emplace_back(text); }
+  std::optional<float> exploring;
+  std::vector<std::string> copied;
+
  private:
   ReleaseNote note_;
 };
@@ -200,11 +212,11 @@ class RecordingHud final : public HudPort {
   ReleaseNote note_;
 };
 
-class RecordingDiagnostics final : public DiagnosticsPort {
+class RecordingDiagnostics final : public HeadlessDiagnostics {
  public:
   explicit RecordingDiagnostics(PortJournal journal) : note_(std::move(journal), "diagnostics") {}
 
-  void frame_started(primitives::LocalTime now, const PhaseTimes& last_phase_times) override;
+  FrameStart frame_started(primitives::LocalTime now, const PhaseTimes& last_phase_times) override;
   void hold_report(const client_config::VisualReport& report, bool has_world,
                    bool first_time) override;
 
