@@ -308,14 +308,15 @@ void write_form(std::string& out, const Outcome& outcome) {
 
 }  // namespace frame_hook
 
-protocol::Result<protocol::Bytes> AuditReply::message() const {
+std::variant<protocol::AdminQueryPluginListResponse, protocol::AdminQueryPluginResponseSend>
+AuditReply::response() const {
   if (const auto* list = std::get_if<PluginList>(&form)) {
-    return protocol::write_blob(protocol::AdminQueryPluginListResponse{list->context, list->text});
+    return protocol::AdminQueryPluginListResponse{list->context, list->text};
   }
   const auto& plugin = std::get<Plugin>(form);
-  return protocol::write_blob(protocol::AdminQueryPluginResponseSend{
-      plugin.context, plugin.answer.success ? 1 : 0, plugin.answer.name, plugin.answer.author,
-      plugin.answer.email, plugin.answer.webpage});
+  return protocol::AdminQueryPluginResponseSend{plugin.context,      plugin.answer.success ? 1 : 0,
+                                                plugin.answer.name,  plugin.answer.author,
+                                                plugin.answer.email, plugin.answer.webpage};
 }
 
 void write_form(std::string& out, const AuditReply& reply) {

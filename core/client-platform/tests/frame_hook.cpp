@@ -271,17 +271,15 @@ TEST(AuditReply, AnswersBothAuditsWithAndWithoutAHook) {
 }
 
 TEST(AuditReply, IsSentAsTheClientsAnswerMessages) {
+  using ListResponse = protocol::AdminQueryPluginListResponse;
+  using PluginResponse = protocol::AdminQueryPluginResponseSend;
   const AuditReply list{AuditReply::PluginList{9, "none"}};
-  const Bytes list_bytes = list.message().value();
-  EXPECT_EQ(protocol::read_body<protocol::AdminQueryPluginListResponse>(after_opcode(list_bytes)),
-            (protocol::AdminQueryPluginListResponse{9, "none"}));
-  EXPECT_EQ(list_bytes[0] | (list_bytes[1] << 8), 0x02AF);
-
-  const AuditReply plugin{AuditReply::Plugin{PluginQueryAnswer::not_in_use("X"), 3}};
-  const Bytes plugin_bytes = plugin.message().value();
-  EXPECT_EQ(plugin_bytes[0] | (plugin_bytes[1] << 8), 0x02B2);
-  EXPECT_EQ(protocol::read_body<protocol::AdminQueryPluginResponseSend>(after_opcode(plugin_bytes)),
-            (protocol::AdminQueryPluginResponseSend{3, 0, "X", "Unknown", "Unknown", "Unknown"}));
+  EXPECT_EQ(std::get<ListResponse>(list.response()), (ListResponse{9, "none"}));
+  const AuditReply unknown{AuditReply::Plugin{PluginQueryAnswer::not_in_use("X"), 3}};
+  EXPECT_EQ(std::get<PluginResponse>(unknown.response()),
+            (PluginResponse{3, 0, "X", "Unknown", "Unknown", "Unknown"}));
+  const AuditReply known{AuditReply::Plugin{{"Y", "a", "e", "w", true}, 4}};
+  EXPECT_EQ(std::get<PluginResponse>(known.response()), (PluginResponse{4, 1, "Y", "a", "e", "w"}));
 }
 
 TEST(OutcomesOf, ReadsEachOutcomeInEventOrder) {

@@ -19,6 +19,7 @@
 #include <ostrel/primitives/ids.hpp>
 #include <ostrel/primitives/position.hpp>
 #include <ostrel/primitives/text.hpp>
+#include <ostrel/protocol/admin_messages.hpp>
 
 #include <any>
 #include <cstdint>
@@ -67,9 +68,9 @@ struct SessionFacts {
   std::vector<std::pair<primitives::ObjectId, std::string>> characters;
   // A teleport that the server began is under way.
   bool in_portal_space = false;
-  // The client left a session on its own and shows the screen it went back to; cleared in the
-  // world. The hook only watches it for changes.
-  bool returned_from_session = false;
+  // The player is making a new character: the client's own flag, false at start and cleared
+  // in the world. The hook only watches it for changes.
+  bool creating_character = false;
   SessionPhase phase = SessionPhase::Offline;
 
   // The empty facts, made once and shared by every frame without a session.
@@ -228,9 +229,9 @@ struct AuditReply {
 
   std::variant<PluginList, Plugin> form;
 
-  // The whole message the client sends: AdminQueryPluginListResponse or
-  // AdminQueryPluginResponseSend, opcode first.
-  protocol::Result<protocol::Bytes> message() const;
+  // The message the client answers with.
+  std::variant<protocol::AdminQueryPluginListResponse, protocol::AdminQueryPluginResponseSend>
+  response() const;
 
   friend bool operator==(const AuditReply&, const AuditReply&) = default;
 };

@@ -27,6 +27,7 @@
 #include <ostrel/client-net/events.hpp>
 #include <ostrel/client-net/position.hpp>
 #include <ostrel/client-platform/clock.hpp>
+#include <ostrel/client-platform/frame_hook.hpp>
 #include <ostrel/client-platform/present.hpp>
 #include <ostrel/client-platform/pump.hpp>
 #include <ostrel/client-platform/report_gate.hpp>
@@ -200,6 +201,8 @@ struct SessionRoad {
   // the events delivered since start and the environment option's last answer.
   std::optional<std::pair<std::uint64_t, double>> delivery_hold;
   std::uint64_t session_events_delivered = 0;
+  // The weenie errors 0x402 delivered.
+  std::uint64_t weenie_error_0402_count = 0;
   std::uint8_t environment_flag = 0;
   // What the login handling logged last of the link, so that each change is logged once; a
   // network error of 0xFF is none.
@@ -270,11 +273,15 @@ struct PlayerSide {
   std::shared_ptr<const assets::SpellTable> spell_table;
 };
 
-// The plugin hook's lists.
+// The frame hook and what waits for its next frame.
 struct HookSide {
-  std::vector<std::string> chat_lines;
-  std::vector<std::string> outcomes;
-  std::vector<std::vector<std::uint8_t>> wire_messages;
+  // The installed hook; none without one.
+  std::unique_ptr<client_platform::FrameHook> hook;
+  // Gathered between hook frames while a hook is installed: the HUD's chat lines, the outcomes
+  // of game actions and the received wire messages (these only while the hook wants them).
+  std::vector<client_contract::ChatMessage> chat_lines;
+  std::vector<client_platform::frame_hook::Outcome> outcomes;
+  std::vector<client_platform::WireMessage> wire_messages;
 };
 
 struct Diagnostics {
