@@ -170,7 +170,57 @@ std::vector<Lamp> keep_nearest(std::vector<Lamp> near, Vec3 eye) {
   return near;
 }
 
+std::array<std::byte, kLampRecordBytes> room_box_bytes(const RoomBox& box) {
+  std::array<std::byte, kLampRecordBytes> out{};
+  put_float(out, 0, box.min.x);
+  put_float(out, 1, box.min.y);
+  put_float(out, 2, box.min.z);
+  put_float(out, 4, box.max.x);
+  put_float(out, 5, box.max.y);
+  put_float(out, 6, box.max.z);
+  return out;
+}
+
 }  // namespace lamps
+
+namespace ambience {
+
+SkyLight weighed_sky(SkyLight sky, const AmbienceWeighing& weighing) {
+  // The tint is given in the data's colour, whose brightness this constant takes back out.
+  constexpr float kTintBrightness = 0.2158605F;
+  const float w = weighing.weight;
+  if (weighing.tint) {
+    const Rgb s = sky.sun_colour;
+    const float luminance = 0.2126F * s[0] + 0.7152F * s[1] + 0.0722F * s[2];
+    for (std::size_t c = 0; c < 3; ++c) {
+      sky.sun_colour[c] =
+          (1.0F - w) * s[c] + w * ((*weighing.tint)[c] / kTintBrightness) * luminance;
+    }
+  }
+  if (weighing.darkening) {
+    const float a = weighing.darkening_amount;
+    for (Rgb* colour : {&sky.ambient_colour, &sky.sky_colour, &sky.fog_colour, &sky.sky_light}) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        (*colour)[c] *= (1.0F - w) + w * (1.0F - a) * (*weighing.darkening)[c];
+      }
+    }
+  }
+  return sky;
+}
+
+std::uint32_t flame_word(Rgb c, float w) {
+  const std::array<float, 3> t{(1.0F - w) + w * c[0], (1.0F - w) * 0.42F + w * c[1],
+                               (1.0F - w) * 0.1F + w * c[2]};
+  const float most = std::max({t[0], t[1], t[2], 1e-6F});
+  std::uint32_t word = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float v = std::clamp(t[k] / most, 0.0F, 1.0F);
+    word |= static_cast<std::uint32_t>(std::lround(v * 255.0F)) << (8 * k);
+  }
+  return std::max(word, 1u);
+}
+
+}  // namespace ambience
 
 bool Seen::sees(Vec3 position, float reach, std::uint32_t slot) const {
   if (slot < rects.size() && !empty_rect(rects[slot])) {
@@ -210,6 +260,15 @@ WaterSimulation water_simulation(std::uint32_t level) {
 
 // --- the facade --------------------------------------------------------------------------------
 
+float falls_strength(const SkyLight& sky, std::array<float, 2> precipitation) {
+  const auto smooth = [](float x) { return x * x * (3.0F - 2.0F * x); };
+  const float wet = std::clamp(std::max(precipitation[0], precipitation[1]), 0.0F, 1.0F);
+  const float settled = sky.cloud_kind <= 1 ? 1.0F : 0.0F;
+  const float high = smooth(std::clamp((sky.toward_sun[2] - 0.5F) / 0.4F, 0.0F, 1.0F));
+  const float lit = smooth(std::clamp((sky.daylight - 0.02F) / 0.1F, 0.0F, 1.0F));
+  return (1.0F - wet) * settled * high * lit;
+}
+
 float flame_reach(float view_distance) {
   return view_distance > 0.0F ? 150.0F * std::max(view_distance, 1.0F) : 600.0F;
 }
@@ -246,7 +305,8 @@ std::expected<void, EngineError> Engine::upload() {
   return scene.upload(queue);
 }
 
-void Engine::gather_lamps(const Camera& camera, float frame_aspect) {
+void Engine::gather_lamps(const Camera& camera, float frame_aspect,
+                          std::span<const Lamp> fire_lamps) {
   const Seen seen{walk.rects, cells.get()};
   const std::array<Vec4, 6> planes = camera.frustum(frame_aspect);
   const float reach_limit = renderer.values.lamp_distance;
@@ -255,6 +315,7 @@ void Engine::gather_lamps(const Camera& camera, float frame_aspect) {
   std::vector<Lamp> all = lamps;
   all.insert(all.end(), particles.extra_lamps.begin(), particles.extra_lamps.end());
   particles.extra_lamps.clear();
+  all.insert(all.end(), fire_lamps.begin(), fire_lamps.end());
   for (Lamp lamp : all) {
     if (lamp.slot_hint != 0 && lamp.placed) {
       lamp.placed = false;
@@ -284,24 +345,79 @@ void Engine::gather_lamps(const Camera& camera, float frame_aspect) {
     }
   }
   near_lamps = lamps::keep_nearest(std::move(near), camera.position);
-  // Only the lamps whose light reaches a seen room stay.
-  std::erase_if(frame_lamps, [&](const Lamp& lamp) {
+}
+
+void Engine::gather_rooms() {
+  // Only the lamps whose light reaches a seen room stay; a lamp that lights only rooms is held
+  // to their boxes, one that lights the outdoors lights everywhere.
+  std::vector<Lamp> kept;
+  frame_lamp_rooms.clear();
+  room_boxes.clear();
+  for (const Lamp& lamp : frame_lamps) {
+    if (kept.size() == renderer::kMostLamps) {
+      break;
+    }
     const std::vector<std::uint32_t> rooms = cells->lamp_rooms(lamp.slot, lamp.drawn, lamp.reach());
-    return std::none_of(rooms.begin(), rooms.end(), [&](std::uint32_t room) {
+    const bool reaches_seen = std::any_of(rooms.begin(), rooms.end(), [&](std::uint32_t room) {
       return room < walk.rects.size() && !empty_rect(walk.rects[room]);
     });
-  });
-  if (frame_lamps.size() > renderer::kMostLamps) {
-    frame_lamps.resize(renderer::kMostLamps);
+    if (!reaches_seen) {
+      continue;
+    }
+    kept.push_back(lamp);
+    const bool outdoors = std::find(rooms.begin(), rooms.end(), 0u) != rooms.end();
+    const auto first = static_cast<std::uint32_t>(room_boxes.size());
+    if (!outdoors) {
+      for (std::uint32_t room : rooms) {
+        const std::optional<RoomBox> box = cells->room_box(room);
+        if (box && room_boxes.size() < kMostRoomBoxes) {
+          room_boxes.push_back(*box);
+        }
+      }
+    }
+    const auto count = static_cast<std::uint32_t>(room_boxes.size()) - first;
+    frame_lamp_rooms.push_back({count == 0 ? 0u : first, count});
+  }
+  frame_lamps = std::move(kept);
+  // The boxes follow the lamps in the same array.
+  for (auto& [first, count] : frame_lamp_rooms) {
+    if (count != 0) {
+      first += static_cast<std::uint32_t>(frame_lamps.size());
+    }
   }
 }
 
-void Engine::gather_flames(const Camera& camera) {
+void Engine::gather_flames(const Camera& camera, std::span<const Flame> fire_cards) {
   const Seen seen{walk.rects, cells.get()};
+  const std::size_t room = kMostFlames - std::min(fire_cards.size(), kMostFlames);
   frame_flames = flames::frame_flames(
       flames, camera.position, flame_reach(renderer.values.view_distance),
-      [&](Vec3 p, float reach, std::uint32_t slot) { return seen.sees(p, reach, slot); },
-      kMostFlames);
+      [&](Vec3 p, float reach, std::uint32_t slot) { return seen.sees(p, reach, slot); }, room);
+  frame_flames.insert(
+      frame_flames.end(), fire_cards.begin(),
+      fire_cards.begin() + static_cast<std::ptrdiff_t>(std::min(fire_cards.size(), kMostFlames)));
+}
+
+void Engine::tint_by_ambience() {
+  if (!ambience_now) {
+    return;
+  }
+  for (std::vector<Lamp>* list : {&frame_lamps, &near_lamps}) {
+    for (Lamp& lamp : *list) {
+      if (!lamp.no_tint) {
+        world->tint_lamp(*ambience_now, lamp);
+      }
+    }
+  }
+  if (ambience_now->flame_colour && ambience_now->weight > 0.0F) {
+    const std::uint32_t word =
+        ambience::flame_word(*ambience_now->flame_colour, ambience_now->weight);
+    for (Flame& flame : frame_flames) {
+      if (flame.colour == 0 && flame.kind < 2) {
+        flame.colour = word;
+      }
+    }
+  }
 }
 
 void Engine::refresh_caches(const Camera& camera) {
@@ -360,55 +476,109 @@ std::expected<FrameGathering, EngineError> Engine::gather(const Camera& camera, 
   }
   // 5. The cut reaches for this view.
   world->write_cut_reaches({cells.get(), walk.rects, camera.position});
-  // 7. The ground under the eye, without the land's height.
-  renderer.values.ground_under_eye = camera.position.z - 2.0F;
-  // 6. Whether the eye sees the sky.
+  // 6. Whether the eye sees the sky, and the ambience it stands in.
   const bool sees_sky =
       !walk.eye_slot || *walk.eye_slot == 0 || cells->sees_outside(*walk.eye_slot);
-  // 9 to 11 and 18. The lamps.
-  gather_lamps(camera, aspect);
+  ambience_now.reset();
+  if (sees_sky && land) {
+    ambience_now = world->weigh_ambience(*land, camera.position);
+  }
+  const SkyLight frame_sky = ambience_now ? ambience::weighed_sky(sky, *ambience_now) : sky;
+  // 7. The ground under the eye, without the land's height.
+  renderer.values.ground_under_eye = camera.position.z - 2.0F;
+  // 8. The bodies of fire: the effects' taken, the world's copied.
+  const Seen seen{walk.rects, cells.get()};
+  const SeenTest sees = [&](Vec3 p, float reach, std::uint32_t slot) {
+    return seen.sees(p, reach, slot);
+  };
+  std::vector<BodyOfFire> bodies = std::move(particles.bodies_of_fire);
+  particles.bodies_of_fire.clear();
+  bodies.insert(bodies.end(), bodies_of_fire.begin(), bodies_of_fire.end());
+  const std::array<Vec4, 6> frustum = camera.frustum(aspect);
+  const BodiesOfFire fire =
+      body_fire::frame(bodies, frustum, camera.position, sees, body_fire::kMostBodies);
+  // 9 to 11. The lamps.
+  gather_lamps(camera, aspect, fire.lamps);
+  // 12. The flames, the bodies' cards last.
+  gather_flames(camera, fire.cards);
+  // 13. The particles' wind and switches.
+  const primitives::ServerTime clock = renderer.values.clock;
+  const bool weather = renderer.values.weather;
+  particles.wind = particle_wind(sky.day_share);
+  particles.gust = renderer::gust(clock, 0.0F);
+  particles.precipitation = weather ? world->precipitation() : std::array<float, 2>{};
+  particles.snow_share = renderer.values.snow_share;
+  particles.view_factor = particle_view_factor(renderer.values.view_distance);
+  particles.flames_gathered = true;
+  particles.fountains_run = true;
   FrameGathering out;
+  // 15. The particles round the eye, and their lamps.
+  if (particles.on) {
+    particles.step(clock, camera.position);
+    particles.collect(camera.position, frustum, sees);
+    for (const Lamp& lamp : particles.particle_lamps) {
+      if (frame_lamps.size() == renderer::kMostLamps) {
+        break;
+      }
+      frame_lamps.push_back(lamp);
+    }
+    // 16. The falls, as strong as the weather and the daylight let them.
+    const float strength = falls_strength(frame_sky, particles.precipitation);
+    out.falls = world->frame_falls(strength, land ? &*land : nullptr, camera.position);
+  } else {
+    particles.drawn = 0;
+  }
+  // 17. The jets; what was spilt is gathered with them.
+  const std::span<const std::byte> jets =
+      fountains::frame_jets(clock, particles, camera.position, frustum, sees);
+  out.jets.assign(jets.begin(), jets.end());
+  particles.spills.clear();
+  // 18. The lamps that light a seen room, with the boxes of the rooms they light.
+  gather_rooms();
+  // 19. The ambience's tint of lamps and flames.
+  tint_by_ambience();
   std::vector<std::byte>& lamp_bytes = out.lamps;
-  lamp_bytes.reserve(frame_lamps.size() * kLampRecordBytes);
-  for (const Lamp& lamp : frame_lamps) {
-    const auto bytes = lamps::lamp_bytes(lamp, 0, 0);
+  lamp_bytes.reserve((frame_lamps.size() + room_boxes.size()) * kLampRecordBytes);
+  for (std::size_t i = 0; i < frame_lamps.size(); ++i) {
+    const auto bytes =
+        lamps::lamp_bytes(frame_lamps[i], frame_lamp_rooms[i][0], frame_lamp_rooms[i][1]);
     lamp_bytes.insert(lamp_bytes.end(), bytes.begin(), bytes.end());
   }
-  // 12. The flames.
-  gather_flames(camera);
+  for (const RoomBox& box : room_boxes) {
+    const auto bytes = lamps::room_box_bytes(box);
+    lamp_bytes.insert(lamp_bytes.end(), bytes.begin(), bytes.end());
+  }
   std::vector<std::byte>& flame_bytes = out.flames;
   flame_bytes.reserve(frame_flames.size() * kFlameRecordBytes);
   for (const Flame& flame : frame_flames) {
     const auto bytes = engine::flame_bytes(flame);
     flame_bytes.insert(flame_bytes.end(), bytes.begin(), bytes.end());
   }
-  // 13. The particles' wind and switches.
-  particles.wind = particle_wind(sky.day_share);
-  particles.gust = renderer::gust(renderer.values.clock, 0.0F);
-  particles.precipitation = {0.0F, 0.0F};
-  particles.snow_share = renderer.values.snow_share;
-  particles.view_factor = particle_view_factor(renderer.values.view_distance);
-  particles.flames_gathered = true;
-  particles.fountains_run = true;
   // 20. The water lifts of the feet.
   frame_water_lifts = water_lifts(camera.position);
   // 21 and 22. The ground grid and the snow share.
   refresh_caches(camera);
+  // 23. The snow trails under the feet.
+  world->step_trails(clock, feet, land ? &*land : nullptr);
   // 24 and 25. The ambient and the frame.
   RenderInputs& inputs = out.inputs;
   inputs.cell_rects = walk.rects;
   inputs.lamps = lamp_bytes;
   inputs.lamp_count = frame_lamps.size();
+  inputs.room_box_count = room_boxes.size();
+  inputs.ambience = ambience_now ? std::optional<AmbienceState>(ambience_now->state) : std::nullopt;
   inputs.flames = flame_bytes;
+  inputs.falls = out.falls;
+  inputs.jets = out.jets;
   inputs.particles = particles.bytes;
   inputs.far = far;
   inputs.feet = feet;
   inputs.camera = camera;
-  inputs.sky = sky;
-  inputs.indoor = renderer::indoor_physical(sky, sees_sky, !frame_lamps.empty());
+  inputs.sky = frame_sky;
+  inputs.indoor = renderer::indoor_physical(frame_sky, sees_sky, !frame_lamps.empty());
   if (sees_sky) {
     for (std::size_t c = 0; c < 3; ++c) {
-      inputs.ambient[c] = sky.ambient_colour[c] + 0.2F * sky.ambient_boost;
+      inputs.ambient[c] = frame_sky.ambient_colour[c] + 0.2F * frame_sky.ambient_boost;
     }
   } else {
     inputs.ambient.fill(frame_lamps.empty() ? 0.6F : 0.2F);
@@ -469,6 +639,10 @@ void Engine::clear_world() {
   frame_lamps.clear();
   flames.clear();
   frame_flames.clear();
+  bodies_of_fire.clear();
+  frame_lamp_rooms.clear();
+  room_boxes.clear();
+  ambience_now.reset();
   particles = Particles{};
   ground_tris.clear();
   ground_grid = GroundGridCache{};
@@ -496,6 +670,16 @@ std::expected<void, EngineError> Engine::translate(Vec3 shift) {
   }
   for (Flame& flame : flames) {
     flame.base = moved(flame.base, shift);
+  }
+  for (BodyOfFire& body : bodies_of_fire) {
+    body.centre = moved(body.centre, shift);
+    for (Flame& card : body.cards) {
+      card.base = moved(card.base, shift);
+    }
+    for (Lamp& lamp : body.lamps) {
+      lamp.position = moved(lamp.position, shift);
+      lamp.drawn = moved(lamp.drawn, shift);
+    }
   }
   for (GroundTriangle& triangle : ground_tris) {
     for (Vec3& corner : triangle.corners) {

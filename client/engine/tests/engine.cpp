@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -147,6 +148,18 @@ class EngineFacade : public testing::EngineTest {
     ASSERT_TRUE(done.has_value()) << done.error().display();
   }
 
+  // The eye in room A looking along +x through the portal into room B; the outdoors not seen.
+  TwoRooms& look_from_room_a_into_room_b() {
+    auto graph = std::make_unique<TwoRooms>();
+    TwoRooms& rooms = *graph;
+    rooms.walk = {{{1.0F, 1.0F, -1.0F, -1.0F}, kFullScreen, {0.0F, -0.5F, 0.5F, 0.5F}},
+                  std::uint32_t{1}};
+    engine_->cells = std::move(graph);
+    camera_.position = {-4.0F, 0.0F, 2.0F};
+    camera_.yaw = -std::numbers::pi_v<float> / 2.0F;
+    return rooms;
+  }
+
   std::optional<Engine> engine_;
   gpu::TextureView output_;
   Camera camera_;
@@ -260,15 +273,7 @@ TEST_F(EngineFacade, FortyLampsNearTheEyeKeepThirtyTwoInTheFrame) {
 }
 
 TEST_F(EngineFacade, IndoorsWithoutAViewOutOutdoorLampsNeedToReachASeenRoom) {
-  auto graph = std::make_unique<TwoRooms>();
-  TwoRooms& rooms = *graph;
-  // The eye in room A looking through the portal into room B; the outdoors not seen.
-  rooms.walk = {{{1.0F, 1.0F, -1.0F, -1.0F}, kFullScreen, {0.0F, -0.5F, 0.5F, 0.5F}},
-                std::uint32_t{1}};
-  engine_->cells = std::move(graph);
-  // Looking along +x from room A into room B.
-  camera_.position = {-4.0F, 0.0F, 2.0F};
-  camera_.yaw = -std::numbers::pi_v<float> / 2.0F;
+  TwoRooms& rooms = look_from_room_a_into_room_b();
   // Ahead in the view, but 15 from room B.
   const Lamp far_outside = lamp_at({30.0F, 0.0F, 2.0F}, 0, 2.0F);
   // 2 beyond room B's north wall.
@@ -635,6 +640,410 @@ TEST_F(EngineFacade, AFailedMappingLeavesTheNextPictureFreeToStart) {
   EXPECT_TRUE(*next);
   gpu().wait();
   EXPECT_TRUE(engine_->take_above().has_value());
+}
+
+// The word at a 32-bit index of a record list.
+std::uint32_t word_at(std::span<const std::byte> bytes, std::size_t word) {
+  std::uint32_t v = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    v |= static_cast<std::uint32_t>(bytes[word * 4 + k]) << (8 * k);
+  }
+  return v;
+}
+
+float float_at(std::span<const std::byte> bytes, std::size_t word) {
+  return std::bit_cast<float>(word_at(bytes, word));
+}
+
+TEST(EngineAmbience, TheWeighingTurnsTheSunToTheTintAndDarkensTheOtherColours) {
+  SkyLight sky;
+  sky.sun_colour = {1.0F, 0.5F, 0.25F};
+  sky.ambient_colour = {0.3F, 0.3F, 0.3F};
+  sky.sky_colour = {0.4F, 0.4F, 0.4F};
+  sky.fog_colour = {0.8F, 0.8F, 0.8F};
+  sky.sky_light = {2.0F, 2.0F, 2.0F};
+  sky.sun_light = {10.0F, 10.0F, 10.0F};
+  AmbienceWeighing weighing;
+  weighing.weight = 0.5F;
+  weighing.tint = Rgb{0.2158605F, 0.0F, 2.0F * 0.2158605F};
+  weighing.darkening = Rgb{1.0F, 0.5F, 0.0F};
+  weighing.darkening_amount = 0.5F;
+  const SkyLight out = ambience::weighed_sky(sky, weighing);
+  // L(sun) = 0.2126 + 0.7152 × 0.5 + 0.0722 × 0.25 = 0.58825; half the sun stays, half turns to
+  // the tint over 0.2158605 at that brightness.
+  EXPECT_NEAR(out.sun_colour[0], 0.5F + 0.5F * 0.58825F, 1e-5F);
+  EXPECT_NEAR(out.sun_colour[1], 0.25F, 1e-5F);
+  EXPECT_NEAR(out.sun_colour[2], 0.125F + 0.58825F, 1e-5F);
+  // Darkened by 0.5 + 0.5 × 0.5 × k: 0.75, 0.625 and 0.5 on the three channels.
+  for (const auto& [before, after] :
+       {std::pair{sky.ambient_colour, out.ambient_colour},
+        std::pair{sky.sky_colour, out.sky_colour}, std::pair{sky.fog_colour, out.fog_colour},
+        std::pair{sky.sky_light, out.sky_light}}) {
+    EXPECT_NEAR(after[0], before[0] * 0.75F, 1e-6F);
+    EXPECT_NEAR(after[1], before[1] * 0.625F, 1e-6F);
+    EXPECT_NEAR(after[2], before[2] * 0.5F, 1e-6F);
+  }
+  // The sun's physical light is not an ambience colour.
+  EXPECT_EQ(out.sun_light, sky.sun_light);
+  // At weight 0 nothing changes; without a tint the sun stays.
+  weighing.weight = 0.0F;
+  const SkyLight none = ambience::weighed_sky(sky, weighing);
+  EXPECT_EQ(none.sun_colour, sky.sun_colour);
+  EXPECT_EQ(none.ambient_colour, sky.ambient_colour);
+  weighing.weight = 1.0F;
+  weighing.tint.reset();
+  EXPECT_EQ(ambience::weighed_sky(sky, weighing).sun_colour, sky.sun_colour);
+}
+
+TEST(EngineAmbience, TheFlameColourWordOverItsGreatestChannel) {
+  struct Case {
+    Rgb colour;
+    float weight;
+    std::uint32_t word;
+  };
+  for (const Case& c : {
+           // (2, 1, 0.5) over 2: 255, 127.5 → 128, 63.75 → 64.
+           Case{{2.0F, 1.0F, 0.5F}, 1.0F, 255u | (128u << 8) | (64u << 16)},
+           // Black stays black, but a word of 0 would mean the flame's own colour.
+           Case{{0.0F, 0.0F, 0.0F}, 1.0F, 1u},
+           // Half way from the flame's (1, 0.42, 0.1) to (0, 0.42, 1): (0.5, 0.42, 0.55) over
+           // 0.55.
+           Case{{0.0F, 0.42F, 1.0F},
+                0.5F,
+                static_cast<std::uint32_t>(std::lround(0.5F / 0.55F * 255.0F)) |
+                    (static_cast<std::uint32_t>(std::lround(0.42F / 0.55F * 255.0F)) << 8) |
+                    (255u << 16)},
+       }) {
+    EXPECT_EQ(ambience::flame_word(c.colour, c.weight), c.word) << c.weight;
+  }
+}
+
+// An ambience everywhere that halves every lamp it tints.
+class AmbientWorld : public FrameWorld {
+ public:
+  std::optional<AmbienceWeighing> weigh_ambience(const LandField& /*land*/, Vec3 eye) override {
+    ++weighed;
+    weighed_at = eye;
+    return weighing;
+  }
+  void tint_lamp(const AmbienceWeighing& /*weighing*/, Lamp& lamp) override {
+    lamp.intensity *= 0.5F;
+  }
+  AmbienceWeighing weighing;
+  int weighed = 0;
+  Vec3 weighed_at;
+};
+
+TEST_F(EngineFacade, AnAmbienceTintsTheLampsAndTheFlamesWithoutAColourOfTheirOwn) {
+  ASSERT_TRUE(engine_->upload().has_value());
+  auto made = std::make_unique<AmbientWorld>();
+  AmbientWorld& world = *made;
+  world.weighing.weight = 0.75F;
+  world.weighing.flame_colour = Rgb{2.0F, 1.0F, 0.5F};
+  world.weighing.darkening = Rgb{0.0F, 0.0F, 0.0F};
+  world.weighing.darkening_amount = 1.0F;
+  world.weighing.state.darkening = 0.5F;
+  engine_->world = std::move(made);
+  Lamp plain = lamp_at({0.0F, -15.0F, 2.0F});
+  Lamp untinted = lamp_at({1.0F, -15.0F, 2.0F});
+  untinted.no_tint = true;
+  engine_->lamps = {plain, untinted};
+  Flame own;
+  own.base = {0.0F, -10.0F, 2.0F};
+  Flame coloured = own;
+  coloured.colour = 5;
+  Flame third = own;
+  third.kind = 2;
+  engine_->flames = {own, coloured, third};
+  // Without land no ambience is weighed.
+  auto bare = engine_->gather(camera_, SkyLight{}, 16, 16);
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(world.weighed, 0);
+  EXPECT_FALSE(bare->inputs.ambience.has_value());
+  EXPECT_EQ(engine_->frame_lamps[0].intensity, 1.0F);
+  engine_->land = LandField{};
+  auto gathered = engine_->gather(camera_, SkyLight{}, 16, 16);
+  ASSERT_TRUE(gathered.has_value());
+  EXPECT_EQ(world.weighed, 1);
+  EXPECT_EQ(world.weighed_at, camera_.position);
+  ASSERT_TRUE(gathered->inputs.ambience.has_value());
+  EXPECT_EQ(gathered->inputs.ambience->darkening, 0.5F);
+  // The frame draws from the darkened sky: 1 − 0.75 of each colour but the sun's stays.
+  EXPECT_NEAR(gathered->inputs.sky.ambient_colour[0], SkyLight{}.ambient_colour[0] * 0.25F, 1e-6F);
+  EXPECT_EQ(gathered->inputs.sky.sun_colour, SkyLight{}.sun_colour);
+  ASSERT_EQ(engine_->frame_lamps.size(), 2u);
+  ASSERT_EQ(engine_->near_lamps.size(), 2u);
+  for (const std::vector<Lamp>* list : {&engine_->frame_lamps, &engine_->near_lamps}) {
+    for (const Lamp& lamp : *list) {
+      EXPECT_EQ(lamp.intensity, lamp.no_tint ? 1.0F : 0.5F);
+    }
+  }
+  // The world's lamps keep their light.
+  EXPECT_EQ(engine_->lamps[0].intensity, 1.0F);
+  const std::uint32_t word = ambience::flame_word({2.0F, 1.0F, 0.5F}, 0.75F);
+  ASSERT_EQ(engine_->frame_flames.size(), 3u);
+  EXPECT_EQ(engine_->frame_flames[0].colour, word);
+  EXPECT_EQ(engine_->frame_flames[1].colour, 5u);
+  EXPECT_EQ(engine_->frame_flames[2].colour, 0u);
+  EXPECT_EQ(word_at(gathered->flames, 7), word);
+  // Indoors, in a room that does not see the sky, nothing is weighed.
+  auto graph = std::make_unique<TwoRooms>();
+  graph->walk = {{kFullScreen, kFullScreen}, std::uint32_t{1}};
+  engine_->cells = std::move(graph);
+  auto indoors = engine_->gather(camera_, SkyLight{}, 16, 16);
+  ASSERT_TRUE(indoors.has_value());
+  EXPECT_EQ(world.weighed, 1);
+  EXPECT_FALSE(indoors->inputs.ambience.has_value());
+  EXPECT_EQ(engine_->frame_flames[0].colour, 0u);
+}
+
+BodyOfFire body_at(Vec3 at, float radius = 1.0F) {
+  BodyOfFire body;
+  body.centre = at;
+  body.radius = radius;
+  Flame card;
+  card.base = at;
+  card.kind = 5;
+  Flame point = card;
+  point.kind = 6;
+  body.cards = {card, point};
+  body.lamps = {lamp_at(at)};
+  return body;
+}
+
+TEST(EngineBodiesOfFire, KeptWithinTwoHundredBeyondTheBallInsideThePlanesNearestFirst) {
+  const Vec3 eye{0.0F, 0.0F, 0.0F};
+  // One plane: keep y ≥ −1 beyond the ball.
+  const std::array<std::array<float, 4>, 1> planes{{{0.0F, 1.0F, 0.0F, 0.0F}}};
+  const std::vector<BodyOfFire> bodies{
+      body_at({0.0F, 150.0F, 0.0F}),        // kept, second
+      body_at({0.0F, 205.0F, 0.0F}, 4.0F),  // 205 > 204: too far
+      body_at({0.0F, 205.0F, 0.0F}, 5.0F),  // exactly at 205: kept, third
+      body_at({0.0F, 10.0F, 0.0F}),         // kept, first
+      body_at({0.0F, -1.5F, 0.0F}),         // behind the plane beyond its ball
+      body_at({0.0F, -0.5F, 0.0F}),         // its ball reaches over the plane: kept
+      body_at({3.0F, 20.0F, 0.0F}),         // not seen
+  };
+  const SeenTest seen = [](Vec3 p, float /*reach*/, std::uint32_t /*slot*/) { return p.x < 1.0F; };
+  const BodiesOfFire all = body_fire::frame(bodies, planes, eye, seen, 512);
+  ASSERT_EQ(all.lamps.size(), 4u);
+  const std::vector<float> order{-0.5F, 10.0F, 150.0F, 205.0F};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(all.lamps[i].drawn.y, order[i]);
+    // The body's card, then its point's.
+    EXPECT_EQ(all.cards[2 * i].kind, 5);
+    EXPECT_EQ(all.cards[2 * i + 1].kind, 6);
+    EXPECT_EQ(all.cards[2 * i].base.y, order[i]);
+  }
+  const BodiesOfFire two = body_fire::frame(bodies, planes, eye, seen, 2);
+  EXPECT_EQ(two.lamps.size(), 2u);
+  EXPECT_EQ(two.cards.size(), 4u);
+}
+
+TEST_F(EngineFacade, BodiesOfFireGiveTheLastFlamesAndLampsAndTheEffectsAreTaken) {
+  ASSERT_TRUE(engine_->upload().has_value());
+  // More world flames than the frame takes, all within 150 ahead of the eye.
+  for (int i = 0; i < 1100; ++i) {
+    Flame flame;
+    flame.base = {0.0F, -20.0F + 10.0F + 0.1F * static_cast<float>(i), 2.0F};
+    engine_->flames.push_back(flame);
+  }
+  engine_->lamps = {lamp_at({0.0F, -10.0F, 2.0F})};
+  engine_->bodies_of_fire = {body_at({0.0F, 0.0F, 2.0F})};
+  engine_->particles.bodies_of_fire = {body_at({0.0F, 10.0F, 2.0F})};
+  Lamp extra = lamp_at({0.0F, -12.0F, 2.0F});
+  engine_->particles.extra_lamps = {extra};
+  frame();
+  // The effects' body is taken, the world's kept.
+  EXPECT_TRUE(engine_->particles.bodies_of_fire.empty());
+  EXPECT_EQ(engine_->bodies_of_fire.size(), 1u);
+  // 1,024 flames: the world's nearest 1,020, then the two bodies' cards, nearest body first.
+  ASSERT_EQ(engine_->frame_flames.size(), kMostFlames);
+  const std::size_t world_flames = kMostFlames - 4;
+  for (std::size_t i = 0; i < world_flames; ++i) {
+    ASSERT_EQ(engine_->frame_flames[i].kind, 0) << i;
+  }
+  EXPECT_EQ(engine_->frame_flames[world_flames - 1].base, engine_->flames[world_flames - 1].base);
+  EXPECT_EQ(engine_->frame_flames[world_flames].base, (Vec3{0.0F, 0.0F, 2.0F}));
+  EXPECT_EQ(engine_->frame_flames[world_flames].kind, 5);
+  EXPECT_EQ(engine_->frame_flames[world_flames + 2].base, (Vec3{0.0F, 10.0F, 2.0F}));
+  // The world's lamp, the effects' extra lamp, then the bodies' lamps.
+  ASSERT_EQ(engine_->frame_lamps.size(), 4u);
+  EXPECT_EQ(engine_->frame_lamps[0].drawn.y, -10.0F);
+  EXPECT_EQ(engine_->frame_lamps[1].drawn.y, -12.0F);
+  EXPECT_EQ(engine_->frame_lamps[2].drawn.y, 0.0F);
+  EXPECT_EQ(engine_->frame_lamps[3].drawn.y, 10.0F);
+  // The next frame has only the world's body.
+  frame();
+  EXPECT_EQ(engine_->frame_lamps.size(), 2u);
+  // Moving render space moves the world's bodies.
+  ASSERT_TRUE(engine_->translate({192.0F, 0.0F, 0.0F}).has_value());
+  EXPECT_EQ(engine_->bodies_of_fire[0].centre, (Vec3{192.0F, 0.0F, 2.0F}));
+  EXPECT_EQ(engine_->bodies_of_fire[0].cards[1].base, (Vec3{192.0F, 0.0F, 2.0F}));
+  EXPECT_EQ(engine_->bodies_of_fire[0].lamps[0].drawn, (Vec3{192.0F, 0.0F, 2.0F}));
+}
+
+TEST_F(EngineFacade, LampsThatLightOnlyRoomsCarryTheirBoxesAfterTheLamps) {
+  ASSERT_TRUE(engine_->upload().has_value());
+  const TwoRooms& rooms = look_from_room_a_into_room_b();
+  // An outdoor lamp reaching room B lights everywhere; a lamp in room B reaching room A too is
+  // held to both rooms; one in room B alone to room B.
+  const Lamp touching = lamp_at({8.0F, 7.0F, 2.0F}, 0, 3.0F);
+  const Lamp both = lamp_at({6.0F, 0.0F, 2.0F}, 2, 2.0F);
+  const Lamp in_b = lamp_at({10.0F, 0.0F, 2.0F}, 2, 2.0F);
+  engine_->lamps = {touching, both, in_b};
+  auto gathered = engine_->gather(camera_, SkyLight{}, 16, 16);
+  ASSERT_TRUE(gathered.has_value());
+  ASSERT_EQ(engine_->frame_lamps.size(), 3u);
+  const RoomBox a = *rooms.room_box(1);
+  const RoomBox b = *rooms.room_box(2);
+  EXPECT_EQ(engine_->room_boxes, (std::vector<RoomBox>{b, a, b}));
+  EXPECT_EQ(gathered->inputs.lamp_count, 3u);
+  EXPECT_EQ(gathered->inputs.room_box_count, 3u);
+  const std::span<const std::byte> bytes = gathered->lamps;
+  ASSERT_EQ(bytes.size(), 6u * kLampRecordBytes);
+  struct Rooms {
+    std::uint32_t first;
+    std::uint32_t count;
+  };
+  // Counted from the first lamp record: the boxes start at record 3.
+  const std::vector<Rooms> expected{{0, 0}, {3, 2}, {5, 1}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::span<const std::byte> lamp = bytes.subspan(i * kLampRecordBytes, kLampRecordBytes);
+    EXPECT_EQ(word_at(lamp, 13), expected[i].first) << i;
+    EXPECT_EQ(word_at(lamp, 14), expected[i].count) << i;
+  }
+  // A box: its least corner, a reach of 0, its greatest corner, zeros.
+  const std::span<const std::byte> box = bytes.subspan(4 * kLampRecordBytes, kLampRecordBytes);
+  const std::array<float, 16> words{a.min.x, a.min.y, a.min.z, 0.0F, a.max.x, a.max.y, a.max.z};
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    EXPECT_EQ(float_at(box, w), words[w]) << w;
+  }
+  // The renderer writes the lamps and their boxes.
+  frame();
+  EXPECT_EQ(engine_->renderer.lamps_written(), 3u);
+}
+
+TEST(EngineFalls, StrengthByTheWeatherTheSunAndTheDaylight) {
+  struct Case {
+    float sun_height;
+    float daylight;
+    std::uint8_t cloud_kind;
+    std::array<float, 2> precipitation;
+    float strength;
+  };
+  // s(0.5) = 0.25 × (3 − 1) = 0.5.
+  for (const Case& c : {
+           Case{1.0F, 1.0F, 0, {0.0F, 0.0F}, 1.0F},
+           Case{0.9F, 0.12F, 1, {0.0F, 0.0F}, 1.0F},  // both just full, a sky of kind 1
+           Case{0.7F, 1.0F, 0, {0.0F, 0.0F}, 0.5F},   // the sun half way up the band
+           Case{1.0F, 0.07F, 0, {0.0F, 0.0F}, 0.5F},  // the daylight half way up its band
+           Case{0.7F, 0.07F, 0, {0.0F, 0.0F}, 0.25F},
+           Case{0.5F, 1.0F, 0, {0.0F, 0.0F}, 0.0F},   // the sun too low
+           Case{1.0F, 0.02F, 0, {0.0F, 0.0F}, 0.0F},  // too dark
+           Case{1.0F, 1.0F, 2, {0.0F, 0.0F}, 0.0F},   // a sky of kind 2 stops them
+           Case{1.0F, 1.0F, 0, {0.25F, 0.5F}, 0.5F},  // the heavier of rain and snow
+           Case{1.0F, 1.0F, 0, {2.0F, 0.0F}, 0.0F},   // more rain than 1 counts as 1
+       }) {
+    SkyLight sky;
+    sky.toward_sun = {0.0F, 0.0F, c.sun_height};
+    sky.daylight = c.daylight;
+    sky.cloud_kind = c.cloud_kind;
+    EXPECT_NEAR(falls_strength(sky, c.precipitation), c.strength, 1e-5F)
+        << c.sun_height << " " << c.daylight << " " << int{c.cloud_kind};
+  }
+}
+
+// Notes what the particles' frame hands the falls, the weather and the snow trails.
+class FallingWorld : public FrameWorld {
+ public:
+  std::array<float, 2> precipitation() override { return {0.25F, 0.0F}; }
+  std::vector<std::byte> frame_falls(float strength, const LandField* land, Vec3 eye) override {
+    falls_strength_given.push_back(strength);
+    falls_land = land;
+    falls_eye = eye;
+    return std::vector<std::byte>(24, std::byte{7});
+  }
+  void step_trails(primitives::ServerTime clock, std::span<const Vec3> feet,
+                   const LandField* land) override {
+    ++trail_steps;
+    trail_clock = clock;
+    trail_feet.assign(feet.begin(), feet.end());
+    trail_land = land;
+  }
+  std::vector<float> falls_strength_given;
+  const LandField* falls_land = nullptr;
+  Vec3 falls_eye;
+  int trail_steps = 0;
+  primitives::ServerTime trail_clock;
+  std::vector<Vec3> trail_feet;
+  const LandField* trail_land = nullptr;
+};
+
+TEST_F(EngineFacade, ParticlesOnStepCollectAndLightAndTheFallsAndJetsFollow) {
+  auto made = std::make_unique<FallingWorld>();
+  FallingWorld& world = *made;
+  engine_->world = std::move(made);
+  engine_->land = LandField{};
+  engine_->feet = {{1.0F, 2.0F, 3.0F}};
+  engine_->renderer.values.clock = primitives::ServerTime{1234.5};
+  Particles& particles = engine_->particles;
+  particles.on = true;
+  particles.particle_lamps = {lamp_at({0.0F, -5.0F, 2.0F})};
+  particles.drawn = 7;
+  particles.jets.assign(32, std::byte{3});
+  particles.spills = {{1.0F, 1.0F, 1.0F}};
+  auto gathered = engine_->gather(camera_, SkyLight{}, 16, 16);
+  ASSERT_TRUE(gathered.has_value());
+  EXPECT_EQ(particles.stepped_at.value, 1234.5);
+  EXPECT_EQ(particles.stepped_eye, camera_.position);
+  EXPECT_EQ(particles.collected_eye, camera_.position);
+  EXPECT_EQ(particles.drawn, 7u);
+  ASSERT_EQ(engine_->frame_lamps.size(), 1u);
+  EXPECT_EQ(engine_->frame_lamps[0].drawn.y, -5.0F);
+  // The weather's rain reaches the particles and weakens the falls by a quarter.
+  EXPECT_EQ(particles.precipitation, (std::array<float, 2>{0.25F, 0.0F}));
+  ASSERT_EQ(world.falls_strength_given.size(), 1u);
+  EXPECT_NEAR(world.falls_strength_given[0], 0.75F, 1e-6F);
+  EXPECT_EQ(world.falls_land, &*engine_->land);
+  EXPECT_EQ(world.falls_eye, camera_.position);
+  EXPECT_EQ(gathered->inputs.falls.size(), 24u);
+  EXPECT_EQ(gathered->inputs.jets.size(), 32u);
+  EXPECT_TRUE(particles.spills.empty());
+  // The snow trails step under the feet on the land.
+  EXPECT_EQ(world.trail_steps, 1);
+  EXPECT_EQ(world.trail_clock.value, 1234.5);
+  EXPECT_EQ(world.trail_feet, engine_->feet);
+  EXPECT_EQ(world.trail_land, &*engine_->land);
+  // Without weather no rain: the falls run at full strength.
+  engine_->renderer.values.weather = false;
+  ASSERT_TRUE(engine_->gather(camera_, SkyLight{}, 16, 16).has_value());
+  EXPECT_EQ(particles.precipitation, (std::array<float, 2>{0.0F, 0.0F}));
+  ASSERT_EQ(world.falls_strength_given.size(), 2u);
+  EXPECT_NEAR(world.falls_strength_given[1], 1.0F, 1e-6F);
+  // 1,024 lamps leave no room for the particles'.
+  for (int i = 0; i < 1024; ++i) {
+    engine_->lamps.push_back(lamp_at({0.0F, -10.0F + 0.01F * static_cast<float>(i), 2.0F}));
+  }
+  ASSERT_TRUE(engine_->gather(camera_, SkyLight{}, 16, 16).has_value());
+  ASSERT_EQ(engine_->frame_lamps.size(), 1024u);
+  EXPECT_NE(engine_->frame_lamps.back().drawn.y, -5.0F);
+  // Off: nothing is drawn, stepped or fallen, and the particles give no lamps; the jets still
+  // come.
+  engine_->lamps.clear();
+  particles.on = false;
+  particles.stepped_at = primitives::ServerTime{0.0};
+  engine_->land.reset();
+  auto off = engine_->gather(camera_, SkyLight{}, 16, 16);
+  ASSERT_TRUE(off.has_value());
+  EXPECT_EQ(particles.drawn, 0u);
+  EXPECT_EQ(particles.stepped_at.value, 0.0);
+  EXPECT_TRUE(engine_->frame_lamps.empty());
+  EXPECT_EQ(world.falls_strength_given.size(), 3u);
+  EXPECT_TRUE(off->inputs.falls.empty());
+  EXPECT_EQ(off->inputs.jets.size(), 32u);
+  EXPECT_EQ(world.trail_steps, 4);
+  EXPECT_EQ(world.trail_land, nullptr);
 }
 
 }  // namespace

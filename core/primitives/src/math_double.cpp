@@ -55,10 +55,6 @@ struct Tables {
   DD pi_2;
   std::array<DD, 65> atan_sixty_fourths;  // atan(j/64)
   std::array<DD, 4> atan_coefficients;    // (-1)^k/(2k+1) for k = 0..3
-  // For float arguments: reciprocals of the same centres with 29 bits, so that a float times
-  // one is exact in double precision, and minus their logarithms.
-  std::array<double, kLogTableSize> log_reciprocal_29;
-  std::array<double, kLogTableSize> minus_log_reciprocal_29;
 };
 
 DD to_dd(mpfr_srcptr v, mpfr_ptr scratch) {
@@ -87,16 +83,6 @@ Tables build_tables() {
     mpfr_log(v, v, MPFR_RNDN);
     mpfr_neg(v, v, MPFR_RNDN);
     t.minus_log_reciprocal[static_cast<std::size_t>(i)] = to_dd(v, s);
-    mpfr_set_ui(v, 1, MPFR_RNDN);
-    mpfr_div_d(v, v, c, MPFR_RNDN);
-    mpfr_prec_round(v, 29, MPFR_RNDN);
-    const double r29 = mpfr_get_d(v, MPFR_RNDN);
-    mpfr_set_prec(v, 256);
-    t.log_reciprocal_29[static_cast<std::size_t>(i)] = r29;
-    mpfr_set_d(v, r29, MPFR_RNDN);
-    mpfr_log(v, v, MPFR_RNDN);
-    mpfr_neg(v, v, MPFR_RNDN);
-    t.minus_log_reciprocal_29[static_cast<std::size_t>(i)] = mpfr_get_d(v, MPFR_RNDN);
   }
   long factorial = 1;
   for (int n = 0; n < 6; ++n) {
@@ -228,17 +214,23 @@ DD exp_quick(DD a, int& m) {
   return fast_two_sum(s.hi, lo);
 }
 
+// A positive normal double with the bits u as 2^m f, f in [0.75, 1.5), m added to the given
+// one. Without a branch on the mantissa, which has no pattern to predict: the exponent counted
+// from that of 0.75 is m, and taking it off leaves f.
+double reduce_to_three_quarters(std::uint64_t u, int& m) {
+  constexpr std::uint64_t kThreeQuarters = 0x3FE8000000000000u;
+  const std::uint64_t from_three_quarters = u - kThreeQuarters;
+  m += static_cast<int>(static_cast<std::int64_t>(from_three_quarters) >> 52);
+  return from_bits(u - (from_three_quarters & 0xFFF0000000000000u));
+}
+
 // A first, cheaper log(x) for a positive normal x, with an absolute error below 2^-66 plus
 // 2^-62 of the result.
 DD log_quick(double x) {
   const Tables& t = tables();
   const std::uint64_t u = bits(x);
-  int m = static_cast<int>(u >> 52) - 1023;
-  double f = from_bits((u & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u);
-  if (f >= 1.5) {
-    f *= 0.5;
-    m += 1;
-  }
+  int m = 0;
+  const double f = reduce_to_three_quarters(u, m);
   const int i = static_cast<int>((f - 0.75) * 256.0 + 0.5);
   const double rc = t.log_reciprocal[static_cast<std::size_t>(i)];
   const DD p = two_prod(f, rc);
@@ -282,12 +274,8 @@ DD log_dd(double x) {
     u = bits(x);
     m = -54;
   }
-  m += static_cast<int>(u >> 52) - 1023;
-  double f = from_bits((u & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u);  // in [1, 2)
-  if (f >= 1.5) {
-    f *= 0.5;  // into [0.75, 1.5), so that x just below 1 keeps m = 0 and no cancellation
-    m += 1;
-  }
+  // f in [0.75, 1.5), so that x just below 1 keeps m = 0 and no cancellation.
+  const double f = reduce_to_three_quarters(u, m);
   const int i = static_cast<int>((f - 0.75) * 256.0 + 0.5);
   const double rc = t.log_reciprocal[static_cast<std::size_t>(i)];
   // f * rc - 1 exactly: the product is within 2^-8 of 1.
@@ -412,52 +400,6 @@ DD atan_dd(DD q) {
 }
 
 }  // namespace
-
-double exp_for_float(double x) {
-  const Tables& t = tables();
-  const double kd = x * 92.332482616893656768 + kToInt - kToInt;
-  const int k = static_cast<int>(kd);
-  const double r = (x - kd * t.ln2_64_1) - kd * t.ln2_64_2;
-  double p = 1.0 / 720.0;
-  p = p * r + 1.0 / 120.0;
-  p = p * r + 1.0 / 24.0;
-  p = p * r + 1.0 / 6.0;
-  p = p * r + 0.5;
-  p = p * r + 1.0;
-  p = p * r + 1.0;
-  const int j = k & 63;
-  return scale_by_power_of_two(t.exp2_sixty_fourths[static_cast<std::size_t>(j)].hi * p,
-                               (k - j) / 64);
-}
-
-double log_for_float(float x) {
-  const Tables& t = tables();
-  std::uint32_t u = bits(x);
-  int m = 0;
-  if ((u >> 23) == 0) {  // subnormal
-    x *= 0x1p25f;
-    u = bits(x);
-    m = -25;
-  }
-  m += static_cast<int>(u >> 23) - 127;
-  double f = from_bits32((u & 0x007FFFFFu) | 0x3F800000u);
-  if (f >= 1.5) {
-    f *= 0.5;
-    m += 1;
-  }
-  const int i = static_cast<int>((f - 0.75) * 256.0 + 0.5);
-  // Exact: 24 bits times 29 bits, within 2^-8 of 1.
-  const double v = f * t.log_reciprocal_29[static_cast<std::size_t>(i)] - 1.0;
-  double w = -1.0 / 8.0;
-  w = w * v + 1.0 / 7.0;
-  w = w * v - 1.0 / 6.0;
-  w = w * v + 1.0 / 5.0;
-  w = w * v - 0.25;
-  w = w * v + 1.0 / 3.0;
-  w = w * v - 0.5;
-  const double log1p = v + w * (v * v);
-  return (m * t.ln2.hi + t.minus_log_reciprocal_29[static_cast<std::size_t>(i)]) + log1p;
-}
 
 namespace {
 

@@ -139,8 +139,4 @@ inline bool rounds_to_one_float(double r, double err, float& out) {
 namespace ostrel::primitives::math::detail {
 bool is_integer(double y);
 bool is_odd_integer_below(double y, double bound);
-// Table-driven first guesses for the single-precision functions: e^x for |x| <= 150 within
-// 2^-50 of the result, and log(x) for a positive finite float within 2^-44 of the result.
-double exp_for_float(double x);
-double log_for_float(float x);
 }  // namespace ostrel::primitives::math::detail

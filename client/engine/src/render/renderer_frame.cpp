@@ -94,10 +94,13 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
   if (values.switches.lamps) {
     lamps_written_ =
         static_cast<std::uint32_t>(std::min<std::size_t>(inputs.lamp_count, renderer::kMostLamps));
-    OSTREL_TRY_VOID(write_some(queue, buffers_[index(RendererBuffer::FrameLamps)],
-                               inputs.lamps.first(std::min<std::size_t>(
-                                   inputs.lamps.size(), lamps_written_ * kLampRecordBytes)),
-                               "writing the frame lamps"));
+    // The lamps, then the boxes of the rooms they light.
+    const std::size_t boxes = std::min<std::size_t>(inputs.room_box_count, renderer::kMostLamps);
+    OSTREL_TRY_VOID(
+        write_some(queue, buffers_[index(RendererBuffer::FrameLamps)],
+                   inputs.lamps.first(std::min<std::size_t>(
+                       inputs.lamps.size(), (lamps_written_ + boxes) * kLampRecordBytes)),
+                   "writing the frame lamps"));
   }
   OSTREL_TRY_VOID(write_some(queue, buffers_[index(RendererBuffer::FrameFlames)], inputs.flames,
                              "writing the frame flames"));
@@ -132,6 +135,7 @@ std::expected<void, EngineError> Renderer::prologue(const Gpu& gpu, Scene& scene
   sources.lamps = lamps_written_;
   sources.land = land_.frame_land;
   sources.feet = inputs.feet;
+  sources.ambience = inputs.ambience;
   Frame frame = build_frame(sources, history_);
   // 12. The cull's frustum, the sorted lists and the particles.
   const float aspect =

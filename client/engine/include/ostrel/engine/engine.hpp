@@ -55,6 +55,8 @@ struct RoomBox {
   primitives::Vec3 max;
   friend bool operator==(const RoomBox&, const RoomBox&) = default;
 };
+// The frame's lamps carry at most this many room boxes.
+inline constexpr std::size_t kMostRoomBoxes = 1024;
 
 // The screen rectangles of a portal walk: slot 0 the outdoors, slot c ≥ 1 cell c − 1; each
 // (x0, y0, x1, y1) in normalised device coordinates, empty when x0 ≥ x1 or y0 ≥ y1.
@@ -125,12 +127,30 @@ std::array<std::byte, kLampRecordBytes> lamp_bytes(const Lamp& lamp, std::uint32
 
 inline constexpr std::size_t kMostNear = 32;
 
+// The 64-byte record of a room box among the frame lamps: its least corner where a lamp's
+// position is, a reach of 0, its greatest corner where a lamp's colour is.
+std::array<std::byte, kLampRecordBytes> room_box_bytes(const RoomBox& box);
+
 // The near lamps nearest first, at most 32; beyond 32, each kept one scaled by
 // clamp((D − d) / f, 0, 1) in colour and intensity (kind 7 also in its strength), D the 33rd's
 // distance and f = max(0.25 D, 0.001).
 std::vector<Lamp> keep_nearest(std::vector<Lamp> near, primitives::Vec3 eye);
 
 }  // namespace lamps
+
+namespace ambience {
+
+// The sky record as the weighing changes it: the sun's colour s toward the tint t as
+// (1 − w) s + w (t / 0.2158605) L(s), L the luminance; every other colour (the ambient, sky and
+// fog colours and the sky's light) darkened channel by channel by (1 − w) + w (1 − a) k.
+SkyLight weighed_sky(SkyLight sky, const AmbienceWeighing& weighing);
+
+// The colour word of the flames without one of their own for the ambience's flame colour c at
+// weight w: ((1 − w) + w c.r, 0.42 (1 − w) + w c.g, 0.1 (1 − w) + w c.b) over its greatest
+// channel, as bytes r + 256 g + 65,536 b, at least 1.
+std::uint32_t flame_word(Rgb c, float w);
+
+}  // namespace ambience
 
 // What the visibility test reads of the frame: the walk's rectangles and the rooms' boxes.
 struct Seen {
@@ -150,6 +170,11 @@ float flame_reach(float view_distance);
 float particle_view_factor(float view_distance);
 // The particles' wind along the day share's angle a: (0.55 + 0.25 sin 3a) × (cos a, sin a).
 std::array<float, 2> particle_wind(float day_share);
+
+// How strongly the falls run: (1 − clamp(max(rain, snow), 0, 1)) × (1 for a sky of kind 0 or 1,
+// else 0) × s((e − 0.5) / 0.4) × s((g − 0.02) / 0.1), each held in 0 … 1, with s(x) = x²(3 − 2x),
+// e the height toward the sun and g the daylight; the precipitation is (rain, snow).
+float falls_strength(const SkyLight& sky, std::array<float, 2> precipitation);
 
 // The ground grid as last built: where, from how many triangles, and its generation.
 struct GroundGridCache {
@@ -230,6 +255,8 @@ struct Above {
 struct FrameGathering {
   std::vector<std::byte> lamps;
   std::vector<std::byte> flames;
+  std::vector<std::byte> falls;
+  std::vector<std::byte> jets;
   RenderInputs inputs;
 };
 
@@ -277,6 +304,8 @@ class Engine {
   std::shared_ptr<const FarTerrain> far;
   Particles particles;
   std::vector<Flame> flames;
+  // The world's own bodies of fire; the effects' come through the particle list.
+  std::vector<BodyOfFire> bodies_of_fire;
   std::vector<GroundTriangle> ground_tris;
   GroundGridCache ground_grid;
   std::optional<SnowShareCache> snow_share;
@@ -292,14 +321,22 @@ class Engine {
   std::vector<Lamp> frame_lamps;
   std::vector<Lamp> near_lamps;
   std::vector<Flame> frame_flames;
+  // Per frame lamp, the first of its room boxes (counted from the first lamp record) and how
+  // many; (0, 0) lights everywhere.
+  std::vector<std::array<std::uint32_t, 2>> frame_lamp_rooms;
+  std::vector<RoomBox> room_boxes;
+  // The ambience the eye stood in, none without one.
+  std::optional<AmbienceWeighing> ambience_now;
   std::vector<float> frame_water_lifts;
   float aspect = 1.0F;
   bool outside_seen = true;
 
  private:
   Engine(Gpu gpu, Scene scene, MaterialTable materials, Renderer renderer);
-  void gather_lamps(const Camera& camera, float aspect);
-  void gather_flames(const Camera& camera);
+  void gather_lamps(const Camera& camera, float aspect, std::span<const Lamp> fire_lamps);
+  void gather_rooms();
+  void gather_flames(const Camera& camera, std::span<const Flame> fire_cards);
+  void tint_by_ambience();
   void refresh_caches(const Camera& camera);
 
   std::optional<Above> above_;

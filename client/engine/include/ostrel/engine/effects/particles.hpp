@@ -6,6 +6,7 @@
 // nothing itself. Whoever needs another of their operations first adds it here.
 
 #include <ostrel/primitives/space.hpp>
+#include <ostrel/primitives/time.hpp>
 
 #include <array>
 #include <cstddef>
@@ -39,9 +40,27 @@ inline constexpr std::size_t kMostFlames = 1024;
 // The card's bytes as the frame's flames buffer takes them.
 std::array<std::byte, kFlameRecordBytes> flame_bytes(const Flame& flame);
 
+// A body of fire as the stand-in carries it: its ball, and the flame cards (the body's own card
+// first, then its points' and its trail's) and the lamps it gives when the frame keeps it.
+struct BodyOfFire {
+  primitives::Vec3 centre;
+  float radius = 1.0F;
+  std::uint32_t slot = 0;
+  std::vector<Flame> cards;
+  std::vector<Lamp> lamps;
+};
+
+// What the frame's bodies of fire give: their cards and their lamps, body after body.
+struct BodiesOfFire {
+  std::vector<Flame> cards;
+  std::vector<Lamp> lamps;
+};
+
 struct Particles {
   // The effects' extra lamps, taken by each frame.
   std::vector<Lamp> extra_lamps;
+  // The effects' bodies of fire, taken by each frame.
+  std::vector<BodyOfFire> bodies_of_fire;
   // What the facade writes every frame.
   std::array<float, 2> wind{};
   float gust = 0.0F;
@@ -55,6 +74,25 @@ struct Particles {
   bool on = false;
   // The frame's particle records.
   std::vector<std::byte> bytes;
+  // The lamps of the particles collected this frame (lightning strikes, glowing sparks).
+  std::vector<Lamp> particle_lamps;
+  // How many particles were collected to be drawn; emptied on frames without particles.
+  std::uint32_t drawn = 0;
+  // The fountains' jets as their storage block: a head of count and clock, then the jets.
+  std::vector<std::byte> jets;
+  // What the effects spilt this frame; emptied once the jets are gathered.
+  std::vector<primitives::Vec3> spills;
+  // The moment and the eye of the last step, the eye of the last collection.
+  primitives::ServerTime stepped_at;
+  primitives::Vec3 stepped_eye;
+  primitives::Vec3 collected_eye;
+
+  // Particles::step: moves the particles on to the moment; the stand-in notes it.
+  void step(primitives::ServerTime clock, primitives::Vec3 eye);
+  // Particles::collect: the particles to draw round the eye inside the planes and seen; the
+  // stand-in notes the eye and draws the count it was given.
+  void collect(primitives::Vec3 eye, std::span<const std::array<float, 4>> planes,
+               const std::function<bool(primitives::Vec3, float, std::uint32_t)>& seen);
 };
 
 using SeenTest = std::function<bool(primitives::Vec3 position, float reach, std::uint32_t slot)>;
@@ -67,5 +105,27 @@ std::vector<Flame> frame_flames(std::span<const Flame> flames, primitives::Vec3 
                                 const SeenTest& seen, std::size_t most);
 
 }  // namespace flames
+
+namespace fountains {
+
+// The frame's jets: the particle list's jets block as the renderer takes it, for the eye and the
+// planes; the stand-in hands on what the list carries.
+std::span<const std::byte> frame_jets(primitives::ServerTime clock, const Particles& particles,
+                                      primitives::Vec3 eye,
+                                      std::span<const std::array<float, 4>> planes,
+                                      const SeenTest& seen);
+
+}  // namespace fountains
+
+namespace body_fire {
+
+// The bodies whose ball lies within its radius + 200 of the eye, inside every plane (n·c + d ≥
+// −radius) and seen, nearest first, at most `most` bodies.
+BodiesOfFire frame(std::span<const BodyOfFire> bodies, std::span<const std::array<float, 4>> planes,
+                   primitives::Vec3 eye, const SeenTest& seen, std::size_t most);
+
+inline constexpr std::size_t kMostBodies = 512;
+
+}  // namespace body_fire
 
 }  // namespace ostrel::engine

@@ -97,9 +97,11 @@ inline constexpr std::uint32_t kShadowAtlasSide = 4096;
 // call).
 struct RenderInputs {
   std::span<const glm::vec4> cell_rects;
-  // GPU lamp records, 64 bytes each; at most 1,024 are written.
+  // GPU lamp records, 64 bytes each; at most 1,024 are written. The room boxes the lamps light
+  // follow them in the same array, 64 bytes each, at most 1,024 written.
   std::span<const std::byte> lamps;
   std::size_t lamp_count = 0;
+  std::size_t room_box_count = 0;
   std::span<const std::byte> flames;
   std::span<const std::byte> falls;
   std::span<const std::byte> jets;
@@ -112,6 +114,8 @@ struct RenderInputs {
   Rgb indoor{};
   bool outside_seen = true;
   bool sealed = false;
+  // The ambience the eye stands in, none without one.
+  std::optional<AmbienceState> ambience;
 };
 
 // The values the facade sets before each frame.
