@@ -20,6 +20,16 @@ void write_form(std::string& out, const SceneCensus& census) {
       .end();
 }
 
+PresentResult Presentation::overlay_upload(std::uint64_t key, std::uint32_t /*kind*/,
+                                           const OverlaySheet& /*sheet*/) {
+  return std::unexpected(PresentError{
+      fmt::format("this renderer draws no overlays, so sheet {:#X} was not kept", key)});
+}
+
+PresentResult Presentation::draw_overlay(const std::vector<OverlayItem>& /*items*/) {
+  return std::unexpected(PresentError{"this renderer draws no overlays"});
+}
+
 PresentResult NullPresentation::capture_png(const std::filesystem::path& path) {
   return std::unexpected(PresentError{
       fmt::format("nothing is drawn without a renderer, so {} was not written", path.string())});

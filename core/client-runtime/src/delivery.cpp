@@ -32,6 +32,7 @@ constexpr double kTunnelHold = 0.3;
 constexpr std::uint64_t kHoldFrames = 3;
 constexpr double kTeleportBudgetMs = 6.0;
 constexpr std::uint32_t kPlayerTeleportOpcode = 0xF751;
+constexpr std::uint32_t kWeenieError0402 = 0x402;
 
 bool in_tunnel(TeleportAnimState state) {
   return state == TeleportAnimState::TunnelFadeIn || state == TeleportAnimState::Tunnel ||
@@ -200,7 +201,8 @@ class DeliveryRuntime final : public client_net::SessionRuntime {
         consumed ? std::span<const SessionEvent>{} : std::span<const SessionEvent>{one};
 
     // The HUD's chat lines go to the plugin hook's list only while a hook is installed.
-    (void)app.apply_hud_events(list, now_);
+    std::vector<std::string> chat = app.apply_hud_events(list, now_);
+    hand_to_hook(list, consumed ? nullptr : &one.front(), std::move(chat));
 
     stream.set_clock(now_);
     interaction.apply_events_at_boundary(
@@ -227,6 +229,51 @@ class DeliveryRuntime final : public client_net::SessionRuntime {
       for (const CreatedObject& object : created) {
         created_.push_back(stream.presence(object.id, object.instance));
       }
+    }
+  }
+
+  // The hook's part of one event: the 0x402 count, the hook's chat lines, outcomes and wire
+  // messages, and the answer to the server's plugin audit.
+  void hand_to_hook(std::span<const SessionEvent> list, const SessionEvent* unconsumed,
+                    std::vector<std::string> chat) {
+    HookSide& hooks = app_.hooks;
+    client_platform::FrameHook* hook = hooks.hook.get();
+    std::vector<client_platform::frame_hook::Outcome> outcomes = client_platform::outcomes_of(list);
+    for (const auto& outcome : outcomes) {
+      const auto* error =
+          std::get_if<client_platform::frame_hook::Outcome::WeenieError>(&outcome.form);
+      if (error != nullptr && error->code == kWeenieError0402) {
+        ++app_.session.weenie_error_0402_count;
+      }
+    }
+    if (hook != nullptr) {
+      for (std::string& line : chat) {
+        client_contract::ChatMessage message;
+        message.body = std::move(line);
+        hooks.chat_lines.push_back(std::move(message));
+      }
+      hooks.outcomes.insert(hooks.outcomes.end(), std::make_move_iterator(outcomes.begin()),
+                            std::make_move_iterator(outcomes.end()));
+      if (unconsumed != nullptr && hook->wants_messages()) {
+        if (auto message = client_platform::WireMessage::from_received(*unconsumed)) {
+          hooks.wire_messages.push_back(std::move(*message));
+        }
+      }
+    }
+    if (unconsumed == nullptr) {
+      return;
+    }
+    const std::optional<client_platform::AuditReply> reply =
+        client_platform::audit_reply(*unconsumed, hook);
+    if (!reply || session_ == nullptr) {
+      return;
+    }
+    const auto sent =
+        std::visit([this](const auto& response) { return session_->send_action(response); },
+                   reply->response());
+    if (!sent) {
+      log::warn(log_targets::kApp, "the plugin audit answer could not be sent: {}",
+                sent.error().message());
     }
   }
 

@@ -42,7 +42,7 @@ bool connection_failed(const SessionRoad& session) {
 
 // Phases 9 to 12; false when the renderer frame would not start or end.
 bool draw_frame(Platform& platform, FrameState& frame, const WorldSide& world,
-                Diagnostics& diagnostics, const client_config::Config& config, Shell& shell,
+                const Diagnostics& diagnostics, const client_config::Config& config, Shell& shell,
                 FrameSpans& spans) {
   Presentation& presentation = *platform.presentation;
   open_phase(spans, frame.frame_events, FrameStep::PrepareDevice);
@@ -77,7 +77,7 @@ bool draw_frame(Platform& platform, FrameState& frame, const WorldSide& world,
   if (auto overlay = shell.draw_ui(presentation); !overlay) {
     log::warn(log_targets::kFrame, "the UI overlay failed: {}", overlay.error().display());
   }
-  // The performance panel is drawn here with the frame statistics.
+  draw_perf_panel(presentation, diagnostics);
   if (auto ended = presentation.end_frame(); !ended) {
     log::error(log_targets::kFrame, "finishing a frame failed: {}", ended.error().display());
     return false;
@@ -105,10 +105,13 @@ bool App::frame_with_drawing(Shell& shell, bool draw) {
   }
   FrameEvents& events = frame.frame_events;
 
-  // The services before the phases: the frame statistics, then the journal's frame closed.
-  diagnostics.records->frame_started(primitives::LocalTime{platform.clock->monotonic_secs()},
-                                     frame.last_phase_times);
+  // The services before the phases: the frame statistics with the performance capture, the
+  // slow-frame check, the journal's frame closed, then the command line's scripted inputs.
+  frame_statistics();
+  perf_capture_use_time();
+  slow_frame_check();
   events.recycle(events.drain_frame());
+  scripted_use_time();
 
   open_phase(spans, events, FrameStep::UiQueue);
   ui_queue_phase(shell);

@@ -338,9 +338,10 @@ void RecordingInteraction::service_kept_appraisals(bool final) {
   note_.note(fmt::format("interaction.service_kept_appraisals {}", final));
 }
 
-void RecordingDiagnostics::frame_started(primitives::LocalTime,
-                                         const PhaseTimes& last_phase_times) {
+FrameStart RecordingDiagnostics::frame_started(primitives::LocalTime now,
+                                               const PhaseTimes& last_phase_times) {
   started_with.push_back(last_phase_times);
+  return HeadlessDiagnostics::frame_started(now, last_phase_times);
 }
 
 void RecordingDiagnostics::hold_report(const client_config::VisualReport&, bool has_world,

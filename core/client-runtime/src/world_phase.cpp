@@ -358,7 +358,8 @@ void App::world_phase(client_platform::Shell& shell) {
   shell.sync_clipboard();
   shell.compose_ui();
 
-  // 24. The performance panel's font takes its place here.
+  // 24.
+  perf_font_use_time();
 }
 
 void App::object_identity_use_time() {

@@ -18,6 +18,7 @@
 #include <ostrel/primitives/frame.hpp>
 #include <ostrel/primitives/ids.hpp>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -110,6 +111,44 @@ class SceneMut : public Scene {
   virtual bool replace_player_particle_script(primitives::DataId script) = 0;
 };
 
+// What the renderer spent on the last frame.
+struct FrameCosts {
+  float cpu_ms = 0.0F;
+  float gpu_ms = 0.0F;
+  std::uint32_t draw_calls = 0;
+  friend bool operator==(const FrameCosts&, const FrameCosts&) = default;
+};
+
+// What the reports name of the renderer.
+struct RenderContext {
+  std::string gpu;
+  std::string driver;
+  std::string present_mode;
+  bool enhanced_lighting = false;
+  friend bool operator==(const RenderContext&, const RenderContext&) = default;
+};
+
+// A picture the renderer keeps for drawing overlays from: RGBA, rows from the top.
+struct OverlaySheet {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+  friend bool operator==(const OverlaySheet&, const OverlaySheet&) = default;
+};
+
+// One rectangle of an uploaded sheet drawn over the picture, in window pixels.
+struct OverlayItem {
+  std::uint64_t sheet = 0;
+  float x = 0.0F;
+  float y = 0.0F;
+  float width = 0.0F;
+  float height = 0.0F;
+  // The sheet's part, in texels.
+  std::array<float, 4> source{};
+  std::array<std::uint8_t, 4> colour{255, 255, 255, 255};
+  friend bool operator==(const OverlayItem&, const OverlayItem&) = default;
+};
+
 class Presentation {
  public:
   virtual ~Presentation() = default;
@@ -147,6 +186,15 @@ class Presentation {
   // that changes the presentation.
   virtual const Scene* scene() const = 0;
   virtual SceneMut* scene_mut() = 0;
+
+  // The diagnostics' part: what the last frame cost (none when the renderer does not count),
+  // what the reports name of the renderer (with or without a world), and the overlay sheets
+  // and rectangles of the performance panel. A renderer without overlays refuses them.
+  virtual std::optional<FrameCosts> frame_costs() const { return std::nullopt; }
+  virtual RenderContext render_context(bool /*with_world*/) const { return {}; }
+  virtual PresentResult overlay_upload(std::uint64_t key, std::uint32_t kind,
+                                       const OverlaySheet& sheet);
+  virtual PresentResult draw_overlay(const std::vector<OverlayItem>& items);
 };
 
 // Draws nothing and holds no world; answers the size it was given (or last resized to).

@@ -16,6 +16,7 @@
 
 #include <ostrel/client-config/config.hpp>
 #include <ostrel/client-config/connect_failure.hpp>
+#include <ostrel/client-contract/pref_value.hpp>
 #include <ostrel/client-contract/pregame_view.hpp>
 #include <ostrel/client-link/bulk_patch.hpp>
 #include <ostrel/client-link/fetch_thread.hpp>
@@ -26,6 +27,7 @@
 #include <ostrel/client-net/events.hpp>
 #include <ostrel/client-net/position.hpp>
 #include <ostrel/client-platform/clock.hpp>
+#include <ostrel/client-platform/frame_hook.hpp>
 #include <ostrel/client-platform/present.hpp>
 #include <ostrel/client-platform/pump.hpp>
 #include <ostrel/client-platform/report_gate.hpp>
@@ -139,10 +141,11 @@ struct Platform {
 // The frame driver's own state between frames.
 struct FrameState {
   FrameEvents frame_events;
-  // Filled by the command line's scripted inputs.
-  std::vector<std::string> scripted_preferences;
+  // Filled by the command line's scripted inputs: the preferences to apply, the actions for the
+  // shell's world script, and the capture requests (frame, frames) for the world phase.
+  std::vector<std::pair<std::string, client_contract::PrefValue>> scripted_preferences;
   std::vector<client_contract::ActionId> scripted_actions;
-  std::vector<std::uint32_t> perf_capture_requests;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> perf_capture_requests;
   RunState run_state = RunState::Running;
   // The phase times of the previous frame, seconds.
   PhaseTimes last_phase_times{};
@@ -200,6 +203,8 @@ struct SessionRoad {
   // the events delivered since start and the environment option's last answer.
   std::optional<std::pair<std::uint64_t, double>> delivery_hold;
   std::uint64_t session_events_delivered = 0;
+  // The weenie errors 0x402 delivered.
+  std::uint64_t weenie_error_0402_count = 0;
   std::uint8_t environment_flag = 0;
   // What the login handling logged last of the link, so that each change is logged once; a
   // network error of 0xFF is none.
@@ -313,11 +318,15 @@ struct PlayerSide {
   std::array<std::uint8_t, 9> movement_input{};
 };
 
-// The plugin hook's lists.
+// The frame hook and what waits for its next frame.
 struct HookSide {
-  std::vector<std::string> chat_lines;
-  std::vector<std::string> outcomes;
-  std::vector<std::vector<std::uint8_t>> wire_messages;
+  // The installed hook; none without one.
+  std::unique_ptr<client_platform::FrameHook> hook;
+  // Gathered between hook frames while a hook is installed: the HUD's chat lines, the outcomes
+  // of game actions and the received wire messages (these only while the hook wants them).
+  std::vector<client_contract::ChatMessage> chat_lines;
+  std::vector<client_platform::frame_hook::Outcome> outcomes;
+  std::vector<client_platform::WireMessage> wire_messages;
 };
 
 struct Diagnostics {
@@ -328,6 +337,15 @@ struct Diagnostics {
   client_platform::ReportGate object_census_gate;
   std::optional<client_platform::SceneCensus> census_snapshot;
   client_platform::ReportGate census_gate;
+
+  // The frame's measurements: the statistics' answer of this frame's start, the panel's font
+  // on the renderer (never cleared), whether the panel is shown this frame, a world at the
+  // previous slow-frame check, and the build id the panel names (empty: no build line).
+  FrameStart frame_start;
+  bool perf_font_uploaded = false;
+  bool panel_shown = false;
+  bool world_was_present = false;
+  std::string build_id;
 };
 
 // What bring-up gets from the program: the platform handed to the shell's bring-up, or how
@@ -458,6 +476,9 @@ client_platform::TravelRequest ui_travel_request(const client_contract::UiReques
 inline constexpr std::uint64_t kUiTripBit = std::uint64_t{1} << 63;
 // The record the spell table is read from.
 inline constexpr std::uint32_t kSpellTableRecord = 0x0E00000E;
+// The present phase's step for the performance panel: drawn when shown this frame and its
+// font is on the renderer; a failure is logged and the frame goes on.
+void draw_perf_panel(client_platform::Presentation& presentation, const Diagnostics& diagnostics);
 
 class App final : public client_platform::ShellRuntime {
  public:
@@ -659,6 +680,21 @@ class App final : public client_platform::ShellRuntime {
   void run_character_actions(std::vector<client_contract::CharacterAction> actions);
   void run_chargen_actions(std::vector<client_contract::CharGenAction> actions);
   void log_off_character();
+
+  // --- The frame's diagnostics and scripted inputs (frame_statistics.cpp, slow_frame.cpp,
+  // scripted_inputs.cpp) ---
+  // The first service before the phases: the previous frame into the statistics, then the
+  // running performance capture fed and, when complete, written.
+  void frame_statistics();
+  void perf_capture_use_time();
+  // The second: the frame that ended into the slow-frame log, and the report it asks for.
+  void slow_frame_check();
+  void write_hitch_report(const HitchRequest& request);
+  // The fourth: the frame counted and the command line's entries of this frame served.
+  void scripted_use_time();
+  // The world phase's step for the performance panel: whether it is shown, and its font
+  // uploaded once.
+  void perf_font_use_time();
 
   // Takes the App apart in the thirteen cleanup steps; never fails.
   static CleanupLog shutdown(std::unique_ptr<App> app, client_platform::Shell& shell);

@@ -28,6 +28,7 @@
 #include <ostrel/client-net/session.hpp>
 #include <ostrel/client-platform/present.hpp>
 #include <ostrel/client-platform/shell.hpp>
+#include <ostrel/client-runtime/frame_diagnostics.hpp>
 #include <ostrel/client-runtime/frame_events.hpp>
 #include <ostrel/dat/store.hpp>
 #include <ostrel/object-identity/build.hpp>
@@ -72,6 +73,14 @@ struct CharacterPlace {
   std::uint32_t cell = 0;
   std::array<float, 3> origin{};
   friend bool operator==(const CharacterPlace&, const CharacterPlace&) = default;
+};
+
+// Where the camera's viewer is: its landblock and its point in the landblock.
+struct ViewerPlace {
+  std::int32_t block_x = 0;
+  std::int32_t block_y = 0;
+  std::array<float, 3> local{};
+  friend bool operator==(const ViewerPlace&, const ViewerPlace&) = default;
 };
 
 // What the selection of one delivered event reads: where the character stands (none without
@@ -491,6 +500,9 @@ class WorldStatePort {
   virtual bool take_motion_rebaseline() { return false; }
   // The body's motion as the position reports send it; none without a body.
   virtual std::optional<client_net::BodyMotion> body_motion() const { return std::nullopt; }
+  // --- What the slow-frame check reads ---
+  // The camera's viewer position; none without one.
+  virtual std::optional<ViewerPlace> viewer_place() const { return std::nullopt; }
 };
 
 // Holds no world until a character is placed; from then on a world with the character
@@ -835,6 +847,12 @@ class TeleportPort {
   // The log-off is asked for: the fade starts once the deadline (frame clock) has passed.
   virtual void request_log_off(double /*deadline*/) {}
 
+  // --- Explore mode, as the slow-frame check reads it ---
+  // The flying speed while explore mode is on; none otherwise.
+  virtual std::optional<float> explore_speed() const { return std::nullopt; }
+  // Shows the text as copied, at the game time `now`.
+  virtual void note_copied(std::string_view /*text*/, double /*now*/) {}
+
  private:
   client_contract::TeleportAnim anim_;
 };
@@ -1074,18 +1092,109 @@ class DiagnosticsPort {
 
   // The frame statistics of a frame's start (at the raw clock reading `now`), with the phase
   // times of the frame before.
-  virtual void frame_started(primitives::LocalTime now, const PhaseTimes& last_phase_times) = 0;
+  virtual FrameStart frame_started(primitives::LocalTime now,
+                                   const PhaseTimes& last_phase_times) = 0;
   // Holds the visual report against the world: whether there is a world and whether this is
   // the first time the report is placed.
   virtual void hold_report(const client_config::VisualReport& report, bool has_world,
                            bool first_time) = 0;
+
+  // --- The frame's measurements ---
+  // The performance capture: at most one runs. A capture of `frames` frames, with its own
+  // file name or none, and the tag of its chat line.
+  virtual void start_capture(std::uint32_t frames, std::optional<std::string> name,
+                             std::uint32_t tag) = 0;
+  virtual bool capturing() const = 0;
+  // One frame of the running capture at the timer's raw reading, with the frame's record from
+  // the second frame of the run on; true when the capture is complete.
+  virtual bool capture_frame(double raw_time, std::optional<CaptureFrame> frame) = 0;
+  // Takes the running capture out with its file's text made with the pairs.
+  virtual std::optional<FinishedCapture> finish_capture(const TextPairs& pairs) = 0;
+  // The capture file's name for the Unix time and the local offset from UTC, in seconds.
+  virtual std::string capture_file_name(std::int64_t unix_seconds,
+                                        std::int32_t utc_offset) const = 0;
+
+  // The slow-frame log: the recent frames, newest last; a sample recorded, with the report it
+  // asks for; the time (seconds since bring-up) before which it reports no slow frame.
+  virtual std::span<const HitchSample> hitch_frames() const = 0;
+  virtual std::optional<HitchRequest> hitch_record(const HitchSample& sample) = 0;
+  virtual void set_hitch_grace(double until) = 0;
+  virtual std::string hitch_report(const HitchRequest& request, const TextPairs& pairs) = 0;
+  virtual std::string hitch_file_name(std::uint32_t kind, std::int64_t unix_seconds,
+                                      std::int32_t utc_offset) const = 0;
+  // The reports' folder for the folder of the preferences file (empty: none).
+  virtual std::filesystem::path hitch_folder(const std::filesystem::path& settings) const = 0;
+  // Writes the report; the path written, or why not.
+  virtual std::expected<std::filesystem::path, std::string> hitch_write(
+      const std::filesystem::path& folder, std::string_view name, std::string_view text) = 0;
+  // The one-line visual report of the current view.
+  virtual std::string visual_report_line() const = 0;
+
+  // The performance panel: its font, its lines (the statistics' summary, the render scale in
+  // percent and the build id, whose line is left out when it is empty) and its rectangles.
+  virtual client_platform::OverlaySheet font_sheet() const = 0;
+  virtual std::vector<std::string> panel_lines(std::optional<std::uint32_t> render_scale,
+                                               std::string_view build_id) const = 0;
+  virtual std::vector<client_platform::OverlayItem> panel_items(
+      const std::vector<std::string>& lines, client_platform::Size size) const = 0;
 };
 
-class NullDiagnostics final : public DiagnosticsPort {
+// The records without a diagnostics subsystem: the statistics keep their ring; a capture
+// records what it is given and writes it as plain lines; the slow-frame log keeps its last 30
+// seconds of frames and asks for no report; the panel writes one line of its summary and lays
+// one rectangle per line.
+class HeadlessDiagnostics : public DiagnosticsPort {
  public:
-  void frame_started(primitives::LocalTime, const PhaseTimes&) override {}
+  static constexpr std::uint64_t kFontKey = 0x50455246464F4E54;
+
+  FrameStart frame_started(primitives::LocalTime now, const PhaseTimes& last_phase_times) override;
   void hold_report(const client_config::VisualReport&, bool, bool) override {}
+
+  void start_capture(std::uint32_t frames, std::optional<std::string> name,
+                     std::uint32_t tag) override;
+  bool capturing() const override { return capture_.has_value(); }
+  bool capture_frame(double raw_time, std::optional<CaptureFrame> frame) override;
+  std::optional<FinishedCapture> finish_capture(const TextPairs& pairs) override;
+  std::string capture_file_name(std::int64_t unix_seconds, std::int32_t utc_offset) const override;
+
+  std::span<const HitchSample> hitch_frames() const override { return hitch_frames_; }
+  std::optional<HitchRequest> hitch_record(const HitchSample& sample) override;
+  void set_hitch_grace(double until) override { hitch_grace = until; }
+  std::string hitch_report(const HitchRequest& request, const TextPairs& pairs) override;
+  std::string hitch_file_name(std::uint32_t kind, std::int64_t unix_seconds,
+                              std::int32_t utc_offset) const override;
+  std::filesystem::path hitch_folder(const std::filesystem::path& settings) const override;
+  std::expected<std::filesystem::path, std::string> hitch_write(const std::filesystem::path& folder,
+                                                                std::string_view name,
+                                                                std::string_view text) override;
+  std::string visual_report_line() const override { return {}; }
+
+  client_platform::OverlaySheet font_sheet() const override;
+  std::vector<std::string> panel_lines(std::optional<std::uint32_t> render_scale,
+                                       std::string_view build_id) const override;
+  std::vector<client_platform::OverlayItem> panel_items(const std::vector<std::string>& lines,
+                                                        client_platform::Size size) const override;
+
+  const FrameRing& ring() const { return ring_; }
+  // The frames the running capture recorded.
+  std::vector<CaptureFrame> captured() const;
+  double hitch_grace = 0.0;
+
+ private:
+  struct Capture {
+    std::uint32_t frames = 0;
+    std::optional<std::string> name;
+    std::uint32_t tag = 0;
+    std::optional<double> started_at;
+    std::vector<CaptureFrame> recorded;
+  };
+
+  FrameRing ring_;
+  std::optional<Capture> capture_;
+  std::vector<HitchSample> hitch_frames_;
 };
+
+class NullDiagnostics final : public HeadlessDiagnostics {};
 
 // How bring-up makes each port; every maker left empty makes the null form.
 struct PortMakers {

@@ -155,6 +155,11 @@ class RecordingWorldState final : public WorldStatePort {
   float yaw = 0.0F;
   float offset = 0.0F;
   bool follows = false;
+  // Where the character and the camera's viewer are.
+  std::optional<CharacterPlace> character_place() const override { return place; }
+  std::optional<ViewerPlace> viewer_place() const override { return viewer; }
+  std::optional<CharacterPlace> place;
+  std::optional<ViewerPlace> viewer;
 
  private:
   ReleaseNote note_;
@@ -382,6 +387,11 @@ class RecordingTeleport final : public TeleportPort {
   std::uint64_t flag_clears = 0;
   bool portal_space = false;
   std::optional<double> log_off_deadline;
+  // Explore mode: on with its speed, and the texts it showed as copied.
+  std::optional<float> explore_speed() const override { return exploring; }
+  void note_copied(std::string_view text, double) override { copied.emplace_back(text); }
+  std::optional<float> exploring;
+  std::vector<std::string> copied;
 
  private:
   ReleaseNote note_;
@@ -537,11 +547,11 @@ class RecordingHud final : public HudPort {
   ReleaseNote note_;
 };
 
-class RecordingDiagnostics final : public DiagnosticsPort {
+class RecordingDiagnostics final : public HeadlessDiagnostics {
  public:
   explicit RecordingDiagnostics(PortJournal journal) : note_(std::move(journal), "diagnostics") {}
 
-  void frame_started(primitives::LocalTime now, const PhaseTimes& last_phase_times) override;
+  FrameStart frame_started(primitives::LocalTime now, const PhaseTimes& last_phase_times) override;
   void hold_report(const client_config::VisualReport& report, bool has_world,
                    bool first_time) override;
 
