@@ -227,7 +227,12 @@ class RecordingShell final : public client_platform::Shell {
   void ui_frame(client_platform::ShellRuntime&, primitives::ServerTime) override {
     note(journal_, "shell.ui_frame");
   }
-  void drive_world_script(std::vector<client_contract::ActionId>) override {}
+  // Notes the frame's scripted actions when there are any.
+  void drive_world_script(std::vector<client_contract::ActionId> actions) override {
+    if (!actions.empty()) {
+      note(journal_, fmt::format("shell.drive_world_script {}", fmt::join(actions, " ")));
+    }
+  }
   void update_cursor() override {}
   void sync_clipboard() override {}
   void compose_ui() override {}

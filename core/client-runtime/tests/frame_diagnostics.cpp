@@ -510,7 +510,7 @@ TEST(SlowFrame, ARequestedReportTellsThePlayerInTheWorldOnly) {
     ReportRun run(2, true);
     ASSERT_TRUE(run.app);
     auto& teleport = dynamic_cast<RecordingTeleport&>(*run.app->player.teleport);
-    teleport.exploring = 40.0F;
+    teleport.explore = 40.0F;
     run.app->config.era = primitives::EraId::Infiltration;
     run_frames(*run.app, run.seams, 2, 10ms);
     EXPECT_TRUE(chat_of(*run.app).empty());
@@ -557,7 +557,9 @@ TEST(ScriptedInputs, ActionsCapturesAndPreferencesOfAFrameAreQueuedInThatFrame) 
   ASSERT_TRUE(app);
 
   run_frames(*app, seams, 1, 10ms, true);
-  EXPECT_EQ(app->frame.scripted_actions, (std::vector<client_contract::ActionId>{49}));
+  // The frame's UI phase hands them to the world script.
+  EXPECT_TRUE(app->frame.scripted_actions.empty());
+  EXPECT_EQ(testing::count_of(seams.journal, "shell.drive_world_script 49"), 1U);
   EXPECT_EQ(capture.texts(log_targets::kDiagnostics),
             std::vector<std::string>{"frame 1: action 0x31"});
 

@@ -25,7 +25,7 @@ TEST(Blake3, AgreesWithB3sumAcrossChunkAndPieceBoundaries) {
     for (std::size_t i = 0; i < length; ++i) {
       bytes[i] = static_cast<std::uint8_t>((i * 131 + 7) % 251);
     }
-    const auto path = folder.path() / ("piece-" + std::to_string(length));
+    const auto path = folder.path() / ("chunk-" + std::to_string(length));
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(length));
     const std::string expected = b3sum_of(path);

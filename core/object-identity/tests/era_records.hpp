@@ -550,9 +550,11 @@ class Containers {
     return std::make_shared<const dat::DatFile>(std::move(file).value());
   }
 
+  // A classic container's iteration is a field of its header.
   static void write(const std::filesystem::path& path, ContainerEra era, const Records& records,
-                    std::uint32_t block = 1024) {
+                    std::uint32_t block = 1024, std::uint32_t classic_iteration = 0) {
     dattest::RawDat dat(modern(era) ? dattest::Era::Modern : dattest::Era::Classic, block);
+    dat.classic_iteration = classic_iteration;
     for (const auto& [id, bytes] : records) {
       dat.add(id, bytes);
     }

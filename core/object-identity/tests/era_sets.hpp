@@ -176,16 +176,39 @@ inline EraPair synthetic_eras(ContainerEra world_era, std::uint32_t scale = 1) {
 }
 
 // A data folder of one era: the modern set's three files, or the classic portal and cell.
+// The iteration each container of a played set carries: the end of retail files for the
+// modern names, the 1999 launch files for the classic ones.
+struct PlayedIterations {
+  std::uint32_t portal;
+  std::uint32_t cell;
+  std::uint32_t local;
+};
+inline constexpr PlayedIterations kPlayedModern{2072, 982, 994};
+inline constexpr PlayedIterations kPlayedClassic{102, 67, 0};
+
+// With `played`, each container also carries the iteration of a set the client plays, so
+// that the program itself opens the folder.
 inline void write_set_folder(const std::filesystem::path& folder, ContainerEra era,
-                             const EraSet& set) {
+                             const EraSet& set, bool played = false) {
   std::filesystem::create_directories(folder);
+  const PlayedIterations& iterations = modern(era) ? kPlayedModern : kPlayedClassic;
+  // A modern container's iteration is its iteration list record.
+  const auto with_iteration = [played](Records records, std::uint32_t iteration) {
+    if (played) {
+      records[dat::kIterationListId.value] = dattest::iteration_record(1, {iteration});
+    }
+    return records;
+  };
   if (modern(era)) {
-    Containers::write(folder / "client_portal.dat", era, set.portal);
-    Containers::write(folder / "client_cell_1.dat", era, set.cell, 256);
-    Containers::write(folder / "client_local_English.dat", era, {});
+    Containers::write(folder / "client_portal.dat", era,
+                      with_iteration(set.portal, iterations.portal));
+    Containers::write(folder / "client_cell_1.dat", era, with_iteration(set.cell, iterations.cell),
+                      256);
+    Containers::write(folder / "client_local_English.dat", era,
+                      with_iteration({}, iterations.local));
   } else {
-    Containers::write(folder / "portal.dat", era, set.portal);
-    Containers::write(folder / "cell.dat", era, set.cell, 256);
+    Containers::write(folder / "portal.dat", era, set.portal, 1024, played ? iterations.portal : 0);
+    Containers::write(folder / "cell.dat", era, set.cell, 256, played ? iterations.cell : 0);
   }
 }
 
@@ -197,11 +220,11 @@ struct PairFolders {
 };
 
 inline PairFolders write_pair(const std::filesystem::path& root, ContainerEra world_era,
-                              const EraPair& pair) {
+                              const EraPair& pair, bool played = false) {
   PairFolders folders{world_era, root / (modern(world_era) ? "modern" : "classic"),
                       root / (modern(world_era) ? "classic" : "modern")};
-  write_set_folder(folders.world, world_era, pair.world);
-  write_set_folder(folders.other, other_era(world_era), pair.other);
+  write_set_folder(folders.world, world_era, pair.world, played);
+  write_set_folder(folders.other, other_era(world_era), pair.other, played);
   return folders;
 }
 

@@ -1,6 +1,7 @@
 // Writes the tests' synthetic two-era data-file set to a folder, for running the client over
 // it by hand: `write_era_set FOLDER modern|classic [SCALE]` writes FOLDER/modern and
-// FOLDER/classic, the first being the world's own set, and prints the options that open it.
+// FOLDER/classic, the first being the world's own set, each container carrying the iteration
+// of a set the client plays, and prints the options that open it.
 
 #include "../era_sets.hpp"
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto era = era_name == "modern" ? ContainerEra::Modern : ContainerEra::Classic;
-  const auto folders = write_pair(argv[1], era, synthetic_eras(era, scale));
+  const auto folders = write_pair(argv[1], era, synthetic_eras(era, scale), true);
   if (!open_pair(folders)) {
     std::fputs("the written set does not open\n", stderr);
     return 1;

@@ -848,8 +848,6 @@ class TeleportPort {
   virtual void request_log_off(double /*deadline*/) {}
 
   // --- Explore mode, as the slow-frame check reads it ---
-  // The flying speed while explore mode is on; none otherwise.
-  virtual std::optional<float> explore_speed() const { return std::nullopt; }
   // Shows the text as copied, at the game time `now`.
   virtual void note_copied(std::string_view /*text*/, double /*now*/) {}
 

@@ -155,10 +155,8 @@ class RecordingWorldState final : public WorldStatePort {
   float yaw = 0.0F;
   float offset = 0.0F;
   bool follows = false;
-  // Where the character and the camera's viewer are.
-  std::optional<CharacterPlace> character_place() const override { return place; }
+  // Where the camera's viewer is, as the slow-frame check reads it.
   std::optional<ViewerPlace> viewer_place() const override { return viewer; }
-  std::optional<CharacterPlace> place;
   std::optional<ViewerPlace> viewer;
 
  private:
@@ -387,10 +385,8 @@ class RecordingTeleport final : public TeleportPort {
   std::uint64_t flag_clears = 0;
   bool portal_space = false;
   std::optional<double> log_off_deadline;
-  // Explore mode: on with its speed, and the texts it showed as copied.
-  std::optional<float> explore_speed() const override { return exploring; }
+  // The texts explore mode showed as copied.
   void note_copied(std::string_view text, double) override { copied.emplace_back(text); }
-  std::optional<float> exploring;
   std::vector<std::string> copied;
 
  private:
