@@ -292,7 +292,7 @@ void App::world_phase(client_platform::Shell& shell) {
       frame.frame_events.push(
           FrameEvent::with_byte(FrameEventKind::ControlTransferred, transfer.source));
       if (shell.has_front_end()) {
-        shell.take_power_bar_notices(std::move(transfer.power_bar_notices));
+        shell.deliver_power_bar_notices(std::move(transfer.power_bar_notices));
       }
     }
     if (transfer.finished) {

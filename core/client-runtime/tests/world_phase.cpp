@@ -70,12 +70,12 @@ class FrontEndShell final : public client_platform::Shell {
   void apply_input_notice(client_platform::InputNotice) override {}
   void input_use_time(primitives::ServerTime) override {}
   void hand_on(std::vector<client_platform::KeyAction>&) override {}
-  void take_power_bar_notices(std::vector<std::uint32_t> notices) override {
+  void deliver_power_bar_notices(std::vector<client_model::PowerBarNotice> notices) override {
     power_bar.push_back(std::move(notices));
   }
 
   bool front_end = false;
-  std::vector<std::vector<std::uint32_t>> power_bar;
+  std::vector<std::vector<client_model::PowerBarNotice>> power_bar;
 
  private:
   PortJournal journal_;
@@ -384,7 +384,10 @@ TEST(WorldPhase, CameraTurnsAndControlTransfersAreCountedInTheFrame) {
 
   run.in_world();
   run.state().camera_turn = CameraTurnRequest{1, 90.0F};
-  run.scene().transfer = ControlTransfer{true, true, {4, 5}, 1};
+  const std::vector<client_model::PowerBarNotice> notices{
+      client_model::power_bar::SetLevel{client_model::PowerBarMode::Combat, 0.0F},
+      client_model::power_bar::Finish{client_model::PowerBarMode::Combat}};
+  run.scene().transfer = ControlTransfer{true, true, notices, 1};
   run.frame_at(2.0);
   EXPECT_EQ(run.frame_count(FrameEventKind::CameraTurnApplied), 1U);
   EXPECT_EQ(run.frame_count(FrameEventKind::ControlTransferred), 1U);
@@ -396,7 +399,7 @@ TEST(WorldPhase, CameraTurnsAndControlTransfersAreCountedInTheFrame) {
   run.shell.front_end = true;
   run.frame_at(3.0);
   EXPECT_EQ(run.frame_count(FrameEventKind::CameraTurnApplied), 0U);
-  EXPECT_EQ(run.shell.power_bar, (std::vector<std::vector<std::uint32_t>>{{4, 5}}));
+  EXPECT_EQ(run.shell.power_bar, (std::vector<std::vector<client_model::PowerBarNotice>>{notices}));
 }
 
 TEST(WorldPhase, TheViewerCellIsLoggedOnChangeAndTheCensusBehindItsGate) {

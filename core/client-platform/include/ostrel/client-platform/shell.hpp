@@ -268,12 +268,9 @@ class Shell {
   // Builds the user interface over the runtime.
   virtual void bring_up_ui(ShellRuntime& /*runtime*/) {}
 
-  // Key actions: the game UI front end shows the model's power-bar notices; a shell without
-  // one drops them.
+  // The game UI front end shows the model's power-bar notices (of key actions and of a
+  // control transfer); a shell without one drops them.
   virtual void deliver_power_bar_notices(std::vector<client_model::PowerBarNotice> /*notices*/) {}
-  // The world phase's part. The power bar's notices of a control transfer; a shell without
-  // a front end drops them.
-  virtual void take_power_bar_notices(std::vector<std::uint32_t> /*notices*/) {}
 };
 
 // No front end, no input layer, no bindings to save.

@@ -547,7 +547,7 @@ struct TargetTracking {
 struct ControlTransfer {
   bool passed = false;
   bool finished = false;
-  std::vector<std::uint32_t> power_bar_notices;
+  std::vector<client_model::PowerBarNotice> power_bar_notices;
   std::uint8_t source = 0;
   friend bool operator==(const ControlTransfer&, const ControlTransfer&) = default;
 };
